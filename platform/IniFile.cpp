@@ -1,0 +1,299 @@
+#include "platform/IniFile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string_view trim(std::string_view s)
+{
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; };
+    while (!s.empty() && blank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && blank(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+bool sameName(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+std::string unquote(std::string_view v)
+{
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+        v = v.substr(1, v.size() - 2);
+    return std::string(v);
+}
+
+bool isComment(std::string_view t)
+{
+    return !t.empty() && (t.front() == ';' || t.front() == '#');
+}
+
+// A section header "[name]": returns the trimmed name.
+std::optional<std::string_view> headerName(std::string_view t)
+{
+    if (t.size() < 2 || t.front() != '[')
+        return std::nullopt;
+    size_t close = t.find(']');
+    if (close == std::string_view::npos)
+        return std::nullopt;
+    return trim(t.substr(1, close - 1));
+}
+
+std::string readWhole(const std::string& path, bool& ok)
+{
+    std::ifstream in(path, std::ios::binary);
+    ok = static_cast<bool>(in);
+    if (!ok)
+        return {};
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::vector<std::string> splitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t nl = text.find('\n', start);
+        size_t end = nl == std::string::npos ? text.size() : nl;
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(std::move(line));
+        start = nl == std::string::npos ? text.size() : nl + 1;
+    }
+    return lines;
+}
+
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
+} // namespace
+
+IniFile::IniFile(std::string path) : m_path(std::move(path)) {}
+
+std::shared_ptr<const IniFile::Parsed> IniFile::current() const
+{
+    Stamp now;
+    struct stat st {};
+    if (::stat(m_path.c_str(), &st) == 0) {
+        now.exists = true;
+        now.size = st.st_size;
+        now.mtimeNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+        now.inode = st.st_ino;
+    }
+    std::lock_guard lock(m_mutex);
+    if (m_parsed && now == m_stamp)
+        return m_parsed;
+    auto parsed = std::make_shared<Parsed>();
+    bool ok = false;
+    std::string text = now.exists ? readWhole(m_path, ok) : std::string();
+    if (text.compare(0, kBom.size(), kBom) == 0)
+        text.erase(0, kBom.size());
+    Section* sec = nullptr;
+    for (const std::string& raw : splitLines(text)) {
+        std::string_view t = trim(raw);
+        if (t.empty() || isComment(t))
+            continue;
+        if (auto name = headerName(t)) {
+            parsed->sections.push_back({std::string(*name), {}});
+            sec = &parsed->sections.back();
+            continue;
+        }
+        if (!sec)
+            continue;
+        size_t eq = t.find('=');
+        std::string_view key = trim(eq == std::string_view::npos ? t : t.substr(0, eq));
+        std::string_view value = eq == std::string_view::npos ? std::string_view() : trim(t.substr(eq + 1));
+        sec->entries.push_back({std::string(key), unquote(value)});
+    }
+    m_parsed = parsed;
+    m_stamp = now;
+    return parsed;
+}
+
+const IniFile::Section* IniFile::findSection(const Parsed& p, std::string_view section) const
+{
+    for (const Section& s : p.sections)
+        if (sameName(s.name, section))
+            return &s;
+    return nullptr;
+}
+
+std::optional<std::string> IniFile::read(std::string_view section, std::string_view key) const
+{
+    auto p = current();
+    const Section* s = findSection(*p, section);
+    if (!s)
+        return std::nullopt;
+    for (const Entry& e : s->entries)
+        if (sameName(e.key, key))
+            return e.value;
+    return std::nullopt;
+}
+
+std::string IniFile::readString(std::string_view section, std::string_view key, std::string_view fallback) const
+{
+    auto v = read(section, key);
+    return v ? *v : std::string(fallback);
+}
+
+bool IniFile::sectionExists(std::string_view section) const
+{
+    return findSection(*current(), section) != nullptr;
+}
+
+std::vector<std::string> IniFile::sections() const
+{
+    std::vector<std::string> names;
+    for (const Section& s : current()->sections)
+        names.push_back(s.name);
+    return names;
+}
+
+IniFile::Pairs IniFile::sectionValues(std::string_view section) const
+{
+    Pairs out;
+    auto p = current();
+    const Section* s = findSection(*p, section);
+    if (!s)
+        return out;
+    for (const Entry& e : s->entries) {
+        bool seen = false;
+        for (const auto& kv : out)
+            seen = seen || sameName(kv.first, e.key);
+        if (!seen)
+            out.emplace_back(e.key, e.value);
+    }
+    return out;
+}
+
+bool IniFile::write(std::string_view section, std::string_view key, std::string_view value)
+{
+    std::string v(value);
+    return rewrite(section, key, &v, false);
+}
+
+bool IniFile::deleteKey(std::string_view section, std::string_view key)
+{
+    return rewrite(section, key, nullptr, false);
+}
+
+bool IniFile::eraseSection(std::string_view section)
+{
+    return rewrite(section, {}, nullptr, true);
+}
+
+// Edits the file's lines: sets (value given), deletes a key (no value) or removes a whole section, then
+// writes the result beside the file and renames it into place.
+bool IniFile::rewrite(std::string_view section, std::string_view key, const std::string* value, bool wholeSection)
+{
+    std::lock_guard lock(m_mutex);
+    struct stat st {};
+    bool exists = ::stat(m_path.c_str(), &st) == 0;
+    // A file without write permission stays as it is, also for a user who could override the bits.
+    if (exists && (::access(m_path.c_str(), W_OK) != 0 || (st.st_mode & 0222) == 0))
+        return false;
+    bool ok = false;
+    std::string text = exists ? readWhole(m_path, ok) : std::string();
+    if (exists && !ok)
+        return false;
+    bool bom = text.compare(0, kBom.size(), kBom) == 0;
+    if (bom)
+        text.erase(0, kBom.size());
+    const char* eol = text.find("\r\n") != std::string::npos ? "\r\n" : "\n";
+    std::vector<std::string> lines = splitLines(text);
+
+    // Locate the first matching section: its header line and the line after its last entry.
+    size_t header = std::string::npos, end = lines.size();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::string_view t = trim(lines[i]);
+        auto name = headerName(t);
+        if (!name)
+            continue;
+        if (header != std::string::npos) {
+            end = i;
+            break;
+        }
+        if (sameName(*name, section))
+            header = i;
+    }
+
+    bool changed = false;
+    if (wholeSection) {
+        if (header != std::string::npos) {
+            lines.erase(lines.begin() + static_cast<long>(header), lines.begin() + static_cast<long>(end));
+            changed = true;
+        }
+    } else if (header == std::string::npos) {
+        if (value) {
+            if (!lines.empty() && !trim(lines.back()).empty())
+                lines.emplace_back();
+            lines.push_back("[" + std::string(section) + "]");
+            lines.push_back(std::string(key) + "=" + *value);
+            changed = true;
+        }
+    } else {
+        size_t found = std::string::npos, lastEntry = header;
+        for (size_t i = header + 1; i < end; ++i) {
+            std::string_view t = trim(lines[i]);
+            if (t.empty())
+                continue;
+            lastEntry = i;
+            if (isComment(t) || found != std::string::npos)
+                continue;
+            size_t eq = t.find('=');
+            if (sameName(trim(eq == std::string_view::npos ? t : t.substr(0, eq)), key))
+                found = i;
+        }
+        if (found != std::string::npos) {
+            if (value)
+                lines[found] = std::string(key) + "=" + *value;
+            else
+                lines.erase(lines.begin() + static_cast<long>(found));
+            changed = true;
+        } else if (value) {
+            lines.insert(lines.begin() + static_cast<long>(lastEntry + 1), std::string(key) + "=" + *value);
+            changed = true;
+        }
+    }
+    if (!changed)
+        return true;
+
+    std::string out = bom ? std::string(kBom) : std::string();
+    for (const std::string& l : lines)
+        out += l + eol;
+
+    std::string tmp = m_path + ".XXXXXX";
+    int fd = ::mkstemp(tmp.data());
+    if (fd < 0)
+        return false;
+    ::fchmod(fd, exists ? (st.st_mode & 07777) : 0644);
+    size_t done = 0;
+    while (done < out.size()) {
+        ssize_t n = ::write(fd, out.data() + done, out.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    bool written = done == out.size() && ::fsync(fd) == 0;
+    written = ::close(fd) == 0 && written;
+    if (!written || ::rename(tmp.c_str(), m_path.c_str()) != 0) {
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    m_parsed.reset();
+    return true;
+}

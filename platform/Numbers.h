@@ -1,0 +1,29 @@
+#pragma once
+// Numbers the same way everywhere: rounding halves to the even neighbour, truncation toward zero, and
+// decimal texts with '.' whatever the user's locale.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Nearest integer value, halves to the even neighbour (2.5 -> 2, 3.5 -> 4, -2.5 -> -2).
+double RoundHalfEven(double x);
+// The same as an integer; values beyond the range saturate, NaN gives 0.
+int64_t RoundToInt64(double x);
+int32_t RoundToInt32(double x);
+// Drops the fraction toward zero, saturating like RoundToInt64.
+int64_t TruncToInt64(double x);
+
+// A decimal floating-point text with '.' as separator: optional blanks around it, an optional sign,
+// digits with an optional fraction and exponent. Anything else fails and leaves `value` alone.
+bool TryParseDouble(std::string_view text, double& value);
+// An integer text: optional leading blanks, an optional sign, decimal digits, or hexadecimal digits after
+// "0x", "0X" or "$". Trailing characters, overflow of 64 bits and an empty text fail.
+bool TryParseInt64(std::string_view text, int64_t& value);
+// As TryParseInt64, failing also outside the 32-bit signed range.
+bool TryParseInt32(std::string_view text, int32_t& value);
+
+// printf("%.*f") with '.', independent of the locale.
+std::string FormatFixed(double x, int decimals);
+// The shortest general form with at most `precision` significant digits: "12.5", "0.001", "1E20",
+// "1.5E-6". Scientific when the exponent is at least `precision` or below -5.
+std::string FormatGeneral(double x, int precision = 15);

@@ -1,0 +1,75 @@
+#pragma once
+// What every test program shares: where the made test files and the program folder are, temporary
+// folders that clean up after themselves, a message sink that records, and running a program.
+#include "platform/MessageSink.h"
+
+#include <string>
+#include <vector>
+
+namespace kxtest {
+
+// build/fixtures (made by tests/fixtures/make-fixtures.sh), build/bin (the program folder and probes),
+// and the source tree. Environment variables KX_FIXTURES, KX_BIN and KX_SOURCE override them.
+std::string fixturesDir();
+std::string binDir();
+std::string sourceDir();
+// fixturesDir() + "/" + relative; the test fails when the file is not there.
+std::string fixture(const std::string& relative);
+
+// A fresh folder below $TMPDIR (or /tmp), removed with everything in it when the object goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return m_path; }
+    // path() + "/" + name
+    std::string file(const std::string& name) const;
+
+private:
+    std::string m_path;
+};
+
+// A copy of the shipped program folder's user files (conf.ini, KX_Viewer.s3db, Organize.s3db and the
+// other shipped files, no programs) in a temporary folder: tests change it freely.
+class ScratchProgramFolder : public TempDir {
+public:
+    ScratchProgramFolder();
+    // With the trailing '/' that the program's folder texts carry.
+    std::string folder() const { return path() + "/"; }
+};
+
+std::string readFile(const std::string& path);
+void writeFile(const std::string& path, const std::string& content);
+
+struct RecordedMessage {
+    MessageKind kind;
+    std::string text;
+    std::string caption;
+};
+
+// Records every message and answers questions with `answer`.
+class RecordingMessageSink final : public MessageSink {
+public:
+    explicit RecordingMessageSink(MessageAnswer answer = MessageAnswer::Ok) : answer(answer) {}
+    MessageAnswer show(MessageKind kind, std::string_view text, std::string_view caption = {}) override
+    {
+        messages.push_back({kind, std::string(text), std::string(caption)});
+        return answer;
+    }
+    std::vector<std::string> texts() const;
+
+    MessageAnswer answer;
+    std::vector<RecordedMessage> messages;
+};
+
+struct CommandResult {
+    int exitCode = -1; // the exit status, or -1 when the program could not run or was killed
+    std::string out;   // standard output
+    std::string err;   // standard error
+};
+// Runs a program (looked up on PATH) with its arguments and waits for it; stdin is /dev/null.
+CommandResult run(const std::vector<std::string>& argv);
+
+} // namespace kxtest
