@@ -534,16 +534,22 @@ bool EmptyFolder(const std::string& folder)
 {
     if (folder.empty())
         return true;
-    std::string target = canonicalFolder(folder);
-    for (const std::string& guarded : protectedFolders())
-        if (isSameOrAncestor(target, canonicalFolder(guarded)))
-            return false;
+    if (IsGuardedFolder(folder))
+        return false;
     int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return errno == ENOENT || errno == ENOTDIR;
     bool emptied = emptyOpenFolder(fd);
     ::close(fd);
     return emptied;
+}
+
+bool IsGuardedFolder(const std::string& folder)
+{
+    std::string target = canonicalFolder(folder);
+    const std::vector<std::string> guarded = protectedFolders();
+    return std::any_of(guarded.begin(), guarded.end(),
+                       [&](const std::string& g) { return isSameOrAncestor(target, canonicalFolder(g)); });
 }
 
 void ForceFolder(const std::string& path)

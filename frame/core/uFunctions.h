@@ -96,6 +96,8 @@ int FindFiles(const std::string& folder, const std::string& mask, bool recursive
 // program folder, the archive's images folder and every folder holding one of them. An empty text does
 // nothing and gives true; so does a folder that does not exist. False at the first entry that cannot go.
 bool EmptyFolder(const std::string& folder);
+// True for the folders EmptyFolder refuses.
+bool IsGuardedFolder(const std::string& folder);
 // Makes the folder and its missing parents; a relative path is taken from the current folder. A failure is
 // not reported.
 void ForceFolder(const std::string& path);
