@@ -45,8 +45,8 @@ public:
     // Recent files, newest first, kept in [MRU] as file0, file1, ...
     int MruCount() const { return static_cast<int>(m_mru.size()); }
     std::string MruFile(int i) const; // empty out of range
-    // Puts the path first. When the list holds exactly ImagesMru entries (and ImagesMru is not 0) the last one
-    // goes first. Throws ConversionError, changing nothing, when ImagesMru is not a number and the list is not
+    // Puts the path first. When the list already holds exactly ImagesMru entries (ImagesMru not 0) its last
+    // entry is dropped; a longer list is not trimmed. Throws ConversionError, changing nothing, when ImagesMru is not a number and the list is not
     // empty. A path that cannot be kept in the file (a line break) is not added.
     void AddMru(const std::string& path);
     // Drops every entry equal to the path (case counts) and rewrites [MRU].
@@ -444,7 +444,7 @@ private:
     std::optional<std::string> readRaw(const settings::Key& key) const;
     void store(std::string_view section, std::string_view key, std::string_view value);
     void noteWrite(bool written);
-    void writeMru(bool eraseFirst);
+    void writeMru(bool replace);
 
     std::string m_folder;
     IniFile m_ini;
