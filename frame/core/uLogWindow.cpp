@@ -2,11 +2,13 @@
 
 #include "frame/core/LogFile.h"
 
+#include <atomic>
 #include <cstring>
 #include <stdexcept>
 
 namespace {
-TLogWin* g_instance = nullptr;
+// Atomic because a job's copy of the sink may be destroyed on its worker thread, and its destructor looks here.
+std::atomic<TLogWin*> g_instance = nullptr;
 
 bool isUtf8Continuation(char c)
 {

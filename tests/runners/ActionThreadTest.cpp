@@ -62,6 +62,20 @@ protected:
         return *window.lines;
     }
 
+    // What a one-command job shows of its program's output: its lines between the echoed command line and the
+    // done text with its empty line.
+    Lines shownBy(const CommandLine& command)
+    {
+        RecordingWindow window;
+        Lines lines = run(window, {command});
+        if (lines.size() < 3 || lines.front() != QuoteCommandLine(command) || lines[lines.size() - 2] != kDone
+            || lines.back() != "") {
+            ADD_FAILURE() << "not a finished command: " << testing::PrintToString(lines);
+            return {};
+        }
+        return Lines(lines.begin() + 1, lines.end() - 2);
+    }
+
     CommandLine cat(const std::string& name, const std::string& content)
     {
         kxtest::writeFile(dir.file(name), content);
@@ -109,10 +123,7 @@ TEST_F(ActionThreadTest, ShowsOutputAsATerminalWould)
              {"abc\r", {"abc"}},
              {std::string("a\0b\n", 4), {"ab", ""}},
          }) {
-        RecordingWindow window;
-        CommandLine command = cat("out", c.output);
-        EXPECT_EQ(run(window, {command}), concat({{QuoteCommandLine(command)}, c.shown, {kDone, ""}}))
-            << testing::PrintToString(c.output);
+        EXPECT_EQ(shownBy(cat("out", c.output)), c.shown) << testing::PrintToString(c.output);
     }
 }
 
@@ -128,9 +139,7 @@ TEST_F(ActionThreadTest, LineBreaksSplitAcrossReadsStayOneBreak)
              {"printf 'ab\\b'; sleep 0.2; printf 'c\\n'", {"ac", ""}},
              {"echo out1; echo err1 >&2; sleep 0.1; echo out2", {"out1", "err1", "out2", ""}},
          }) {
-        RecordingWindow window;
-        CommandLine command = script("split.sh", c.body);
-        EXPECT_EQ(run(window, {command}), concat({{QuoteCommandLine(command)}, c.shown, {kDone, ""}})) << c.body;
+        EXPECT_EQ(shownBy(script("split.sh", c.body)), c.shown) << c.body;
     }
 }
 
@@ -305,4 +314,21 @@ TEST_F(ActionThreadTest, StartingWithoutADispatcherIsRefused)
     std::shared_ptr<TActionThread> job;
     EXPECT_THROW(StartActionThread({{FindProgram("true")}}, job, akDcmodify, kDone, kAbort), std::logic_error);
     EXPECT_FALSE(job);
+}
+
+TEST(TLogWin, AccessInstanceMakesForgetsAndRefuses)
+{
+    ASSERT_EQ(AccessInstance(0), nullptr);
+    TLogWin* sink = AccessInstance(1);
+    ASSERT_NE(sink, nullptr);
+    EXPECT_EQ(AccessInstance(1), sink);
+    EXPECT_EQ(&TLogWin::Instance(), sink);
+    ReleaseInstance();
+    EXPECT_EQ(AccessInstance(0), nullptr) << "the sink forgets itself when freed";
+    try {
+        AccessInstance(3);
+        ADD_FAILURE() << "request 3 was taken";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_STREQ(e.what(), "Illegal request 3 in AccesInstance!");
+    }
 }
