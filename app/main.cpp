@@ -3,6 +3,7 @@
 #include "frame/core/uFunctions.h"
 #include "frame/ui/MAIN.h"
 #include "frame/ui/QtMessageSink.h"
+#include "platform/ProgramFolder.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -46,7 +47,7 @@ void closeOnStopSignals(QApplication& app, QWidget& mainWindow)
 
 int main(int argc, char** argv)
 {
-    AppFolder = ExecutableFolder();
+    AppFolder = ProgramFolder();
     AppClosing = false;
     TConfFile conf(AppFolder);
     ConfFile = &conf;

@@ -241,14 +241,6 @@ int findFiles(const std::string& folder, const std::string& mask, bool recursive
 
 } // namespace
 
-std::string ExecutableFolder()
-{
-    std::error_code ec;
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    fs::path folder = ec ? fs::current_path(ec) : exe.parent_path();
-    return AddTrailingBackslash(folder.string());
-}
-
 bool IsVideoFile(std::string_view path)
 {
     return extensionIn(path, {".avi", ".mpeg", ".mpg", ".swf"});

@@ -27,9 +27,6 @@ extern std::string EditorOpenPath;         // the file that WM_OPEN_IN_EDITOR op
 extern bool GraphicFiltersOpen;            // the image-operation window exists
 extern std::string LastActiveImageCaption; // caption (file path) of the image window that was active last
 
-// The folder of the running executable (from /proc/self/exe), ending in '/'.
-std::string ExecutableFolder();
-
 // ---- File names ----------------------------------------------------------------------------------------------
 // Extensions are the part of the file name from its last dot on, compared without case.
 bool IsVideoFile(std::string_view path); // .avi .mpeg .mpg .swf

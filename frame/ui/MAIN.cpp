@@ -3,6 +3,7 @@
 #include "frame/core/LogFile.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
+#include "frame/ui/QtGuiDispatcher.h"
 
 #include <QCloseEvent>
 #include <QMdiArea>
@@ -47,6 +48,7 @@ void TMainForm::FormClose()
     AppClosing = true;
     // Close the session row of tbl_log.
     // Save the docking layout to KX_Viewer.ini, "DockingLayout".
+    StopJobsAtShutDown(); // jobs still running end here, and their last lines still reach the log
     LogFile::instance().stop();
 }
 

@@ -331,11 +331,3 @@ TEST(Functions, EmptyFolderRefusesTheFoldersThatMustStay)
     else
         ::unsetenv("HOME");
 }
-
-TEST(Functions, TheExecutableFolderEndsWithASlash)
-{
-    std::string folder = ExecutableFolder();
-    ASSERT_FALSE(folder.empty());
-    EXPECT_EQ(folder.back(), '/');
-    EXPECT_TRUE(fs::exists(folder + "kx_tests_framecore"));
-}
