@@ -166,8 +166,10 @@ private:
             else if (codes[i] != 0 && !stopped)
                 Fail(program + " ended with exit code " + std::to_string(codes[i]));
         }
-        // Stopping ends the receiver as it should; any other program stopped did not do its work.
-        if (stopped && kind != akStorescp)
+        // Stopping ends the receiver as it should; any other program stopped before its end did not do its work.
+        bool cut = codes.size() < commands.size()
+            || std::any_of(codes.begin(), codes.end(), [](int code) { return code != 0; });
+        if (stopped && cut && kind != akStorescp)
             Fail("stopped");
         switch (kind) {
         case akEchoscu:

@@ -149,7 +149,6 @@ private:
         std::shared_ptr<TActionThread>& slot);
     void StartFind(const std::shared_ptr<TJob>& job, CommandLine command, const std::string& prefix,
         std::shared_ptr<TActionThread>& slot);
-    std::vector<std::string> QueryLevelKeys(bool patients) const;
 
     std::vector<std::shared_ptr<TJob>> m_jobs;       // the jobs that may still report
     std::map<TActionKind, std::shared_ptr<TJob>> m_latest; // by kind, the job started last

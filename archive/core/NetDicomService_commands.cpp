@@ -57,7 +57,7 @@ std::string absoluteFile(const std::string& path)
     return ec ? path : p.lexically_normal().string();
 }
 
-// A folder setting as an argument: absolute (a relative one lies in the program folder), without the trailing '/'.
+// A folder as an argument: without its trailing '/'.
 std::string folderArgument(const std::string& folder)
 {
     std::string f = folder;
@@ -66,31 +66,22 @@ std::string folderArgument(const std::string& folder)
     return f;
 }
 
+// A folder setting made absolute, ending in '/': a relative one lies in the program folder, and an empty one is
+// the program folder, the current folder of the programs in the releases the settings were made for.
 std::string resolveFolder(const std::string& stored)
 {
     std::string folder = stored.empty() ? AppFolder : stored.front() == '/' ? stored : AppFolder + stored;
     return AddTrailingBackslash(fs::path(folder).lexically_normal().string());
 }
 
-std::string upper(std::string_view text)
-{
-    std::string s(text);
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::toupper(c)); });
-    return s;
-}
-
-std::string trimmed(std::string_view text)
-{
-    size_t b = text.find_first_not_of(" \t");
-    if (b == std::string_view::npos)
-        return {};
-    size_t e = text.find_last_not_of(" \t");
-    return std::string(text.substr(b, e - b + 1));
-}
-
 bool isTag(const TQuery& key, std::string_view group, std::string_view element)
 {
-    return upper(trimmed(key.Group)) == group && upper(trimmed(key.Element)) == element;
+    auto same = [](std::string_view a, std::string_view b) {
+        return a.size() == b.size()
+            && std::equal(a.begin(), a.end(), b.begin(),
+                [](unsigned char x, unsigned char y) { return std::toupper(x) == std::toupper(y); });
+    };
+    return same(key.Group, group) && same(key.Element, element);
 }
 
 // A command line in the making: the program, "-v", then options in the order the caller adds them.
@@ -148,32 +139,52 @@ private:
     CommandLine m_line;
 };
 
-void addConfigProfile(Args& a, const char* option, const char* file)
+// The "Default" profile of a .cfg file in the program folder.
+CommandLine configProfile(const char* file)
 {
-    a.add(option);
-    a.add(AppFolder + file);
-    a.add("Default");
+    return {"-xf", AppFolder + file, "Default"};
+}
+
+// A transfer-syntax option and the setting that asks for it.
+struct SyntaxOption {
+    const char* option;
+    const settings::Key& setting;
+};
+
+// The transfer syntaxes to propose or prefer: the profile alone when there is one (dcmtk 3.6.7 refuses syntax
+// options together with a profile, and the profile covers them), else each option whose setting is on.
+void addSyntaxes(Args& a, const CommandLine& profile, std::initializer_list<SyntaxOption> options)
+{
+    for (const auto& arg : profile)
+        a.add(arg);
+    if (profile.empty())
+        for (const auto& o : options)
+            a.flag(o.option, ConfFile->ReadBool(o.setting));
+}
+
+// The titles, the peer and its port, each when set.
+void addPeer(Args& a, const std::string& aet, const std::string& aec, const std::string& peer,
+    const std::string& port)
+{
+    a.text("-aet", aet, "the calling AE title");
+    a.text("-aec", aec, "the called AE title");
+    if (!peer.empty())
+        a.add(plainValue(peer, "the peer"));
+    if (int64_t n = settingNumber(port); n > 0)
+        a.add(std::to_string(n));
 }
 
 // storescu up to its last option; `profile`: propose through the "Default" profile of storescu.cfg.
 Args storescuOptions(const TConfFile& c, bool profile)
 {
+    using namespace settings;
     Args a("storescu");
     a.flag("-d", c.GetStorescuDebugMode());
-    if (profile) {
-        addConfigProfile(a, "-xf", "storescu.cfg");
-    } else {
-        a.flag("-x=", c.GetStorescuProposeUncompr());
-        a.flag("-xe", c.GetStorescuProposeLittle());
-        a.flag("-xb", c.GetStorescuProposeBig());
-        a.flag("-xs", c.GetStorescuProposeLossless());
-        a.flag("-xy", c.GetStorescuProposeJpeg8());
-        a.flag("-xx", c.GetStorescuProposeJpeg12());
-        a.flag("-xv", c.GetStorescuProposeJ2kLossless());
-        a.flag("-xw", c.GetStorescuProposeJ2kLossy());
-        a.flag("-xr", c.GetStorescuProposeRle());
-        a.flag("-xi", c.GetStorescuProposeImplicit());
-    }
+    addSyntaxes(a, profile ? configProfile("storescu.cfg") : CommandLine{},
+        {{"-x=", StorescuProposeUncompr}, {"-xe", StorescuProposeLittle}, {"-xb", StorescuProposeBig},
+            {"-xs", StorescuProposeLossless}, {"-xy", StorescuProposeJpeg8}, {"-xx", StorescuProposeJpeg12},
+            {"-xv", StorescuProposeJ2kLossless}, {"-xw", StorescuProposeJ2kLossy}, {"-xr", StorescuProposeRle},
+            {"-xi", StorescuProposeImplicit}});
     a.number("-to", c.GetStorescuTimeout());
     a.number("-ta", c.GetStorescuAcseTimeout());
     a.number("-td", c.GetStorescuDimseTimeout());
@@ -195,12 +206,7 @@ Args storescuOptions(const TConfFile& c, bool profile)
         count("+IS", c.GetStorescuInventStudy());
         count("+IP", c.GetStorescuInventPatient());
     }
-    a.text("-aet", c.GetStorescuAet(), "the calling AE title");
-    a.text("-aec", c.GetStorescuAec(), "the called AE title");
-    if (std::string peer = c.GetStorescuPeer(); !peer.empty())
-        a.add(plainValue(peer, "the peer"));
-    if (int64_t port = settingNumber(c.GetStorescuPortNumber()); port > 0)
-        a.add(std::to_string(port));
+    addPeer(a, c.GetStorescuAet(), c.GetStorescuAec(), c.GetStorescuPeer(), c.GetStorescuPortNumber());
     return a;
 }
 
@@ -216,13 +222,29 @@ CommandLine findscuCommand(const std::string& prefix, const std::function<void(A
     a.add(folderArgument(TNetDicomService::ResponseFolder(prefix)));
     levelPart(a);
     a.flag("-d", c.GetMovescuDebugMode());
-    a.text("-aet", c.GetMovescuAet(), "the calling AE title");
-    a.text("-aec", c.GetMovescuAec(), "the called AE title");
-    if (std::string peer = c.GetMovescuPeer(); !peer.empty())
-        a.add(plainValue(peer, "the peer"));
-    if (int64_t port = settingNumber(c.GetMovescuPortNumber()); port > 0)
-        a.add(std::to_string(port));
+    addPeer(a, c.GetMovescuAet(), c.GetMovescuAec(), c.GetMovescuPeer(), c.GetMovescuPortNumber());
     return std::move(a.line());
+}
+
+// The patient keys of the filter: the patient's name and ID, "~" matching the value anywhere; every name when
+// the filter is empty.
+void addPatientKeys(Args& a, const std::vector<TQuery>& keys)
+{
+    if (keys.empty())
+        a.key("0010,0010", "*");
+    for (const auto& q : keys) {
+        for (std::string_view element : {"0010", "0020"})
+            if (isTag(q, "0010", element))
+                a.key("0010," + std::string(element), q.Operator == "~" ? "*" + q.Value + "*" : q.Value);
+    }
+}
+
+// The modality keys of the filter, whatever their operator.
+void addModalityKeys(Args& a, const std::vector<TQuery>& keys)
+{
+    for (const auto& q : keys)
+        if (isTag(q, "0008", "0060"))
+            a.key("0008,0060", q.Value);
 }
 
 } // namespace
@@ -283,22 +305,15 @@ std::vector<CommandLine> TNetDicomService::StorescuCommands(const std::vector<st
 
 CommandLine TNetDicomService::StorescpCommand()
 {
+    using namespace settings;
     const TConfFile& c = *ConfFile;
     Args a("storescp");
     a.flag("-d", c.GetStorescpDebugMode());
-    if (c.GetStorescpAssociationNegotiationProfile())
-        addConfigProfile(a, "-xf", "storescp.cfg");
-    a.flag("+x=", c.GetStorescpProposeUncompr());
-    a.flag("+xe", c.GetStorescpProposeLittle());
-    a.flag("+xb", c.GetStorescpPreferBig());
-    a.flag("+xs", c.GetStorescpPreferLossless());
-    a.flag("+xy", c.GetStorescpPreferJpeg8());
-    a.flag("+xx", c.GetStorescpPreferJpeg12());
-    a.flag("+xv", c.GetStorescpPreferJ2kLossless());
-    a.flag("+xw", c.GetStorescpPreferJ2kLossy());
-    a.flag("+xr", c.GetStorescpPreferRle());
-    a.flag("+xd", c.GetStorescpPreferDeflated());
-    a.flag("+xi", c.GetStorescpPreferImplicit());
+    addSyntaxes(a, c.GetStorescpAssociationNegotiationProfile() ? configProfile("storescp.cfg") : CommandLine{},
+        {{"+x=", StorescpProposeUncompr}, {"+xe", StorescpProposeLittle}, {"+xb", StorescpPreferBig},
+            {"+xs", StorescpPreferLossless}, {"+xy", StorescpPreferJpeg8}, {"+xx", StorescpPreferJpeg12},
+            {"+xv", StorescpPreferJ2kLossless}, {"+xw", StorescpPreferJ2kLossy}, {"+xr", StorescpPreferRle},
+            {"+xd", StorescpPreferDeflated}, {"+xi", StorescpPreferImplicit}});
     a.number("-ta", c.GetStorescpAcseTimeout());
     a.number("-td", c.GetStorescpDimseTimeout());
     a.number("-pdu", c.GetStorescpMaxPdu());
@@ -318,39 +333,12 @@ CommandLine TNetDicomService::StorescpCommand()
     return std::move(a.line());
 }
 
-// The patient keys of the filter: the patient's name and ID, "~" matching the value anywhere.
-std::vector<std::string> TNetDicomService::QueryLevelKeys(bool patients) const
-{
-    std::vector<std::string> keys;
-    if (patients && QueryKeys.empty()) {
-        keys.push_back("0010,0010=*");
-        return keys;
-    }
-    for (const auto& q : QueryKeys) {
-        if (!patients) {
-            if (isTag(q, "0008", "0060"))
-                keys.push_back("0008,0060=" + q.Value);
-            continue;
-        }
-        for (std::string_view element : {"0010", "0020"}) {
-            if (isTag(q, "0010", element)) {
-                std::string value = trimmed(q.Operator) == "~" ? "*" + q.Value + "*" : q.Value;
-                keys.push_back("0010," + std::string(element) + "=" + value);
-            }
-        }
-    }
-    return keys;
-}
-
 CommandLine TNetDicomService::FindPatientsCommand(const std::string& prefix) const
 {
     return findscuCommand(prefix, [&](Args& a) {
         a.add("-P");
         a.key("0008,0052", "PATIENT");
-        for (const auto& k : QueryLevelKeys(true)) {
-            a.add("-k");
-            a.add(k);
-        }
+        addPatientKeys(a, QueryKeys);
         a.returnKeys({"0010,0010", "0010,0020"});
     });
 }
@@ -369,10 +357,7 @@ CommandLine TNetDicomService::FindStudiesCommand(const std::string& patientId, c
 CommandLine TNetDicomService::FindSeriesCommand(const std::string& studyUid, const std::string& prefix) const
 {
     return findscuCommand(prefix, [&](Args& a) {
-        for (const auto& k : QueryLevelKeys(false)) {
-            a.add("-k");
-            a.add(k);
-        }
+        addModalityKeys(a, QueryKeys);
         a.add("-S");
         a.key("0008,0052", "SERIES");
         a.key("0020,000D", studyUid);
@@ -396,6 +381,7 @@ CommandLine TNetDicomService::FindImagesCommand(const std::string& patientId, co
 CommandLine TNetDicomService::MovescuCommand(const std::string& patientId, const std::string& studyUid,
     const std::string& seriesUid, const std::string& sopUid)
 {
+    using namespace settings;
     const TConfFile& c = *ConfFile;
     Args a("movescu");
     a.add("-S");
@@ -409,26 +395,15 @@ CommandLine TNetDicomService::MovescuCommand(const std::string& patientId, const
     a.returnKeys({"0008,0016", "0020,0013", "0002,0002"});
     a.flag("-d", c.GetMovescuDebugMode());
     a.number("+P", c.GetMovescuPort());
-    a.text("-aet", c.GetMovescuAet(), "the calling AE title");
-    a.text("-aec", c.GetMovescuAec(), "the called AE title");
-    if (std::string peer = c.GetMovescuPeer(); !peer.empty())
-        a.add(plainValue(peer, "the peer"));
-    if (int64_t port = settingNumber(c.GetMovescuPortNumber()); port > 0)
-        a.add(std::to_string(port));
+    addPeer(a, c.GetMovescuAet(), c.GetMovescuAec(), c.GetMovescuPeer(), c.GetMovescuPortNumber());
     a.add("-od");
     a.add(folderArgument(RetrieveFolder()));
     // dcmtk 3.6.7: movescu reads no profile; accepting every syntax it supports covers what movescu.cfg lists.
-    a.flag("+xa", c.GetMovescuAssociationNegotiationProfile());
-    a.flag("+x=", c.GetMovescuPreferUncompr());
-    a.flag("+xe", c.GetMovescuPreferLittle());
-    a.flag("+xb", c.GetMovescuPreferBig());
-    a.flag("+xs", c.GetMovescuPreferLossless());
-    a.flag("+xy", c.GetMovescuPreferJpeg8());
-    a.flag("+xx", c.GetMovescuPreferJpeg12());
-    a.flag("+xv", c.GetMovescuPreferJ2kLossless());
-    a.flag("+xw", c.GetMovescuPreferJ2kLossy());
-    a.flag("+xr", c.GetMovescuPreferRle());
-    a.flag("+xi", c.GetMovescuPreferImplicit());
+    addSyntaxes(a, c.GetMovescuAssociationNegotiationProfile() ? CommandLine{"+xa"} : CommandLine{},
+        {{"+x=", MovescuPreferUncompr}, {"+xe", MovescuPreferLittle}, {"+xb", MovescuPreferBig},
+            {"+xs", MovescuPreferLossless}, {"+xy", MovescuPreferJpeg8}, {"+xx", MovescuPreferJpeg12},
+            {"+xv", MovescuPreferJ2kLossless}, {"+xw", MovescuPreferJ2kLossy}, {"+xr", MovescuPreferRle},
+            {"+xi", MovescuPreferImplicit}});
     return std::move(a.line());
 }
 

@@ -27,14 +27,22 @@ std::string_view withoutProgress(std::string_view line)
     }
 }
 
+// The text of a log line without its level ("I: ", "W: ", "E: ", "F: ", "D: ").
+std::string_view withoutLevel(std::string_view body)
+{
+    if (body.size() >= 3 && std::string_view("IWEFD").find(body[0]) != std::string_view::npos && body[1] == ':'
+        && body[2] == ' ')
+        body.remove_prefix(3);
+    return body;
+}
+
 } // namespace
 
 TNetLine ReadNetLine(std::string_view line)
 {
     std::string_view body = withoutProgress(line);
-    // dcmtk's log lines begin with their level: "I: ", "W: ", "E: ", "F: ", "D: ".
     if (body.starts_with("E: ") || body.starts_with("F: "))
-        return {TNetLineKind::Failure, trimmedText(body.substr(3))};
+        return {TNetLineKind::Failure, trimmedText(withoutLevel(body))};
     if (body.starts_with("error: ")) // the option parser refused the command line
         return {TNetLineKind::Failure, trimmedText(body)};
 
@@ -64,7 +72,7 @@ TNetLine ReadNetLine(std::string_view line)
              Marker{"SCU Failed", TNetLineKind::Failure},
              Marker{"Association Aborted", TNetLineKind::AssociationAborted}}) {
         if (line.find(m.text) != std::string_view::npos)
-            return {m.kind, trimmedText(body)};
+            return {m.kind, trimmedText(withoutLevel(body))};
     }
     return {};
 }
