@@ -114,6 +114,27 @@ TEST_F(NetService, EchoSucceedsOnlyWithAPeerThatVerifies)
     }
 }
 
+// An echoscu in the program folder comes before the system's: these say what a verification needs.
+TEST_F(NetService, EchoNeedsASuccessLineOfEitherFormAndExitCodeZero)
+{
+    struct Case {
+        std::string script;
+        bool ok;
+        std::string reason;
+    };
+    for (const auto& c : std::vector<Case>{{"echo 'I: Received Echo Response (Success)'", true, ""},
+             {"echo 'Echo Response [Status: Success]'", true, ""},
+             {"echo 'I: Received Echo Response (Success)'; exit 1", false, "echoscu ended with exit code 1"},
+             {"echo 'I: Releasing Association'", false, "no successful echo response"},
+             {"echo 'I: Received Echo Response (Success)'; echo 'F: Association Release Failed' >&2", false,
+                 "Association Release Failed"}}) {
+        kxtest::writeScript(AppFolder + "echoscu", c.script + "\n");
+        TNetResult r = run([](TNetDicomService& s) { s.Echo(); }, akEchoscu);
+        EXPECT_EQ(r.Succeeded(), c.ok) << c.script << ": " << r.Reason;
+        EXPECT_EQ(r.Reason, c.reason) << c.script;
+    }
+}
+
 TEST_F(NetService, TwoFilesSentArriveAtThePeer)
 {
     kxtest::StoreScp peer;
