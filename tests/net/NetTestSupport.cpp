@@ -75,8 +75,9 @@ void bindChildrenToLoopback()
 
 Peer::Peer(const CommandLine& command)
 {
-    CommandLine resolved = command;
-    resolved.front() = FindProgram(command.front());
+    // Under timeout(1), so that a peer whose test died does not listen on for ever.
+    CommandLine resolved{FindProgram("timeout"), "120", FindProgram(command.front())};
+    resolved.insert(resolved.end(), command.begin() + 1, command.end());
     int error = m_child.start(resolved, OutputCapture::Merged);
     EXPECT_EQ(error, 0) << "cannot start " << command.front();
     if (error == 0)

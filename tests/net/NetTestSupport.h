@@ -20,7 +20,7 @@ bool waitUntilListening(int port);
 // Every program that the test process starts from now on binds its listening sockets to 127.0.0.1 only.
 void bindChildrenToLoopback();
 
-// An outside program that runs while the object lives; its output is kept.
+// An outside program that runs while the object lives, two minutes at the most; its output is kept.
 class Peer {
 public:
     explicit Peer(const CommandLine& command);
