@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <random>
+#include <sstream>
 
 namespace {
 
@@ -217,4 +218,208 @@ TEST(Jpeg2000, BrokenStreamsAndWrongShapesFailCleanly)
     kxtest::RecordingMessageSink messages;
     std::vector<uint8_t> bytes(160 * 128);
     EXPECT_FALSE(DecodeJpeg2000Gray(file, bytes, 0, file.size(), messages));
+}
+
+namespace {
+
+std::vector<uint8_t> words(std::initializer_list<uint16_t> values)
+{
+    std::vector<uint8_t> bytes;
+    for (uint16_t v : values) {
+        bytes.push_back(static_cast<uint8_t>(v));
+        bytes.push_back(static_cast<uint8_t>(v >> 8));
+    }
+    return bytes;
+}
+
+struct PaletteRanges {
+    std::array<FileRange, 3> lut;
+    std::vector<FileRange> frames;
+};
+
+PaletteRanges paletteRanges()
+{
+    PaletteRanges r;
+    std::istringstream in(kxtest::readFile(kxtest::fixture("decoders/palette_rle.ranges")));
+    std::string kind;
+    int index = 0;
+    FileRange range;
+    while (in >> kind >> index >> range.position >> range.size) {
+        if (kind == "lut")
+            r.lut[static_cast<size_t>(index)] = range;
+        else
+            r.frames.push_back(range);
+    }
+    return r;
+}
+
+} // namespace
+
+TEST(SegmentedPalette, RleIndicesThroughDiscreteLinearAndIndirectSegmentsMatchPydicom)
+{
+    PaletteRanges ranges = paletteRanges();
+    ASSERT_EQ(ranges.frames.size(), 2u);
+    RandomAccessFile file(kxtest::fixture("decoders/palette_rle.dcm"));
+    std::vector<uint8_t> all = readBytes(kxtest::fixture("decoders/palette_rle.ref.raw"));
+    const size_t frameBytes = 160 * 128 * 3;
+    for (size_t k = 0; k < ranges.frames.size(); ++k) {
+        kxtest::RecordingMessageSink messages;
+        std::vector<uint8_t> rgb(frameBytes);
+        ASSERT_TRUE(DecodePaletteRle(file, rgb, ranges.frames[k].position, ranges.frames[k].size, ranges.lut, messages));
+        std::vector<uint8_t> ref(all.begin() + static_cast<ptrdiff_t>(k * frameBytes),
+                                 all.begin() + static_cast<ptrdiff_t>((k + 1) * frameBytes));
+        EXPECT_EQ(sampleDifference(rgb, ref), "") << "frame " << k + 1;
+    }
+}
+
+TEST(SegmentedPalette, ExpandsSegmentsAsTheStandardDefinesThem)
+{
+    struct Case { const char* what; std::vector<uint8_t> data; std::vector<uint16_t> want; };
+    const Case cases[] = {
+        {"discrete then linear, halves to even", words({0, 1, 0, 1, 4, 2}), {0, 0, 1, 2, 2}},
+        {"indirect by byte offset", words({0, 2, 10, 20, 0, 1, 30, 2, 1, 8, 0}), {10, 20, 30, 30}},
+        {"indirect of two segments from the start", words({0, 2, 10, 20, 0, 1, 30, 2, 2, 0, 0}), {10, 20, 30, 10, 20, 30}},
+        {"a linear segment inside an indirect one starts from the last entry", words({0, 1, 0, 1, 2, 8, 2, 1, 6, 0}),
+         {0, 4, 8, 8, 8}},
+        {"a discrete count beyond the data", words({0, 9, 1, 2}), {1, 2}},
+    };
+    for (const Case& c : cases) {
+        kxtest::RecordingMessageSink messages;
+        std::vector<uint16_t> entries(65536);
+        size_t written = 0;
+        EXPECT_TRUE(ExpandSegmentedPalette(c.data, entries, written, messages)) << c.what;
+        entries.resize(written);
+        EXPECT_EQ(entries, c.want) << c.what;
+    }
+}
+
+TEST(SegmentedPalette, ARampOverTheWholeTableRisesFromZeroToTheTop)
+{
+    kxtest::RecordingMessageSink messages;
+    std::vector<uint16_t> entries(65536);
+    size_t written = 0;
+    ASSERT_TRUE(ExpandSegmentedPalette(words({0, 1, 0, 1, 65535, 65535, 0, 5, 1, 2, 3, 4, 5}), entries, written, messages));
+    EXPECT_EQ(written, 65536u);
+    for (size_t i = 0; i < entries.size(); ++i)
+        ASSERT_EQ(entries[i], i) << i;
+}
+
+TEST(SegmentedPalette, BadSegmentsFailWithoutTouchingTheFrame)
+{
+    struct Case { const char* what; std::vector<uint8_t> data; const char* message; };
+    const Case cases[] = {
+        {"unknown opcode", words({0, 1, 5, 7, 1}), "File corrupted: Invalid segemented palette color opcode: 7"},
+        {"indirect to itself", words({0, 1, 5, 2, 1, 6, 0}),
+         "File corrupted: an indirect segmented palette color segment refers to itself or to another indirect segment."},
+        {"indirect to an indirect", words({2, 1, 8, 0, 2, 1, 0, 0}),
+         "File corrupted: an indirect segmented palette color segment refers to itself or to another indirect segment."},
+    };
+    PaletteRanges ranges = paletteRanges();
+    for (const Case& c : cases) {
+        kxtest::RecordingMessageSink messages;
+        std::vector<uint16_t> entries(65536);
+        size_t written = 0;
+        EXPECT_FALSE(ExpandSegmentedPalette(c.data, entries, written, messages)) << c.what;
+        ASSERT_EQ(messages.texts(), std::vector<std::string>{c.message}) << c.what;
+
+        // The same data as the green table of a real file.
+        kxtest::TempDir dir;
+        std::vector<uint8_t> bytes = readBytes(kxtest::fixture("decoders/palette_rle.dcm"));
+        auto lut = ranges.lut;
+        lut[1] = {static_cast<int64_t>(bytes.size()), static_cast<int64_t>(c.data.size())};
+        bytes.insert(bytes.end(), c.data.begin(), c.data.end());
+        writeBytes(dir.file("bad.dcm"), bytes);
+        RandomAccessFile file(dir.file("bad.dcm"));
+        std::vector<uint8_t> rgb(160 * 128 * 3, 9);
+        EXPECT_FALSE(DecodePaletteRle(file, rgb, ranges.frames[0].position, ranges.frames[0].size, lut, messages));
+        EXPECT_TRUE(std::all_of(rgb.begin(), rgb.end(), [](uint8_t b) { return b == 9; })) << c.what;
+    }
+}
+
+namespace {
+
+// GE Genesis compression after the format's layout: a signed 7-bit difference in one byte, a signed 14-bit one in
+// two bytes (first byte 10xxxxxx), or 0xC0 followed by the value itself, high byte first.
+std::vector<uint8_t> genesisEncode(const std::vector<uint16_t>& samples)
+{
+    std::vector<uint8_t> out;
+    uint16_t value = 0;
+    for (uint16_t s : samples) {
+        int d = static_cast<int16_t>(static_cast<uint16_t>(s - value));
+        if (d >= -64 && d <= 63) {
+            out.push_back(static_cast<uint8_t>(d & 0x7F));
+        } else if (d >= -8192 && d <= 8191) {
+            out.push_back(static_cast<uint8_t>(0x80 | ((d >> 8) & 0x3F)));
+            out.push_back(static_cast<uint8_t>(d & 0xFF));
+        } else {
+            out.insert(out.end(), {0xC0, static_cast<uint8_t>(s >> 8), static_cast<uint8_t>(s)});
+        }
+        value = s;
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(GenesisCompression, DecodesEveryKindOfCodeFromTheFirstByteOn)
+{
+    // A noisy 16-bit image stored after 100 bytes of something else; its first sample needs a full value.
+    MadeFile f = madeFile("rle_grey16");
+    std::vector<uint16_t> source = f.reference16(1);
+    std::vector<uint8_t> bytes(100, 0x55);
+    std::vector<uint8_t> coded = genesisEncode(source);
+    ASSERT_EQ(coded[0], 0xC0);
+    bytes.insert(bytes.end(), coded.begin(), coded.end());
+    kxtest::TempDir dir;
+    writeBytes(dir.file("ge.img"), bytes);
+    RandomAccessFile file(dir.file("ge.img"));
+    kxtest::RecordingMessageSink messages;
+    std::vector<uint16_t> out(source.size());
+    ASSERT_TRUE(DecodeGenesisPixels(file, out, 100, 160, 128, 0, messages));
+    EXPECT_EQ(sampleDifference(out, source), "");
+    EXPECT_TRUE(messages.messages.empty());
+}
+
+TEST(GenesisCompression, ALineTableCodesOnlyEachRowsRun)
+{
+    // Row y codes columns start..start + length - 1 of the CT slice; the rest of the row is 0.
+    MadeFile ct = madeFile("rle_ct");
+    std::vector<uint16_t> source = ct.reference16(1), want(source.size(), 0), coded;
+    std::vector<uint8_t> bytes(16, 0x55); // the table starts at 16
+    for (int y = 0; y < 128; ++y) {
+        int start = 10 + y % 7, length = 128 - start - y % 5;
+        bytes.insert(bytes.end(), {0, static_cast<uint8_t>(start), 0, static_cast<uint8_t>(length)});
+        for (int x = start; x < start + length; ++x) {
+            coded.push_back(source[static_cast<size_t>(y * 128 + x)]);
+            want[static_cast<size_t>(y * 128 + x)] = source[static_cast<size_t>(y * 128 + x)];
+        }
+    }
+    const int64_t pixels = static_cast<int64_t>(bytes.size());
+    std::vector<uint8_t> code = genesisEncode(coded);
+    bytes.insert(bytes.end(), code.begin(), code.end());
+    kxtest::TempDir dir;
+    writeBytes(dir.file("ge.img"), bytes);
+    RandomAccessFile file(dir.file("ge.img"));
+    kxtest::RecordingMessageSink messages;
+    std::vector<uint16_t> out(source.size(), 9);
+    ASSERT_TRUE(DecodeGenesisPixels(file, out, pixels, 128, 128, 16, messages));
+    EXPECT_EQ(sampleDifference(out, want), "");
+}
+
+TEST(GenesisCompression, DataThatEndsEarlyFailsWithTheFormatsMessage)
+{
+    MadeFile ct = madeFile("rle_ct");
+    std::vector<uint8_t> coded = genesisEncode(ct.reference16(1));
+    coded.resize(coded.size() / 3);
+    kxtest::TempDir dir;
+    writeBytes(dir.file("ge.img"), coded);
+    RandomAccessFile file(dir.file("ge.img"));
+    kxtest::RecordingMessageSink messages;
+    std::vector<uint16_t> out(128 * 128);
+    EXPECT_FALSE(DecodeGenesisPixels(file, out, 0, 128, 128, 0, messages));
+    EXPECT_EQ(messages.texts(), std::vector<std::string>{"Error with GE Genesis compression."});
+    // A line table outside the file.
+    messages.messages.clear();
+    EXPECT_FALSE(DecodeGenesisPixels(file, out, 0, 128, 128, 1 << 30, messages));
+    EXPECT_EQ(messages.texts(), std::vector<std::string>{"Error with GE Genesis compression."});
 }
