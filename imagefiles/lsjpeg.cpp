@@ -21,18 +21,25 @@ constexpr size_t kPadding = 8;
 
 uint16_t be16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
 
-// One Huffman table with its decoding tables (T.81 annex C and F.2.2.3). Codes of up to kLookupBits bits are
-// found with one look-up of the next kLookupBits bits of the data; longer ones by comparing with the largest
-// code of each length.
-constexpr int kLookupBits = 11;
+// One Huffman table with its decoding tables (T.81 annex C and F.2.2.3). The next kLookupBits bits of the data
+// find, in one look-up, a code together with its difference bits when both fit in them, else a code of up to
+// kLookupBits bits; longer codes are found by comparing with the largest code of each length.
+constexpr int kLookupBits = 12;
+
+// A look-up entry: bits 0-7 the bits it takes, bit 8 "the difference is in bits 16-31", else bits 9-13 the
+// symbol (bit count of the difference); 0 when the code is longer or undefined.
+constexpr uint32_t kWhole = 0x100;
+
+// The difference of bit count s given by the s bits v (T.81 table H.2; s from 1 to 15).
+inline int32_t extend(int32_t v, int s) { return v < (1 << (s - 1)) ? v - ((1 << s) - 1) : v; }
 
 struct HuffmanTable {
     bool defined = false;
     std::array<uint8_t, 17> symbols{}; // in code order
     int symbolCount = 0;
-    std::array<uint16_t, 1 << kLookupBits> lookup{}; // (code length << 8) | symbol; 0 for longer codes
-    std::array<int32_t, 17> maxCode{};               // by code length; -1 when there is no code of that length
-    std::array<int32_t, 17> symbolOffset{};          // index into symbols minus the first code of that length
+    std::array<uint32_t, 1 << kLookupBits> lookup{};
+    std::array<int32_t, 17> maxCode{};      // by code length; -1 when there is no code of that length
+    std::array<int32_t, 17> symbolOffset{}; // index into symbols minus the first code of that length
 
     // Takes a definition: 16 code counts by length, then the symbols.
     void define(const uint8_t* counts, const uint8_t* values)
@@ -48,14 +55,28 @@ struct HuffmanTable {
                 uint8_t symbol = values[symbolCount];
                 symbols[static_cast<size_t>(symbolCount++)] = symbol;
                 // A code that overflows its length cannot occur in the data of a valid table.
-                if (length <= kLookupBits && code < (1 << length)) {
-                    int shift = kLookupBits - length;
-                    std::fill_n(lookup.begin() + (code << shift), 1 << shift,
-                                static_cast<uint16_t>(length << 8 | symbol));
-                }
+                if (length <= kLookupBits && code < (1 << length))
+                    fillLookup(code, length, symbol);
             }
             maxCode[length] = n ? code - 1 : -1;
             code <<= 1;
+        }
+    }
+
+private:
+    void fillLookup(int32_t code, int length, int s)
+    {
+        const int rest = kLookupBits - length;
+        for (int32_t tail = 0; tail < (1 << rest); ++tail) {
+            uint32_t entry;
+            if (s == 0)
+                entry = kWhole | static_cast<uint32_t>(length);
+            else if (s <= rest && s < 16)
+                entry = static_cast<uint32_t>(extend(tail >> (rest - s), s)) << 16 | kWhole |
+                        static_cast<uint32_t>(length + s);
+            else
+                entry = static_cast<uint32_t>(s) << 9 | static_cast<uint32_t>(length);
+            lookup[static_cast<size_t>(code << rest | tail)] = entry;
         }
     }
 };
@@ -76,10 +97,9 @@ public:
     void refill()
     {
         if (m_pos + 8 <= m_size + kPadding) {
-            uint64_t v = 0;
-            for (int i = 0; i < 8; ++i)
-                v = v << 8 | m_data[m_pos + static_cast<size_t>(i)];
-            m_acc |= v >> m_bits;
+            uint64_t v;
+            std::memcpy(&v, m_data + m_pos, 8);
+            m_acc |= __builtin_bswap64(v) >> m_bits;
             m_pos += static_cast<size_t>(63 - m_bits) >> 3;
             m_bits |= 56;
         } else {
@@ -114,8 +134,13 @@ inline bool decodeDifference(BitReader& bits, const HuffmanTable& table, int32_t
         bits.refill();
     uint64_t acc = bits.peek();
     uint32_t entry = table.lookup[acc >> (64 - kLookupBits)];
-    int length = static_cast<int>(entry >> 8);
-    int s = static_cast<int>(entry & 0xFF);
+    if (entry & kWhole) {
+        bits.consume(static_cast<int>(entry & 0xFF));
+        difference = static_cast<int16_t>(entry >> 16);
+        return true;
+    }
+    int length = static_cast<int>(entry & 0xFF);
+    int s = static_cast<int>(entry >> 9 & 0x1F);
     if (!entry) {
         for (length = kLookupBits + 1;; ++length) {
             if (length > 16)
@@ -136,9 +161,8 @@ inline bool decodeDifference(BitReader& bits, const HuffmanTable& table, int32_t
     } else if (s == 16) {
         difference = 32768;
     } else {
-        auto v = static_cast<int32_t>(bits.peek() >> (64 - s));
+        difference = extend(static_cast<int32_t>(bits.peek() >> (64 - s)), s);
         bits.consume(s);
-        difference = v < (1 << (s - 1)) ? v - ((1 << s) - 1) : v;
     }
     return true;
 }
@@ -176,44 +200,72 @@ inline int32_t predict(int32_t ra, int32_t rb, int32_t rc)
         return (ra + rb) >> 1;
 }
 
-// Decodes pixels [x0, x1) of one row. `row` is the row's first sample, `stride` the samples of a row and
-// `step` those of a pixel. Samples wrap modulo 2^8 or 2^16 with the sample type.
-template <typename T, int Selection>
-Status decodeRun(BitReader& bits, T* row, size_t stride, int step, int x0, int x1, const ScanComponent* scan,
-                 int scanCount)
+// Where a scan's samples go: `stride` samples per row, `step` per pixel (the frame's component count), and
+// the scan's components.
+template <typename T>
+struct ScanTarget {
+    T* samples;
+    size_t stride;
+    int step;
+    std::array<ScanComponent, 3> scan;
+    int count;
+};
+
+// Decodes pixels [x0, x1) of the row that starts at `row`. Samples wrap modulo 2^8 or 2^16 with their type.
+// `Count` is the number of scan components when known at compile time (1), else 0.
+template <typename T, int Selection, int Count>
+Status decodeRun(BitReader& reader, const ScanTarget<T>& target, T* row, int x0, int x1)
 {
-    for (int x = x0; x < x1; ++x) {
+    // Local copies, which the compiler may keep in registers: it need not store or reload them around every
+    // sample written.
+    BitReader bits = reader;
+    const std::array<ScanComponent, 3> scan = target.scan;
+    const int count = Count ? Count : target.count;
+    const int step = target.step;
+    const ptrdiff_t stride = static_cast<ptrdiff_t>(target.stride);
+    Status status = Status::Ok;
+    for (int x = x0; x < x1 && status == Status::Ok; ++x) {
         T* pixel = row + static_cast<ptrdiff_t>(x) * step;
-        for (int c = 0; c < scanCount; ++c) {
-            T* s = pixel + scan[c].offset;
+        for (int c = 0; c < count; ++c) {
+            T* s = pixel + scan[static_cast<size_t>(c)].offset;
             int32_t ra = 0, rb = 0, rc = 0;
             if constexpr (Selection != 2 && Selection != 8)
                 ra = s[-step];
             if constexpr (Selection != 1)
-                rb = *(s - stride);
+                rb = s[-stride];
             if constexpr (Selection >= 3 && Selection <= 6)
-                rc = *(s - stride - step);
+                rc = s[-stride - step];
             int32_t difference;
-            if (!decodeDifference(bits, *scan[c].table, difference))
-                return Status::BadCode;
+            if (!decodeDifference(bits, *scan[static_cast<size_t>(c)].table, difference)) {
+                status = Status::BadCode;
+                break;
+            }
             *s = static_cast<T>(predict<Selection>(ra, rb, rc) + difference);
         }
     }
-    return Status::Ok;
+    reader = bits;
+    return status;
+}
+
+template <typename T, int Selection>
+Status decodeRunOf(BitReader& bits, const ScanTarget<T>& target, T* row, int x0, int x1)
+{
+    return target.count == 1 ? decodeRun<T, Selection, 1>(bits, target, row, x0, x1)
+                             : decodeRun<T, Selection, 0>(bits, target, row, x0, x1);
 }
 
 template <typename T>
-Status decodeRunWith(int selection, BitReader& bits, T* row, size_t stride, int step, int x0, int x1,
-                     const ScanComponent* scan, int scanCount)
+Status decodeRunWith(int selection, BitReader& bits, const ScanTarget<T>& target, T* row, int x0, int x1)
 {
     switch (selection) {
-    case 2: return decodeRun<T, 2>(bits, row, stride, step, x0, x1, scan, scanCount);
-    case 3: return decodeRun<T, 3>(bits, row, stride, step, x0, x1, scan, scanCount);
-    case 4: return decodeRun<T, 4>(bits, row, stride, step, x0, x1, scan, scanCount);
-    case 5: return decodeRun<T, 5>(bits, row, stride, step, x0, x1, scan, scanCount);
-    case 6: return decodeRun<T, 6>(bits, row, stride, step, x0, x1, scan, scanCount);
-    case 7: return decodeRun<T, 7>(bits, row, stride, step, x0, x1, scan, scanCount);
-    default: return decodeRun<T, 1>(bits, row, stride, step, x0, x1, scan, scanCount);
+    case 2: return decodeRunOf<T, 2>(bits, target, row, x0, x1);
+    case 3: return decodeRunOf<T, 3>(bits, target, row, x0, x1);
+    case 4: return decodeRunOf<T, 4>(bits, target, row, x0, x1);
+    case 5: return decodeRunOf<T, 5>(bits, target, row, x0, x1);
+    case 6: return decodeRunOf<T, 6>(bits, target, row, x0, x1);
+    case 7: return decodeRunOf<T, 7>(bits, target, row, x0, x1);
+    case 8: return decodeRunOf<T, 8>(bits, target, row, x0, x1);
+    default: return decodeRunOf<T, 1>(bits, target, row, x0, x1);
     }
 }
 
@@ -240,7 +292,8 @@ private:
     // place of the marker after the data.
     bool readScan(const uint8_t* segment, size_t length, std::span<const uint8_t> stream, size_t& position);
     template <typename T>
-    Status decodeScan(T* samples, const ScanComponent* scan, int scanCount, int selection, int pointTransform);
+    Status decodeScan(T* samples, const std::array<ScanComponent, 3>& scan, int scanCount, int selection,
+                      int pointTransform);
 
     std::span<uint16_t> m_buffer16;
     std::span<uint8_t> m_buffer8;
@@ -442,8 +495,8 @@ bool LosslessJpegDecoder::readScan(const uint8_t* segment, size_t length, std::s
     position = pos;
     size_t dataSize = m_data.size();
     m_data.resize(dataSize + kPadding, 0);
-    Status status = m_words ? decodeScan(m_buffer16.data(), scan.data(), count, selection, pointTransform)
-                            : decodeScan(m_buffer8.data(), scan.data(), count, selection, pointTransform);
+    Status status = m_words ? decodeScan(m_buffer16.data(), scan, count, selection, pointTransform)
+                            : decodeScan(m_buffer8.data(), scan, count, selection, pointTransform);
     if (status == Status::BadCode)
         return fail(kBadCode);
     if (status == Status::DataEnds)
@@ -454,16 +507,16 @@ bool LosslessJpegDecoder::readScan(const uint8_t* segment, size_t length, std::s
 }
 
 template <typename T>
-Status LosslessJpegDecoder::decodeScan(T* samples, const ScanComponent* scan, int scanCount, int selection,
-                                       int pointTransform)
+Status LosslessJpegDecoder::decodeScan(T* samples, const std::array<ScanComponent, 3>& scan, int scanCount,
+                                       int selection, int pointTransform)
 {
     const int step = static_cast<int>(m_components.size());
-    const size_t stride = static_cast<size_t>(m_columns) * static_cast<size_t>(step);
-    const size_t total = static_cast<size_t>(m_rows) * static_cast<size_t>(m_columns);
+    const size_t columns = static_cast<size_t>(m_columns);
+    const ScanTarget<T> target{samples, columns * static_cast<size_t>(step), step, scan, scanCount};
+    const size_t total = static_cast<size_t>(m_rows) * columns;
     // A restart interval counts units of one pixel: a sample of every component of the scan.
     const size_t interval = m_restartInterval > 0 ? static_cast<size_t>(m_restartInterval) : total;
     const int32_t first = 1 << (m_precision - pointTransform - 1);
-    const size_t columns = static_cast<size_t>(m_columns);
     BitReader bits(m_data.data(), m_data.size() - kPadding);
     size_t restart = 0;
 
@@ -478,23 +531,23 @@ Status LosslessJpegDecoder::decodeScan(T* samples, const ScanComponent* scan, in
         // row from the left; later rows start from the sample above and go on with the selected predictor.
         size_t y = pixel / columns;
         int x = static_cast<int>(pixel % columns);
-        T* row = samples + y * stride;
+        T* row = samples + y * target.stride;
         for (int c = 0; c < scanCount; ++c) {
             int32_t difference;
-            if (!decodeDifference(bits, *scan[c].table, difference))
+            if (!decodeDifference(bits, *scan[static_cast<size_t>(c)].table, difference))
                 return Status::BadCode;
-            row[x * step + scan[c].offset] = static_cast<T>(first + difference);
+            row[x * step + scan[static_cast<size_t>(c)].offset] = static_cast<T>(first + difference);
         }
         int rowEnd = static_cast<int>(std::min(end, (y + 1) * columns) - y * columns);
-        Status status = decodeRun<T, 1>(bits, row, stride, step, x + 1, rowEnd, scan, scanCount);
+        Status status = decodeRunWith(1, bits, target, row, x + 1, rowEnd);
         for (pixel = (y + 1) * columns; status == Status::Ok && pixel < end; pixel += columns) {
             if (bits.overran())
                 return Status::DataEnds;
-            row += stride;
+            row += target.stride;
             int x1 = static_cast<int>(std::min(end - pixel, columns));
-            status = decodeRun<T, 8>(bits, row, stride, step, 0, 1, scan, scanCount);
+            status = decodeRunWith(8, bits, target, row, 0, 1);
             if (status == Status::Ok)
-                status = decodeRunWith<T>(selection, bits, row, stride, step, 1, x1, scan, scanCount);
+                status = decodeRunWith(selection, bits, target, row, 1, x1);
         }
         if (status != Status::Ok)
             return status;
@@ -506,7 +559,7 @@ Status LosslessJpegDecoder::decodeScan(T* samples, const ScanComponent* scan, in
     if (pointTransform > 0) {
         for (size_t i = 0; i < total; ++i)
             for (int c = 0; c < scanCount; ++c) {
-                T& s = samples[i * static_cast<size_t>(step) + static_cast<size_t>(scan[c].offset)];
+                T& s = samples[i * static_cast<size_t>(step) + static_cast<size_t>(scan[static_cast<size_t>(c)].offset)];
                 s = static_cast<T>(s << pointTransform);
             }
     }
