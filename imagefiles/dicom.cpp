@@ -97,15 +97,18 @@ private:
     // Values of the current element.
     int64_t valueEnd() const { return m_valuePos + m_length; }
     bool valueFits() const { return m_valuePos <= m_file.size() - m_length; }
-    bool readWord(uint16_t& v);
+    // The value readers below set m_failed when the value runs past the end of the file; the walk then ends
+    // without a header.
+    bool valueInFile();
+    uint16_t readWord();
     void skipValue();
     void setText(std::string_view text);
     void setLengthText();
-    bool readDecimal(DecimalPair& out);
+    DecimalPair readDecimal();
     void readInteger(int32_t& field);
     void readTextField(std::string& field, bool time);
-    bool readWordList(bool tags, int64_t& largest);
-    bool readPalette(std::vector<uint8_t>& table);
+    int64_t readWordList(bool tags);
+    void readPalette(std::vector<uint8_t>& table);
     void fragment();
     void appendLine(std::string_view description, std::string_view value);
 
@@ -127,8 +130,7 @@ private:
     bool m_done = false;
     bool m_firstItem = true;
     bool m_inPixelData = false; // the encapsulated pixel data element has started: its items are fragments
-    int32_t m_fragmentIndex = 0;
-    int32_t m_frameSlots = 0;   // frames the table may take: ZDim at the first fragment
+    int32_t m_frameSlots = 0;   // frames the table may take: ZDim at the first fragment, 0 before
     int32_t m_mosaicMatrix = 0;
     bool m_textCapped = false;
     DICOMdata m_saved;          // the record at the last item, to undo an icon image's attributes
@@ -143,6 +145,7 @@ private:
     int64_t m_lastValue = 0;
     bool m_textKind = false;
     bool m_hasText = false;     // a handler gave the value text
+    bool m_failed = false;
     std::string_view m_tableDescription;
     std::string m_description;  // a description that carries a position; empty for the table's
     std::string m_valueText;
@@ -269,6 +272,7 @@ DicomWalk::Outcome DicomWalk::element()
     m_textKind = described.TextKind;
     m_hasText = false;
     m_lastValue = 0;
+    m_failed = false;
     m_description.clear();
     m_valueText.clear();
     const Outcome handled = dispatch();
@@ -277,13 +281,21 @@ DicomWalk::Outcome DicomWalk::element()
     return tail();
 }
 
-bool DicomWalk::readWord(uint16_t& v)
+bool DicomWalk::valueInFile()
 {
+    if (!valueFits())
+        m_failed = true;
+    return !m_failed;
+}
+
+uint16_t DicomWalk::readWord()
+{
+    uint16_t v = 0;
     if (!m_file.readWord(m_data.LittleEndian == 1, v))
-        return false;
+        m_failed = true;
     m_lastValue = v;
     m_remaining = 0;
-    return true;
+    return v;
 }
 
 void DicomWalk::skipValue()
@@ -307,15 +319,17 @@ void DicomWalk::setLengthText()
 }
 
 // A decimal string (DS): a first and a second number of a value such as "0.5\0.25".
-bool DicomWalk::readDecimal(DecimalPair& out)
+DecimalPair DicomWalk::readDecimal()
 {
-    out = DecimalPair{};
+    DecimalPair out;
     if (m_remaining == 0) {
         setText({});
-        return true;
+        return out;
     }
-    if (!m_file.fits(m_remaining))
-        return false;
+    if (!m_file.fits(m_remaining)) {
+        m_failed = true;
+        return out;
+    }
     m_file.readInto(m_buffer, m_remaining);
     m_remaining = 0;
     std::string& s = m_buffer;
@@ -338,7 +352,7 @@ bool DicomWalk::readDecimal(DecimalPair& out)
         number += s[i++];
     if (!TryParseDouble(number, out.first)) {
         out.first = 1.0;
-        return true;
+        return out;
     }
     // Second number: the characters after it up to a space that follows one of its digits.
     number.clear();
@@ -354,13 +368,13 @@ bool DicomWalk::readDecimal(DecimalPair& out)
         digit = digit || isDigit(c);
     }
     if (!digit)
-        return true;
+        return out;
     out.secondGiven = true;
     if (!TryParseDouble(number, out.second)) {
         out.second = 2.0;
         m_messages.information("Unable to convert the string " + number + " to a real number");
     }
-    return true;
+    return out;
 }
 
 // An integer string (IS) into `field`, which keeps its value when the text does not convert. A value that
@@ -397,14 +411,16 @@ void DicomWalk::readTextField(std::string& field, bool time)
 }
 
 // Unsigned 16-bit values (US, or tags of AT with `tags`): their list is the value text, the largest is returned.
-bool DicomWalk::readWordList(bool tags, int64_t& largest)
+int64_t DicomWalk::readWordList(bool tags)
 {
-    largest = 0;
+    int64_t largest = 0;
     std::string list;
     for (int64_t n = m_length / 2; n > 0; --n) {
         uint16_t v = 0;
-        if (!m_file.readWord(m_data.LittleEndian == 1, v))
-            return false;
+        if (!m_file.readWord(m_data.LittleEndian == 1, v)) {
+            m_failed = true;
+            return largest;
+        }
         largest = std::max<int64_t>(largest, v);
         if (m_options.BuildHeaderText) {
             if (!list.empty())
@@ -423,19 +439,21 @@ bool DicomWalk::readWordList(bool tags, int64_t& largest)
     m_lastValue = largest;
     m_remaining = 0;
     setText(list);
-    return true;
+    return largest;
 }
 
 // Palette colour lookup table data: the high bytes of its words, the last word first.
-bool DicomWalk::readPalette(std::vector<uint8_t>& table)
+void DicomWalk::readPalette(std::vector<uint8_t>& table)
 {
-    if (!valueFits())
-        return false;
+    if (!valueInFile())
+        return;
     if (m_options.ReadPalettes && m_length > 1) {
         const int64_t words = m_length / 2;
         m_file.readInto(m_buffer, words * 2);
-        if (static_cast<int64_t>(m_buffer.size()) != words * 2)
-            return false; // the file shrank under us
+        if (static_cast<int64_t>(m_buffer.size()) != words * 2) {
+            m_failed = true; // the file shrank under us
+            return;
+        }
         table.resize(static_cast<size_t>(words));
         const size_t high = m_data.LittleEndian == 1 ? 1 : 0;
         for (int64_t k = 0; k < words; ++k)
@@ -443,7 +461,6 @@ bool DicomWalk::readPalette(std::vector<uint8_t>& table)
     }
     skipValue();
     setText("Custom");
-    return true;
 }
 
 // An item of the encapsulated pixel data. After the basic offset table (its first item) every fragment is a
@@ -454,14 +471,10 @@ void DicomWalk::fragment()
     const bool offsetTable = m_firstItem;
     DICOMdata& d = m_data;
     if (!offsetTable && m_options.DecodeCompressed && isEncapsulated(d) && valueFits()) {
-        if (m_fragmentIndex == 0) {
-            m_tables.Frames.clear();
+        if (m_frameSlots == 0)
             m_frameSlots = std::max(d.ZDim, 1);
-        }
-        if (m_fragmentIndex < m_frameSlots) {
+        if (m_tables.Frames.FrameCount() < m_frameSlots)
             m_tables.Frames.Entries.push_back({m_valuePos, m_length});
-            ++m_fragmentIndex;
-        }
     }
     if (!offsetTable && d.CompressedSize == 0) {
         d.CompressedSize = m_length;
@@ -476,14 +489,11 @@ void DicomWalk::fragment()
 DicomWalk::Outcome DicomWalk::dispatch()
 {
     DICOMdata& d = m_data;
-    DecimalPair ds;
-    int64_t largest = 0;
-    uint16_t v = 0;
     switch (uint32_t(m_group) << 16 | m_element) {
     case 0x00020010: { // Transfer Syntax UID
         m_metaSeen = true;
-        if (!valueFits())
-            return Outcome::Failed;
+        if (!valueInFile())
+            break;
         m_file.readInto(m_buffer, m_length);
         m_remaining = 0;
         std::string uid = m_buffer;
@@ -506,10 +516,11 @@ DicomWalk::Outcome DicomWalk::dispatch()
             m_syntaxSeen = m_explicitVR = m_bigEndianSyntax = true;
             break;
         case '4':
-            if (uid.size() < 22 || !isDigit(uid[20]) || !isDigit(uid[21])) {
-                m_messages.information("Unknown Transfer Syntax: JPEG?");
+            // The JPEG process is the number after "1.2.840.10008.1.2.4."; without two digits there it is unknown.
+            if (uid.size() >= 21 && !m_options.DecodeCompressed) {
                 m_imageOk = false;
-            } else if (!m_options.DecodeCompressed) {
+            } else if (uid.size() < 22 || !isDigit(uid[20]) || !isDigit(uid[21])) {
+                m_messages.information("Unknown Transfer Syntax: JPEG?");
                 m_imageOk = false;
             } else {
                 const int process = (uid[20] - '0') * 10 + (uid[21] - '0');
@@ -550,46 +561,32 @@ DicomWalk::Outcome DicomWalk::dispatch()
         readTextField(d.PatientID, false);
         break;
     case 0x00180050:
-        if (!readDecimal(ds))
-            return Outcome::Failed;
-        d.ZMm = ds.first;
+        d.ZMm = readDecimal().first;
         break;
     case 0x00180060:
-        if (!readDecimal(ds))
-            return Outcome::Failed;
-        d.Kvp = toFloat(ds.first);
+        d.Kvp = toFloat(readDecimal().first);
         break;
     case 0x00180080:
-        if (!readDecimal(ds))
-            return Outcome::Failed;
-        d.RepetitionTime = toFloat(ds.first);
+        d.RepetitionTime = toFloat(readDecimal().first);
         break;
     case 0x00180081:
-        if (!readDecimal(ds))
-            return Outcome::Failed;
-        d.EchoTime = toFloat(ds.first);
+        d.EchoTime = toFloat(readDecimal().first);
         break;
     case 0x00180088: // Spacing Between Slices: wins over a thinner or absent slice thickness
-        if (!readDecimal(ds))
-            return Outcome::Failed;
-        if (ds.first > d.ZMm || d.ZMm == 1.0)
-            d.ZMm = ds.first;
+        if (const double spacing = readDecimal().first; spacing > d.ZMm || d.ZMm == 1.0)
+            d.ZMm = spacing;
         break;
     case 0x00181151:
-        if (!readDecimal(ds))
-            return Outcome::Failed;
-        d.TubeCurrent = toFloat(ds.first);
+        d.TubeCurrent = toFloat(readDecimal().first);
         break;
     case 0x00181310: // Acquisition Matrix
-        if (!readWordList(false, largest))
-            return Outcome::Failed;
-        m_mosaicMatrix = static_cast<int32_t>(largest);
+        m_mosaicMatrix = static_cast<int32_t>(readWordList(false));
         break;
-    case 0x00191220: // Siemens matrix
-        if (!readDecimal(ds))
-            return Outcome::Failed;
+    case 0x00191220: { // Siemens matrix
+        const DecimalPair ds = readDecimal();
         m_mosaicMatrix = RoundToInt32(std::max(ds.first, ds.second));
         break;
+    }
     case 0x00200011:
         readInteger(d.SeriesNumber);
         break;
@@ -604,8 +601,8 @@ DicomWalk::Outcome DicomWalk::dispatch()
         break;
     case 0x0021134F: { // Siemens order of slices
         d.SliceOrder = 0;
-        if (!valueFits())
-            return Outcome::Failed;
+        if (!valueInFile())
+            break;
         m_file.readInto(m_buffer, m_length);
         const auto first = std::find_if(m_buffer.begin(), m_buffer.end(), [](char c) { return isLetter(c) || c == '?'; });
         if (first != m_buffer.end() && (*first == 'I' || *first == 'i'))
@@ -616,13 +613,11 @@ DicomWalk::Outcome DicomWalk::dispatch()
     case 0x00280002:
         if (m_length > 255)
             m_explicitVR = true; // an explicit element read as implicit: its VR and length made the "length"
-        if (!readWord(v))
-            return Outcome::Failed;
-        d.SamplesPerPixel = v;
+        d.SamplesPerPixel = readWord();
         break;
     case 0x00280004: { // Photometric Interpretation
-        if (!valueFits())
-            return Outcome::Failed;
+        if (!valueInFile())
+            break;
         m_file.readInto(m_buffer, m_length);
         m_remaining = 0;
         std::string kept;
@@ -641,37 +636,31 @@ DicomWalk::Outcome DicomWalk::dispatch()
         break;
     }
     case 0x00280006:
-        if (!readWord(v))
-            return Outcome::Failed;
-        d.PlanarConfig = v;
+        d.PlanarConfig = readWord();
         break;
     case 0x00280008:
         readInteger(d.ZDim);
         d.ZDim = std::max(d.ZDim, 1);
         break;
     case 0x00280009:
-        if (!readWordList(true, largest))
-            return Outcome::Failed;
+        readWordList(true);
         break;
     case 0x00280010:
-        if (!readWord(v))
-            return Outcome::Failed;
-        d.YDim = v;
+        d.YDim = readWord();
         break;
     case 0x00280011:
-        if (!readWord(v))
-            return Outcome::Failed;
-        d.XDim = v;
+        d.XDim = readWord();
         break;
-    case 0x00280030: // Pixel Spacing: rows, then columns; one number serves both
-        if (!readDecimal(ds))
-            return Outcome::Failed;
+    case 0x00280030: { // Pixel Spacing: rows, then columns; one number serves both
+        const DecimalPair ds = readDecimal();
         d.YMm = ds.first;
         d.XMm = ds.secondGiven ? ds.second : ds.first;
         break;
-    case 0x00280100: // Bits Allocated
-        if (!readWord(v))
-            return Outcome::Failed;
+    }
+    case 0x00280100: { // Bits Allocated
+        const uint16_t v = readWord();
+        if (m_failed)
+            break;
         if (v == 8 || v == 12 || v == 16) {
             d.BitsAllocated = v;
         } else if (v == 24) {
@@ -687,9 +676,11 @@ DicomWalk::Outcome DicomWalk::dispatch()
             m_imageOk = false;
         }
         break;
-    case 0x00280101: // Bits Stored
-        if (!readWord(v))
-            return Outcome::Failed;
+    }
+    case 0x00280101: { // Bits Stored
+        const uint16_t v = readWord();
+        if (m_failed)
+            break;
         if (v <= 8) {
             d.BitsStored = 8;
         } else if (v <= 16) {
@@ -708,66 +699,56 @@ DicomWalk::Outcome DicomWalk::dispatch()
             m_imageOk = false;
         }
         break;
+    }
     case 0x00280102: // High Bit: shown only
-        if (!readWord(v))
-            return Outcome::Failed;
+        readWord();
         break;
     case 0x00280106:
         d.MinValuePresent = true;
-        if (!readWord(v))
-            return Outcome::Failed;
-        d.MinValue = v;
+        d.MinValue = readWord();
         break;
     case 0x00280107:
         if (m_remaining == 4) {
-            uint32_t big = 0;
-            if (!m_file.readLong(m_data.LittleEndian == 1, big))
-                return Outcome::Failed;
-            d.MaxValue = static_cast<int32_t>(big);
+            uint32_t v = 0;
+            if (!m_file.readLong(m_data.LittleEndian == 1, v))
+                m_failed = true;
+            d.MaxValue = static_cast<int32_t>(v);
             m_lastValue = d.MaxValue;
             m_remaining = 0;
         } else {
-            if (!readWord(v))
-                return Outcome::Failed;
-            d.MaxValue = v;
+            d.MaxValue = readWord();
         }
         break;
     case 0x00281050:
+        if (m_length != 0)
+            d.WindowCenter = RoundToInt32(readDecimal().first);
+        break;
     case 0x00281051:
-        if (m_length != 0) {
-            if (!readDecimal(ds))
-                return Outcome::Failed;
-            (m_element == 0x1050 ? d.WindowCenter : d.WindowWidth) = RoundToInt32(ds.first);
-        }
+        if (m_length != 0)
+            d.WindowWidth = RoundToInt32(readDecimal().first);
         break;
     case 0x00281052:
-        if (!readDecimal(ds))
-            return Outcome::Failed;
-        d.Intercept = toFloat(ds.first);
+        d.Intercept = toFloat(readDecimal().first);
         break;
-    case 0x00281053:
-        if (!readDecimal(ds))
-            return Outcome::Failed;
-        d.Slope = ds.first < 0.0001 ? 1.0f : toFloat(ds.first);
+    case 0x00281053: {
+        const double slope = readDecimal().first;
+        d.Slope = slope < 0.0001 ? 1.0f : toFloat(slope);
         break;
+    }
     case 0x00281101:
     case 0x00281102:
     case 0x00281103:
     case 0x00540080:
-        if (!readWordList(false, largest))
-            return Outcome::Failed;
+        readWordList(false);
         break;
     case 0x00281201:
-        if (!readPalette(m_tables.Palettes.Red))
-            return Outcome::Failed;
+        readPalette(m_tables.Palettes.Red);
         break;
     case 0x00281202:
-        if (!readPalette(m_tables.Palettes.Green))
-            return Outcome::Failed;
+        readPalette(m_tables.Palettes.Green);
         break;
     case 0x00281203:
-        if (!readPalette(m_tables.Palettes.Blue))
-            return Outcome::Failed;
+        readPalette(m_tables.Palettes.Blue);
         break;
     case 0x00281221:
     case 0x00281222:
@@ -851,7 +832,7 @@ DicomWalk::Outcome DicomWalk::dispatch()
         }
         break;
     }
-    return Outcome::Continue;
+    return m_failed ? Outcome::Failed : Outcome::Continue;
 }
 
 DicomWalk::Outcome DicomWalk::tail()
