@@ -27,24 +27,41 @@ uint32_t le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | 
 // `out` are dropped.
 size_t unpackSegment(std::span<const uint8_t> in, std::span<uint8_t> out)
 {
-    size_t i = 0, o = 0;
-    const size_t n = in.size(), room = out.size();
-    while (o < room && i < n) {
-        int control = static_cast<int8_t>(in[i++]);
+    const uint8_t* src = in.data();
+    const uint8_t* const srcEnd = src + in.size();
+    uint8_t* dst = out.data();
+    uint8_t* const dstEnd = dst + out.size();
+    // While every run fits whole with room to spare, each is copied or filled as a block of 128 bytes, the
+    // longest run: fixed-size copies cost a few vector moves; the bytes past the run are written over by the
+    // runs that follow.
+    while (srcEnd - src > 129 && dstEnd - dst >= 128) {
+        int control = static_cast<int8_t>(*src++);
         if (control >= 0) {
-            size_t run = std::min({static_cast<size_t>(control) + 1, n - i, room - o});
-            std::memcpy(out.data() + o, in.data() + i, run);
-            i += static_cast<size_t>(control) + 1;
-            o += run;
+            std::memcpy(dst, src, 128);
+            dst += control + 1;
+            src += control + 1;
         } else if (control != -128) {
-            if (i >= n)
-                break;
-            size_t run = std::min(static_cast<size_t>(1 - control), room - o);
-            std::memset(out.data() + o, in[i++], run);
-            o += run;
+            std::memset(dst, *src++, 128);
+            dst += 1 - control;
         }
     }
-    return o;
+    while (dst < dstEnd && src < srcEnd) {
+        int control = static_cast<int8_t>(*src++);
+        if (control >= 0) {
+            size_t run = std::min({static_cast<size_t>(control) + 1, static_cast<size_t>(srcEnd - src),
+                                   static_cast<size_t>(dstEnd - dst)});
+            std::memcpy(dst, src, run);
+            src += std::min<ptrdiff_t>(control + 1, srcEnd - src);
+            dst += run;
+        } else if (control != -128) {
+            if (src >= srcEnd)
+                break;
+            size_t run = std::min(static_cast<size_t>(1 - control), static_cast<size_t>(dstEnd - dst));
+            std::memset(dst, *src++, run);
+            dst += run;
+        }
+    }
+    return static_cast<size_t>(dst - out.data());
 }
 
 // Unpacks the `count` segments of an RLE fragment into consecutive planes of `plane` bytes in `out`.
@@ -370,9 +387,14 @@ bool DecodeRle16(const RandomAccessFile& file, std::span<uint16_t> buffer, int s
     for (int c = 0; c < samples; ++c) {
         const uint8_t* high = planes.data() + 2 * static_cast<size_t>(c) * pixels;
         const uint8_t* low = high + pixels;
-        uint16_t* target = buffer.data() + c;
-        for (size_t k = 0; k < pixels; ++k, target += samples)
-            *target = static_cast<uint16_t>(high[k] << 8 | low[k]);
+        if (samples == 1) { // a loop the compiler turns into vector code
+            for (size_t k = 0; k < pixels; ++k)
+                buffer[k] = static_cast<uint16_t>(high[k] << 8 | low[k]);
+        } else {
+            uint16_t* target = buffer.data() + c;
+            for (size_t k = 0; k < pixels; ++k, target += samples)
+                *target = static_cast<uint16_t>(high[k] << 8 | low[k]);
+        }
     }
     return true;
 }

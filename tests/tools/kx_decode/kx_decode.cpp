@@ -20,12 +20,13 @@ namespace {
 bool writeFrame(std::FILE* out, const FramePixels& pixels, const DecodedFrame& frame)
 {
     if (frame.bits == 16) {
-        std::vector<uint16_t> words = pixels.Pixels16;
-        if constexpr (std::endian::native != std::endian::little) {
-            for (uint16_t& w : words)
-                w = static_cast<uint16_t>(w << 8 | w >> 8);
-        }
-        return std::fwrite(words.data(), 2, words.size(), out) == words.size();
+        const std::vector<uint16_t>& words = pixels.Pixels16;
+        if constexpr (std::endian::native == std::endian::little)
+            return std::fwrite(words.data(), 2, words.size(), out) == words.size();
+        std::vector<uint8_t> bytes;
+        for (uint16_t w : words)
+            bytes.insert(bytes.end(), {static_cast<uint8_t>(w), static_cast<uint8_t>(w >> 8)});
+        return std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
     }
     const std::vector<uint8_t>& bytes = frame.samples == 3 ? pixels.PixelsRGB : pixels.Pixels8;
     return std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
