@@ -16,7 +16,8 @@ public:
     RandomAccessFile(RandomAccessFile&& other) noexcept;
     RandomAccessFile& operator=(RandomAccessFile&& other) noexcept;
 
-    // Opens the file for reading, closing the one held before; false when it cannot be opened.
+    // Opens a regular file for reading, closing the one held before; false when it is missing, unreadable or
+    // not a regular file (a folder or a pipe is never waited on).
     bool open(const std::string& path);
     void close();
     bool isOpen() const { return m_fd >= 0; }

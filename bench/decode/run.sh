@@ -8,6 +8,7 @@
 #                                                   code streams, cut out of the same file)
 #   bench/decode/run.sh BUILD FIXTURES
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 build=$1
 work="$build/bench-decode"
 mkdir -p "$work"
@@ -16,11 +17,9 @@ PY=/usr/bin/python3
 
 if [ ! -e made ]; then
   rm -rf ./*
-  $PY - <<'EOF'
+  PYTHONPATH="$here/../../tests/fixtures" $PY - <<'EOF'
 import numpy as np
-import pydicom
-from pydicom.dataset import Dataset, FileMetaDataset
-from pydicom.uid import ExplicitVRLittleEndian, generate_uid
+from multiframe import write
 
 rng = np.random.default_rng(5)
 n, rows, cols = 100, 512, 512
@@ -31,20 +30,7 @@ for k in range(n):
     body = np.where(r < 200 + 20 * np.sin(k / 9), 1000 + 60 * np.sin(x / 17.0 + k / 5) * np.cos(y / 23.0), 0)
     bone = np.where((r > 120) & (r < 135), 1800, 0)
     frames.append(np.clip(body + bone + rng.normal(0, 15, (rows, cols)), 0, 4095))
-ds = Dataset()
-ds.file_meta = FileMetaDataset()
-ds.file_meta.MediaStorageSOPClassUID = '1.2.840.10008.5.1.4.1.1.7'
-ds.file_meta.MediaStorageSOPInstanceUID = generate_uid()
-ds.file_meta.TransferSyntaxUID = ExplicitVRLittleEndian
-ds.SOPClassUID = ds.file_meta.MediaStorageSOPClassUID
-ds.SOPInstanceUID = ds.file_meta.MediaStorageSOPInstanceUID
-ds.Modality = 'CT'
-ds.Rows, ds.Columns, ds.SamplesPerPixel, ds.NumberOfFrames = rows, cols, 1, n
-ds.PhotometricInterpretation = 'MONOCHROME2'
-ds.BitsAllocated, ds.BitsStored, ds.HighBit, ds.PixelRepresentation = 16, 12, 11, 0
-ds.PixelData = np.rint(np.array(frames)).astype('<u2').tobytes()
-ds.is_little_endian, ds.is_implicit_VR = True, False
-ds.save_as('ct.dcm', write_like_original=False)
+write('ct.dcm', np.rint(np.array(frames)).astype(np.uint16), 12, 'CT')
 EOF
   dcmcjpeg +e1 ct.dcm ct_ljpeg.dcm
   dcmcrle ct.dcm ct_rle.dcm
