@@ -167,11 +167,6 @@ inline bool decodeDifference(BitReader& bits, const HuffmanTable& table, int32_t
     return true;
 }
 
-struct FrameComponent {
-    int id = 0;
-    int sampling = 0x11;
-};
-
 struct ScanComponent {
     int offset = 0; // the component's place among the samples of a pixel
     const HuffmanTable* table = nullptr;
@@ -303,7 +298,7 @@ private:
     int m_precision = 0;
     int m_rows = 0;
     int m_columns = 0;
-    std::vector<FrameComponent> m_components;
+    std::vector<int> m_components; // component identifiers, in frame order
     std::vector<bool> m_decoded; // by component
     bool m_words = false;        // samples go to the 16-bit buffer
     std::array<HuffmanTable, 4> m_tables{};
@@ -378,7 +373,7 @@ bool LosslessJpegDecoder::readFrameHeader(const uint8_t* segment, size_t length)
         return false;
     for (int i = 0; i < count; ++i) {
         const uint8_t* c = segment + 6 + 3 * i;
-        m_components.push_back({c[0], c[1]});
+        m_components.push_back(c[0]);
         // Sampling factors shape the units of interleaved scans; DICOM frames sample every component alike.
         if (count > 1 && c[1] != 0x11)
             return false;
@@ -451,7 +446,7 @@ bool LosslessJpegDecoder::readScan(const uint8_t* segment, size_t length, std::s
     std::array<ScanComponent, 3> scan{};
     for (int i = 0; i < count; ++i) {
         int id = segment[1 + 2 * i];
-        auto it = std::find_if(m_components.begin(), m_components.end(), [id](const FrameComponent& c) { return c.id == id; });
+        auto it = std::find(m_components.begin(), m_components.end(), id);
         if (it == m_components.end())
             return fail(kNotJpeg);
         const HuffmanTable& table = m_tables[static_cast<size_t>(segment[2 + 2 * i] >> 4 & 3)];
