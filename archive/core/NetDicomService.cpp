@@ -82,6 +82,7 @@ public:
     MessageReceiver* const wnd;
     const std::shared_ptr<LogLines> lines = std::make_shared<LogLines>();
     std::vector<CommandLine> commands;
+    std::vector<std::string> shownCommands; // the commands as the runner shows them
     std::shared_ptr<TActionThread> thread;
     TNetResult result;
     size_t filesToStore = 0; // storescu
@@ -103,9 +104,8 @@ private:
         size_t end = toTheEnd || lines->empty() ? lines->size() : lines->size() - 1;
         for (; m_read < end; ++m_read) {
             const std::string& text = (*lines)[m_read];
-            bool echoedCommand = std::any_of(commands.begin(), commands.end(),
-                [&](const CommandLine& c) { return QuoteCommandLine(c) == text; });
-            if (!echoedCommand)
+            // The runner shows each command line first; a path in it is no news.
+            if (std::find(shownCommands.begin(), shownCommands.end(), text) == shownCommands.end())
                 Take(ReadNetLine(text));
         }
     }
@@ -266,9 +266,11 @@ std::shared_ptr<TNetDicomService::TJob> TNetDicomService::NewJob(TActionKind kin
 void TNetDicomService::Start(const std::shared_ptr<TJob>& job, std::vector<CommandLine> commands,
     std::shared_ptr<TActionThread>& slot)
 {
-    CommandText.clear();
     for (const auto& c : commands)
-        CommandText += (CommandText.empty() ? "" : "\n") + QuoteCommandLine(c);
+        job->shownCommands.push_back(QuoteCommandLine(c));
+    CommandText.clear();
+    for (const auto& shown : job->shownCommands)
+        CommandText += (CommandText.empty() ? "" : "\n") + shown;
     job->commands = commands;
     // The job reports to its TJob, which passes everything on to the window; afterwards the sink is as the
     // service registered it.
