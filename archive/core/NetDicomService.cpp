@@ -225,7 +225,7 @@ private:
         std::set<std::string> files(result.Files.begin(), result.Files.end());
         for (const auto& [name, stamp] : folderState(folder)) {
             auto was = before.find(name);
-            if (was == before.end() || !(was->second == stamp))
+            if (was == before.end() || was->second != stamp)
                 files.insert(folder + name);
         }
         result.Files.assign(files.begin(), files.end());
