@@ -72,7 +72,7 @@ public:
     bool littleEndian() const { return m_littleEndian; }
     bool ecat7() const { return m_ecat7; }
     int matrices() const { return m_matrices; }
-    int64_t bytesPerSlice() const { return int64_t(m_data.XDim) * m_data.YDim * m_bytesPerVoxel; }
+    int64_t bytesPerSlice() const { return int64_t(m_data.XDim) * m_data.YDim * 2; }
     const std::vector<int64_t>& slices() const { return m_slices; }
 
 private:
@@ -88,7 +88,6 @@ private:
     bool m_littleEndian = true;
     bool m_imageFile = false;
     bool m_truncated = false; // a matrix of the directory lies (partly) beyond the end of the file
-    int m_bytesPerVoxel = 2;
     int m_matrices = 0;
     std::vector<int64_t> m_slices;
 };
@@ -163,9 +162,9 @@ bool EcatReader::readMainHeader()
                                std::to_string(fileType));
         return false;
     }
-    m_bytesPerVoxel = fileType == 3 ? 4 : 2;
     AddTextLine(m_text, fileTypeText(fileType));
     AddTextLine(m_text, acquisitionTypeText(acquisitionType));
+    // Only images of 16-bit samples are read: the 32-bit attenuation files (type 3) are among those refused.
     m_imageFile = (!m_ecat7 && fileType == 2) || fileType == 7;
     if (!m_imageFile)
         m_messages.information("Unusual ECAT filetype. Please contact the author.");
@@ -238,10 +237,6 @@ bool EcatReader::readMatrix(int64_t firstBlock)
         d.XMm = xMm;
         d.YMm = yMm;
         d.ZMm = zMm;
-        if (m_bytesPerVoxel == 4) {
-            m_messages.information("Error: 32-bit data not supported [yet]. Please contact the author.");
-            return false;
-        }
         d.BitsAllocated = 16;
     }
     for (int p = 0; p < planes; ++p) {

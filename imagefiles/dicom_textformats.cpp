@@ -5,6 +5,7 @@
 #include "imagefiles/dicom_research.h"
 #include "platform/Numbers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -399,7 +400,13 @@ void ReadParRecHeader(DICOMdata& Data, bool& HeaderOk, bool& ImageOk, std::strin
             continue;
         }
         if (lead == '.') {
+            // Only the values read below are numbers; names, dates and words are passed over.
+            static constexpr std::string_view numberKeys[] = {"MAXNUMBEROFSLICES/LOCATIONS", "SLICETHICKNESS[MM]",
+                                                              "SLICEGAP[MM]", "RECONRESOLUTION(XY)",
+                                                              "MAXNUMBEROFDYNAMICS", "IMAGEPIXELSIZE[8OR16BITS]"};
             const HeaderKey k = SplitHeaderLine(std::string_view(line).substr(1), ":");
+            if (std::find(std::begin(numberKeys), std::end(numberKeys), k.Key) == std::end(numberKeys))
+                continue;
             const std::vector<double> v = headerNumbers(k.Value, 2, rule, messages);
             if (v.empty())
                 continue;
@@ -414,7 +421,7 @@ void ReadParRecHeader(DICOMdata& Data, bool& HeaderOk, bool& ImageOk, std::strin
                 setDims(Data, v);
             } else if (k.Key == "MAXNUMBEROFDYNAMICS")
                 Data.TDim = RoundToInt32(v[0]);
-            else if (k.Key == "IMAGEPIXELSIZE[8OR16BITS]")
+            else
                 Data.BitsAllocated = RoundToInt32(v[0]);
             continue;
         }
