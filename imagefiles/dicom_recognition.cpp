@@ -295,7 +295,8 @@ Recognition Recogniser::secondPicker(uint16_t columns, uint16_t rows)
     DICOMdata& d = m_data;
     d.XDim = columns;
     d.YDim = rows;
-    d.ZDim = static_cast<int32_t>((m_size - 2048) / (2 * int64_t(columns) * rows));
+    d.ZDim = static_cast<int32_t>(std::min<int64_t>((m_size - 2048) / (2 * int64_t(columns) * rows),
+                                                     std::numeric_limits<int32_t>::max()));
     d.BitsAllocated = d.BitsStored = 16;
     d.ImageStart = 2048;
     d.LittleEndian = 0;

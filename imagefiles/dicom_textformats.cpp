@@ -345,6 +345,9 @@ void ReadVffHeader(DICOMdata& Data, bool& HeaderOk, bool& ImageOk, std::string& 
             HeaderOk = true;
             continue;
         }
+        // The other keys (rank, type, format ...) hold words.
+        if (k.Key != "BITS" && k.Key != "SIZE" && k.Key != "ASPECT")
+            continue;
         const std::vector<double> v = headerNumbers(upTo(k.Value, ';'), 3, rule, messages);
         if (k.Key == "BITS" && !v.empty())
             Data.BitsAllocated = RoundToInt32(v[0]);

@@ -4,6 +4,7 @@
 #include "imagefiles/dicom.h"
 #include "imagefiles/dicom_research.h"
 #include "tests/common/TestSupport.h"
+#include "tests/formats/FormatWriters.h"
 #include "tests/imagefiles/DicomTestSupport.h"
 
 #include <bit>
@@ -54,6 +55,43 @@ inline std::vector<int16_t> sourceSamples(const std::string& source)
     for (size_t i = 0; i < out.size(); ++i)
         out[i] = static_cast<int16_t>(uint8_t(bytes[2 * i]) | uint8_t(bytes[2 * i + 1]) << 8);
     return out;
+}
+
+// The 16-slice source volume as the test writers take it, with voxel sizes of its own.
+inline formatwriters::Volume sourceVolume()
+{
+    formatwriters::Volume v;
+    v.x = 64;
+    v.y = 48;
+    v.z = 16;
+    v.xMm = 0.75;
+    v.yMm = 0.8;
+    v.zMm = 2.5;
+    v.samples = sourceSamples("vol16");
+    return v;
+}
+
+// An image read whole and without a word: its size in voxels and millimetres.
+struct Expected {
+    int x = 1, y = 1, z = 1, t = 1;
+    double xMm = 1, yMm = 1, zMm = 1;
+};
+
+inline void expectImage(const Read& r, const Expected& e)
+{
+    EXPECT_TRUE(r.headerOk);
+    EXPECT_TRUE(r.imageOk);
+    EXPECT_EQ(r.messages.texts(), std::vector<std::string>{});
+    const DICOMdata& d = r.data;
+    EXPECT_EQ(d.XDim, e.x);
+    EXPECT_EQ(d.YDim, e.y);
+    EXPECT_EQ(d.ZDim, e.z);
+    EXPECT_EQ(d.TDim, e.t);
+    // Some formats keep millimetres in single precision.
+    EXPECT_NEAR(d.XMm, e.xMm, 1e-6);
+    EXPECT_NEAR(d.YMm, e.yMm, 1e-6);
+    EXPECT_NEAR(d.ZMm, e.zMm, 1e-6);
+    EXPECT_EQ(d.BitsStored, d.BitsAllocated);
 }
 
 inline std::vector<double> asDoubles(const std::vector<int16_t>& v)

@@ -1,13 +1,13 @@
 // The order in which ReadMedicalHeader recognises the other formats, its switches, companion files, and
 // the layouts it reads itself (8-bit BMP, Siemens Somatom and Somatom Plus, the second Picker layout).
 #include "tests/formats/FormatTestSupport.h"
-#include "tests/formats/FormatWriters.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <sstream>
 
+using formattest::expectImage;
 using formattest::file;
 using formattest::Read;
 using formattest::imageSamples;
@@ -21,19 +21,6 @@ std::vector<int16_t> ramp(size_t count)
     for (size_t i = 0; i < count; ++i)
         out[i] = static_cast<int16_t>(static_cast<int>(i * 7 % 4096) - 1000);
     return out;
-}
-
-formatwriters::Volume smallVolume()
-{
-    formatwriters::Volume v;
-    v.x = 64;
-    v.y = 48;
-    v.z = 16;
-    v.xMm = 0.75;
-    v.yMm = 0.8;
-    v.zMm = 2.5;
-    v.samples = formattest::sourceSamples("vol16");
-    return v;
 }
 
 // An ACR-NEMA data set (implicit little-endian): a 2 x 2 8-bit image after a comment of `padding` bytes.
@@ -77,16 +64,11 @@ TEST(Recognition, EightBitBmpIsReadInPlace)
 {
     Read r;
     formattest::readMedical(r, file("ct.bmp"));
-    EXPECT_TRUE(r.headerOk);
-    EXPECT_TRUE(r.imageOk);
-    EXPECT_TRUE(r.text.empty());
     int width = 0, height = 0;
     const std::vector<double> pgm = pgmSamples(file("ct.pgm"), width, height);
-    EXPECT_EQ(r.data.XDim, width);
-    EXPECT_EQ(r.data.YDim, height);
-    EXPECT_EQ(r.data.ZDim, 1);
+    expectImage(r, {width, height});
+    EXPECT_TRUE(r.text.empty());
     EXPECT_EQ(r.data.BitsAllocated, 8);
-    EXPECT_EQ(r.data.BitsStored, 8);
     // A bitmap keeps its bottom row first.
     std::vector<double> bottomUp;
     for (int y = height - 1; y >= 0; --y)
@@ -109,18 +91,12 @@ TEST(Recognition, SomatomLayoutNeedsItsSizeAndName)
     ASSERT_EQ(std::filesystem::file_size(dir.file("somatom.ima")), 530432u);
     Read r;
     formattest::readMedical(r, dir.file("somatom.ima"));
-    EXPECT_TRUE(r.headerOk);
-    EXPECT_TRUE(r.imageOk);
+    expectImage(r, {512, 512, 1, 1, 250.0 / 512, 250.0 / 512, 5.0});
     const DICOMdata& d = r.data;
-    EXPECT_EQ(d.XDim, 512);
-    EXPECT_EQ(d.YDim, 512);
     EXPECT_EQ(d.ImageStart, 6144);
     EXPECT_EQ(d.LittleEndian, 0);
     EXPECT_EQ(d.AcquisitionNumber, 12);
     EXPECT_EQ(d.ImageNumber, 34);
-    EXPECT_DOUBLE_EQ(d.ZMm, 5.0);
-    EXPECT_DOUBLE_EQ(d.XMm, 250.0 / 512);
-    EXPECT_DOUBLE_EQ(d.YMm, 250.0 / 512);
     EXPECT_EQ(imageSamples(r, 1), formattest::asDoubles(samples));
     EXPECT_EQ(r.text, "Siemens Somatom Format\rImage Series/Number: 12/34\rXYZ dim:512/512/1\rXYZ mm:0.49/0.49/5.00");
 
@@ -147,15 +123,10 @@ TEST(Recognition, SomatomPlusLayout)
     formatwriters::writeSomatomPlus(dir.file("plus.ima"), {3, 17, 8.0, 320.0}, 256, 192, samples);
     Read r;
     formattest::readMedical(r, dir.file("plus.ima"));
-    EXPECT_TRUE(r.headerOk);
-    EXPECT_TRUE(r.imageOk);
+    expectImage(r, {256, 192, 1, 1, 320.0 / 256, 320.0 / 192, 8.0});
     const DICOMdata& d = r.data;
-    EXPECT_EQ(d.XDim, 256);
-    EXPECT_EQ(d.YDim, 192);
     EXPECT_EQ(d.ImageStart, 8192);
-    EXPECT_DOUBLE_EQ(d.XMm, 320.0 / 256);
-    EXPECT_DOUBLE_EQ(d.YMm, 320.0 / 192);
-    EXPECT_DOUBLE_EQ(d.ZMm, 8.0);
+    EXPECT_EQ(d.LittleEndian, 0);
     EXPECT_EQ(imageSamples(r, 1), formattest::asDoubles(samples));
     EXPECT_EQ(r.text, "Siemens Somatom Plus Format\rImage Series/Number: 3/17\rXYZ dim:256/192/1\rXYZ mm:1.25/1.67/8.00");
 }
@@ -169,17 +140,10 @@ TEST(Recognition, SecondPickerLayoutCountsWholeSlices)
     ASSERT_EQ(std::filesystem::file_size(dir.file("picker.img")), 2048u + 10 * 32768);
     Read r;
     formattest::readMedical(r, dir.file("picker.img"));
-    EXPECT_TRUE(r.headerOk);
-    EXPECT_TRUE(r.imageOk);
+    expectImage(r, {128, 128, 10, 1, 0.9375, 0.9375, 3.0});
     const DICOMdata& d = r.data;
-    EXPECT_EQ(d.XDim, 128);
-    EXPECT_EQ(d.YDim, 128);
-    EXPECT_EQ(d.ZDim, 10);
     EXPECT_EQ(d.ImageStart, 2048);
     EXPECT_EQ(d.LittleEndian, 0);
-    EXPECT_DOUBLE_EQ(d.ZMm, 3.0);
-    EXPECT_DOUBLE_EQ(d.XMm, 0.9375);
-    EXPECT_DOUBLE_EQ(d.YMm, 0.9375);
     EXPECT_EQ(d.PatientName, "DOE JOHN");
     EXPECT_EQ(d.PatientID, "PID42");
     EXPECT_EQ(imageSamples(r, 10), formattest::asDoubles(samples));
@@ -212,7 +176,7 @@ TEST(Recognition, DataFilesAreReadThroughTheirHeaders)
     kxtest::TempDir dir;
     formatwriters::ParOptions lower;
     lower.recExtension = ".rec";
-    formatwriters::writePar(dir.file("scan"), smallVolume(), lower);
+    formatwriters::writePar(dir.file("scan"), formattest::sourceVolume(), lower);
     // Opened by its data file: read through the .par (scan.PAR on disk), left on the data file.
     Read r;
     formattest::readMedical(r, dir.file("scan.rec"));
@@ -220,7 +184,7 @@ TEST(Recognition, DataFilesAreReadThroughTheirHeaders)
     EXPECT_TRUE(r.imageOk);
     EXPECT_EQ(r.fileName, dir.file("scan.rec"));
     EXPECT_EQ(r.data.XDim, 64);
-    EXPECT_EQ(imageSamples(r, 16), formattest::asDoubles(smallVolume().samples));
+    EXPECT_EQ(imageSamples(r, 16), formattest::asDoubles(formattest::sourceVolume().samples));
     // Without the research formats the name still turns to the .par, which is no DICOM file.
     Read off;
     formattest::readMedical(off, dir.file("scan.rec"), {.otherFormats = false});
@@ -237,7 +201,7 @@ TEST(Recognition, DataFilesAreReadThroughTheirHeaders)
 TEST(Recognition, SwitchesTurnFormatsOff)
 {
     kxtest::TempDir dir;
-    const formatwriters::Volume v = smallVolume();
+    const formatwriters::Volume v = formattest::sourceVolume();
     formatwriters::writeVoxBo(dir.file("v.cub"), v, true);
     formatwriters::writeVff(dir.file("v.vff"), v);
     formatwriters::writeAfni(dir.file("a"), v, true, ".BRIK");
@@ -268,7 +232,7 @@ TEST(Recognition, AFileThatMatchesTwoTestsGoesToTheFirst)
 {
     // A VFF raster named .HEAD goes to the AFNI reader, which finds no dimensions in it.
     kxtest::TempDir dir;
-    formatwriters::writeVff(dir.file("v.HEAD"), smallVolume());
+    formatwriters::writeVff(dir.file("v.HEAD"), formattest::sourceVolume());
     Read r;
     formattest::readMedical(r, dir.file("v.HEAD"));
     EXPECT_FALSE(r.headerOk);

@@ -2,13 +2,13 @@
 // minc-tools' MINC 1) and, for the formats no tool here writes, on files of the test writers. Samples are
 // compared with the DICOM sources the files were made from.
 #include "tests/formats/FormatTestSupport.h"
-#include "tests/formats/FormatWriters.h"
 #include "platform/Numbers.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+using formattest::expectImage;
 using formattest::file;
 using formattest::Read;
 using formattest::imageSamples;
@@ -25,20 +25,6 @@ std::vector<double> repeated(const std::vector<double>& v, int times)
     for (int i = 0; i < times; ++i)
         out.insert(out.end(), v.begin(), v.end());
     return out;
-}
-
-// The volume source as the test writers take it.
-formatwriters::Volume volume16()
-{
-    formatwriters::Volume v;
-    v.x = 64;
-    v.y = 48;
-    v.z = 16;
-    v.xMm = 0.75;
-    v.yMm = 0.8;
-    v.zMm = 2.5;
-    v.samples = sourceSamples("vol16");
-    return v;
 }
 
 std::string replaced(std::string text, const std::string& from, const std::string& to)
@@ -79,19 +65,9 @@ TEST(EcatFiles, MedconsEcatFilesMatchTheirSource)
             formattest::readEcat(r, file(c.name));
         else
             formattest::readMedical(r, file(c.name));
-        EXPECT_TRUE(r.headerOk);
-        EXPECT_TRUE(r.imageOk);
-        EXPECT_TRUE(r.messages.messages.empty());
+        expectImage(r, {c.x, c.y, c.z, c.t, c.pixel, c.pixel, c.slice});
         const DICOMdata& d = r.data;
-        EXPECT_EQ(d.XDim, c.x);
-        EXPECT_EQ(d.YDim, c.y);
-        EXPECT_EQ(d.ZDim, c.z);
-        EXPECT_EQ(d.TDim, c.t);
-        EXPECT_NEAR(d.XMm, c.pixel, 1e-6);
-        EXPECT_NEAR(d.YMm, c.pixel, 1e-6);
-        EXPECT_NEAR(d.ZMm, c.slice, 1e-6);
         EXPECT_EQ(d.BitsAllocated, 16);
-        EXPECT_EQ(d.BitsStored, 16);
         EXPECT_EQ(d.LittleEndian, c.ecat6 ? 1 : 0);
         EXPECT_EQ(r.tables.Frames.Entries.size(), c.frames);
         EXPECT_EQ(imageSamples(r, d.ZDim), repeated(formattest::asDoubles(sourceSamples(c.source)), c.t));
@@ -233,16 +209,9 @@ TEST(InterfileFiles, MedconsInterfileFilesMatchTheirSource)
         SCOPED_TRACE(c.name);
         Read r;
         formattest::readMedical(r, file(c.name));
-        EXPECT_TRUE(r.headerOk);
-        EXPECT_TRUE(r.imageOk);
-        EXPECT_TRUE(r.messages.messages.empty());
+        // medcon gives the slice thickness in pixels only, which no key takes.
+        expectImage(r, {c.x, c.y, c.z, 1, c.pixel, c.pixel, 1.0});
         const DICOMdata& d = r.data;
-        EXPECT_EQ(d.XDim, c.x);
-        EXPECT_EQ(d.YDim, c.y);
-        EXPECT_EQ(d.ZDim, c.z);
-        EXPECT_NEAR(d.XMm, c.pixel, 1e-6);
-        EXPECT_NEAR(d.YMm, c.pixel, 1e-6);
-        EXPECT_EQ(d.ZMm, 1.0); // medcon gives the slice thickness in pixels only, which no key takes
         EXPECT_EQ(d.BitsAllocated, 16);
         EXPECT_EQ(d.LittleEndian, 1);
         EXPECT_EQ(d.ImageStart, 0);
@@ -322,17 +291,8 @@ TEST(MincFiles, MincToolsFilesMatchTheirSource)
         SCOPED_TRACE(c.name);
         Read r;
         formattest::readMedical(r, file(c.name));
-        EXPECT_TRUE(r.headerOk);
-        EXPECT_TRUE(r.imageOk);
-        EXPECT_TRUE(r.messages.messages.empty());
+        expectImage(r, {c.x, c.y, c.z, c.t, c.xMm, c.yMm, c.zMm});
         const DICOMdata& d = r.data;
-        EXPECT_EQ(d.XDim, c.x);
-        EXPECT_EQ(d.YDim, c.y);
-        EXPECT_EQ(d.ZDim, c.z);
-        EXPECT_EQ(d.TDim, c.t);
-        EXPECT_DOUBLE_EQ(d.XMm, c.xMm);
-        EXPECT_DOUBLE_EQ(d.YMm, c.yMm);
-        EXPECT_DOUBLE_EQ(d.ZMm, c.zMm);
         EXPECT_EQ(d.XOrigin, c.xOrigin);
         EXPECT_EQ(d.YOrigin, c.yOrigin);
         EXPECT_EQ(d.ZOrigin, c.zOrigin);
@@ -385,7 +345,7 @@ TEST(MincFiles, DamagedHeaders)
 TEST(AfniFiles, HeadAndBrickMatchTheirSource)
 {
     kxtest::TempDir dir;
-    const formatwriters::Volume v = volume16();
+    const formatwriters::Volume v = formattest::sourceVolume();
     struct Case {
         const char* base;
         bool littleEndian;
@@ -403,17 +363,9 @@ TEST(AfniFiles, HeadAndBrickMatchTheirSource)
         for (const char* opened : {".HEAD", c.brik}) {
             Read r;
             formattest::readMedical(r, dir.file(c.base) + opened);
-            EXPECT_TRUE(r.headerOk);
-            EXPECT_TRUE(r.imageOk);
+            expectImage(r, {64, 48, 16, 1, 0.75, 0.8, 2.5});
             const DICOMdata& d = r.data;
             EXPECT_EQ(r.fileName, dir.file(c.base) + c.brik);
-            EXPECT_EQ(d.XDim, 64);
-            EXPECT_EQ(d.YDim, 48);
-            EXPECT_EQ(d.ZDim, 16);
-            EXPECT_EQ(d.TDim, 1);
-            EXPECT_DOUBLE_EQ(d.XMm, 0.75);
-            EXPECT_DOUBLE_EQ(d.YMm, 0.8);
-            EXPECT_DOUBLE_EQ(d.ZMm, 2.5);
             EXPECT_EQ(d.XOrigin, c.xOrigin);
             EXPECT_EQ(d.YOrigin, c.yOrigin);
             EXPECT_EQ(d.ZOrigin, c.zOrigin);
@@ -430,7 +382,7 @@ TEST(AfniFiles, HeadAndBrickMatchTheirSource)
 TEST(AfniFiles, UnsupportedBrickTypesAreRefused)
 {
     kxtest::TempDir dir;
-    formatwriters::writeAfni(dir.file("x"), volume16(), true, ".BRIK");
+    formatwriters::writeAfni(dir.file("x"), formattest::sourceVolume(), true, ".BRIK");
     kxtest::writeFile(dir.file("x.HEAD"), replaced(kxtest::readFile(dir.file("x.HEAD")), "BRICK_TYPES\ncount = 1\n 1",
                                                    "BRICK_TYPES\ncount = 1\n 5"));
     Read r;
@@ -442,22 +394,15 @@ TEST(AfniFiles, UnsupportedBrickTypesAreRefused)
 TEST(VoxBoFiles, CubesMatchTheirSource)
 {
     kxtest::TempDir dir;
-    const formatwriters::Volume v = volume16();
+    const formatwriters::Volume v = formattest::sourceVolume();
     for (bool littleEndian : {true, false}) {
         SCOPED_TRACE(littleEndian);
         formatwriters::writeVoxBo(dir.file("v.cub"), v, littleEndian);
         Read r;
         formattest::readMedical(r, dir.file("v.cub"));
-        EXPECT_TRUE(r.headerOk);
-        EXPECT_TRUE(r.imageOk);
+        expectImage(r, {64, 48, 16, 1, 0.75, 0.8, 2.5});
         const DICOMdata& d = r.data;
         EXPECT_EQ(r.fileName, dir.file("v.cub"));
-        EXPECT_EQ(d.XDim, 64);
-        EXPECT_EQ(d.YDim, 48);
-        EXPECT_EQ(d.ZDim, 16);
-        EXPECT_DOUBLE_EQ(d.XMm, 0.75);
-        EXPECT_DOUBLE_EQ(d.YMm, 0.8);
-        EXPECT_DOUBLE_EQ(d.ZMm, 2.5);
         EXPECT_EQ(d.XOrigin, 32);
         EXPECT_EQ(d.YOrigin, 24);
         EXPECT_EQ(d.ZOrigin, 4);
@@ -482,7 +427,7 @@ TEST(VoxBoFiles, DataTypesAndKinds)
                                                      {"Float", 32, true, ""},
                                                      {"Complex", 16, false, "Unknown VoxBo data format: COMPLEX"}}) {
         SCOPED_TRACE(c.dataType);
-        formatwriters::Volume v = volume16();
+        formatwriters::Volume v = formattest::sourceVolume();
         v.z = 4; // the samples of 16 slices of 16 bits are enough for 4 slices of 32
         formatwriters::writeVoxBo(dir.file("v.cub"), v, true, c.dataType);
         Read r;
@@ -492,7 +437,7 @@ TEST(VoxBoFiles, DataTypesAndKinds)
         EXPECT_EQ(r.data.FloatData, c.floats);
         EXPECT_EQ(r.messages.texts(), c.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.message});
     }
-    formatwriters::writeVoxBo(dir.file("v.tes"), volume16(), true);
+    formatwriters::writeVoxBo(dir.file("v.tes"), formattest::sourceVolume(), true);
     kxtest::writeFile(dir.file("v.tes"), replaced(kxtest::readFile(dir.file("v.tes")), "CUB1", "TES1"));
     Read r;
     formattest::readMedical(r, dir.file("v.tes"));
@@ -503,18 +448,12 @@ TEST(VoxBoFiles, DataTypesAndKinds)
 TEST(VffFiles, RastersMatchTheirSource)
 {
     kxtest::TempDir dir;
-    const formatwriters::Volume v = volume16();
+    const formatwriters::Volume v = formattest::sourceVolume();
     formatwriters::writeVff(dir.file("v.vff"), v);
     Read r;
     formattest::readMedical(r, dir.file("v.vff"));
-    EXPECT_TRUE(r.headerOk);
-    EXPECT_TRUE(r.imageOk);
+    expectImage(r, {64, 48, 16, 1, 0.75, 0.8, 2.5});
     const DICOMdata& d = r.data;
-    EXPECT_EQ(d.XDim, 64);
-    EXPECT_EQ(d.YDim, 48);
-    EXPECT_EQ(d.ZDim, 16);
-    EXPECT_DOUBLE_EQ(d.XMm, 0.75);
-    EXPECT_DOUBLE_EQ(d.ZMm, 2.5);
     EXPECT_EQ(d.LittleEndian, 0);
     EXPECT_EQ(d.BitsAllocated, 16);
     EXPECT_EQ(imageSamples(r, 16), formattest::asDoubles(v.samples));
@@ -525,22 +464,13 @@ TEST(VffFiles, RastersMatchTheirSource)
 TEST(ParRecFiles, VersionThreeMatchesItsSource)
 {
     kxtest::TempDir dir;
-    const formatwriters::Volume v = volume16();
+    const formatwriters::Volume v = formattest::sourceVolume();
     formatwriters::writePar(dir.file("scan"), v);
     Read r;
     formattest::readMedical(r, dir.file("scan.PAR"));
-    EXPECT_TRUE(r.headerOk);
-    EXPECT_TRUE(r.imageOk);
-    EXPECT_TRUE(r.messages.messages.empty());
+    expectImage(r, {64, 48, 16, 1, 0.75, 0.8, 2.5}); // a slice thickness of 2 and a gap of 0.5
     const DICOMdata& d = r.data;
     EXPECT_EQ(r.fileName, dir.file("scan.REC"));
-    EXPECT_EQ(d.XDim, 64);
-    EXPECT_EQ(d.YDim, 48);
-    EXPECT_EQ(d.ZDim, 16);
-    EXPECT_EQ(d.TDim, 1);
-    EXPECT_DOUBLE_EQ(d.XMm, 0.75);
-    EXPECT_DOUBLE_EQ(d.YMm, 0.8);
-    EXPECT_DOUBLE_EQ(d.ZMm, 2.5); // thickness 2 and gap 0.5
     EXPECT_FLOAT_EQ(d.Slope, 1.5f);
     EXPECT_EQ(d.LittleEndian, 1);
     EXPECT_EQ(imageSamples(r, 16), formattest::asDoubles(v.samples));
@@ -552,7 +482,7 @@ TEST(ParRecFiles, OtherVersionsAndVaryingSlopes)
     kxtest::TempDir dir;
     formatwriters::ParOptions v4;
     v4.version = "V4.2";
-    formatwriters::writePar(dir.file("v4"), volume16(), v4);
+    formatwriters::writePar(dir.file("v4"), formattest::sourceVolume(), v4);
     Read r;
     formattest::readMedical(r, dir.file("v4.PAR"));
     EXPECT_FALSE(r.headerOk);
@@ -564,7 +494,7 @@ TEST(ParRecFiles, OtherVersionsAndVaryingSlopes)
     formatwriters::ParOptions varying;
     varying.slopes.assign(16, 1.5);
     varying.slopes[5] = 2.0;
-    formatwriters::writePar(dir.file("varying"), volume16(), varying);
+    formatwriters::writePar(dir.file("varying"), formattest::sourceVolume(), varying);
     Read s;
     formattest::readMedical(s, dir.file("varying.PAR"));
     EXPECT_EQ(s.messages.texts(), std::vector<std::string>{
