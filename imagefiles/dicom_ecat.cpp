@@ -67,7 +67,6 @@ public:
     bool readMainHeader();
     // Walks the matrix directory; false when a matrix made the header unusable.
     bool readDirectory();
-    bool isImageFile() const { return m_imageFile; }
     bool truncated() const { return m_truncated; }
     bool littleEndian() const { return m_littleEndian; }
     bool ecat7() const { return m_ecat7; }
@@ -175,6 +174,7 @@ bool EcatReader::readDirectory()
 {
     const int64_t size = m_file.size();
     int64_t directory = kBlock;
+    bool atEnd = false; // a matrix reached the end of the file: the scan ends with this block
     for (;;) {
         const HeaderBlock block(m_file, directory, kBlock, m_littleEndian);
         for (int e = 0; e < kEntriesPerBlock; ++e) {
@@ -182,18 +182,20 @@ bool EcatReader::readDirectory()
             const int64_t first = block.u32(entry + 4), last = block.u32(entry + 8);
             if (block.int32(entry + 12) != 1 || first < 1)
                 continue;
+            // A matrix listed beyond the end, even after one that ends there, was cut off.
             if (first * kBlock >= size || last * kBlock > size) {
                 m_truncated = true;
                 continue;
             }
+            if (atEnd)
+                continue;
             if (!readMatrix(first))
                 return false;
-            if (last * kBlock >= size)
-                return true; // this matrix reaches the end of the file
+            atEnd = last * kBlock >= size;
         }
         // Directory blocks chain forward only, which also ends a chain that points back.
         const int64_t next = (int64_t(block.u32(4)) - 1) * kBlock;
-        if (next <= directory || next >= size)
+        if (atEnd || next <= directory || next >= size)
             return true;
         directory = next;
     }

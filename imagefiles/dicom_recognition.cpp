@@ -222,8 +222,7 @@ std::string Recogniser::somatomNumber(int64_t& pos)
     while (taken.size() < 64 && m_file.read(&c, 1) == 1) {
         if (c == '\0' || c == '/')
             break;
-        if (!NumberChars(std::string_view(&c, 1)).empty())
-            taken += c;
+        taken += NumberChars(std::string_view(&c, 1));
     }
     pos = m_file.position();
     return taken;

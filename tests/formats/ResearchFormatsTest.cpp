@@ -111,10 +111,10 @@ TEST(EcatFiles, AFileShorterThanItsDirectoryIsRefused)
     kxtest::TempDir dir;
     struct Case {
         const char* name;
-        int64_t cut; // bytes removed from the end
+        int64_t cut; // bytes removed from the end (98816: the last volume of three, subheader and pixels)
     };
     for (const Case c : std::initializer_list<Case>{{"vol16_ecat6.img", 1}, {"vol16_ecat6.img", 3000},
-                                                     {"vol16_ecat7.v", 2}, {"vol16_ecat7_3vol.v", 99840}}) {
+                                                     {"vol16_ecat7.v", 2}, {"vol16_ecat7_3vol.v", 98816}}) {
         SCOPED_TRACE(std::string(c.name) + " less " + std::to_string(c.cut));
         const std::string bytes = kxtest::readFile(file(c.name));
         const std::string cut = dir.file(c.name);
