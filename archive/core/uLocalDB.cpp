@@ -14,6 +14,12 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kSopInstanceUid = "0008,0018";
+// The rows of (0008,0018) are selected with the condition of their partial index, written out, so that SQLite
+// uses it; the tag has no letters, so its case does not matter.
+const char* const kSopInstanceUidOfImage = "SELECT value FROM tbl_iod_attribute "
+    "WHERE id_iod = ? AND group_number = '0008' AND element_number = '0018' ORDER BY id LIMIT 1";
+const char* const kImageOfSopInstanceUid = "SELECT id_iod FROM tbl_iod_attribute "
+    "WHERE value = ? AND group_number = '0008' AND element_number = '0018' ORDER BY id LIMIT 1";
 
 // "dd/mm/yyyy hh:nn:ss", local time.
 std::string insertionTime()
@@ -116,10 +122,8 @@ int32_t TLocalDB::AddAttribute(int32_t imageId, const std::string& tag, const st
 
 std::string TLocalDB::archivedSopInstanceUid(int32_t imageId)
 {
-    SqliteStatement q = m_db.prepare(
-        "SELECT value FROM tbl_iod_attribute WHERE id_iod = ? AND group_number = ? COLLATE NOCASE "
-        "AND element_number = ? COLLATE NOCASE ORDER BY id LIMIT 1");
-    q.bind(1, imageId).bind(2, TagGroup(kSopInstanceUid)).bind(3, TagElement(kSopInstanceUid));
+    SqliteStatement q = m_db.prepare(kSopInstanceUidOfImage);
+    q.bind(1, imageId);
     return q.step() ? q.textAt("value") : std::string();
 }
 
@@ -180,10 +184,8 @@ int32_t TLocalDB::FindImageBySopInstanceUid(const std::string& uid)
 {
     if (isBlank(uid))
         return -1;
-    SqliteStatement q = m_db.prepare(
-        "SELECT id_iod FROM tbl_iod_attribute WHERE value = ? AND group_number = ? COLLATE NOCASE "
-        "AND element_number = ? COLLATE NOCASE ORDER BY id LIMIT 1");
-    q.bind(1, uid).bind(2, TagGroup(kSopInstanceUid)).bind(3, TagElement(kSopInstanceUid));
+    SqliteStatement q = m_db.prepare(kImageOfSopInstanceUid);
+    q.bind(1, uid);
     return q.step() ? q.intAt("id_iod") : -1;
 }
 
