@@ -5,7 +5,6 @@
 #include "frame/core/uFunctions.h"
 
 #include <algorithm>
-#include <ctime>
 #include <filesystem>
 #include <unistd.h>
 
@@ -20,17 +19,6 @@ const char* const kSopInstanceUidOfImage = "SELECT value FROM tbl_iod_attribute 
     "WHERE id_iod = ? AND group_number = '0008' AND element_number = '0018' ORDER BY id LIMIT 1";
 const char* const kImageOfSopInstanceUid = "SELECT id_iod FROM tbl_iod_attribute "
     "WHERE value = ? AND group_number = '0008' AND element_number = '0018' ORDER BY id LIMIT 1";
-
-// "dd/mm/yyyy hh:nn:ss", local time.
-std::string insertionTime()
-{
-    std::time_t now = std::time(nullptr);
-    std::tm tm {};
-    localtime_r(&now, &tm);
-    char text[32];
-    std::strftime(text, sizeof text, "%d/%m/%Y %H:%M:%S", &tm);
-    return text;
-}
 
 bool isBlank(std::string_view text)
 {
@@ -109,7 +97,7 @@ int32_t TLocalDB::GetOrAddImage(const std::string& fileName)
     if (std::optional<int32_t> id = findImageByName(fileName))
         return *id;
     SqliteStatement insert = m_db.prepare("INSERT INTO tbl_iod (name, date_ins) VALUES (?, ?)");
-    insert.bind(1, fileName).bind(2, insertionTime()).run();
+    insert.bind(1, fileName).bind(2, LocalTimeText("%d/%m/%Y %H:%M:%S")).run();
     return static_cast<int32_t>(m_db.lastInsertRowId());
 }
 

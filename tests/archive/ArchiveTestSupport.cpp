@@ -16,6 +16,7 @@ void ProgramFolderTest::SetUp()
     SqliteDb(folder.file("KX_Viewer.s3db")).exec("DELETE FROM tbl_iod; DELETE FROM tbl_iod_attribute;");
     AppFolder = folder.folder();
     conf = std::make_unique<TConfFile>(AppFolder);
+    conf->LoadLanguage();
     ConfFile = conf.get();
     ASSERT_TRUE(LogFile::instance().start(folder.file("KX_Viewer.log"), "KX_Viewer", "test"));
 }

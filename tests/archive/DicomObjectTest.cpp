@@ -166,7 +166,8 @@ TEST_F(DicomObjectJobTest, ModifyTagChangesOrInsertsOneValueAsItStands)
         fs::remove(file);
         fs::copy_file(archiveFixture("latin1.dcm"), file);
         auto lines = modify(file, c.tag, c.value, c.insert);
-        ASSERT_FALSE(lines.empty());
+        ASSERT_GE(lines.size(), 3u);
+        EXPECT_EQ(lines[lines.size() - 2], "Operazione completata");
         EXPECT_EQ(lines.front(), QuoteCommandLine({FindProgram("dcmodify"), "-nb", c.insert ? "-i" : "-m",
                                                    "(" + c.tag + ")=" + c.value, file}));
         EXPECT_EQ(kxtest::dumpedValue(file, c.tag), c.want) << c.tag << " " << c.value;
