@@ -3,12 +3,19 @@
 #include "frame/core/LogFile.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
+#include "frame/ui/MAIN_OpenWindowList.h"
 #include "frame/ui/QtGuiDispatcher.h"
+#include "frame/ui/QtMessageSink.h"
+#include "archive/core/uLocalDB.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QMdiArea>
 
-TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
+TMainForm::TMainForm(QWidget* parent)
+    : QMainWindow(parent), m_ownMessages(std::make_unique<QtMessageSink>(this)), m_messages(m_ownMessages.get()),
+      m_openUrl(&QDesktopServices::openUrl)
 {
     setObjectName("MainForm");
     setWindowTitle("KX_Viewer");
@@ -16,30 +23,43 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     m_mdi->setBackground(Qt::black);
     setCentralWidget(m_mdi);
     resize(1024, 768);
+    CreateWindowContents();
+    qApp->installEventFilter(this); // F1 context help
     FormCreate();
 }
 
 TMainForm::~TMainForm() = default;
+
+void TMainForm::SetMessageSink(MessageSink* messages)
+{
+    m_messages = messages ? messages : m_ownMessages.get();
+}
 
 // The start-up steps, in their fixed order.
 void TMainForm::FormCreate()
 {
     GraphicFiltersOpen = false;
     ConfFile->LoadLanguage();
-    // Archive object TLocalDB over the localdb-images-folder setting and "KX_Viewer.s3db"; calibration object.
+    try {
+        m_localDb = std::make_unique<TLocalDB>(ConfFile->GetLocalDbImagesFolder(), "KX_Viewer.s3db");
+    } catch (const std::exception& e) { // the program goes on without its archive
+        Messages().error(e.what());
+    }
+    // Calibration object TCalibration.
     LogFile::instance().start(AppFolder + "KX_Viewer.log", "KX_Viewer", KX_VERSION);
-    // Empty lists of the open DICOMDIR browsers and header editors.
-    // Reopen the flagged tool windows: basket, archive search, dictionary, network, operations, echo, chronology.
-    // Restore the docking layout from KX_Viewer.ini, "DockingLayout".
-    // Export menu; disable the tools, standard, player and ultrasound-region tool bars.
-    // Captions and hints from the text table.
+    // (The lists of the open DICOMDIR browsers and header editors are made empty with the window's menus.)
+    ReopenToolWindows();
+    RestoreDockingLayout();
+    // Export menu.
+    SetImageToolBarsEnabled(false, false);
+    initLanguageControls();
     // Restart the idle timeout, create the about and login box, run the login (leaving it ends the program).
-    // Help file: AppFolder + text 4006.
+    m_helpFile = AppFolder + ConfFile->LangText(4006);
     // Print queue.
     EmptyFolder(ConfFile->ToAbsolutePath(ConfFile->GetTemporaryFolder())); // what cannot go stays
     // Archive-size check of the automatic backup.
     OpenImageCount = 0;
-    // Recent-files menu.
+    BuildMruMenu();
 }
 
 // The shut-down steps, in their fixed order; settings need no saving (every setter writes at once).
@@ -47,7 +67,7 @@ void TMainForm::FormClose()
 {
     AppClosing = true;
     // Close the session row of tbl_log.
-    // Save the docking layout to KX_Viewer.ini, "DockingLayout".
+    SaveDockingLayout();
     StopJobsAtShutDown(); // jobs still running end here, and their last lines still reach the log
     LogFile::instance().stop();
 }
