@@ -1,18 +1,13 @@
 #include "tests/common/TestSupport.h"
 
+#include "platform/ProcessRunner.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <poll.h>
-#include <spawn.h>
 #include <sstream>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -103,54 +98,19 @@ std::vector<std::string> RecordingMessageSink::texts() const
 CommandResult run(const std::vector<std::string>& argv)
 {
     CommandResult r;
-    int outPipe[2], errPipe[2];
-    if (argv.empty() || ::pipe2(outPipe, O_CLOEXEC) != 0)
+    if (argv.empty())
         return r;
-    if (::pipe2(errPipe, O_CLOEXEC) != 0) {
-        ::close(outPipe[0]);
-        ::close(outPipe[1]);
+    CommandLine command = argv;
+    command[0] = FindProgram(argv[0]);
+    ChildProcess child;
+    if (command[0].empty() || child.start(command, OutputCapture::Separate) != 0)
         return r;
-    }
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&fa, outPipe[1], 1);
-    posix_spawn_file_actions_adddup2(&fa, errPipe[1], 2);
-    std::vector<char*> args;
-    for (const auto& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    int rc = posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    ::close(outPipe[1]);
-    ::close(errPipe[1]);
-    if (rc == 0) {
-        pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
-        std::string* sinks[2] = {&r.out, &r.err};
-        int open = 2;
-        while (open > 0) {
-            if (::poll(fds, 2, -1) < 0)
-                break;
-            for (int i = 0; i < 2; ++i) {
-                if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
-                    continue;
-                char buf[65536];
-                ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
-                if (n > 0) {
-                    sinks[i]->append(buf, static_cast<size_t>(n));
-                } else {
-                    fds[i].fd = -1;
-                    --open;
-                }
-            }
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    ::close(outPipe[0]);
-    ::close(errPipe[0]);
+    char buf[65536];
+    ChildProcess::Stream from {};
+    while (size_t n = child.read(buf, sizeof buf, &from))
+        (from == ChildProcess::Stream::Out ? r.out : r.err).append(buf, n);
+    std::optional<ExitStatus> status = child.wait();
+    r.exitCode = status && status->exited ? status->code : -1;
     return r;
 }
 

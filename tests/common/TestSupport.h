@@ -69,7 +69,8 @@ struct CommandResult {
     std::string out;   // standard output
     std::string err;   // standard error
 };
-// Runs a program (looked up on PATH) with its arguments and waits for it; stdin is /dev/null.
+// Runs a program (found like every outside program: the program folder, then PATH) with its arguments and
+// waits for it; stdin is /dev/null.
 CommandResult run(const std::vector<std::string>& argv);
 
 } // namespace kxtest

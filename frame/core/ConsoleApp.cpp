@@ -1,0 +1,124 @@
+#include "frame/core/ConsoleApp.h"
+
+#include "platform/ProcessRunner.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+constexpr size_t kMaxLine = 256;
+constexpr size_t kReadBlock = 257;
+constexpr std::chrono::milliseconds kExitWait{5000};
+
+std::string upperExtension(const std::string& name)
+{
+    size_t slash = name.rfind('/');
+    std::string_view file = std::string_view(name).substr(slash == std::string::npos ? 0 : slash + 1);
+    size_t dot = file.rfind('.');
+    std::string ext(dot == std::string_view::npos ? std::string_view() : file.substr(dot));
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::toupper(c); });
+    return ext;
+}
+
+// Cuts the output into lines. The list's last entry is the line being written: a carriage return delivers it
+// and lets the next text replace it (progress lines that rewrite themselves leave their last state), a line
+// feed delivers it unless a carriage return just did and makes the next text a new entry.
+class LineAssembler {
+public:
+    LineAssembler(std::vector<std::string>* output, const ConsoleLineEvent& onLine, pid_t process)
+        : m_output(output), m_onLine(onLine), m_process(process)
+    {
+    }
+
+    void feed(std::string_view bytes)
+    {
+        for (char c : bytes) {
+            switch (c) {
+            case '\0':
+                break;
+            case '\n':
+                if (!m_delivered)
+                    deliver();
+                m_newLine = true;
+                m_delivered = false;
+                break;
+            case '\r':
+                if (!m_delivered)
+                    deliver();
+                m_delivered = true;
+                break;
+            default:
+                m_buffer += c;
+                m_delivered = false;
+                if (m_buffer.size() == kMaxLine) {
+                    // The rest of a long line goes into entries of its own, so no part of it is lost.
+                    m_newLine = true;
+                    deliver();
+                    m_newLine = true;
+                    m_delivered = true;
+                }
+            }
+        }
+    }
+
+    // The last line, even an empty one after a final line break; a line just delivered by a carriage return
+    // at the very end stays as it is.
+    void finish()
+    {
+        if (!m_delivered)
+            deliver();
+    }
+
+private:
+    void deliver()
+    {
+        std::string line = std::move(m_buffer);
+        m_buffer.clear();
+        if (m_output) {
+            if (m_newLine || m_output->empty())
+                m_output->push_back(line);
+            else
+                m_output->back() = line;
+        }
+        m_newLine = false;
+        if (m_onLine)
+            m_onLine(m_process, line);
+    }
+
+    std::vector<std::string>* m_output;
+    const ConsoleLineEvent& m_onLine;
+    pid_t m_process;
+    std::string m_buffer;
+    bool m_newLine = true;   // the next delivery adds an entry instead of replacing the last one
+    bool m_delivered = false; // the buffer was delivered by a carriage return or the length limit just now
+};
+
+} // namespace
+
+uint32_t RunConsoleApp(const std::string& programName, const std::vector<std::string>& parameters,
+    std::vector<std::string>* output, const ConsoleLineEvent& onLine)
+{
+    std::string ext = upperExtension(programName);
+    if (!ext.empty() && ext != ".EXE" && ext != ".COM")
+        throw EConsoleAppError(programName + " has invalid file extension");
+    std::string path = FindProgram(programName);
+    if (path.empty())
+        throw EConsoleAppError("Could not find file " + programName);
+
+    CommandLine command{path};
+    command.insert(command.end(), parameters.begin(), parameters.end());
+    ChildProcess child;
+    if (int error = child.start(command, OutputCapture::Stdout))
+        throw EConsoleAppError(std::strerror(error));
+
+    LineAssembler lines(output, onLine, child.pid());
+    char block[kReadBlock];
+    while (size_t n = child.read(block, sizeof block))
+        lines.feed(std::string_view(block, n));
+    std::optional<ExitStatus> status = child.wait(kExitWait);
+    lines.finish();
+    return status ? static_cast<uint32_t>(status->shellCode()) : kStillActive;
+}

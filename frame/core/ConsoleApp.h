@@ -1,0 +1,33 @@
+#pragma once
+// Runs one short outside program on the calling thread and waits for it. Its standard output comes back cut
+// into lines; its standard error stays the program's own.
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+// Called with the program's process id and the text of each line as it is delivered.
+using ConsoleLineEvent = std::function<void(pid_t process, const std::string& line)>;
+
+// A failure before the program ran: nothing was started and nothing was added to the output list.
+class EConsoleAppError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// What RunConsoleApp returns for a program that still runs 5 seconds after closing its output; the program
+// then goes on by itself.
+inline constexpr uint32_t kStillActive = 259;
+
+// Runs `programName` (found in the program folder, then on PATH; ".exe" may be given and is dropped) with
+// `parameters`, each one argument, and returns its exit code (128 + the signal for a program that a signal
+// ended). Lines are added to `output` and handed to `onLine` as they arrive, both optional:
+// a line ends at a line feed, a carriage return or both; text after a lone carriage return replaces the line
+// it ended; a line is cut after 256 characters. The last line is delivered at the end, even when empty,
+// unless the output ended with a lone carriage return. Throws EConsoleAppError for a name with an extension
+// other than .exe or .com ("%s has invalid file extension"), for a program not found ("Could not find file
+// %s") and, with the system's message, when the program cannot be started.
+uint32_t RunConsoleApp(const std::string& programName, const std::vector<std::string>& parameters,
+    std::vector<std::string>* output, const ConsoleLineEvent& onLine = {});

@@ -1,0 +1,294 @@
+#include "frame/core/uActionThread.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <stdexcept>
+#include <thread>
+#include <utility>
+
+namespace {
+
+// The jobs that run now, and the dispatcher new jobs get. Never destroyed: a worker that has just ended may
+// still be on its way out while the program exits.
+struct JobRegistry {
+    std::mutex mutex;
+    std::condition_variable ended;
+    std::vector<std::shared_ptr<TActionThread>> live;
+    int running = 0; // counts down only after a worker has let go of its job
+    bool closing = false;
+    GuiDispatcher* gui = nullptr;
+};
+
+JobRegistry& registry()
+{
+    static auto* jobs = new JobRegistry;
+    return *jobs;
+}
+
+void jobEnded(std::shared_ptr<TActionThread> job)
+{
+    JobRegistry& jobs = registry();
+    {
+        std::lock_guard lock(jobs.mutex);
+        std::erase(jobs.live, job);
+    }
+    job.reset();
+    {
+        std::lock_guard lock(jobs.mutex);
+        --jobs.running;
+    }
+    jobs.ended.notify_all();
+}
+
+// The message a window gets for each new line of a job, for the kinds that have one.
+std::optional<WindowMessage> lineMessage(TActionKind kind)
+{
+    switch (kind) {
+    case akStorescu:
+        return WM_STORESCU_LINE;
+    case akStorescp:
+        return WM_STORESCP_LINE;
+    case akFindscuPatient:
+        return WM_FINDSCU_LINE;
+    case akMovescu:
+        return WM_MOVESCU_LINE;
+    case akMkisofs:
+        return WM_MKISOFS_LINE;
+    case akCdrecord:
+        return WM_CDRECORD_LINE;
+    default:
+        return std::nullopt;
+    }
+}
+
+bool isControl(char c)
+{
+    return c == '\0' || c == '\b' || c == '\r' || c == '\n';
+}
+
+constexpr size_t kReadBlock = 4096;
+
+} // namespace
+
+TActionThread::TActionThread(std::vector<CommandLine> commands, TActionKind kind, const TLogWin& sink,
+    GuiDispatcher& gui, std::string doneText, std::string abortText)
+    : m_commands(std::move(commands))
+    , m_kind(kind)
+    , m_sink(sink)
+    , m_gui(gui)
+    , m_doneText(std::move(doneText))
+    , m_abortText(std::move(abortText))
+{
+}
+
+void TActionThread::Stop()
+{
+    m_stop = true;
+    std::lock_guard lock(m_mutex);
+    if (m_child)
+        m_child->requestStop();
+}
+
+std::vector<int> TActionThread::ExitCodes() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_exitCodes;
+}
+
+void TActionThread::OnGui(const std::function<void()>& step)
+{
+    m_gui.runOnGuiThread(step);
+}
+
+void TActionThread::SyncAddLine(std::string line)
+{
+    OnGui([&] {
+        m_sink.AddLine(line);
+        if (auto msg = lineMessage(m_kind))
+            SendMessageTo(m_sink.Wnd(), *msg, 0, m_kind);
+    });
+}
+
+void TActionThread::Execute()
+{
+    for (const auto& command : m_commands) {
+        if (m_stop)
+            break;
+        RunCommand(command);
+    }
+    OnGui([&] { m_sink.FlushToHotLog(); });
+    OnGui([&] { SendMessageTo(m_sink.Wnd(), WM_JOB_FINISHED, 0, m_kind); });
+}
+
+void TActionThread::RunCommand(const CommandLine& command)
+{
+    std::string shown = QuoteCommandLine(command);
+    SyncAddLine(shown);
+    ChildProcess child;
+    if (int error = child.start(command, OutputCapture::Merged)) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_exitCodes.push_back(-1);
+        }
+        std::string info = std::string(child.failedCall()) + "()\n" + shown;
+        OnGui([&] { m_sink.LogWin32Error(static_cast<uint32_t>(error), info); });
+        return;
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        m_child = &child;
+        if (m_stop)
+            child.requestStop();
+    }
+    // The line that the program's first output fills.
+    SyncAddLine("");
+    m_pendingReturn = false;
+    m_pendingBackspaces = 0;
+    char block[kReadBlock];
+    while (size_t n = child.read(block, sizeof block))
+        ProcessOutput(std::string_view(block, n));
+    std::optional<ExitStatus> status = child.wait();
+    {
+        std::lock_guard lock(m_mutex);
+        m_child = nullptr;
+        m_exitCodes.push_back(status ? status->shellCode() : -1);
+    }
+    SyncAddLine(m_stop ? m_abortText : m_doneText);
+    SyncAddLine("");
+}
+
+// The target's last line is the terminal's current line. Text is appended to it; a line feed, alone or after a
+// carriage return, starts a new empty line; a carriage return alone lets the next text overwrite the line; a
+// run of backspaces removes that many characters once something follows it. A carriage return or backspaces
+// that nothing follows change nothing, also when the rest arrives in a later read. NUL bytes are dropped.
+void TActionThread::ProcessOutput(std::string_view bytes)
+{
+    size_t i = 0;
+    while (i < bytes.size()) {
+        char c = bytes[i];
+        if (c == '\0') {
+            ++i;
+            continue;
+        }
+        if (c == '\b') {
+            if (!m_pendingReturn) // at the start of the line a backspace has nothing to remove
+                ++m_pendingBackspaces;
+            ++i;
+            continue;
+        }
+        if (int count = std::exchange(m_pendingBackspaces, 0))
+            OnGui([&] { m_sink.DeleteLastChars(count); });
+        if (c == '\r') {
+            m_pendingReturn = true;
+            ++i;
+        } else if (c == '\n') {
+            m_pendingReturn = false;
+            SyncAddLine("");
+            ++i;
+        } else {
+            size_t end = std::find_if(bytes.begin() + i, bytes.end(), isControl) - bytes.begin();
+            std::string_view text = bytes.substr(i, end - i);
+            bool overwrite = std::exchange(m_pendingReturn, false);
+            OnGui([&] {
+                if (overwrite)
+                    m_sink.ClearLastLine();
+                m_sink.AppendToLastLine(text);
+            });
+            i = end;
+        }
+    }
+}
+
+void SetActionThreadDispatcher(GuiDispatcher* gui)
+{
+    std::lock_guard lock(registry().mutex);
+    registry().gui = gui;
+}
+
+void StartActionThread(std::vector<CommandLine> commands, std::shared_ptr<TActionThread>& job, TActionKind kind,
+    std::string doneText, std::string abortText)
+{
+    JobRegistry& jobs = registry();
+    GuiDispatcher* gui = nullptr;
+    bool closing = false;
+    {
+        std::lock_guard lock(jobs.mutex);
+        gui = jobs.gui;
+        closing = jobs.closing;
+    }
+    if (!gui)
+        throw std::logic_error("StartActionThread: no GUI dispatcher installed");
+    TLogWin sink = TLogWin::Instance();
+    // Without a registered target the job still keeps its lines for the log file.
+    if (!sink.Target())
+        sink.SetTarget(std::make_shared<LogLines>(), sink.Wnd());
+    job = std::make_shared<TActionThread>(
+        std::move(commands), kind, sink, *gui, std::move(doneText), std::move(abortText));
+    if (closing)
+        job->Stop();
+    {
+        std::lock_guard lock(jobs.mutex);
+        jobs.live.push_back(job);
+        ++jobs.running;
+    }
+    try {
+        std::thread([self = job]() mutable {
+            self->Execute();
+            jobEnded(std::move(self));
+        }).detach();
+    } catch (...) {
+        jobEnded(job);
+        throw;
+    }
+}
+
+void StopActionThread(const std::shared_ptr<TActionThread>& job)
+{
+    if (job)
+        job->Stop();
+}
+
+void ForgetJobWindow(MessageReceiver* wnd)
+{
+    TLogWin* sink = AccessInstance(0);
+    if (sink && sink->Wnd() == wnd)
+        sink->SetTarget(sink->Target(), nullptr);
+    JobRegistry& jobs = registry();
+    std::lock_guard lock(jobs.mutex);
+    for (auto& job : jobs.live) {
+        if (job->m_sink.Wnd() == wnd)
+            job->m_sink.SetTarget(job->m_sink.Target(), nullptr);
+    }
+}
+
+void WaitForActionThreads(const std::function<void()>& serveGui)
+{
+    JobRegistry& jobs = registry();
+    std::unique_lock lock(jobs.mutex);
+    if (!serveGui) {
+        jobs.ended.wait(lock, [&] { return jobs.running == 0; });
+        return;
+    }
+    while (jobs.running > 0) {
+        lock.unlock();
+        serveGui();
+        lock.lock();
+        jobs.ended.wait_for(lock, std::chrono::milliseconds(20), [&] { return jobs.running == 0; });
+    }
+}
+
+void StopAllActionThreads(const std::function<void()>& serveGui)
+{
+    JobRegistry& jobs = registry();
+    std::vector<std::shared_ptr<TActionThread>> running;
+    {
+        std::lock_guard lock(jobs.mutex);
+        jobs.closing = true;
+        running = jobs.live;
+    }
+    for (const auto& job : running)
+        job->Stop();
+    WaitForActionThreads(serveGui);
+    std::lock_guard lock(jobs.mutex);
+    jobs.closing = false;
+}

@@ -1,0 +1,336 @@
+#include "platform/ProcessRunner.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/eventfd.h>
+#include <sys/syscall.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+// Each stop signal gets this long before the next, stronger one.
+constexpr std::chrono::milliseconds kStopGrace{500};
+
+bool isPlainShellWord(std::string_view word)
+{
+    return !word.empty() && std::all_of(word.begin(), word.end(), [](unsigned char c) {
+        return std::isalnum(c) || std::string_view("@%+=:,./_-").find(static_cast<char>(c)) != std::string_view::npos;
+    });
+}
+
+std::string quoteShellWord(std::string_view word)
+{
+    if (isPlainShellWord(word))
+        return std::string(word);
+    std::string quoted = "'";
+    for (char c : word) {
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted += c;
+    }
+    return quoted + "'";
+}
+
+bool isExecutableFile(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+void closeFd(int& fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+}
+
+int msUntil(std::chrono::steady_clock::duration d)
+{
+    auto ms = std::chrono::ceil<std::chrono::milliseconds>(d).count();
+    return static_cast<int>(std::clamp<long long>(ms, 0, 60'000));
+}
+
+} // namespace
+
+std::string QuoteCommandLine(const CommandLine& command)
+{
+    std::string line;
+    for (const auto& word : command) {
+        if (!line.empty())
+            line += ' ';
+        line += quoteShellWord(word);
+    }
+    return line;
+}
+
+std::string FindProgram(std::string_view name, const std::string& firstFolder)
+{
+    std::string base(name);
+    if (base.size() > 4) {
+        std::string ext = base.substr(base.size() - 4);
+        std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+        if (ext == ".exe")
+            base.resize(base.size() - 4);
+    }
+    if (base.empty())
+        return {};
+    if (base.find('/') != std::string::npos) {
+        std::string path = std::filesystem::absolute(base).lexically_normal().string();
+        return isExecutableFile(path) ? path : std::string();
+    }
+    std::vector<std::string> folders;
+    if (!firstFolder.empty())
+        folders.push_back(firstFolder);
+    const char* pathVar = std::getenv("PATH");
+    std::string_view rest = pathVar ? pathVar : "";
+    while (!rest.empty()) {
+        size_t colon = rest.find(':');
+        std::string_view folder = rest.substr(0, colon);
+        // An empty or relative entry would mean the current folder: never look there.
+        if (folder.starts_with('/'))
+            folders.emplace_back(folder);
+        rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+    }
+    for (auto folder : folders) {
+        if (!folder.ends_with('/'))
+            folder += '/';
+        if (isExecutableFile(folder + base))
+            return std::filesystem::path(folder + base).lexically_normal().string();
+    }
+    return {};
+}
+
+ChildProcess::~ChildProcess()
+{
+    closeFd(m_out);
+    closeFd(m_err);
+    closeFd(m_wake);
+    closeFd(m_pidfd);
+    if (m_pid > 0 && !m_reaped) {
+        pid_t pid = m_pid;
+        std::thread([pid] {
+            int status = 0;
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+    }
+}
+
+int ChildProcess::start(const CommandLine& command, OutputCapture capture)
+{
+    if (command.empty() || command.front().empty()) {
+        m_failedCall = "posix_spawn";
+        return ENOENT;
+    }
+    int outPipe[2] = {-1, -1}, errPipe[2] = {-1, -1};
+    auto fail = [&](const char* call, int error) {
+        for (int* fd : {&outPipe[0], &outPipe[1], &errPipe[0], &errPipe[1]})
+            closeFd(*fd);
+        closeFd(m_wake);
+        m_failedCall = call;
+        return error;
+    };
+    // Close-on-exec everywhere: a pipe of one job must never leak into the program of another, or that job's
+    // output would stay open as long as the other program runs.
+    if (::pipe2(outPipe, O_CLOEXEC) != 0)
+        return fail("pipe2", errno);
+    if (capture == OutputCapture::Separate && ::pipe2(errPipe, O_CLOEXEC) != 0)
+        return fail("pipe2", errno);
+    m_wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (m_wake < 0)
+        return fail("eventfd", errno);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+    if (capture == OutputCapture::Merged)
+        posix_spawn_file_actions_adddup2(&actions, outPipe[1], 2);
+    else if (capture == OutputCapture::Separate)
+        posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+    // Descriptors that some library opened without close-on-exec stay ours too.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setpgroup(&attr, 0);
+    sigset_t signals;
+    sigemptyset(&signals);
+    posix_spawnattr_setsigmask(&attr, &signals);
+    // A signal that we ignore or block must not stay ignored in the program: the stop relies on SIGINT.
+    sigfillset(&signals);
+    posix_spawnattr_setsigdefault(&attr, &signals);
+
+    std::vector<char*> argv;
+    for (const auto& word : command)
+        argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    int rc = ::posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    closeFd(outPipe[1]);
+    closeFd(errPipe[1]);
+    if (rc != 0)
+        return fail("posix_spawn", rc);
+
+    // Through syscall(): glibc's <sys/pidfd.h> of Debian 12 declares pidfd_open without C linkage.
+    int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (pidfd < 0) {
+        int error = errno;
+        ::kill(pid, SIGKILL);
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        return fail("pidfd_open", error);
+    }
+    m_pid = pid;
+    m_pidfd = pidfd;
+    m_out = outPipe[0];
+    m_err = errPipe[0];
+    return 0;
+}
+
+void ChildProcess::requestStop()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_pid <= 0 || m_reaped || m_stage != Stage::Running)
+            return;
+        m_stage = Stage::Interrupted;
+        m_stopAt = std::chrono::steady_clock::now();
+        ::killpg(m_pid, SIGINT);
+    }
+    uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = ::write(m_wake, &one, sizeof one);
+}
+
+bool ChildProcess::stopRequested() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_stage != Stage::Running;
+}
+
+int ChildProcess::escalate()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_stage == Stage::Running || m_stage == Stage::GaveUp)
+        return -1;
+    auto elapsed = std::chrono::steady_clock::now() - m_stopAt;
+    // Stage n (Interrupted = 1 ...) moves on after n grace periods.
+    while (m_stage != Stage::GaveUp && elapsed >= kStopGrace * static_cast<int>(m_stage)) {
+        m_stage = static_cast<Stage>(static_cast<int>(m_stage) + 1);
+        // The group id stays ours while the program is unreaped, and afterwards while the group has members
+        // (wait() checks that first): no other process can carry it meanwhile.
+        if (m_stage == Stage::Terminated)
+            ::killpg(m_pid, SIGTERM);
+        else if (m_stage == Stage::Killed)
+            ::killpg(m_pid, SIGKILL);
+    }
+    if (m_stage == Stage::GaveUp)
+        return -1;
+    return msUntil(kStopGrace * static_cast<int>(m_stage) - elapsed);
+}
+
+ChildProcess::Stage ChildProcess::stage() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_stage;
+}
+
+void ChildProcess::pollWithWake(std::vector<pollfd>& fds, int timeoutMs)
+{
+    fds.push_back({m_wake, POLLIN, 0});
+    if (::poll(fds.data(), fds.size(), timeoutMs) > 0 && (fds.back().revents & POLLIN)) {
+        uint64_t count = 0;
+        [[maybe_unused]] ssize_t n = ::read(m_wake, &count, sizeof count);
+    }
+    fds.pop_back();
+}
+
+size_t ChildProcess::read(char* buffer, size_t size, Stream* from)
+{
+    for (;;) {
+        int timeout = escalate();
+        if (stage() == Stage::GaveUp) {
+            closeFd(m_out);
+            closeFd(m_err);
+        }
+        std::vector<pollfd> fds;
+        if (m_out >= 0)
+            fds.push_back({m_out, POLLIN, 0});
+        if (m_err >= 0)
+            fds.push_back({m_err, POLLIN, 0});
+        if (fds.empty())
+            return 0;
+        pollWithWake(fds, timeout);
+        for (const auto& p : fds) {
+            if (!(p.revents & (POLLIN | POLLHUP | POLLERR)))
+                continue;
+            ssize_t n = ::read(p.fd, buffer, size);
+            if (n > 0) {
+                if (from)
+                    *from = p.fd == m_out ? Stream::Out : Stream::Err;
+                return static_cast<size_t>(n);
+            }
+            if (n == 0 || (errno != EINTR && errno != EAGAIN))
+                closeFd(p.fd == m_out ? m_out : m_err);
+        }
+    }
+}
+
+void ChildProcess::reap(int status)
+{
+    std::lock_guard lock(m_mutex);
+    m_reaped = true;
+    m_status = WIFEXITED(status) ? ExitStatus{true, WEXITSTATUS(status)} : ExitStatus{false, WTERMSIG(status)};
+    closeFd(m_pidfd);
+}
+
+std::optional<ExitStatus> ChildProcess::wait(std::optional<std::chrono::milliseconds> timeout)
+{
+    if (m_status || m_pid <= 0)
+        return m_status;
+    auto deadline = std::chrono::steady_clock::now() + timeout.value_or(std::chrono::milliseconds(0));
+    for (;;) {
+        int pollTimeout = escalate();
+        if (timeout) {
+            int left = msUntil(deadline - std::chrono::steady_clock::now());
+            pollTimeout = pollTimeout < 0 ? left : std::min(pollTimeout, left);
+        }
+        std::vector<pollfd> fds{{m_pidfd, POLLIN, 0}};
+        pollWithWake(fds, pollTimeout);
+        if (fds.front().revents & POLLIN) {
+            int status = 0;
+            while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            reap(status);
+            break;
+        }
+        if (timeout && std::chrono::steady_clock::now() >= deadline)
+            return std::nullopt;
+    }
+    // A stopped program may leave helpers behind that ignored its interrupt (a shell's background jobs do):
+    // they get the rest of the stop too.
+    while (stopRequested() && ::kill(-m_pid, 0) == 0) {
+        int next = escalate();
+        if (stage() >= Stage::Killed)
+            break;
+        std::vector<pollfd> none;
+        pollWithWake(none, next);
+    }
+    return m_status;
+}

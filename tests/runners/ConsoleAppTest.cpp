@@ -1,0 +1,85 @@
+#include "frame/core/ConsoleApp.h"
+
+#include "tests/common/TestSupport.h"
+#include "tests/runners/JobTestSupport.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <gtest/gtest.h>
+
+using kxtest::TempDir;
+using Lines = std::vector<std::string>;
+
+TEST(RunConsoleApp, CutsTheOutputIntoLines)
+{
+    TempDir folder;
+    const std::string x256(256, 'x'), y44(44, 'y');
+    struct Case {
+        std::string output;
+        Lines list;   // after the entry that was there before
+        Lines events; // what the line event saw
+    };
+    for (const auto& c : std::initializer_list<Case>{
+             {"abc\r\ndef\r\n", {"abc", "def", ""}, {"abc", "def", ""}},
+             {"10%\r20%\r\n", {"20%", ""}, {"10%", "20%", ""}},
+             {"abc\ndef\n", {"abc", "def", ""}, {"abc", "def", ""}},
+             {"", {""}, {""}},
+             {"last", {"last"}, {"last"}},
+             {"done\r", {"done"}, {"done"}},
+             {x256 + y44 + "\r", {x256, y44}, {x256, y44}},
+             {x256 + "\n", {x256, ""}, {x256, ""}},
+             {std::string("a\0b\n", 4), {"ab", ""}, {"ab", ""}},
+         }) {
+        kxtest::writeFile(folder.file("out"), c.output);
+        Lines list{"before"}, events;
+        pid_t seen = 0;
+        uint32_t code = RunConsoleApp("cat", {folder.file("out")}, &list, [&](pid_t process, const std::string& line) {
+            seen = process;
+            events.push_back(line);
+        });
+        Lines want{"before"};
+        want.insert(want.end(), c.list.begin(), c.list.end());
+        EXPECT_EQ(code, 0u);
+        EXPECT_EQ(list, want) << testing::PrintToString(c.output);
+        EXPECT_EQ(events, c.events) << testing::PrintToString(c.output);
+        EXPECT_GT(seen, 0);
+    }
+}
+
+TEST(RunConsoleApp, ReturnsTheExitCodeAndPassesArgumentsUntouched)
+{
+    EXPECT_EQ(RunConsoleApp("sh", {"-c", "exit 7"}, nullptr), 7u);
+    EXPECT_EQ(RunConsoleApp("sh", {"-c", "kill -TERM $$"}, nullptr), 128u + SIGTERM);
+    Lines list;
+    EXPECT_EQ(RunConsoleApp("printf.exe", {"%s|", "a b", "\"q\"", "$HOME;x", "-n"}, &list), 0u);
+    EXPECT_EQ(list, Lines{"a b|\"q\"|$HOME;x|-n|"});
+}
+
+TEST(RunConsoleApp, FailsBeforeStartingWithTheTextOfTheFailure)
+{
+    TempDir folder;
+    kxtest::writeExecutable(folder.file("garbage"), "\x01\x02 not a program");
+    kxtest::writeScript(folder.file("tool.txt"), "echo ran\n");
+    kxtest::writeScript(folder.file("tool.bat"), "echo ran\n");
+    struct Case {
+        std::string name, message;
+    };
+    for (const auto& c : std::initializer_list<Case>{
+             {folder.file("tool.txt"), folder.file("tool.txt") + " has invalid file extension"},
+             {"notes.txt", "notes.txt has invalid file extension"},
+             {folder.file("tool.bat"), folder.file("tool.bat") + " has invalid file extension"},
+             {"kx-no-such-program", "Could not find file kx-no-such-program"},
+             {"kx-no-such-program.exe", "Could not find file kx-no-such-program.exe"},
+             {folder.file("garbage"), std::strerror(ENOEXEC)},
+         }) {
+        Lines list{"before"};
+        try {
+            RunConsoleApp(c.name, {}, &list);
+            ADD_FAILURE() << c.name << " ran";
+        } catch (const EConsoleAppError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
+        EXPECT_EQ(list, Lines{"before"}) << c.name;
+    }
+}
