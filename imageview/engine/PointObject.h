@@ -76,6 +76,22 @@ protected:
     ColorValue ActiveColor = 0;
 };
 
+// The two display flags that polygons and angles carry, copy and archive; no drawing reads them.
+class CoordsNumbersFlags {
+public:
+    bool GetCoordsVisible() const { return CoordsVisible; }
+    void SetCoordsVisible(bool value) { CoordsVisible = value; }
+    bool GetNumbersVisible() const { return NumbersVisible; }
+    void SetNumbersVisible(bool value) { NumbersVisible = value; }
+
+protected:
+    void assignFlags(const CoordsNumbersFlags& source) { *this = source; }
+
+private:
+    bool CoordsVisible = false;
+    bool NumbersVisible = false;
+};
+
 // A closed curve over a point object: a curve of n >= 1 vertices has n + 1 entries, the last being vertex 0.
 template <class Base>
 class ClosedCurve : public Base {

@@ -88,7 +88,6 @@ void TiAngle::Assign(const TiAngle& source)
     if (&source == this)
         return;
     assignPickable(source);
-    CoordsVisible = source.CoordsVisible;
-    NumbersVisible = source.NumbersVisible;
+    assignFlags(source);
     AngleValue = source.AngleValue;
 }

@@ -4,7 +4,7 @@
 // the second leg to the first and draws that arc.
 #include "imageview/engine/PointObject.h"
 
-class TiAngle : public PickablePointObject {
+class TiAngle : public PickablePointObject, public CoordsNumbersFlags {
 public:
     TiAngle() : PickablePointObject(false, 1.0) {}
 
@@ -23,15 +23,8 @@ public:
     // New points with the source's coordinates and every scalar field; no selected point.
     void Assign(const TiAngle& source);
 
-    bool GetCoordsVisible() const { return CoordsVisible; }
-    void SetCoordsVisible(bool value) { CoordsVisible = value; }
-    bool GetNumbersVisible() const { return NumbersVisible; }
-    void SetNumbersVisible(bool value) { NumbersVisible = value; }
-
 private:
     void drawArc(DrawingCanvas& canvas) const;
 
-    bool CoordsVisible = false;
-    bool NumbersVisible = false;
     double AngleValue = 0;
 };

@@ -36,6 +36,5 @@ void TiPolygon::Assign(const TiPolygon& source)
         return;
     assignPickable(source);
     assignCurveArea(source);
-    CoordsVisible = source.CoordsVisible;
-    NumbersVisible = source.NumbersVisible;
+    assignFlags(source);
 }

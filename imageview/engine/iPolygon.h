@@ -3,7 +3,7 @@
 // and its vertices are picked, moved, inserted and deleted by the image window.
 #include "imageview/engine/PointObject.h"
 
-class TiPolygon : public ClosedCurve<PickablePointObject> {
+class TiPolygon : public ClosedCurve<PickablePointObject>, public CoordsNumbersFlags {
 public:
     TiPolygon() : ClosedCurve(1.0) {}
 
@@ -20,13 +20,4 @@ public:
     void Draw(DrawingCanvas& canvas);
     // New vertices with the source's coordinates and every scalar field; no selected vertex.
     void Assign(const TiPolygon& source);
-
-    bool GetCoordsVisible() const { return CoordsVisible; }
-    void SetCoordsVisible(bool value) { CoordsVisible = value; }
-    bool GetNumbersVisible() const { return NumbersVisible; }
-    void SetNumbersVisible(bool value) { NumbersVisible = value; }
-
-private:
-    bool CoordsVisible = false;
-    bool NumbersVisible = false;
 };

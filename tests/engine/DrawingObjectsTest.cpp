@@ -31,6 +31,17 @@ void addAll(Curve& curve, std::initializer_list<XY> points)
         curve.AddPoint(x, y);
 }
 
+template <class Curve>
+double areaOf(const std::vector<XY>& points, double sx, double sy)
+{
+    Curve curve;
+    curve.SetSx(sx);
+    curve.SetSy(sy);
+    for (auto [x, y] : points)
+        curve.AddPoint(x, y);
+    return curve.GetArea();
+}
+
 const std::initializer_list<XY> kSquare{{0, 0}, {10, 0}, {10, 10}, {0, 10}};
 
 } // namespace
@@ -100,18 +111,8 @@ TEST(DrawingObjects, ClosedCurveAreaIsSignedByTheScreenOrientation)
              {counterClockwise, 0.5, 2, -100}, {clockwise, 0.5, 0.5, 25}, {{{3, 3}}, 1, 1, 0},
              {{{0, 0}, {10, 0}}, 1, 1, 0}, {{{0, 0}, {4, 0}, {0, 3}}, 1, 1, 6},
              {{{0, 0}, {10, 0}, {10, 10}, {5, 10}, {5, 5}, {0, 5}}, 1, 1, 75}}) {
-        TiPolygon polygon;
-        TiFreehand freehand;
-        polygon.SetSx(c.sx);
-        polygon.SetSy(c.sy);
-        freehand.SetSx(c.sx);
-        freehand.SetSy(c.sy);
-        for (auto [x, y] : c.points) {
-            polygon.AddPoint(x, y);
-            freehand.AddPoint(x, y);
-        }
-        EXPECT_DOUBLE_EQ(polygon.GetArea(), c.area) << c.points.size() << " points, Sx " << c.sx;
-        EXPECT_DOUBLE_EQ(freehand.GetArea(), c.area) << c.points.size() << " points, Sx " << c.sx;
+        EXPECT_DOUBLE_EQ(areaOf<TiPolygon>(c.points, c.sx, c.sy), c.area) << c.points.size() << " points, Sx " << c.sx;
+        EXPECT_DOUBLE_EQ(areaOf<TiFreehand>(c.points, c.sx, c.sy), c.area) << c.points.size() << " points, Sx " << c.sx;
     }
     // Measured in stored pixels: the same square clicked at 200 % is still 100.
     TiPolygon zoomed;

@@ -8,6 +8,15 @@
 
 namespace {
 
+template <class Object>
+std::shared_ptr<Object> objectWith(std::initializer_list<std::pair<int32_t, int32_t>> points)
+{
+    auto object = std::make_shared<Object>();
+    for (auto [x, y] : points)
+        object->AddPoint(x, y);
+    return object;
+}
+
 // A record of the kind with a filled payload: a rectangle (1, 2, 3, 4) or an object with points.
 std::shared_ptr<TDrawObject> recordOf(int32_t kind)
 {
@@ -19,26 +28,10 @@ std::shared_ptr<TDrawObject> recordOf(int32_t kind)
     if (DrawRect* rect = r->KindRect())
         *rect = {1, 2, 3, 4};
     switch (kind) {
-    case itLine2:
-        r->Line2 = std::make_shared<TiLine>();
-        r->Line2->AddPoint(1, 1);
-        r->Line2->AddPoint(9, 9);
-        break;
-    case itPolygon:
-        r->Polygon = std::make_shared<TiPolygon>();
-        for (auto [x, y] : {std::pair{0, 0}, {10, 0}, {10, 10}})
-            r->Polygon->AddPoint(x, y);
-        break;
-    case itFreehand:
-        r->Freehand = std::make_shared<TiFreehand>();
-        for (auto [x, y] : {std::pair{0, 0}, {10, 0}, {10, 10}})
-            r->Freehand->AddPoint(x, y);
-        break;
-    case itAngle:
-        r->Angle = std::make_shared<TiAngle>();
-        for (auto [x, y] : {std::pair{60, 40}, {50, 50}, {60, 50}})
-            r->Angle->AddPoint(x, y);
-        break;
+    case itLine2: r->Line2 = objectWith<TiLine>({{1, 1}, {9, 9}}); break;
+    case itPolygon: r->Polygon = objectWith<TiPolygon>({{0, 0}, {10, 0}, {10, 10}}); break;
+    case itFreehand: r->Freehand = objectWith<TiFreehand>({{0, 0}, {10, 0}, {10, 10}}); break;
+    case itAngle: r->Angle = objectWith<TiAngle>({{60, 40}, {50, 50}, {60, 50}}); break;
     case itText:
         r->Annotation = std::make_shared<TiAnnotation>();
         r->Annotation->SetText("LV");
