@@ -223,6 +223,29 @@ TEST_F(DrawingChronologyTest, PressOnTheTitleBarIsUserActivity)
     EXPECT_EQ(hub.sent, (std::vector<Sent>{{WM_USER_ACTIVITY, 0}, {WM_USER_ACTIVITY, 0}}));
 }
 
+TEST_F(DrawingChronologyTest, WiderWindowWidensNameFrameAndValueAlike)
+{
+    chronology.resize(235, 315);
+    chronology.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&chronology));
+    auto* grid = chronology.findChild<QTableWidget*>("Grid");
+    int narrow[4];
+    for (int c = 0; c < 4; ++c)
+        narrow[c] = grid->columnWidth(c);
+    chronology.resize(535, 315);
+    QApplication::processEvents();
+    int total = 0;
+    for (int c = 0; c < 4; ++c)
+        total += grid->columnWidth(c);
+    EXPECT_EQ(grid->columnWidth(0), narrow[0]);
+    int grown = grid->columnWidth(1) - narrow[1];
+    EXPECT_GE(grown, 95); // a third of the 300 pixels more, less rounding
+    EXPECT_EQ(grid->columnWidth(2) - narrow[2], grown);
+    EXPECT_EQ(grid->columnWidth(3) - narrow[3], grown);
+    EXPECT_LE(total, grid->viewport()->width()); // the value column stays in view
+    EXPECT_GE(total, grid->viewport()->width() - 2);
+}
+
 TEST_F(DrawingChronologyTest, EveryTextTheWindowUsesHasAnItalianText)
 {
     for (int32_t kind = itNoTool; kind <= itText; ++kind)
