@@ -4,4 +4,6 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")" && pwd)
 "$top/scripts/setup.sh" run
 "$top/scripts/build.sh"
+# A build made by test.sh carries AddressSanitizer: leaks of the desktop libraries at exit are not ours.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 exec "$top/build/bin/KX_Viewer" "$@"

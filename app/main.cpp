@@ -1,15 +1,67 @@
 // KX_Viewer: the program block.
+#include "frame/core/uConfigFile.h"
+#include "frame/core/uFunctions.h"
 #include "frame/ui/MAIN.h"
+#include "frame/ui/QtMessageSink.h"
+#include "platform/ProgramFolder.h"
 
 #include <QApplication>
+#include <QSocketNotifier>
 #include <clocale>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void onStopSignal(int)
+{
+    char c = 1;
+    [[maybe_unused]] ssize_t n = ::write(signalPipe[1], &c, 1);
+}
+
+// The end of the desktop session (SIGTERM, SIGHUP) and Ctrl+C close the main window as its close box does,
+// so the shut-down steps run.
+void closeOnStopSignals(QApplication& app, QWidget& mainWindow)
+{
+    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &mainWindow, [&mainWindow] {
+        char buf[16];
+        while (::read(signalPipe[0], buf, sizeof buf) > 0) {
+        }
+        mainWindow.close();
+    });
+    struct sigaction sa {};
+    sa.sa_handler = onStopSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    for (int sig : {SIGTERM, SIGHUP, SIGINT})
+        ::sigaction(sig, &sa, nullptr);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
+    AppFolder = ProgramFolder();
+    AppClosing = false;
+    TConfFile conf(AppFolder);
+    ConfFile = &conf;
+    conf.LoadLanguage();
+
     QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
+    std::setlocale(LC_NUMERIC, "C"); // numbers are read and written with '.'
     QApplication::setApplicationName("KX_Viewer");
+    QtMessageSink messages;
+    conf.SetMessageSink(&messages);
+
     TMainForm mainForm;
+    // The batch converter window, hidden until used.
+    closeOnStopSignals(app, mainForm);
     mainForm.show();
     return QApplication::exec();
 }

@@ -1,7 +1,9 @@
 #include "platform/IniFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
@@ -93,7 +95,7 @@ std::shared_ptr<const IniFile::Parsed> IniFile::current() const
         now.inode = st.st_ino;
     }
     std::lock_guard lock(m_mutex);
-    if (m_parsed && now == m_stamp)
+    if (m_parsed && m_stampSettled && now == m_stamp)
         return m_parsed;
     auto parsed = std::make_shared<Parsed>();
     bool ok = false;
@@ -119,6 +121,12 @@ std::shared_ptr<const IniFile::Parsed> IniFile::current() const
     }
     m_parsed = parsed;
     m_stamp = now;
+    // File times are as coarse as the kernel clock tick: a change made in the same tick as the one just read
+    // can keep size, inode and time. Such a recent stamp proves nothing, so the file is read again next time.
+    timespec clock {};
+    ::clock_gettime(CLOCK_REALTIME, &clock);
+    int64_t nowNs = int64_t(clock.tv_sec) * 1000000000 + clock.tv_nsec;
+    m_stampSettled = nowNs - now.mtimeNs > 2'000'000'000;
     return parsed;
 }
 
@@ -178,25 +186,122 @@ IniFile::Pairs IniFile::sectionValues(std::string_view section) const
     return out;
 }
 
+bool IniFile::canStore(std::string_view value)
+{
+    return value.find_first_of("\r\n") == std::string_view::npos;
+}
+
+namespace {
+
+// A line break would end the line early and let the rest pose as further keys or sections.
+bool storableName(std::string_view section, std::string_view key)
+{
+    return IniFile::canStore(section) && IniFile::canStore(key) && !key.empty() &&
+           key.find('=') == std::string_view::npos && section.find(']') == std::string_view::npos;
+}
+
+// The first section of that name: its header line and the line after its last line (npos when absent).
+std::pair<size_t, size_t> findSectionLines(const std::vector<std::string>& lines, std::string_view section)
+{
+    size_t header = std::string::npos;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        auto name = headerName(trim(lines[i]));
+        if (!name)
+            continue;
+        if (header != std::string::npos)
+            return {header, i};
+        if (sameName(*name, section))
+            header = i;
+    }
+    return {header, lines.size()};
+}
+
+void eraseSectionLines(std::vector<std::string>& lines, std::string_view section)
+{
+    auto [header, end] = findSectionLines(lines, section);
+    if (header != std::string::npos)
+        lines.erase(lines.begin() + static_cast<long>(header), lines.begin() + static_cast<long>(end));
+}
+
+// Removes every line of the section but its header and blank lines, so new keys take the same place.
+void clearSectionKeys(std::vector<std::string>& lines, std::string_view section)
+{
+    auto [header, end] = findSectionLines(lines, section);
+    if (header == std::string::npos)
+        return;
+    auto first = lines.begin() + static_cast<long>(header + 1), last = lines.begin() + static_cast<long>(end);
+    lines.erase(std::remove_if(first, last, [](const std::string& l) { return !trim(l).empty(); }), last);
+}
+
+// Sets (value given) or deletes (none) one key, keeping every other line.
+void editKey(std::vector<std::string>& lines, std::string_view section, std::string_view key,
+             const std::optional<std::string>& value)
+{
+    auto [header, end] = findSectionLines(lines, section);
+    if (header == std::string::npos) {
+        if (!value)
+            return;
+        if (!lines.empty() && !trim(lines.back()).empty())
+            lines.emplace_back();
+        lines.push_back("[" + std::string(section) + "]");
+        lines.push_back(std::string(key) + "=" + *value);
+        return;
+    }
+    size_t found = std::string::npos, lastEntry = header;
+    for (size_t i = header + 1; i < end; ++i) {
+        std::string_view t = trim(lines[i]);
+        if (t.empty())
+            continue;
+        lastEntry = i;
+        if (isComment(t) || found != std::string::npos)
+            continue;
+        size_t eq = t.find('=');
+        if (sameName(trim(eq == std::string_view::npos ? t : t.substr(0, eq)), key))
+            found = i;
+    }
+    if (found != std::string::npos) {
+        if (value)
+            lines[found] = std::string(key) + "=" + *value;
+        else
+            lines.erase(lines.begin() + static_cast<long>(found));
+    } else if (value) {
+        lines.insert(lines.begin() + static_cast<long>(lastEntry + 1), std::string(key) + "=" + *value);
+    }
+}
+
+} // namespace
+
 bool IniFile::write(std::string_view section, std::string_view key, std::string_view value)
 {
-    std::string v(value);
-    return rewrite(section, key, &v, false);
+    return writeSection(section, {{std::string(key), std::string(value)}}, false);
+}
+
+bool IniFile::writeSection(std::string_view section, const Pairs& values, bool replace)
+{
+    for (const auto& [key, value] : values)
+        if (!storableName(section, key) || !canStore(value))
+            return false;
+    return rewrite([&](std::vector<std::string>& lines) {
+        if (replace)
+            clearSectionKeys(lines, section);
+        for (const auto& [key, value] : values)
+            editKey(lines, section, key, value);
+    });
 }
 
 bool IniFile::deleteKey(std::string_view section, std::string_view key)
 {
-    return rewrite(section, key, nullptr, false);
+    return rewrite([&](std::vector<std::string>& lines) { editKey(lines, section, key, std::nullopt); });
 }
 
 bool IniFile::eraseSection(std::string_view section)
 {
-    return rewrite(section, {}, nullptr, true);
+    return rewrite([&](std::vector<std::string>& lines) { eraseSectionLines(lines, section); });
 }
 
-// Edits the file's lines: sets (value given), deletes a key (no value) or removes a whole section, then
-// writes the result beside the file and renames it into place.
-bool IniFile::rewrite(std::string_view section, std::string_view key, const std::string* value, bool wholeSection)
+// Reads the file's lines, lets `edit` change them, then writes the result beside the file and renames it
+// into place. An edit that changes nothing writes nothing.
+bool IniFile::rewrite(const std::function<void(std::vector<std::string>&)>& edit)
 {
     std::lock_guard lock(m_mutex);
     struct stat st {};
@@ -212,62 +317,10 @@ bool IniFile::rewrite(std::string_view section, std::string_view key, const std:
     if (bom)
         text.erase(0, kBom.size());
     const char* eol = text.find("\r\n") != std::string::npos ? "\r\n" : "\n";
-    std::vector<std::string> lines = splitLines(text);
-
-    // Locate the first matching section: its header line and the line after its last entry.
-    size_t header = std::string::npos, end = lines.size();
-    for (size_t i = 0; i < lines.size(); ++i) {
-        std::string_view t = trim(lines[i]);
-        auto name = headerName(t);
-        if (!name)
-            continue;
-        if (header != std::string::npos) {
-            end = i;
-            break;
-        }
-        if (sameName(*name, section))
-            header = i;
-    }
-
-    bool changed = false;
-    if (wholeSection) {
-        if (header != std::string::npos) {
-            lines.erase(lines.begin() + static_cast<long>(header), lines.begin() + static_cast<long>(end));
-            changed = true;
-        }
-    } else if (header == std::string::npos) {
-        if (value) {
-            if (!lines.empty() && !trim(lines.back()).empty())
-                lines.emplace_back();
-            lines.push_back("[" + std::string(section) + "]");
-            lines.push_back(std::string(key) + "=" + *value);
-            changed = true;
-        }
-    } else {
-        size_t found = std::string::npos, lastEntry = header;
-        for (size_t i = header + 1; i < end; ++i) {
-            std::string_view t = trim(lines[i]);
-            if (t.empty())
-                continue;
-            lastEntry = i;
-            if (isComment(t) || found != std::string::npos)
-                continue;
-            size_t eq = t.find('=');
-            if (sameName(trim(eq == std::string_view::npos ? t : t.substr(0, eq)), key))
-                found = i;
-        }
-        if (found != std::string::npos) {
-            if (value)
-                lines[found] = std::string(key) + "=" + *value;
-            else
-                lines.erase(lines.begin() + static_cast<long>(found));
-            changed = true;
-        } else if (value) {
-            lines.insert(lines.begin() + static_cast<long>(lastEntry + 1), std::string(key) + "=" + *value);
-            changed = true;
-        }
-    }
-    if (!changed)
+    const std::vector<std::string> before = splitLines(text);
+    std::vector<std::string> lines = before;
+    edit(lines);
+    if (lines == before)
         return true;
 
     std::string out = bom ? std::string(kBom) : std::string();

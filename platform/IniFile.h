@@ -5,6 +5,7 @@
 // Every read sees the current content of the file (it is parsed again whenever it changed on disk);
 // every write replaces the file atomically (temporary file and rename), keeping its other lines.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -29,9 +30,15 @@ public:
     Pairs sectionValues(std::string_view section) const;
 
     // Each returns false when the file could not be written (read-only file or folder, full disk).
+    // The writers also refuse, writing nothing, a value or name that cannot stand on one line.
     bool write(std::string_view section, std::string_view key, std::string_view value);
+    // Sets several keys of a section with one rewrite of the file. With `replace` the section's old keys go
+    // first (the section stays, possibly empty).
+    bool writeSection(std::string_view section, const Pairs& values, bool replace);
     bool deleteKey(std::string_view section, std::string_view key);
     bool eraseSection(std::string_view section);
+    // False for a text holding a line break: no profile file can keep it.
+    static bool canStore(std::string_view value);
 
 private:
     struct Entry {
@@ -53,10 +60,11 @@ private:
 
     const Section* findSection(const Parsed& p, std::string_view section) const;
     std::shared_ptr<const Parsed> current() const;
-    bool rewrite(std::string_view section, std::string_view key, const std::string* value, bool wholeSection);
+    bool rewrite(const std::function<void(std::vector<std::string>&)>& edit);
 
     std::string m_path;
     mutable std::mutex m_mutex;
     mutable Stamp m_stamp;
+    mutable bool m_stampSettled = false;
     mutable std::shared_ptr<const Parsed> m_parsed;
 };

@@ -61,3 +61,46 @@ TEST(IniFile, AReadOnlyFileIsLeftAsItWas)
     EXPECT_FALSE(ini.write("S", "k", "2"));
     EXPECT_EQ(readFile(path), "[S]\nk=1\n");
 }
+
+TEST(IniFile, SeesAQuickChangeThatKeepsTheSize)
+{
+    // Two writes within one tick of the file clock leave size, inode and time alike.
+    TempDir dir;
+    std::string path = dir.file("d.ini");
+    IniFile ini(path);
+    for (int i = 0; i < 20; ++i) {
+        std::string value = std::to_string(10 + i);
+        writeFile(path, "[S]\nk=" + value + "\n");
+        EXPECT_EQ(ini.read("S", "k"), value);
+    }
+}
+
+TEST(IniFile, ASectionIsWrittenAtOnceAndReplacedInPlace)
+{
+    TempDir dir;
+    std::string path = dir.file("e.ini");
+    writeFile(path, "[A]\na=1\n\n[MRU]\nfile0=/x\nfile1=/y\nfile2=/z\n\n[B]\nb=2\n");
+    IniFile ini(path);
+    EXPECT_TRUE(ini.writeSection("MRU", {{"file0", "/new"}, {"file1", "/x"}}, true));
+    EXPECT_EQ(readFile(path), "[A]\na=1\n\n[MRU]\nfile0=/new\nfile1=/x\n\n[B]\nb=2\n");
+    EXPECT_TRUE(ini.writeSection("MRU", {{"file0", "/only"}}, false));
+    EXPECT_EQ(ini.sectionValues("MRU").size(), 2u) << "without replace the other keys stay";
+    EXPECT_TRUE(ini.writeSection("MRU", {}, true));
+    EXPECT_TRUE(ini.sectionExists("MRU"));
+    EXPECT_TRUE(ini.sectionValues("MRU").empty());
+}
+
+TEST(IniFile, TextThatCannotStandOnOneLineIsRefused)
+{
+    TempDir dir;
+    std::string path = dir.file("f.ini");
+    writeFile(path, "[S]\nk=1\n");
+    IniFile ini(path);
+    EXPECT_FALSE(ini.write("S", "k", "2\n[Evil]\nx=1"));
+    EXPECT_FALSE(ini.write("S", "k=", "2"));
+    EXPECT_FALSE(ini.write("S]", "k", "2"));
+    EXPECT_FALSE(ini.write("S", "", "2"));
+    EXPECT_EQ(readFile(path), "[S]\nk=1\n");
+    EXPECT_FALSE(IniFile::canStore("a\rb"));
+    EXPECT_TRUE(IniFile::canStore("a b"));
+}

@@ -22,8 +22,9 @@ TEST(Numbers, DecimalTextsUseThePointWhateverTheLocale)
                                               {"1,25", false, 0}, {"", false, 0}, {"nan", false, 0}, {"1.2.3", false, 0}}) {
         double v = 0;
         EXPECT_EQ(TryParseDouble(c.text, v), c.ok) << c.text;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_DOUBLE_EQ(v, c.want) << c.text;
+        }
     }
     EXPECT_EQ(FormatFixed(1.005, 2), "1.00"); // the binary value is below 1.005
     EXPECT_EQ(FormatFixed(-0.001, 2), "0.00");
@@ -39,8 +40,9 @@ TEST(Numbers, IntegerTextsAcceptDecimalAndHex)
                                               {"9223372036854775808", false, 0}, {"-9223372036854775808", true, INT64_MIN}}) {
         int64_t v = 0;
         EXPECT_EQ(TryParseInt64(c.text, v), c.ok) << c.text;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(v, c.want) << c.text;
+        }
     }
     int32_t small = 0;
     EXPECT_FALSE(TryParseInt32("2147483648", small));

@@ -1,0 +1,242 @@
+#include "frame/core/SqliteDb.h"
+
+#include <cstring>
+#include <limits>
+#include <sqlite3.h>
+#include <strings.h>
+
+namespace {
+
+constexpr int kBusyWaitMs = 5000;
+
+[[noreturn]] void fail(sqlite3* db, int rc, std::string_view context)
+{
+    std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    throw SqliteError(rc, message + (context.empty() ? "" : " (" + std::string(context) + ")"));
+}
+
+} // namespace
+
+SqliteDb::SqliteDb(const std::string& path, Access access) : m_path(path)
+{
+    int flags = (access == Access::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
+    int rc = sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        std::string message = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc);
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+        throw SqliteError(rc, message + " (" + path + ")");
+    }
+    sqlite3_extended_result_codes(m_db, 0);
+    sqlite3_busy_timeout(m_db, kBusyWaitMs);
+}
+
+SqliteDb::~SqliteDb()
+{
+    // close_v2 waits for statements still alive, so a statement that outlives its connection stays safe.
+    sqlite3_close_v2(m_db);
+}
+
+void SqliteDb::exec(std::string_view sql)
+{
+    std::string text(sql);
+    char* err = nullptr;
+    int rc = sqlite3_exec(m_db, text.c_str(), nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
+        std::string message = err ? err : sqlite3_errstr(rc);
+        sqlite3_free(err);
+        throw SqliteError(rc, message + " (" + text + ")");
+    }
+}
+
+SqliteStatement SqliteDb::prepare(std::string_view sql)
+{
+    if (sql.size() > static_cast<size_t>(std::numeric_limits<int>::max()))
+        throw SqliteError(SQLITE_TOOBIG, "statement too long");
+    sqlite3_stmt* stmt = nullptr;
+    const char* tail = nullptr;
+    int rc = sqlite3_prepare_v2(m_db, sql.data(), static_cast<int>(sql.size()), &stmt, &tail);
+    if (rc != SQLITE_OK)
+        fail(m_db, rc, sql);
+    if (!stmt)
+        throw SqliteError(SQLITE_MISUSE, "empty statement");
+    if (tail && tail != sql.data() + sql.size() &&
+        std::string_view(tail, sql.data() + sql.size() - tail).find_first_not_of(" \t\r\n;") != std::string_view::npos) {
+        sqlite3_finalize(stmt);
+        throw SqliteError(SQLITE_MISUSE, "one statement at a time (" + std::string(sql) + ")");
+    }
+    return SqliteStatement(m_db, stmt);
+}
+
+int64_t SqliteDb::lastInsertRowId() const
+{
+    return sqlite3_last_insert_rowid(m_db);
+}
+
+int SqliteDb::changes() const
+{
+    return sqlite3_changes(m_db);
+}
+
+SqliteStatement::SqliteStatement(SqliteStatement&& other) noexcept
+    : m_db(other.m_db), m_stmt(other.m_stmt), m_hasRow(other.m_hasRow)
+{
+    other.m_stmt = nullptr;
+    other.m_hasRow = false;
+}
+
+SqliteStatement& SqliteStatement::operator=(SqliteStatement&& other) noexcept
+{
+    if (this != &other) {
+        sqlite3_finalize(m_stmt);
+        m_db = other.m_db;
+        m_stmt = other.m_stmt;
+        m_hasRow = other.m_hasRow;
+        other.m_stmt = nullptr;
+        other.m_hasRow = false;
+    }
+    return *this;
+}
+
+SqliteStatement::~SqliteStatement()
+{
+    sqlite3_finalize(m_stmt);
+}
+
+void SqliteStatement::check(int rc) const
+{
+    if (rc != SQLITE_OK)
+        fail(m_db, rc, m_stmt ? sqlite3_sql(m_stmt) : "");
+}
+
+int SqliteStatement::parameterIndex(std::string_view name) const
+{
+    int index = sqlite3_bind_parameter_index(m_stmt, std::string(name).c_str());
+    if (index == 0)
+        throw SqliteError(SQLITE_RANGE, "no parameter " + std::string(name) + " in " + sqlite3_sql(m_stmt));
+    return index;
+}
+
+SqliteStatement& SqliteStatement::bind(int index, int64_t value)
+{
+    check(sqlite3_bind_int64(m_stmt, index, value));
+    return *this;
+}
+
+SqliteStatement& SqliteStatement::bind(int index, double value)
+{
+    check(sqlite3_bind_double(m_stmt, index, value));
+    return *this;
+}
+
+SqliteStatement& SqliteStatement::bind(int index, std::string_view text)
+{
+    check(sqlite3_bind_text64(m_stmt, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
+    return *this;
+}
+
+SqliteStatement& SqliteStatement::bind(int index, std::nullptr_t)
+{
+    check(sqlite3_bind_null(m_stmt, index));
+    return *this;
+}
+
+bool SqliteStatement::step()
+{
+    int rc = sqlite3_step(m_stmt);
+    m_hasRow = rc == SQLITE_ROW;
+    if (rc == SQLITE_ROW || rc == SQLITE_DONE)
+        return m_hasRow;
+    std::string sql = sqlite3_sql(m_stmt);
+    sqlite3_reset(m_stmt); // the statement can run again after the error
+    fail(m_db, rc, sql);
+}
+
+void SqliteStatement::run()
+{
+    while (step()) {
+    }
+}
+
+void SqliteStatement::reset()
+{
+    m_hasRow = false;
+    sqlite3_reset(m_stmt);
+}
+
+void SqliteStatement::clearBindings()
+{
+    sqlite3_clear_bindings(m_stmt);
+}
+
+int SqliteStatement::columnCount() const
+{
+    return sqlite3_column_count(m_stmt);
+}
+
+int SqliteStatement::column(std::string_view name) const
+{
+    for (int i = 0, n = columnCount(); i < n; ++i) {
+        const char* c = sqlite3_column_name(m_stmt, i);
+        if (c && std::strlen(c) == name.size() && strncasecmp(c, name.data(), name.size()) == 0)
+            return i;
+    }
+    throw SqliteError(SQLITE_RANGE, "no column " + std::string(name) + " in " + sqlite3_sql(m_stmt));
+}
+
+void SqliteStatement::checkColumn(int col) const
+{
+    if (!m_hasRow)
+        throw SqliteError(SQLITE_MISUSE, std::string("no current row in ") + sqlite3_sql(m_stmt));
+    if (col < 0 || col >= columnCount())
+        throw SqliteError(SQLITE_RANGE, "column " + std::to_string(col) + " out of range in " + sqlite3_sql(m_stmt));
+}
+
+bool SqliteStatement::isNull(int col) const
+{
+    checkColumn(col);
+    return sqlite3_column_type(m_stmt, col) == SQLITE_NULL;
+}
+
+int64_t SqliteStatement::int64At(int col) const
+{
+    checkColumn(col);
+    return sqlite3_column_int64(m_stmt, col);
+}
+
+int32_t SqliteStatement::intAt(int col) const
+{
+    checkColumn(col);
+    return sqlite3_column_int(m_stmt, col);
+}
+
+double SqliteStatement::doubleAt(int col) const
+{
+    checkColumn(col);
+    return sqlite3_column_double(m_stmt, col);
+}
+
+std::string SqliteStatement::textAt(int col) const
+{
+    checkColumn(col);
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, col));
+    int size = sqlite3_column_bytes(m_stmt, col);
+    return text ? std::string(text, static_cast<size_t>(size)) : std::string();
+}
+
+SqliteTransaction::SqliteTransaction(SqliteDb& db) : m_db(db)
+{
+    m_db.exec("BEGIN");
+}
+
+SqliteTransaction::~SqliteTransaction()
+{
+    if (m_open)
+        sqlite3_exec(m_db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void SqliteTransaction::commit()
+{
+    m_db.exec("COMMIT");
+    m_open = false;
+}

@@ -1,0 +1,964 @@
+#include "imagefiles/dicom.h"
+
+#include "imagefiles/WindowedFile.h"
+#include "imagefiles/dicom_descriptions.h"
+#include "platform/Numbers.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cstdio>
+#include <string_view>
+
+namespace {
+
+constexpr size_t kHeaderTextCap = 50000;
+constexpr std::string_view kGePrivateSyntax = "1.2.840.113619.5.2";
+
+// Value representations whose length is a 32-bit word after two reserved bytes; the others have a 16-bit length.
+constexpr char kLongVrs[][2] = {{'O', 'B'}, {'O', 'D'}, {'O', 'F'}, {'O', 'L'}, {'O', 'V'}, {'O', 'W'}, {'S', 'Q'},
+                                {'S', 'V'}, {'U', 'C'}, {'U', 'N'}, {'U', 'R'}, {'U', 'T'}, {'U', 'V'}};
+constexpr char kShortVrs[][2] = {{'A', 'E'}, {'A', 'S'}, {'A', 'T'}, {'C', 'S'}, {'D', 'A'}, {'D', 'S'}, {'D', 'T'},
+                                 {'F', 'L'}, {'F', 'D'}, {'I', 'S'}, {'L', 'O'}, {'L', 'T'}, {'P', 'N'}, {'S', 'H'},
+                                 {'S', 'L'}, {'S', 'S'}, {'S', 'T'}, {'T', 'M'}, {'U', 'I'}, {'U', 'L'}, {'U', 'S'}};
+
+template <size_t N>
+bool spells(const char (&vrs)[N][2], uint8_t first, uint8_t second)
+{
+    return std::any_of(std::begin(vrs), std::end(vrs), [&](const char* vr) { return vr[0] == first && vr[1] == second; });
+}
+
+uint16_t swapBytes(uint32_t v)
+{
+    return static_cast<uint16_t>(((v & 0xFF) << 8) | ((v >> 8) & 0xFF));
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+// The characters a header text shows as they are.
+bool isPlainTextChar(char c) { return c == ' ' || c == '+' || c == '-' || c == '/' || c == '\\' || isDigit(c) || isLetter(c); }
+bool isNumberChar(char c) { return isDigit(c) || c == '+' || c == '-' || c == '.' || c == 'E' || c == 'e'; }
+
+// Header numbers are stored in single precision; values beyond its range saturate instead of overflowing.
+float toFloat(double v)
+{
+    return static_cast<float>(std::clamp(v, double(-FLT_MAX), double(FLT_MAX)));
+}
+
+bool isJpegFamily(const DICOMdata& d)
+{
+    return d.LosslessJpeg || d.LossyJpeg || d.Jpeg2000Lossless || d.Jpeg2000;
+}
+
+bool isEncapsulated(const DICOMdata& d)
+{
+    return d.RLE || isJpegFamily(d);
+}
+
+struct DecimalPair {
+    double first = 1.0;
+    double second = 2.0;
+    bool secondGiven = false; // the value held a second number (converted or not)
+};
+
+struct WalkOptions {
+    bool DecodeCompressed = false;
+    bool BuildHeaderText = false;
+    bool ReadPalettes = false;
+};
+
+// One walk over the elements of a DICOM Part 10 or ACR-NEMA file, from the start of its data to the pixel
+// data. The state of the walk lives here; the record, the tables and the header text are the caller's.
+class DicomWalk {
+public:
+    DicomWalk(WindowedFile& file, const WalkOptions& options, DICOMdata& data, ReaderTables& tables,
+              std::string& headerText, bool& imageOk, MessageSink& messages)
+        : m_file(file), m_options(options), m_data(data), m_tables(tables), m_headerText(headerText),
+          m_imageOk(imageOk), m_messages(messages), m_saved(data)
+    {}
+
+    // Returns HeaderOk; clears the image flag where the image cannot be shown.
+    bool run();
+
+private:
+    enum class Outcome {
+        Continue,  // on to the next element
+        Finished,  // the walk reached its end normally
+        Succeeded, // the walk stops here with the header read
+        Failed,    // the walk stops here without a usable header
+    };
+
+    bool findStart();
+    Outcome element();
+    bool readElementHeader();
+    Outcome dispatch();
+    Outcome tail();
+    void finish();
+
+    // Values of the current element.
+    int64_t valueEnd() const { return m_valuePos + m_length; }
+    bool valueFits() const { return m_valuePos <= m_file.size() - m_length; }
+    // The value readers below set m_failed when the value runs past the end of the file; the walk then ends
+    // without a header.
+    bool valueInFile();
+    uint16_t readWord();
+    void skipValue();
+    void setText(std::string_view text);
+    void setLengthText();
+    DecimalPair readDecimal();
+    void readInteger(int32_t& field);
+    void readTextField(std::string& field, bool time);
+    int64_t readWordList(bool tags);
+    void readPalette(std::vector<uint8_t>& table);
+    void fragment();
+    void appendLine(std::string_view description, std::string_view value);
+
+    WindowedFile& m_file;
+    const WalkOptions& m_options;
+    DICOMdata& m_data;
+    ReaderTables& m_tables;
+    std::string& m_headerText;
+    bool& m_imageOk;
+    MessageSink& m_messages;
+
+    bool m_explicitVR = false;
+    bool m_firstElement = true;
+    bool m_bigEndianSyntax = false;
+    bool m_syntaxSeen = false;
+    bool m_shortLengths = false;
+    bool m_wrongOrder = false;
+    bool m_metaSeen = false;
+    bool m_done = false;
+    bool m_firstItem = true;
+    bool m_inPixelData = false; // the encapsulated pixel data element has started: its items are fragments
+    int32_t m_frameSlots = 0;   // frames the table may take: ZDim at the first fragment, 0 before
+    int32_t m_mosaicMatrix = 0;
+    bool m_textCapped = false;
+    DICOMdata m_saved;          // the record at the last item, to undo an icon image's attributes
+
+    // The current element.
+    int64_t m_elementStart = 0;
+    uint16_t m_group = 0;
+    uint16_t m_element = 0;
+    int64_t m_valuePos = 0;
+    int64_t m_length = 0;
+    int64_t m_remaining = 0;    // bytes of the value the tail still has to read
+    int64_t m_lastValue = 0;
+    bool m_textKind = false;
+    bool m_hasText = false;     // a handler gave the value text
+    bool m_failed = false;
+    std::string_view m_tableDescription;
+    std::string m_description;  // a description that carries a position; empty for the table's
+    std::string m_valueText;
+    std::string m_buffer;       // value bytes, reused from element to element
+};
+
+bool DicomWalk::run()
+{
+    if (!findStart())
+        return false;
+    for (;;) {
+        switch (element()) {
+        case Outcome::Continue:
+            break;
+        case Outcome::Finished:
+            finish();
+            return true;
+        case Outcome::Succeeded:
+            return true;
+        case Outcome::Failed:
+            return false;
+        }
+    }
+}
+
+bool DicomWalk::findStart()
+{
+    char magic[4];
+    m_file.seek(128);
+    if (m_file.read(magic, 4) == 4 && std::string_view(magic, 4) == "DICM") {
+        m_file.seek(132);
+        return true;
+    }
+    m_file.seek(0);
+    if (m_file.read(magic, 4) == 4 && std::string_view(magic, 4) == "DICM") {
+        m_file.seek(4);
+        return true;
+    }
+    // ACR-NEMA: the data starts with a small group number, in either byte order.
+    m_file.seek(0);
+    uint16_t group = 0;
+    if (!m_file.readWord(true, group))
+        return false;
+    if (group > 8) {
+        group = swapBytes(group);
+        m_bigEndianSyntax = true;
+    }
+    if (group > 4 && group != 8)
+        return false;
+    m_file.seek(0);
+    return true;
+}
+
+bool DicomWalk::readElementHeader()
+{
+    for (;;) {
+        m_elementStart = m_file.position();
+        if (!m_file.readWord(m_data.LittleEndian == 1, m_group))
+            return false;
+        // Group 8 read as 0x0800: the data set is in the other byte order than the meta group before it.
+        if (m_group == 0x0800) {
+            m_data.LittleEndian = m_data.LittleEndian == 1 ? 0 : 1;
+            m_file.seek(m_elementStart);
+            if (!m_file.readWord(m_data.LittleEndian == 1, m_group))
+                return false;
+        }
+        uint32_t w = 0;
+        if (!m_file.readWord(m_data.LittleEndian == 1, m_element) || !m_file.readLong(m_data.LittleEndian == 1, w))
+            return false;
+        int64_t length = w;
+        // Item and delimiter tags never carry a VR: a fragment length whose bytes happen to spell one stays a length.
+        if ((m_explicitVR || m_firstElement) && m_group != 0xFFFE) {
+            const uint8_t b0 = w & 0xFF, b1 = (w >> 8) & 0xFF, b2 = (w >> 16) & 0xFF, b3 = w >> 24;
+            bool found = true;
+            if (m_explicitVR && w == 13) {
+                length = 10;
+                found = false;
+            } else if (spells(kLongVrs, b0, b1) || spells(kLongVrs, b3, b2)) {
+                uint32_t longLength = 0;
+                if (!m_file.readLong(m_data.LittleEndian == 1, longLength))
+                    return false;
+                length = longLength;
+            } else if (spells(kShortVrs, b0, b1)) {
+                length = m_data.LittleEndian == 1 ? (w >> 16) : swapBytes(w >> 16);
+            } else if (spells(kShortVrs, b3, b2)) {
+                length = m_data.LittleEndian == 1 ? b0 * 256 + b1 : b1 * 256 + b0;
+            } else {
+                found = false;
+            }
+            if (found && m_firstElement)
+                m_explicitVR = true;
+        }
+        // The length 4 of a first group-length element read in the wrong byte order.
+        if (m_firstElement && length == 0x04000000) {
+            if (m_data.LittleEndian == 0) {
+                m_data.LittleEndian = 1;
+                m_messages.information("Switching to little endian");
+            } else {
+                m_data.LittleEndian = 0;
+            }
+            m_firstElement = false;
+            m_file.seek(m_elementStart);
+            continue;
+        }
+        // Undefined lengths open sequences and encapsulated pixel data to the walk.
+        if (length == 0xFFFFFFFF)
+            length = 0;
+        if (m_shortLengths)
+            length &= 0xFFFF;
+        m_firstElement = false;
+        m_valuePos = m_file.position();
+        m_length = length;
+        m_remaining = length;
+        return true;
+    }
+}
+
+DicomWalk::Outcome DicomWalk::element()
+{
+    if (!readElementHeader())
+        return Outcome::Failed;
+    const ElementDescription described = DescribeElement(m_group, m_element);
+    m_tableDescription = described.Text;
+    m_textKind = described.TextKind;
+    m_hasText = false;
+    m_lastValue = 0;
+    m_failed = false;
+    m_description.clear();
+    m_valueText.clear();
+    const Outcome handled = dispatch();
+    if (handled != Outcome::Continue)
+        return handled;
+    return tail();
+}
+
+bool DicomWalk::valueInFile()
+{
+    if (!valueFits())
+        m_failed = true;
+    return !m_failed;
+}
+
+uint16_t DicomWalk::readWord()
+{
+    uint16_t v = 0;
+    if (!m_file.readWord(m_data.LittleEndian == 1, v))
+        m_failed = true;
+    m_lastValue = v;
+    m_remaining = 0;
+    return v;
+}
+
+void DicomWalk::skipValue()
+{
+    m_file.seek(valueEnd());
+    m_remaining = 0;
+}
+
+void DicomWalk::setText(std::string_view text)
+{
+    m_hasText = true;
+    if (m_options.BuildHeaderText)
+        m_valueText.assign(text);
+}
+
+void DicomWalk::setLengthText()
+{
+    m_hasText = true;
+    if (m_options.BuildHeaderText)
+        m_valueText = std::to_string(m_length);
+}
+
+// A decimal string (DS): a first and a second number of a value such as "0.5\0.25".
+DecimalPair DicomWalk::readDecimal()
+{
+    DecimalPair out;
+    if (m_remaining == 0) {
+        setText({});
+        return out;
+    }
+    if (!m_file.fits(m_remaining)) {
+        m_failed = true;
+        return out;
+    }
+    m_file.readInto(m_buffer, m_remaining);
+    m_remaining = 0;
+    std::string& s = m_buffer;
+    for (char& c : s)
+        if (!isNumberChar(c))
+            c = ' ';
+    setText(s);
+
+    // First number: its characters up to its first digit, then those that follow without a break.
+    std::string number;
+    size_t i = 0;
+    while (i < s.size()) {
+        const char c = s[i++];
+        if (c != ' ')
+            number += c;
+        if (isDigit(c))
+            break;
+    }
+    while (i < s.size() && s[i] != ' ')
+        number += s[i++];
+    if (!TryParseDouble(number, out.first)) {
+        out.first = 1.0;
+        return out;
+    }
+    // Second number: the characters after it up to a space that follows one of its digits.
+    number.clear();
+    bool digit = false;
+    for (; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c == ' ') {
+            if (digit)
+                break;
+            continue;
+        }
+        number += c;
+        digit = digit || isDigit(c);
+    }
+    if (!digit)
+        return out;
+    out.secondGiven = true;
+    if (!TryParseDouble(number, out.second)) {
+        out.second = 2.0;
+        m_messages.information("Unable to convert the string " + number + " to a real number");
+    }
+    return out;
+}
+
+// An integer string (IS) into `field`, which keeps its value when the text does not convert. A value that
+// would pass the end of the file is left to the tail.
+void DicomWalk::readInteger(int32_t& field)
+{
+    if (!valueFits())
+        return;
+    m_file.readInto(m_buffer, m_length);
+    std::string digits;
+    for (char c : m_buffer)
+        if (isDigit(c) || c == '+' || c == '-')
+            digits += c;
+    int32_t v = 0;
+    if (TryParseInt32(digits, v))
+        field = v;
+    m_lastValue = field;
+    m_remaining = 0;
+    m_textKind = true;
+}
+
+// A text value: disallowed bytes become spaces (":" within a time, a space at its end). The position goes
+// back to the value so that the tail shows the value in the header text.
+void DicomWalk::readTextField(std::string& field, bool time)
+{
+    m_file.readInto(field, m_length);
+    for (size_t i = 0; i < field.size(); ++i) {
+        char& c = field[i];
+        if (!isPlainTextChar(c))
+            c = time && i + 1 < field.size() ? ':' : ' ';
+    }
+    m_file.seek(m_valuePos);
+    m_textKind = true;
+}
+
+// Unsigned 16-bit values (US, or tags of AT with `tags`): their list is the value text, the largest is returned.
+int64_t DicomWalk::readWordList(bool tags)
+{
+    int64_t largest = 0;
+    std::string list;
+    for (int64_t n = m_length / 2; n > 0; --n) {
+        uint16_t v = 0;
+        if (!m_file.readWord(m_data.LittleEndian == 1, v)) {
+            m_failed = true;
+            return largest;
+        }
+        largest = std::max<int64_t>(largest, v);
+        if (m_options.BuildHeaderText) {
+            if (!list.empty())
+                list += ", ";
+            if (tags) {
+                char hex[8];
+                std::snprintf(hex, sizeof hex, "x%04X", v);
+                list += hex;
+            } else {
+                list += std::to_string(v);
+            }
+        }
+    }
+    if (m_length % 2)
+        m_file.skip(1);
+    m_lastValue = largest;
+    m_remaining = 0;
+    setText(list);
+    return largest;
+}
+
+// Palette colour lookup table data: the high bytes of its words, the last word first.
+void DicomWalk::readPalette(std::vector<uint8_t>& table)
+{
+    if (!valueInFile())
+        return;
+    if (m_options.ReadPalettes && m_length > 1) {
+        const int64_t words = m_length / 2;
+        m_file.readInto(m_buffer, words * 2);
+        if (static_cast<int64_t>(m_buffer.size()) != words * 2) {
+            m_failed = true; // the file shrank under us
+            return;
+        }
+        table.resize(static_cast<size_t>(words));
+        const size_t high = m_data.LittleEndian == 1 ? 1 : 0;
+        for (int64_t k = 0; k < words; ++k)
+            table[static_cast<size_t>(words - 1 - k)] = static_cast<uint8_t>(m_buffer[static_cast<size_t>(2 * k) + high]);
+    }
+    skipValue();
+    setText("Custom");
+}
+
+// An item of the encapsulated pixel data. After the basic offset table (its first item) every fragment is a
+// frame of the frame table, in file order, up to ZDim frames; the largest fragment (for RLE the first one)
+// becomes CompressedStart and CompressedSize.
+void DicomWalk::fragment()
+{
+    const bool offsetTable = m_firstItem;
+    DICOMdata& d = m_data;
+    if (!offsetTable && m_options.DecodeCompressed && isEncapsulated(d) && valueFits()) {
+        if (m_frameSlots == 0)
+            m_frameSlots = std::max(d.ZDim, 1);
+        if (m_tables.Frames.FrameCount() < m_frameSlots)
+            m_tables.Frames.Entries.push_back({m_valuePos, m_length});
+    }
+    if (!offsetTable && d.CompressedSize == 0) {
+        d.CompressedSize = m_length;
+        d.CompressedStart = m_valuePos;
+    }
+    if (offsetTable || (d.CompressedSize < m_length && !d.RLE))
+        d.CompressedStart = m_valuePos;
+    if (!offsetTable && d.CompressedSize < m_length)
+        d.CompressedSize = m_length;
+}
+
+DicomWalk::Outcome DicomWalk::dispatch()
+{
+    DICOMdata& d = m_data;
+    switch (uint32_t(m_group) << 16 | m_element) {
+    case 0x00020010: { // Transfer Syntax UID
+        m_metaSeen = true;
+        if (!valueInFile())
+            break;
+        m_file.readInto(m_buffer, m_length);
+        m_remaining = 0;
+        std::string uid = m_buffer;
+        for (char& c : uid)
+            if (!(c == ' ' || c == '+' || c == '-' || isDigit(c) || isLetter(c)))
+                c = '.';
+        setText(uid);
+        if (uid == kGePrivateSyntax) {
+            // GE's implicit little-endian header with big-endian pixels and 16-bit lengths.
+            m_shortLengths = m_syntaxSeen = m_bigEndianSyntax = true;
+        }
+        if (uid.size() < 19)
+            break; // implicit little endian, padded or not: the data decides
+        switch (uid[18]) {
+        case '1':
+            m_syntaxSeen = m_explicitVR = true;
+            m_bigEndianSyntax = false;
+            break;
+        case '2':
+            m_syntaxSeen = m_explicitVR = m_bigEndianSyntax = true;
+            break;
+        case '4':
+            // The JPEG process is the number after "1.2.840.10008.1.2.4."; without two digits there it is unknown.
+            if (uid.size() >= 21 && !m_options.DecodeCompressed) {
+                m_imageOk = false;
+            } else if (uid.size() < 22 || !isDigit(uid[20]) || !isDigit(uid[21])) {
+                m_messages.information("Unknown Transfer Syntax: JPEG?");
+                m_imageOk = false;
+            } else {
+                const int process = (uid[20] - '0') * 10 + (uid[21] - '0');
+                if (process == 90)
+                    d.Jpeg2000Lossless = true;
+                else if (process == 91)
+                    d.Jpeg2000 = true;
+                else if (process == 57 || process == 70)
+                    d.LosslessJpeg = true;
+                else
+                    d.LossyJpeg = true;
+            }
+            break;
+        case '5':
+            d.RLE = true;
+            break;
+        default:
+            m_messages.information(std::string("Unable to extract unknown data type: ") + uid[18]);
+            m_imageOk = false;
+        }
+        break;
+    }
+    case 0x00080020:
+        d.StudyDatePos = m_valuePos;
+        readTextField(d.StudyDate, false);
+        break;
+    case 0x00080032:
+        readTextField(d.AcquisitionTime, true);
+        break;
+    case 0x00080033:
+        readTextField(d.ImageTime, true);
+        break;
+    case 0x00100010:
+        d.PatientNamePos = m_valuePos;
+        readTextField(d.PatientName, false);
+        break;
+    case 0x00100020:
+        readTextField(d.PatientID, false);
+        break;
+    case 0x00180050:
+        d.ZMm = readDecimal().first;
+        break;
+    case 0x00180060:
+        d.Kvp = toFloat(readDecimal().first);
+        break;
+    case 0x00180080:
+        d.RepetitionTime = toFloat(readDecimal().first);
+        break;
+    case 0x00180081:
+        d.EchoTime = toFloat(readDecimal().first);
+        break;
+    case 0x00180088: // Spacing Between Slices: wins over a thinner or absent slice thickness
+        if (const double spacing = readDecimal().first; spacing > d.ZMm || d.ZMm == 1.0)
+            d.ZMm = spacing;
+        break;
+    case 0x00181151:
+        d.TubeCurrent = toFloat(readDecimal().first);
+        break;
+    case 0x00181310: // Acquisition Matrix
+        m_mosaicMatrix = static_cast<int32_t>(readWordList(false));
+        break;
+    case 0x00191220: { // Siemens matrix
+        const DecimalPair ds = readDecimal();
+        m_mosaicMatrix = RoundToInt32(std::max(ds.first, ds.second));
+        break;
+    }
+    case 0x00200011:
+        readInteger(d.SeriesNumber);
+        break;
+    case 0x00200012:
+        readInteger(d.AcquisitionNumber);
+        break;
+    case 0x00200013:
+        readInteger(d.ImageNumber);
+        break;
+    case 0x00211341:
+        readInteger(d.MosaicSlices);
+        break;
+    case 0x0021134F: { // Siemens order of slices
+        d.SliceOrder = 0;
+        if (!valueInFile())
+            break;
+        m_file.readInto(m_buffer, m_length);
+        const auto first = std::find_if(m_buffer.begin(), m_buffer.end(), [](char c) { return isLetter(c) || c == '?'; });
+        if (first != m_buffer.end() && (*first == 'I' || *first == 'i'))
+            d.SliceOrder = 1;
+        m_file.seek(m_valuePos); // shown as text by the tail
+        break;
+    }
+    case 0x00280002:
+        if (m_length > 255)
+            m_explicitVR = true; // an explicit element read as implicit: its VR and length made the "length"
+        d.SamplesPerPixel = readWord();
+        break;
+    case 0x00280004: { // Photometric Interpretation
+        if (!valueInFile())
+            break;
+        m_file.readInto(m_buffer, m_length);
+        m_remaining = 0;
+        std::string kept;
+        for (char c : m_buffer)
+            if (isLetter(c) || isDigit(c))
+                kept += c;
+        if (kept == "MONOCHROME1")
+            d.Photometric = 1;
+        else if (kept == "MONOCHROME2")
+            d.Photometric = 2;
+        else if (!kept.empty() && kept[0] == 'Y')
+            d.Photometric = kept.find("422") != std::string::npos && d.YBRflag ? 2 : 4;
+        else
+            d.Photometric = 3;
+        setText(kept);
+        break;
+    }
+    case 0x00280006:
+        d.PlanarConfig = readWord();
+        break;
+    case 0x00280008:
+        readInteger(d.ZDim);
+        d.ZDim = std::max(d.ZDim, 1);
+        break;
+    case 0x00280009:
+        readWordList(true);
+        break;
+    case 0x00280010:
+        d.YDim = readWord();
+        break;
+    case 0x00280011:
+        d.XDim = readWord();
+        break;
+    case 0x00280030: { // Pixel Spacing: rows, then columns; one number serves both
+        const DecimalPair ds = readDecimal();
+        d.YMm = ds.first;
+        d.XMm = ds.secondGiven ? ds.second : ds.first;
+        break;
+    }
+    case 0x00280100: { // Bits Allocated
+        const uint16_t v = readWord();
+        if (m_failed)
+            break;
+        if (v == 8 || v == 12 || v == 16) {
+            d.BitsAllocated = v;
+        } else if (v == 24) {
+            d.BitsAllocated = 8;
+            d.SamplesPerPixel = 3;
+        } else if (const uint16_t s = swapBytes(v); s == 8 || s == 12 || s == 16 || s == 24) {
+            d.BitsAllocated = v;
+            m_wrongOrder = true;
+        } else {
+            if (m_imageOk)
+                m_messages.information("This software only reads 8, 12 and 16 bit DICOM files. This file allocates " +
+                                       std::to_string(v) + " bits per voxel.");
+            m_imageOk = false;
+        }
+        break;
+    }
+    case 0x00280101: { // Bits Stored
+        const uint16_t v = readWord();
+        if (m_failed)
+            break;
+        if (v <= 8) {
+            d.BitsStored = 8;
+        } else if (v <= 16) {
+            d.BitsStored = 16;
+        } else if (v <= 24) {
+            d.BitsStored = 24;
+            d.SamplesPerPixel = 3;
+        } else if (const uint16_t s = swapBytes(v); s == 8 || s == 12 || s == 16) {
+            d.BitsStored = v;
+            m_wrongOrder = true;
+        } else {
+            if (m_imageOk)
+                m_messages.information("This software can only read 8, 12 and 16 bit DICOM files. This file stores " +
+                                       std::to_string(v) + " bits per voxel.");
+            d.BitsStored = v;
+            m_imageOk = false;
+        }
+        break;
+    }
+    case 0x00280102: // High Bit: shown only
+        readWord();
+        break;
+    case 0x00280106:
+        d.MinValuePresent = true;
+        d.MinValue = readWord();
+        break;
+    case 0x00280107:
+        if (m_remaining == 4) {
+            uint32_t v = 0;
+            if (!m_file.readLong(m_data.LittleEndian == 1, v))
+                m_failed = true;
+            d.MaxValue = static_cast<int32_t>(v);
+            m_lastValue = d.MaxValue;
+            m_remaining = 0;
+        } else {
+            d.MaxValue = readWord();
+        }
+        break;
+    case 0x00281050:
+        if (m_length != 0)
+            d.WindowCenter = RoundToInt32(readDecimal().first);
+        break;
+    case 0x00281051:
+        if (m_length != 0)
+            d.WindowWidth = RoundToInt32(readDecimal().first);
+        break;
+    case 0x00281052:
+        d.Intercept = toFloat(readDecimal().first);
+        break;
+    case 0x00281053: {
+        const double slope = readDecimal().first;
+        d.Slope = slope < 0.0001 ? 1.0f : toFloat(slope);
+        break;
+    }
+    case 0x00281101:
+    case 0x00281102:
+    case 0x00281103:
+    case 0x00540080:
+        readWordList(false);
+        break;
+    case 0x00281201:
+        readPalette(m_tables.Palettes.Red);
+        break;
+    case 0x00281202:
+        readPalette(m_tables.Palettes.Green);
+        break;
+    case 0x00281203:
+        readPalette(m_tables.Palettes.Blue);
+        break;
+    case 0x00281221:
+    case 0x00281222:
+    case 0x00281223: {
+        int64_t* pos[] = {&d.RedSegmentPos, &d.GreenSegmentPos, &d.BlueSegmentPos};
+        int64_t* size[] = {&d.RedSegmentSize, &d.GreenSegmentSize, &d.BlueSegmentSize};
+        *pos[m_element - 0x1221] = m_valuePos;
+        *size[m_element - 0x1221] = m_length;
+        m_description = "Color Palette [" + std::to_string(m_valuePos) + "]";
+        skipValue();
+        setLengthText();
+        break;
+    }
+    case 0x00291010:
+        // Within encapsulated pixel data this element closes it; elsewhere (Siemens' CSA header) it is skipped.
+        if (m_inPixelData && (d.RLE || (isJpegFamily(d) && d.ZDim <= m_frameSlots)))
+            m_done = true;
+        skipValue();
+        setLengthText();
+        break;
+    case 0x00411010:
+        skipValue();
+        setLengthText();
+        break;
+    case 0x00411050:
+        if (valueEnd() == m_file.size())
+            m_length = m_remaining = 8;
+        break;
+    case 0x7FE00000:
+        if (!m_imageOk)
+            m_done = true;
+        break;
+    case 0x7FE00010: // Pixel Data
+        setLengthText();
+        if (d.XDim < m_saved.XDim) {
+            // The pixels of an icon image, narrower than the image around it: its attributes are undone.
+            d = m_saved;
+            skipValue();
+            break;
+        }
+        if (!isEncapsulated(d)) {
+            m_done = true;
+            d.ImageBytes = m_length;
+        } else {
+            m_inPixelData = true;
+            m_firstItem = true;
+        }
+        m_remaining = 0; // the walk goes on into the value: it is where the image starts, or its fragments
+        break;
+    case 0xFFFEE000: // Item
+        if (m_inPixelData)
+            fragment();
+        m_firstItem = false;
+        m_saved = d;
+        m_description = "Image Fragment [" + std::to_string(m_valuePos) + "]";
+        if (valueEnd() >= m_file.size())
+            m_done = true;
+        skipValue();
+        setLengthText();
+        break;
+    case 0xFFFEE0DD: // Sequence Delimiter
+        if (d.XDim < m_saved.XDim)
+            d = m_saved; // the end of an icon image sequence
+        else if (d.RLE || (isJpegFamily(d) && d.ZDim <= m_frameSlots))
+            m_done = true;
+        // An RLE file whose fragments have not come yet: this delimiter closed an earlier sequence.
+        if (m_length == 0 && d.CompressedSize == 0 && d.RLE) {
+            m_explicitVR = true;
+            m_done = false;
+        }
+        skipValue();
+        setLengthText();
+        break;
+    case 0xDDFF00E0:
+        m_done = true;
+        break;
+    default:
+        if (m_group == 0xFFFC) { // data set trailing padding
+            skipValue();
+            setLengthText();
+        }
+        break;
+    }
+    return m_failed ? Outcome::Failed : Outcome::Continue;
+}
+
+DicomWalk::Outcome DicomWalk::tail()
+{
+    if (m_done && !m_imageOk)
+        return Outcome::Succeeded;
+    // A length that runs past the end of the file was probably a 16-bit one with two bytes of something else.
+    if (!valueFits()) {
+        m_length &= 0xFFFF;
+        m_remaining = std::min(m_remaining, m_length);
+    }
+    if (!m_done && m_length > 0 && m_remaining > 0) {
+        if (!m_file.fits(m_remaining)) {
+            // JPEG data may run to the end of the file; a header may not.
+            return m_inPixelData && isJpegFamily(m_data) ? Outcome::Succeeded : Outcome::Failed;
+        }
+        if (m_options.BuildHeaderText) {
+            m_file.readInto(m_buffer, m_remaining);
+            const std::string& b = m_buffer;
+            const bool littleEndian = m_data.LittleEndian == 1;
+            auto byte = [&](size_t i) { return uint32_t(uint8_t(b[i])); };
+            if (!m_textKind && b.size() == 1) {
+                m_valueText = std::to_string(byte(0));
+            } else if (!m_textKind && b.size() == 2) {
+                m_valueText = std::to_string(littleEndian ? byte(0) | byte(1) << 8 : byte(0) << 8 | byte(1));
+            } else if (!m_textKind && b.size() == 4) {
+                const uint32_t u = littleEndian ? byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24
+                                                : byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
+                m_valueText = std::to_string(static_cast<int32_t>(u));
+            } else {
+                m_valueText.resize(b.size());
+                std::transform(b.begin(), b.end(), m_valueText.begin(), [](char c) { return isPlainTextChar(c) ? c : '.'; });
+            }
+        } else {
+            m_file.skip(m_remaining);
+        }
+        m_remaining = 0;
+    } else if (m_options.BuildHeaderText && !m_hasText && m_length > 0) {
+        m_valueText = std::to_string(m_lastValue);
+    }
+    if (m_options.BuildHeaderText)
+        appendLine(m_description.empty() ? m_tableDescription : std::string_view(m_description), m_valueText);
+    return m_done ? Outcome::Finished : Outcome::Continue;
+}
+
+void DicomWalk::appendLine(std::string_view description, std::string_view value)
+{
+    if (m_headerText.size() > kHeaderTextCap) {
+        if (!m_textCapped)
+            m_headerText += "Only showing the first " + std::to_string(kHeaderTextCap) + " characters of this LARGE header";
+        m_textCapped = true;
+        return;
+    }
+    char tag[11];
+    std::snprintf(tag, sizeof tag, "%04X,%04X,", m_group, m_element);
+    m_headerText += tag;
+    m_headerText += description;
+    m_headerText += '=';
+    m_headerText += value;
+    m_headerText += '\r';
+}
+
+void DicomWalk::finish()
+{
+    DICOMdata& d = m_data;
+    d.ImageStart = m_file.position();
+    if (m_syntaxSeen)
+        d.LittleEndian = m_bigEndianSyntax ? 0 : 1;
+    // Bits read byte-swapped: the numbers of the image description all were.
+    if (m_wrongOrder) {
+        d.XDim = swapBytes(d.XDim);
+        d.YDim = swapBytes(d.YDim);
+        if (d.ZDim != 1)
+            d.ZDim = swapBytes(d.ZDim);
+        d.SamplesPerPixel = swapBytes(d.SamplesPerPixel);
+        d.BitsAllocated = swapBytes(d.BitsAllocated);
+        d.BitsStored = swapBytes(d.BitsStored);
+    }
+    // A mosaic holds tiles of the acquisition matrix; an ACR-NEMA mosaic gives the spacing of a whole tile.
+    if (m_mosaicMatrix > 1 && d.XDim % m_mosaicMatrix == 0 && d.YDim % m_mosaicMatrix == 0) {
+        d.MosaicCols = std::max(d.XDim / m_mosaicMatrix, 1);
+        d.MosaicRows = std::max(d.YDim / m_mosaicMatrix, 1);
+        if (!m_metaSeen) {
+            d.XMm *= d.MosaicCols;
+            d.YMm *= d.MosaicRows;
+        }
+    }
+}
+
+} // namespace
+
+void ResetDicomData(DICOMdata& Data, ReaderTables& tables)
+{
+    ResetDicomData(Data);
+    tables.Palettes.clear();
+}
+
+void ReadMedicalHeader(bool DecodeCompressed, bool BuildHeaderText, bool RecogniseEcat, bool AllowSliceTable,
+                       bool RecogniseOtherFormats, bool RecogniseVendorFormats, bool ReadPalettes, DICOMdata& Data,
+                       bool& HeaderOk, bool& ImageOk, std::string& HeaderText, std::string& FileName,
+                       ReaderTables& tables, MessageSink& messages)
+{
+    HeaderOk = false;
+    ImageOk = true;
+    HeaderText.clear();
+    WindowedFile file;
+    if (!file.open(FileName)) {
+        messages.information("ERROR" + FileName);
+        ImageOk = false;
+        return;
+    }
+    ResetDicomData(Data, tables);
+    // A table left by an earlier file never describes this one.
+    tables.Frames.clear();
+    if (file.size() < 1) {
+        ImageOk = false;
+        return;
+    }
+    Data.LittleEndian = 1;
+
+    // Recognition of the other formats (vendor, research, TIFF and BMP layouts, by extension and signature)
+    // comes here, before the DICOM walk; a recognised file is read by its own reader and the call ends.
+
+    const WalkOptions options{DecodeCompressed, BuildHeaderText, ReadPalettes};
+    DicomWalk walk(file, options, Data, tables, HeaderText, ImageOk, messages);
+    HeaderOk = walk.run();
+    if (!HeaderOk)
+        ImageOk = false;
+}

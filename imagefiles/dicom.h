@@ -1,0 +1,71 @@
+#pragma once
+// The DICOM and ACR-NEMA reader and the tables that travel beside the header record.
+//
+// ReadMedicalHeader fills a DICOMdata from a file; beside it, the reader fills two tables that the caller
+// owns and hands in (one ReaderTables per engine: the image window, the basket and KX_Preview each keep
+// their own):
+//  - the frame table: file position and byte size of each compressed frame (one encapsulated fragment per
+//    frame, in file order, at most ZDim entries and never more than there are fragments), or of each slice
+//    of a stack whose slices do not follow one another;
+//  - the palette tables: the Red, Green and Blue Palette Colour Lookup Table Data of the file.
+// A consumer takes a table over right after the read and leaves it empty (std::exchange(t, {})).
+#include "imagefiles/define_types.h"
+#include "platform/MessageSink.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct FrameEntry {
+    int64_t Position = 0; // file position of the frame's first byte
+    int64_t Size = 0;     // its byte length (0 for slices of a stack, whose size follows from the header)
+};
+
+// Frame k of the file (1-based, as the engines count) is Entries[k - 1]. Empty means "no table".
+struct FrameTable {
+    std::vector<FrameEntry> Entries;
+
+    int32_t FrameCount() const { return static_cast<int32_t>(Entries.size()); }
+    void clear() { Entries.clear(); }
+};
+
+// Each table holds the high bytes of the 16-bit words of its palette data element in reverse file order:
+// entry 0 comes from the last word, entry size() - 1 from the first. Empty when the file brought none.
+struct PaletteTables {
+    std::vector<uint8_t> Red, Green, Blue;
+
+    void clear()
+    {
+        Red.clear();
+        Green.clear();
+        Blue.clear();
+    }
+};
+
+struct ReaderTables {
+    FrameTable Frames;
+    PaletteTables Palettes;
+};
+
+// ResetDicomData of define_types, and the palette tables dropped. The frame table is left alone: the
+// readers that build one replace it themselves.
+void ResetDicomData(DICOMdata& Data, ReaderTables& tables);
+
+// Reads the header of a medical image file into `Data` (reset first) and fills `tables`.
+//  DecodeCompressed       accept the JPEG transfer syntaxes and fill the frame table; when false a JPEG
+//                         syntax makes ImageOk false
+//  BuildHeaderText        fill HeaderText: one line per element, "GGGG,EEEE,Description=value" ended by a
+//                         carriage return (never a line feed), capped near 50000 characters
+//  RecogniseEcat, AllowSliceTable, RecogniseOtherFormats, RecogniseVendorFormats
+//                         switches of the recognition of other formats before the DICOM walk
+//  ReadPalettes           read the palette colour lookup table data into tables.Palettes
+//  HeaderOk               true when the header was read to its end
+//  ImageOk                false when the file is missing or empty or its image cannot be shown (unsupported
+//                         bits, an unknown or refused transfer syntax); always false when HeaderOk is false
+//  FileName               the file; recognition of other formats may replace it by a companion file's name
+// Messages (missing file, unsupported bits, unknown transfer syntax ...) go to `messages`.
+// An engine shows the image only when HeaderOk and ImageOk are true and XDim and YDim are at least 1.
+void ReadMedicalHeader(bool DecodeCompressed, bool BuildHeaderText, bool RecogniseEcat, bool AllowSliceTable,
+                       bool RecogniseOtherFormats, bool RecogniseVendorFormats, bool ReadPalettes, DICOMdata& Data,
+                       bool& HeaderOk, bool& ImageOk, std::string& HeaderText, std::string& FileName,
+                       ReaderTables& tables, MessageSink& messages);

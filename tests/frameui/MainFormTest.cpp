@@ -1,0 +1,103 @@
+#include "frame/core/LogFile.h"
+#include "frame/core/uConfigFile.h"
+#include "frame/core/uFunctions.h"
+#include "frame/ui/MAIN.h"
+#include "tests/common/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QMdiArea>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+using kxtest::readFile;
+using kxtest::ScratchProgramFolder;
+using kxtest::writeFile;
+
+namespace {
+
+// A copy of the shipped program folder as the running program's folder, with leftovers in its temp folder.
+struct Program {
+    ScratchProgramFolder pf;
+    std::unique_ptr<TConfFile> conf;
+
+    explicit Program(const std::string& confText = {})
+    {
+        if (!confText.empty())
+            writeFile(pf.file("conf.ini"), confText);
+        fs::create_directories(pf.file("temp/sub"));
+        writeFile(pf.file("temp/old.xml"), "<x/>");
+        writeFile(pf.file("temp/sub/frame.jpg"), "jpeg");
+        AppFolder = pf.folder();
+        AppClosing = false;
+        conf = std::make_unique<TConfFile>(AppFolder);
+        ConfFile = conf.get();
+        ConfFile->LoadLanguage();
+    }
+    ~Program()
+    {
+        LogFile::instance().stop();
+        ConfFile = nullptr;
+        AppFolder.clear();
+    }
+    std::vector<std::string> logLines() const
+    {
+        LogFile::instance().flush();
+        std::vector<std::string> lines;
+        std::string text = readFile(pf.file("KX_Viewer.log"));
+        for (size_t a = 0, b; (b = text.find('\n', a)) != std::string::npos; a = b + 1)
+            lines.push_back(text.substr(a, b - a));
+        return lines;
+    }
+};
+
+} // namespace
+
+TEST(MainForm, StartUpEmptiesTheTemporaryFolderAndStartsTheLog)
+{
+    Program program;
+    OpenImageCount = 4;
+    GraphicFiltersOpen = true;
+    {
+        TMainForm form;
+        EXPECT_EQ(form.windowTitle(), "KX_Viewer");
+        ASSERT_NE(form.mdiArea(), nullptr);
+        EXPECT_TRUE(fs::is_directory(program.pf.file("temp")));
+        EXPECT_TRUE(fs::is_empty(program.pf.file("temp")));
+        EXPECT_EQ(OpenImageCount, 0);
+        EXPECT_FALSE(GraphicFiltersOpen);
+        auto lines = program.logLines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_TRUE(lines[0].starts_with("KX_Viewer ")) << lines[0];
+        EXPECT_NE(lines[0].find(" started "), std::string::npos) << lines[0];
+
+        form.show();
+        EXPECT_FALSE(AppClosing);
+        form.close();
+        EXPECT_TRUE(AppClosing);
+    }
+    auto lines = program.logLines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_TRUE(lines[1].starts_with("KX_Viewer stopped ")) << lines[1];
+}
+
+TEST(MainForm, BadSettingsStartOnDefaults)
+{
+    for (std::string conf : {std::string("\x01garbage\n[INI\nLang=Nowhere\n[VIDEO]\nframe-width=x\n"),
+                             std::string("[INI]\nLang=Lang09\n")}) {
+        Program program(conf);
+        TMainForm form;
+        EXPECT_TRUE(fs::is_empty(program.pf.file("temp"))) << conf;
+        EXPECT_EQ(ConfFile->LangText("9100"), "") << conf;
+    }
+}
+
+TEST(MainForm, AnEmptyTemporaryFolderSettingDoesNotWipeTheProgramFolder)
+{
+    // An empty TemporaryFolder names the program folder itself; emptying it would delete settings and archive.
+    Program program("[INI]\nTemporaryFolder=\n");
+    TMainForm form;
+    EXPECT_TRUE(fs::exists(program.pf.file("conf.ini")));
+    EXPECT_TRUE(fs::exists(program.pf.file("KX_Viewer.s3db")));
+    EXPECT_TRUE(fs::exists(program.pf.file("temp/old.xml")));
+}

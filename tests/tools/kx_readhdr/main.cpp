@@ -1,0 +1,68 @@
+// kx_readhdr FILE [--text]
+// Reads FILE the way an image window loads it and prints every field of the header record as Name=value,
+// then HeaderOk, ImageOk and FrameCount; with --text also the header text (carriage returns as line feeds).
+// Messages go to standard error as "MESSAGE: text".
+#include "imagefiles/dicom.h"
+#include "platform/MessageSink.h"
+#include "platform/Numbers.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+void print(const char* name, const std::string& value)
+{
+    std::printf("%s=%s\n", name, value.c_str());
+}
+void print(const char* name, int64_t value) { print(name, std::to_string(value)); }
+void print(const char* name, int32_t value) { print(name, std::to_string(value)); }
+void print(const char* name, bool value) { print(name, std::string(value ? "1" : "0")); }
+void print(const char* name, double value) { print(name, FormatGeneral(value)); }
+void print(const char* name, float value) { print(name, FormatGeneral(value, 7)); }
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2 || argc > 3 || (argc == 3 && std::string(argv[2]) != "--text")) {
+        std::fprintf(stderr, "usage: kx_readhdr FILE [--text]\n");
+        return 2;
+    }
+    const bool withText = argc == 3;
+    std::string fileName = argv[1];
+    DICOMdata d;
+    ReaderTables tables;
+    bool headerOk = false, imageOk = false;
+    std::string text;
+    StderrMessageSink messages;
+    ReadMedicalHeader(true, withText, true, true, true, true, true, d, headerOk, imageOk, text, fileName, tables, messages);
+
+#define FIELD(f) print(#f, d.f)
+    FIELD(XDim); FIELD(YDim); FIELD(ZDim); FIELD(TDim);
+    FIELD(XOrigin); FIELD(YOrigin); FIELD(ZOrigin);
+    FIELD(XMm); FIELD(YMm); FIELD(ZMm);
+    FIELD(FloatData); FIELD(RLE); FIELD(GenesisCompressed); FIELD(LosslessJpeg); FIELD(LossyJpeg);
+    FIELD(Jpeg2000Lossless); FIELD(Jpeg2000); FIELD(ElscintCompressed); FIELD(MinValuePresent);
+    FIELD(Slope); FIELD(Intercept); FIELD(Kvp); FIELD(TubeCurrent); FIELD(RepetitionTime); FIELD(EchoTime);
+    FIELD(SliceOrder); FIELD(MosaicSlices); FIELD(MosaicCols); FIELD(MosaicRows);
+    FIELD(CompressedSize); FIELD(CompressedStart);
+    FIELD(SeriesNumber); FIELD(AcquisitionNumber); FIELD(ImageNumber);
+    FIELD(Photometric); FIELD(SamplesPerPixel); FIELD(PlanarConfig); FIELD(ImageStart); FIELD(LittleEndian);
+    FIELD(BitsAllocated); FIELD(BitsStored); FIELD(ImageBytes); FIELD(WindowWidth); FIELD(WindowCenter);
+    FIELD(GenesisTablePos); FIELD(PatientNamePos); FIELD(StudyDatePos); FIELD(MinValue); FIELD(MaxValue);
+    FIELD(RedSegmentPos); FIELD(GreenSegmentPos); FIELD(BlueSegmentPos);
+    FIELD(RedSegmentSize); FIELD(GreenSegmentSize); FIELD(BlueSegmentSize);
+    FIELD(AcquisitionTime); FIELD(ImageTime); FIELD(PatientName); FIELD(PatientID); FIELD(StudyDate);
+    FIELD(YBRflag);
+#undef FIELD
+    print("HeaderOk", headerOk);
+    print("ImageOk", imageOk);
+    print("FrameCount", tables.Frames.FrameCount());
+    if (withText) {
+        std::replace(text.begin(), text.end(), '\r', '\n');
+        std::fputs(text.c_str(), stdout);
+    }
+    return 0;
+}
