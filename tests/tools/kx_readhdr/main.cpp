@@ -1,8 +1,11 @@
-// kx_readhdr FILE [--text]
+// kx_readhdr FILE [--text] [--ecat]
 // Reads FILE the way an image window loads it and prints every field of the header record as Name=value,
-// then HeaderOk, ImageOk and FrameCount; with --text also the header text (carriage returns as line feeds).
+// then HeaderOk, ImageOk, FrameCount and FileName (the file that holds the pixels, which the reader may have
+// changed); with --text also the header text (carriage returns as line feeds). --ecat reads FILE as ECAT, as
+// a load that is asked to read ECAT does (ECAT 6 files have no signature to be recognised by).
 // Messages go to standard error as "MESSAGE: text".
 #include "imagefiles/dicom.h"
+#include "imagefiles/dicom_research.h"
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
 
@@ -26,18 +29,28 @@ void print(const char* name, float value) { print(name, FormatGeneral(value, 7))
 
 int main(int argc, char** argv)
 {
-    if (argc < 2 || argc > 3 || (argc == 3 && std::string(argv[2]) != "--text")) {
-        std::fprintf(stderr, "usage: kx_readhdr FILE [--text]\n");
+    bool usable = argc >= 2, withText = false, asEcat = false;
+    for (int i = 2; i < argc; ++i) {
+        const std::string option = argv[i];
+        withText = withText || option == "--text";
+        asEcat = asEcat || option == "--ecat";
+        usable = usable && (option == "--text" || option == "--ecat");
+    }
+    if (!usable) {
+        std::fprintf(stderr, "usage: kx_readhdr FILE [--text] [--ecat]\n");
         return 2;
     }
-    const bool withText = argc == 3;
     std::string fileName = argv[1];
     DICOMdata d;
     ReaderTables tables;
     bool headerOk = false, imageOk = false;
     std::string text;
     StderrMessageSink messages;
-    ReadMedicalHeader(true, withText, true, true, true, true, true, d, headerOk, imageOk, text, fileName, tables, messages);
+    if (asEcat)
+        ReadEcatHeader(d, withText, true, headerOk, imageOk, text, fileName, tables, messages);
+    else
+        ReadMedicalHeader(true, withText, true, true, true, true, true, d, headerOk, imageOk, text, fileName, tables,
+                          messages);
 
 #define FIELD(f) print(#f, d.f)
     FIELD(XDim); FIELD(YDim); FIELD(ZDim); FIELD(TDim);
@@ -60,6 +73,7 @@ int main(int argc, char** argv)
     print("HeaderOk", headerOk);
     print("ImageOk", imageOk);
     print("FrameCount", tables.Frames.FrameCount());
+    print("FileName", fileName);
     if (withText) {
         std::replace(text.begin(), text.end(), '\r', '\n');
         std::fputs(text.c_str(), stdout);
