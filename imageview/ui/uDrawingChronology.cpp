@@ -1,5 +1,7 @@
 #include "imageview/ui/uDrawingChronology.h"
 
+#include "frame/core/uConfigFile.h"
+#include "frame/core/uFunctions.h"
 #include "frame/core/uMessages.h"
 
 #include <QAction>
@@ -18,10 +20,14 @@ namespace {
 enum Column { ColNumber, ColName, ColFrame, ColValue, ColumnCount };
 constexpr int kColumnWidths[ColumnCount] = {30, 101, 35, 61};
 
+QString langText(int id)
+{
+    return ConfFile ? QString::fromStdString(ConfFile->LangText(id)) : QString();
+}
+
 } // namespace
 
-TDrawingChronology::TDrawingChronology(TextLookup langText, QWidget* parent)
-    : QDockWidget(parent), m_langText(std::move(langText))
+TDrawingChronology::TDrawingChronology(QWidget* parent) : QDockWidget(parent)
 {
     setObjectName("DrawingChronology");
     setWindowTitle("Cronologia");
@@ -48,17 +54,17 @@ TDrawingChronology::TDrawingChronology(TextLookup langText, QWidget* parent)
         m_grid->setColumnWidth(c, kColumnWidths[c]);
     layout->addWidget(m_grid);
 
-    m_toolBar = new QToolBar(panel);
-    m_toolBar->setObjectName("ToolBar");
+    auto* toolBar = new QToolBar(panel);
+    toolBar->setObjectName("ToolBar");
     actSelect = new QAction(style()->standardIcon(QStyle::SP_DialogApplyButton), QString(), this);
     actSelect->setObjectName("actSelect");
     actDelete = new QAction(style()->standardIcon(QStyle::SP_TrashIcon), QString(), this);
     actDelete->setObjectName("actDelete");
-    m_toolBar->addAction(actSelect);
-    m_toolBar->addAction(actDelete);
-    m_toolBar->widgetForAction(actSelect)->setObjectName("ToolButtonSelect");
-    m_toolBar->widgetForAction(actDelete)->setObjectName("ToolButtonRemove");
-    layout->addWidget(m_toolBar);
+    toolBar->addAction(actSelect);
+    toolBar->addAction(actDelete);
+    toolBar->widgetForAction(actSelect)->setObjectName("ToolButtonSelect");
+    toolBar->widgetForAction(actDelete)->setObjectName("ToolButtonRemove");
+    layout->addWidget(toolBar);
 
     setWidget(panel);
     panel->resize(235, 315);
@@ -73,12 +79,12 @@ TDrawingChronology::TDrawingChronology(TextLookup langText, QWidget* parent)
 
 void TDrawingChronology::initLanguage()
 {
-    setWindowTitle(m_langText(259));
-    m_grid->setHorizontalHeaderLabels({QString(), m_langText(800), m_langText(801), m_langText(821)});
-    actSelect->setText(m_langText(802));
-    actSelect->setToolTip(m_langText(802));
-    actDelete->setText(m_langText(803));
-    actDelete->setToolTip(m_langText(803));
+    setWindowTitle(langText(259));
+    m_grid->setHorizontalHeaderLabels({QString(), langText(800), langText(801), langText(821)});
+    actSelect->setText(langText(802));
+    actSelect->setToolTip(langText(802));
+    actDelete->setText(langText(803));
+    actDelete->setToolTip(langText(803));
 }
 
 int TDrawingChronology::RowCount() const
@@ -116,7 +122,7 @@ void TDrawingChronology::insertTopRow(const std::shared_ptr<const TDrawObject>& 
     QString name, frame, value;
     if (record) {
         if (int id = DrawingNameTextId(record->Kind))
-            name = m_langText(id);
+            name = langText(id);
         frame = QString::number(record->Frame);
         value = QString::fromStdString(DrawObjectValueText(*record));
     }
@@ -218,6 +224,9 @@ bool TDrawingChronology::eventFilter(QObject* watched, QEvent* event)
 
 bool TDrawingChronology::event(QEvent* event)
 {
+    // The drawing commands have something to act on only while an image window is open.
+    if (event->type() == QEvent::WindowActivate || event->type() == QEvent::Show)
+        widget()->setEnabled(OpenImageCount > 0);
     // A press on the title bar or the frame counts as user activity; the dock widget handles these presses
     // itself (to drag), so they are seen here rather than in the mouse handlers.
     if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
@@ -228,4 +237,12 @@ bool TDrawingChronology::event(QEvent* event)
             SendMessageToMain(WM_USER_ACTIVITY);
     }
     return QDockWidget::event(event);
+}
+
+void TDrawingChronology::closeEvent(QCloseEvent* event)
+{
+    // Closed by the user: not reopened at the next start.
+    if (ConfFile)
+        ConfFile->SetLoadDrawingChronology(false);
+    QDockWidget::closeEvent(event);
 }

@@ -5,19 +5,18 @@
 // the drawing's index), which acts on the active image window.
 //
 // The image window owns its drawing list; the chronology only keeps weak references to the records it
-// shows, so a record that went away reads as no record. Rows are numbered as in the grid of the form: row 0
-// is the header, rows 1 .. RowCount() - 1 the drawings from the top.
+// shows, so a record that went away reads as no record. Its texts come from the settings object (ConfFile).
+// Rows are numbered as in the grid of the form: row 0 is the header, rows 1 .. RowCount() - 1 the drawings
+// from the top.
 #include "imageview/engine/uDrawingObject.h"
 
 #include <QDockWidget>
 #include <QTableWidgetItem>
 
-#include <functional>
 #include <memory>
 
 class QAction;
 class QTableWidget;
-class QToolBar;
 
 // A grid text cell that also refers (without owning) to the record its row shows; a copy takes the text only.
 class TChronoGridCell : public QTableWidgetItem {
@@ -31,12 +30,9 @@ public:
 class TDrawingChronology : public QDockWidget {
     Q_OBJECT
 public:
-    // The text of an id of the language's text table (the settings object's LangText).
-    using TextLookup = std::function<QString(int)>;
+    explicit TDrawingChronology(QWidget* parent = nullptr);
 
-    explicit TDrawingChronology(TextLookup langText, QWidget* parent = nullptr);
-
-    // Caption, column titles and button hints from the text table.
+    // Caption, column titles and button hints from the language's text table.
     void initLanguage();
 
     // Lists every drawing of an image, in list order, the newest at the top; then selects the oldest (the
@@ -66,6 +62,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void actSelectExecute();
@@ -76,8 +73,6 @@ private:
     void spreadColumns();
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-    TextLookup m_langText;
     QTableWidget* m_grid = nullptr;
-    QToolBar* m_toolBar = nullptr;
     int m_selectedRow = -1;
 };

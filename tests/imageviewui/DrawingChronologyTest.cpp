@@ -1,8 +1,9 @@
 // The drawing chronology driven as a user would: rows in the order of the drawing list, newest on top;
 // select and delete reach the main window's receiver with the drawing's index.
+#include "frame/core/uConfigFile.h"
+#include "frame/core/uFunctions.h"
 #include "frame/core/uMessages.h"
 #include "imageview/ui/uDrawingChronology.h"
-#include "platform/IniFile.h"
 #include "tests/common/TestSupport.h"
 
 #include <QAction>
@@ -12,6 +13,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <set>
 
 namespace {
@@ -37,6 +39,24 @@ public:
     std::vector<Sent> sent;
 };
 
+// The shipped settings in a scratch program folder, as the program's settings object.
+struct ShippedSettings {
+    kxtest::ScratchProgramFolder folder;
+    TConfFile conf{folder.folder()};
+    ShippedSettings()
+    {
+        ConfFile = &conf;
+        conf.LoadLanguage();
+    }
+    ~ShippedSettings() { ConfFile = nullptr; }
+};
+
+// The text of an id in the shipped language.
+QString T(int id)
+{
+    return QString::fromStdString(ConfFile->LangText(id));
+}
+
 std::shared_ptr<TDrawObject> drawing(int32_t kind, int32_t frame, double value)
 {
     auto r = std::make_shared<TDrawObject>();
@@ -48,8 +68,16 @@ std::shared_ptr<TDrawObject> drawing(int32_t kind, int32_t frame, double value)
 
 class DrawingChronologyTest : public testing::Test {
 protected:
-    void SetUp() override { SetMainMessageReceiver(&hub); }
-    void TearDown() override { SetMainMessageReceiver(nullptr); }
+    void SetUp() override
+    {
+        SetMainMessageReceiver(&hub);
+        OpenImageCount = 1; // the image whose drawings are listed
+    }
+    void TearDown() override
+    {
+        SetMainMessageReceiver(nullptr);
+        OpenImageCount = 0;
+    }
 
     // Column `column` of every drawing row, from the top.
     std::vector<QString> column(int column) const
@@ -61,11 +89,8 @@ protected:
     }
 
     RecordingHub hub;
-    std::set<int> askedTexts;
-    TDrawingChronology chronology{[this](int id) {
-        askedTexts.insert(id);
-        return "T" + QString::number(id);
-    }};
+    ShippedSettings settings;
+    TDrawingChronology chronology;
     // A line on frame 1, a polygon on frame 2, an angle on frame 1, in the order they were drawn.
     DrawObjectList drawings{drawing(itLine, 1, 25), drawing(itPolygon, 2, 100), drawing(itAngle, 1, 90)};
 };
@@ -79,7 +104,7 @@ TEST_F(DrawingChronologyTest, ListsDrawingsNewestFirstAndSelectsTheOldest)
     EXPECT_EQ(chronology.GetSelectedKind(), -1);
     chronology.FillGrid(drawings);
     EXPECT_EQ(column(0), (Texts{"3", "2", "1"}));
-    EXPECT_EQ(column(1), (Texts{"T819", "T812", "T810"}));
+    EXPECT_EQ(column(1), (Texts{T(819), T(812), T(810)}));
     EXPECT_EQ(column(2), (Texts{"1", "2", "1"}));
     EXPECT_EQ(column(3), (Texts{"90.00", "100.00", "25.00"}));
     EXPECT_EQ(chronology.CurrentRow(), 3);
@@ -87,15 +112,23 @@ TEST_F(DrawingChronologyTest, ListsDrawingsNewestFirstAndSelectsTheOldest)
     EXPECT_EQ(chronology.GetSelectedKind(), itLine);
 }
 
-TEST_F(DrawingChronologyTest, HeaderAndCommandsTakeTheirTexts)
+TEST_F(DrawingChronologyTest, EveryTextIsTheLanguagesOwn)
 {
-    EXPECT_EQ(chronology.windowTitle(), "T259");
+    EXPECT_EQ(chronology.windowTitle(), T(259));
     EXPECT_EQ(chronology.CellText(0, 0), "");
-    EXPECT_EQ(chronology.CellText(1, 0), "T800");
-    EXPECT_EQ(chronology.CellText(2, 0), "T801");
-    EXPECT_EQ(chronology.CellText(3, 0), "T821");
-    EXPECT_EQ(chronology.actSelect->toolTip(), "T802");
-    EXPECT_EQ(chronology.actDelete->toolTip(), "T803");
+    EXPECT_EQ(chronology.CellText(1, 0), T(800));
+    EXPECT_EQ(chronology.CellText(2, 0), T(801));
+    EXPECT_EQ(chronology.CellText(3, 0), T(821));
+    EXPECT_EQ(chronology.actSelect->toolTip(), T(802));
+    EXPECT_EQ(chronology.actDelete->toolTip(), T(803));
+    for (int id : {259, 800, 801, 802, 803, 821})
+        EXPECT_FALSE(T(id).isEmpty()) << id;
+    // Every kind that makes a drawing is listed under a name of its own.
+    for (int32_t kind = itLine; kind <= itText; ++kind)
+        chronology.AddRow(drawing(kind, 1, 0));
+    Texts names = column(1);
+    EXPECT_EQ(std::set<QString>(names.begin(), names.end()).size(), names.size());
+    EXPECT_EQ(std::count(names.begin(), names.end(), QString()), 0);
 }
 
 TEST_F(DrawingChronologyTest, SelectingARowSendsItsDrawingsIndex)
@@ -129,7 +162,7 @@ TEST_F(DrawingChronologyTest, DeletingTheMiddleRowRenumbersTheRest)
     chronology.actDelete->trigger();
     EXPECT_EQ(hub.sent, (std::vector<Sent>{{WM_CHRONOLOGY_DELETE, 1}}));
     EXPECT_EQ(column(0), (Texts{"2", "1"}));
-    EXPECT_EQ(column(1), (Texts{"T819", "T810"}));
+    EXPECT_EQ(column(1), (Texts{T(819), T(810)}));
 }
 
 TEST_F(DrawingChronologyTest, CommandsDoNothingWithoutACurrentDrawingRow)
@@ -177,7 +210,7 @@ TEST_F(DrawingChronologyTest, TextDrawingShowsItsTextAndMaskShowsZero)
     text->Annotation = std::make_shared<TiAnnotation>();
     text->Annotation->SetText("Aorta");
     chronology.FillGrid({drawing(itShape, 1, 0), text});
-    EXPECT_EQ(column(1), (Texts{"T820", "T816"}));
+    EXPECT_EQ(column(1), (Texts{T(820), T(816)}));
     EXPECT_EQ(column(3), (Texts{"Aorta", "0.00"}));
 }
 
@@ -205,7 +238,7 @@ TEST_F(DrawingChronologyTest, RecordThatWentAwayHasNoKind)
 TEST_F(DrawingChronologyTest, PressOnTheTitleBarIsUserActivity)
 {
     QMainWindow main;
-    auto* dock = new TDrawingChronology([](int id) { return QString::number(id); });
+    auto* dock = new TDrawingChronology;
     main.addDockWidget(Qt::RightDockWidgetArea, dock);
     main.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
@@ -246,12 +279,24 @@ TEST_F(DrawingChronologyTest, WiderWindowWidensNameFrameAndValueAlike)
     EXPECT_GE(total, grid->viewport()->width() - 2);
 }
 
-TEST_F(DrawingChronologyTest, EveryTextTheWindowUsesHasAnItalianText)
+TEST_F(DrawingChronologyTest, ClosingKeepsItFromReopeningAtTheNextStart)
 {
-    for (int32_t kind = itNoTool; kind <= itText; ++kind)
-        chronology.AddRow(drawing(kind, 1, 0));
-    IniFile italian(kxtest::sourceDir() + "/programfolder/lang/Lang01-chronology.ini");
-    ASSERT_FALSE(askedTexts.empty());
-    for (int id : askedTexts)
-        EXPECT_FALSE(italian.readString("Lang01", std::to_string(id), "").empty()) << id;
+    ConfFile->SetLoadDrawingChronology(true);
+    chronology.show();
+    chronology.hide(); // the main window's toggle hides it and writes the setting itself
+    EXPECT_TRUE(ConfFile->GetLoadDrawingChronology());
+    chronology.show();
+    chronology.close();
+    EXPECT_FALSE(ConfFile->GetLoadDrawingChronology());
+}
+
+TEST_F(DrawingChronologyTest, ContentWorksOnlyWhileAnImageIsOpen)
+{
+    OpenImageCount = 0;
+    chronology.show();
+    EXPECT_FALSE(chronology.widget()->isEnabled());
+    OpenImageCount = 1;
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(&chronology, &activate);
+    EXPECT_TRUE(chronology.widget()->isEnabled());
 }
