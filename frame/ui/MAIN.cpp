@@ -13,8 +13,9 @@
 #include <QDesktopServices>
 #include <QMdiArea>
 
-TMainForm::TMainForm(QWidget* parent)
-    : QMainWindow(parent), m_ownMessages(std::make_unique<QtMessageSink>(this)), m_messages(m_ownMessages.get()),
+TMainForm::TMainForm(QWidget* parent, MessageSink* messages)
+    : QMainWindow(parent), m_ownMessages(std::make_unique<QtMessageSink>(this)),
+      m_messages(messages ? messages : m_ownMessages.get()),
       m_openUrl(&QDesktopServices::openUrl)
 {
     setObjectName("MainForm");

@@ -27,7 +27,8 @@ class OpenWindowList;
 class TMainForm : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TMainForm(QWidget* parent = nullptr);
+    // `messages` hears what the window tells the user, from the start-up on; none: message boxes.
+    explicit TMainForm(QWidget* parent = nullptr, MessageSink* messages = nullptr);
     ~TMainForm() override;
 
     QMdiArea* mdiArea() const { return m_mdi; }

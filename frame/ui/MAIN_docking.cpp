@@ -3,6 +3,7 @@
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "frame/ui/MAIN.h"
+#include "imageview/ui/uDrawingChronology.h"
 #include "platform/IniFile.h"
 
 #include <QCloseEvent>
@@ -71,9 +72,13 @@ protected:
     }
 };
 
+// The dock that holds a window in the frame: the window itself when it is a dock; none before it is docked.
 QDockWidget* dockOf(QWidget* window)
 {
-    return window ? qobject_cast<QDockWidget*>(window->parentWidget()) : nullptr;
+    auto* dock = qobject_cast<QDockWidget*>(window);
+    if (!dock)
+        dock = qobject_cast<QDockWidget*>(window->parentWidget());
+    return dock && dock->property("docked").toBool() ? dock : nullptr;
 }
 
 // The layout's version: a layout saved by another version is not applied.
@@ -95,6 +100,8 @@ QWidget* TMainForm::MakeToolWindow(ToolWindow kind)
     if (const ToolWindowFactory& factory = factoryOverrides()[static_cast<size_t>(kind)])
         return factory(*this);
     switch (kind) {
+    case ToolWindow::DrawingChronology:
+        return new TDrawingChronology(this);
     case ToolWindow::Preview:           // TPreview, the preview basket
     case ToolWindow::Database:          // TDatabase, the archive search
     case ToolWindow::DataDictionary:    // TDicomDictionary
@@ -102,7 +109,6 @@ QWidget* TMainForm::MakeToolWindow(ToolWindow kind)
     case ToolWindow::VideoEditor:       // TVideoEditor
     case ToolWindow::GraphicFilters:    // TGraphicFilters, for the active image or none
     case ToolWindow::Echocardiographic: // TEchocardiographic, for the active image or none
-    case ToolWindow::DrawingChronology: // TDrawingChronology
     case ToolWindow::CalibrationX:      // TCalibrationX, for the active image
     case ToolWindow::USRegionInfo:      // TUSRegionCalibrationInfo
     case ToolWindow::Count:
@@ -147,8 +153,12 @@ void TMainForm::ShowDocked(QWidget* window)
 {
     QDockWidget* dock = dockOf(window);
     if (!dock) {
-        window->setAttribute(Qt::WA_DeleteOnClose);
-        dock = new ToolDock(window, this);
+        dock = qobject_cast<QDockWidget*>(window);
+        if (!dock) {
+            window->setAttribute(Qt::WA_DeleteOnClose);
+            dock = new ToolDock(window, this);
+        }
+        dock->setProperty("docked", true);
         QVariant area = window->property("dockArea");
         if (!restoreDockWidget(dock))
             addDockWidget(area.isValid() ? static_cast<Qt::DockWidgetArea>(area.toInt()) : Qt::RightDockWidgetArea, dock);

@@ -1,0 +1,387 @@
+#include "frame/core/LogFile.h"
+#include "frame/core/uConfigFile.h"
+#include "frame/core/uFunctions.h"
+#include "frame/ui/MAIN.h"
+#include "platform/IniFile.h"
+#include "tests/common/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDockWidget>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+using kxtest::readFile;
+using kxtest::RecordingMessageSink;
+using kxtest::ScratchProgramFolder;
+using kxtest::writeFile;
+using ToolWindow = TMainForm::ToolWindow;
+
+namespace {
+
+// A copy of the shipped program folder as the running program's folder: no recent files, no saved layout.
+struct Program {
+    ScratchProgramFolder pf;
+    std::unique_ptr<TConfFile> conf;
+    RecordingMessageSink messages;
+
+    explicit Program(const std::string& ini = {})
+    {
+        fs::remove(pf.file("KX_Viewer.ini"));
+        fs::create_directories(pf.file("images"));
+        fs::create_directories(pf.file("temp"));
+        AppFolder = pf.folder();
+        AppClosing = false;
+        conf = std::make_unique<TConfFile>(AppFolder);
+        ConfFile = conf.get();
+        while (ConfFile->MruCount() > 0)
+            ConfFile->RemoveMru(ConfFile->MruFile(0));
+        // No tool window is reopened unless a test asks for it.
+        for (auto set : {&TConfFile::SetLoadPreview, &TConfFile::SetLoadDatabase, &TConfFile::SetLoadDataDictionary,
+                 &TConfFile::SetLoadNetDicomService, &TConfFile::SetLoadGraphicFilters,
+                 &TConfFile::SetLoadEchocardiographic, &TConfFile::SetLoadDrawingChronology})
+            (ConfFile->*set)(false);
+        if (!ini.empty()) {
+            writeFile(pf.file("conf.ini"), readFile(pf.file("conf.ini")) + ini);
+            conf = std::make_unique<TConfFile>(AppFolder);
+            ConfFile = conf.get();
+        }
+        ConfFile->LoadLanguage();
+    }
+    ~Program()
+    {
+        for (int k = 0; k < static_cast<int>(ToolWindow::Count); ++k)
+            TMainForm::SetToolWindowFactory(static_cast<ToolWindow>(k), {});
+        LogFile::instance().stop();
+        ConfFile = nullptr;
+        AppFolder.clear();
+    }
+    std::unique_ptr<TMainForm> start()
+    {
+        auto form = std::make_unique<TMainForm>(nullptr, &messages);
+        form->SetUrlOpener([this](const QUrl& url) {
+            opened.push_back(url);
+            return true;
+        });
+        return form;
+    }
+    std::vector<QUrl> opened;
+};
+
+QString text(int id)
+{
+    return QString::fromStdString(ConfFile->LangText(id));
+}
+
+QStringList menuTexts(QMenu* menu)
+{
+    QStringList texts;
+    for (QAction* a : menu->actions())
+        texts.push_back(a->isSeparator() ? "-" : a->text());
+    return texts;
+}
+
+} // namespace
+
+TEST(MainWindow, EveryCommandExistsWithItsShortcut)
+{
+    Program program;
+    auto form = program.start();
+    struct Case { const char* name; const char* shortcut; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"FileOpen1", "Ctrl+O"}, {"FileExit1", ""}, {"WindowCascade1", ""}, {"WindowTileHorizontal1", ""},
+             {"WindowTileVertical1", ""}, {"WindowMinimizeAll1", ""}, {"WindowArrange1", ""}, {"HelpAbout1", ""},
+             {"HelpManual", ""}, {"HelpWhatsThis", "Shift+F1"}, {"actMenuViewPreview", ""}, {"actMenuViewDatabase", ""},
+             {"actMenuViewDataDictionary", ""}, {"actMenuViewNetDicom", ""}, {"actMenuViewVideoEditor", ""},
+             {"actMenuToolsMediaBurn", ""}, {"actMenuRebuildDicomdir", ""}, {"actMenuOpenDicomdirLocal", ""},
+             {"actMenuOpenDicomEditor", ""}, {"actOrganizeFiles", ""}, {"actBatchConverter", ""},
+             {"menuFilePreference", ""}, {"actPlayerStart", "Ctrl+T"}, {"actPlayerPrevious", "Ctrl+R"},
+             {"actPlayerStop", "Ctrl+S"}, {"actPlayerPause", "Ctrl+A"}, {"actPlayerPlay", "Ctrl+P"},
+             {"actPlayerNext", "Ctrl+N"}, {"actPlayerEnd", ""}, {"actToolsZoomIn", ""}, {"actToolsZoomOut", ""},
+             {"actToolsZoomReset", ""}, {"actToolsResizeWindow", ""}, {"actToolsEditor", ""}, {"actToolsVideo", ""},
+             {"actToolsInsDB", ""}, {"actToolsDelDB", ""}, {"actToolsInfo", ""}, {"actToolsRuler", ""},
+             {"actToolsCalibration", ""}, {"actToolsEchocardiographic", ""}, {"actToolsGraphicFilters", ""},
+             {"actToolsStandardNoTool", ""}, {"actToolsStandardContrast", ""}, {"actToolsStandardMagnify", ""},
+             {"actToolsStandardPanHand", ""}, {"actToolsStandardLine2", ""}, {"actToolsStandardLine", ""},
+             {"actToolsStandardLineVer", ""}, {"actToolsStandardLineHor", ""}, {"actToolsStandardPoligon", ""},
+             {"actToolsStandardFreehand", ""}, {"actToolsStandardMask", ""}, {"actToolsStandardAngle", ""},
+             {"actToolsStandardClear", ""}, {"actToolsStandardReset", ""}, {"actToolsStandardMaskColor", ""},
+             {"actToolsStandardLayers", ""}, {"actToolsStandardDrawingChronology", ""},
+             {"actUSRegionCalibrationNext", ""}, {"actUSRegionCalibrationPrevious", ""},
+             {"actUSRegionCalibrationInfo", ""}, {"actUSRegionCalibrationCopy", ""}, {"actPrintQueueAdd", ""},
+             {"actPrintQueueDel", ""}, {"actPrintQueueOpenInPreview", ""}, {"actPrintQueuePrint", ""}}) {
+        QAction* a = form->Action(c.name);
+        ASSERT_NE(a, nullptr) << c.name;
+        EXPECT_EQ(a->shortcut(), QKeySequence(c.shortcut)) << c.name;
+    }
+}
+
+TEST(MainWindow, CaptionsAndHintsComeFromTheTextTable)
+{
+    Program program;
+    auto form = program.start();
+    // Every text the window takes from the table has an Italian text.
+    for (int id : {203, 31, 32, 33, 125, 126, 130, 127, 128, 400, 1600, 129, 124, 408, 401, 410, 411, 412, 402, 414,
+             208, 209, 210, 213, 211, 204, 205, 212, 132, 133, 254, 2405, 7000, 24, 216, 218, 220, 221, 232, 223,
+             224, 225, 226, 227, 228, 222, 250, 251, 259, 260, 261, 1097, 1098, 1099, 1100, 1107, 1451, 1452, 1453,
+             1454, 115, 34, 41, 111, 1001, 139, 35, 36, 37, 38, 39, 4004, 4008, 4009, 4005, 4006, 138, 5039})
+        EXPECT_FALSE(text(id).isEmpty()) << id;
+
+    struct Hint { const char* action; int id; };
+    for (const Hint& h : std::initializer_list<Hint>{{"FileOpen1", 203}, {"WindowCascade1", 31},
+             {"actMenuToolsMediaBurn", 129}, {"actPlayerPlay", 412}, {"actToolsGraphicFilters", 7000},
+             {"actToolsStandardAngle", 261}, {"actUSRegionCalibrationCopy", 1107}, {"actPrintQueuePrint", 1454}})
+        EXPECT_EQ(form->Action(h.action)->toolTip(), text(h.id)) << h.action;
+
+    struct Caption { const char* action; QString want; };
+    for (const Caption& c : std::initializer_list<Caption>{{"FileOpen1", text(34)}, {"WindowCascade1", text(36)},
+             {"actMenuViewDatabase", text(126)}, {"actMenuViewPreview", "Preview"},
+             {"actMenuViewDataDictionary", "Data Dictionary"}, {"actMenuToolsMediaBurn", "CD/DVD &Authoring"},
+             {"actBatchConverter", "&Batch Converter..."}, {"FileExit1", "E&xit"}, {"HelpWhatsThis", text(4009)}})
+        EXPECT_EQ(form->Action(c.action)->text(), c.want) << c.action;
+
+    QStringList menus;
+    for (QAction* m : form->menuBar()->actions())
+        menus.push_back(m->text());
+    EXPECT_EQ(menus, QStringList({"&File", text(115), text(35), text(4004)}));
+    EXPECT_EQ(form->MruMenu()->title(), text(41));
+    EXPECT_EQ(form->findChild<QWidget*>("PlayerSpeed")->toolTip(), text(124));
+    EXPECT_EQ(form->findChild<QToolButton*>("ExportButton")->toolTip(), text(24));
+}
+
+TEST(MainWindow, StartsWithTheImageToolBarsAndDiscAuthoringDisabled)
+{
+    Program program;
+    auto form = program.start();
+    EXPECT_EQ(form->findChildren<QToolBar*>().size(), 6);
+    auto enabled = [&](const char* name) { return form->Action(name)->isEnabled(); };
+    for (const char* name : {"actPlayerPlay", "actToolsZoomIn", "actToolsStandardLine", "actUSRegionCalibrationNext",
+             "actMenuToolsMediaBurn"})
+        EXPECT_FALSE(enabled(name)) << name;
+    for (const char* name : {"FileOpen1", "actMenuViewPreview", "actPrintQueuePrint", "HelpManual"})
+        EXPECT_TRUE(enabled(name)) << name;
+    EXPECT_FALSE(form->findChild<QWidget*>("PlayerSpeed")->isEnabled());
+    EXPECT_TRUE(form->Action("actToolsStandardNoTool")->isChecked());
+
+    form->SetImageToolBarsEnabled(true, false);
+    EXPECT_TRUE(enabled("actPlayerPlay"));
+    EXPECT_TRUE(enabled("actToolsStandardLine"));
+    EXPECT_FALSE(enabled("actUSRegionCalibrationNext"));
+    EXPECT_FALSE(form->findChild<QToolButton*>("USRegionButton")->isEnabled());
+    form->SetImageToolBarsEnabled(true, true);
+    EXPECT_TRUE(enabled("actUSRegionCalibrationNext"));
+    EXPECT_TRUE(form->findChild<QToolButton*>("USRegionButton")->isEnabled());
+}
+
+TEST(MainWindow, TheStatusBarHasFourPanels)
+{
+    Program program;
+    auto form = program.start();
+    form->SetStatusText(0, "pronto");
+    form->SetStatusText(4, "nowhere"); // no such panel: nothing happens
+    EXPECT_EQ(form->StatusText(0), "pronto");
+    EXPECT_EQ(form->StatusText(4), "");
+    for (auto [panel, width] : {std::pair{0, 250}, {1, 100}, {2, 100}, {3, 50}})
+        EXPECT_EQ(form->findChild<QWidget*>(QString("StatusPanel%1").arg(panel))->minimumWidth(), width) << panel;
+}
+
+TEST(MainWindow, TheRecentImagesMenuListsTheNewestFirst)
+{
+    Program program;
+    for (const char* path : {"/data/old.dcm", "/data/a&b.dcm", "/data/new.dcm"})
+        ConfFile->AddMru(path);
+    auto form = program.start();
+    EXPECT_EQ(menuTexts(form->MruMenu()), QStringList({"/data/new.dcm", "/data/a&&b.dcm", "/data/old.dcm"}));
+}
+
+TEST(MainWindow, AMissingFileIsReportedAndLeavesTheRecentList)
+{
+    Program program;
+    std::string missing = program.pf.file("gone.dcm");
+    ConfFile->AddMru("/data/kept.dcm");
+    ConfFile->AddMru(missing);
+    auto form = program.start();
+    ASSERT_EQ(form->MruMenu()->actions().size(), 2);
+
+    form->MruMenu()->actions()[0]->trigger(); // opens the missing file from the recent list
+    EXPECT_EQ(program.messages.texts(), std::vector<std::string>{ConfFile->LangText(6015)});
+    EXPECT_TRUE(form->mdiArea()->subWindowList().isEmpty());
+    IniFile conf(program.pf.file("conf.ini"));
+    EXPECT_EQ(conf.sectionValues("MRU"), (IniFile::Pairs{{"file0", "/data/kept.dcm"}}));
+    EXPECT_EQ(form->MruMenu()->actions().size(), 2); // the menu keeps it until it is built again
+    form->BuildMruMenu();
+    EXPECT_EQ(menuTexts(form->MruMenu()), QStringList({"/data/kept.dcm"}));
+}
+
+TEST(MainWindow, FlaggedToolWindowsReopenInTheirOrder)
+{
+    Program program;
+    std::vector<std::string> made;
+    for (auto [kind, name] : {std::pair{ToolWindow::Preview, "Preview"}, {ToolWindow::Database, "Database"},
+             {ToolWindow::DataDictionary, "DataDictionary"}, {ToolWindow::NetDicom, "NetDicom"},
+             {ToolWindow::VideoEditor, "VideoEditor"}, {ToolWindow::GraphicFilters, "GraphicFilters"},
+             {ToolWindow::Echocardiographic, "Echocardiographic"}, {ToolWindow::DrawingChronology, "DrawingChronology"}})
+        TMainForm::SetToolWindowFactory(kind, [&made, name](TMainForm&) {
+            made.push_back(name);
+            auto* w = new QWidget;
+            w->setWindowTitle(name);
+            return w;
+        });
+    for (auto set : {&TConfFile::SetLoadDrawingChronology, &TConfFile::SetLoadEchocardiographic,
+             &TConfFile::SetLoadGraphicFilters, &TConfFile::SetLoadNetDicomService, &TConfFile::SetLoadDataDictionary,
+             &TConfFile::SetLoadDatabase, &TConfFile::SetLoadPreview})
+        (ConfFile->*set)(true);
+
+    auto form = program.start();
+    EXPECT_EQ(made, (std::vector<std::string>{"Preview", "Database", "DataDictionary", "NetDicom", "GraphicFilters",
+                        "Echocardiographic", "DrawingChronology"}));
+    form->show();
+    for (ToolWindow kind : {ToolWindow::Preview, ToolWindow::DrawingChronology}) {
+        QWidget* w = form->FindToolWindow(kind);
+        ASSERT_NE(w, nullptr);
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_NE(form->dockWidgetArea(qobject_cast<QDockWidget*>(w->parentWidget())), Qt::NoDockWidgetArea);
+    }
+    EXPECT_EQ(form->FindToolWindow(ToolWindow::VideoEditor), nullptr);
+
+    made.clear();
+    form->Action("actMenuViewDataDictionary")->trigger(); // every use makes a new one
+    EXPECT_EQ(made, std::vector<std::string>{"DataDictionary"});
+    EXPECT_EQ(form->FindToolWindow(ToolWindow::DataDictionary)->objectName(), "DataDictionary2");
+}
+
+TEST(MainWindow, TheChronologyCommandTogglesTheWindowAndItsLoadFlag)
+{
+    Program program;
+    auto form = program.start();
+    form->show();
+    QAction* command = form->Action("actToolsStandardDrawingChronology");
+    command->setEnabled(true);
+    command->trigger();
+    QWidget* chronology = form->FindToolWindow(ToolWindow::DrawingChronology);
+    ASSERT_NE(chronology, nullptr);
+    EXPECT_TRUE(chronology->isVisible());
+    EXPECT_TRUE(ConfFile->GetLoadDrawingChronology());
+    command->trigger();
+    EXPECT_FALSE(chronology->isVisible());
+    EXPECT_FALSE(ConfFile->GetLoadDrawingChronology());
+    command->trigger();
+    EXPECT_EQ(form->FindToolWindow(ToolWindow::DrawingChronology), chronology);
+    EXPECT_TRUE(chronology->isVisible());
+    EXPECT_TRUE(ConfFile->GetLoadDrawingChronology());
+}
+
+TEST(MainWindow, AWindowNotYetPartOfTheProgramIsNeitherMadeNorFlagged)
+{
+    Program program;
+    ConfFile->SetLoadGraphicFilters(true);
+    auto form = program.start();
+    form->Action("actToolsGraphicFilters")->setEnabled(true);
+    form->Action("actToolsGraphicFilters")->trigger();
+    EXPECT_EQ(form->FindToolWindow(ToolWindow::GraphicFilters), nullptr);
+    EXPECT_TRUE(ConfFile->GetLoadGraphicFilters());
+    EXPECT_TRUE(program.messages.messages.empty());
+}
+
+TEST(MainWindow, TheDockingLayoutIsSavedAtExitAndRestoredAtTheNextStart)
+{
+    Program program;
+    ConfFile->SetLoadDrawingChronology(true);
+    {
+        auto form = program.start();
+        form->show();
+        auto* chronology = qobject_cast<QDockWidget*>(form->FindToolWindow(ToolWindow::DrawingChronology));
+        ASSERT_NE(chronology, nullptr);
+        EXPECT_EQ(form->dockWidgetArea(chronology), Qt::RightDockWidgetArea);
+        form->addDockWidget(Qt::LeftDockWidgetArea, chronology);
+        form->close();
+    }
+    IniFile layout(program.pf.file("KX_Viewer.ini"));
+    ASSERT_TRUE(layout.read("DockingLayout", "State").has_value());
+    {
+        auto form = program.start();
+        form->show();
+        auto* chronology = qobject_cast<QDockWidget*>(form->FindToolWindow(ToolWindow::DrawingChronology));
+        ASSERT_NE(chronology, nullptr);
+        EXPECT_EQ(form->dockWidgetArea(chronology), Qt::LeftDockWidgetArea);
+    }
+}
+
+TEST(MainWindow, ADamagedLayoutFileIsIgnoredAndRewrittenAtExit)
+{
+    for (std::string damaged : {std::string("\x01\xff garbage\n[DockingLayout\nState=!!!\n"),
+             std::string("[DockingLayout]\nState=AAAA\n"), std::string("[DockingLayout]\nState=not base 64 %%\n")}) {
+        Program program;
+        ConfFile->SetLoadDrawingChronology(true);
+        writeFile(program.pf.file("KX_Viewer.ini"), damaged);
+        auto form = program.start();
+        form->show();
+        auto* chronology = qobject_cast<QDockWidget*>(form->FindToolWindow(ToolWindow::DrawingChronology));
+        ASSERT_NE(chronology, nullptr);
+        EXPECT_EQ(form->dockWidgetArea(chronology), Qt::RightDockWidgetArea);
+        form->close();
+        std::string written = readFile(program.pf.file("KX_Viewer.ini"));
+        EXPECT_TRUE(written.starts_with("[DockingLayout]\nState=")) << written;
+        EXPECT_EQ(written.find("garbage"), std::string::npos);
+    }
+}
+
+TEST(MainWindow, HelpOpensTheManualAtItsContentsOrAtACommand)
+{
+    Program program;
+    fs::copy(kxtest::binDir() + "/help", program.pf.file("help"));
+    auto form = program.start();
+    std::string help = program.pf.folder() + ConfFile->LangText(4006);
+    form->Action("HelpManual")->trigger();
+    form->OpenHelp("actToolsZoomIn");
+    form->OpenHelp("FileOpen1");
+    QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+    QApplication::sendEvent(form.get(), &f1);
+    ASSERT_EQ(program.opened.size(), 3u); // F1 goes nowhere while the window is not active
+    EXPECT_EQ(program.opened[0], QUrl::fromLocalFile(QString::fromStdString(help)));
+    EXPECT_EQ(program.opened[1].fileName(), "tools.html");
+    EXPECT_EQ(program.opened[1].fragment(), "actToolsZoomIn");
+    EXPECT_EQ(program.opened[2].fileName(), "file.html");
+    EXPECT_TRUE(program.messages.messages.empty());
+    EXPECT_NE(readFile(program.pf.file("help/tools.html")).find("id=\"actToolsZoomIn\""), std::string::npos);
+}
+
+TEST(MainWindow, AMissingManualIsReported)
+{
+    Program program;
+    auto form = program.start();
+    form->OpenHelp();
+    EXPECT_TRUE(program.opened.empty());
+    ASSERT_EQ(program.messages.messages.size(), 1u);
+    EXPECT_NE(program.messages.messages[0].text.find("help/index.html"), std::string::npos);
+}
+
+TEST(MainWindow, TheRegionDropDownStartsWithNone)
+{
+    Program program;
+    auto form = program.start();
+    EXPECT_EQ(menuTexts(form->RegionMenu()), QStringList({"nessuna"}));
+    form->BuildRegionMenu({"2D", "M-Mode"});
+    EXPECT_EQ(menuTexts(form->RegionMenu()), QStringList({"nessuna", "2D", "M-Mode"}));
+    form->RegionMenu()->actions()[1]->trigger(); // no image is active: nothing changes
+    EXPECT_TRUE(program.messages.messages.empty());
+}
+
+TEST(MainWindow, DiscAuthoringWithoutABasketSaysSo)
+{
+    Program program;
+    auto form = program.start();
+    form->SetMediaBurnEnabled(true);
+    form->Action("actMenuToolsMediaBurn")->trigger();
+    EXPECT_EQ(program.messages.texts(), std::vector<std::string>{ConfFile->LangText(5039)});
+}
