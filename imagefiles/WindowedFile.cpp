@@ -1,11 +1,7 @@
 #include "imagefiles/WindowedFile.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 WindowedFile::~WindowedFile()
 {
@@ -15,29 +11,16 @@ WindowedFile::~WindowedFile()
 bool WindowedFile::open(const std::string& path)
 {
     close();
-    // Non-blocking so that opening a named pipe cannot wait for a writer; regular files ignore the flag.
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    if (!m_file.open(path))
         return false;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return false;
-    }
-    m_fd = fd;
-    m_size = st.st_size;
     if (!m_window)
         m_window = std::make_unique<uint8_t[]>(WindowSize);
-    m_start = m_fill = m_offset = 0;
     return true;
 }
 
 void WindowedFile::close()
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = -1;
-    m_size = 0;
+    m_file.close();
     m_start = m_fill = m_offset = 0;
 }
 
@@ -45,18 +28,9 @@ void WindowedFile::fillAt(int64_t position)
 {
     m_start = std::max<int64_t>(position, 0);
     m_offset = 0;
-    m_fill = 0;
-    if (m_fd < 0 || m_start >= m_size)
-        return;
-    const int64_t want = std::min(WindowSize, m_size - m_start);
-    while (m_fill < want) {
-        ssize_t got = ::pread(m_fd, m_window.get() + m_fill, static_cast<size_t>(want - m_fill), m_start + m_fill);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break; // the file shrank or cannot be read: what we have is all there is
-        m_fill += got;
-    }
+    // Fewer bytes than asked when the file shrank or cannot be read: what we have is all there is.
+    const int64_t want = std::clamp<int64_t>(size() - m_start, 0, WindowSize);
+    m_fill = static_cast<int64_t>(m_file.readAt(m_start, {m_window.get(), static_cast<size_t>(want)}));
 }
 
 void WindowedFile::seek(int64_t position)
@@ -88,7 +62,7 @@ int64_t WindowedFile::read(void* destination, int64_t count)
 void WindowedFile::readInto(std::string& out, int64_t count)
 {
     // Never more than the file still holds, whatever length a header claims.
-    const int64_t available = std::clamp<int64_t>(m_size - position(), 0, std::max<int64_t>(count, 0));
+    const int64_t available = std::clamp<int64_t>(size() - position(), 0, std::max<int64_t>(count, 0));
     out.resize(static_cast<size_t>(available));
     out.resize(static_cast<size_t>(read(out.data(), available)));
 }

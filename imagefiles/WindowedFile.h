@@ -2,6 +2,8 @@
 // Reads a file through a window of at most 16384 bytes, so that walking a header of many small elements
 // costs few system calls and skipping a large value costs none. Positions are absolute and 64-bit; a
 // position may lie past the end of the file, where reads give nothing.
+#include "imagefiles/RandomAccessFile.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -20,10 +22,10 @@ public:
     bool open(const std::string& path);
     void close();
 
-    int64_t size() const { return m_size; }
+    int64_t size() const { return m_file.size(); }
     int64_t position() const { return m_start + m_offset; }
     // Whether `count` bytes from the position on lie inside the file.
-    bool fits(int64_t count) const { return count >= 0 && position() <= m_size - count; }
+    bool fits(int64_t count) const { return count >= 0 && position() <= size() - count; }
 
     // Inside the window only the offset moves; elsewhere the window is filled again from `position`
     // (a negative position counts as 0).
@@ -42,8 +44,7 @@ public:
 private:
     void fillAt(int64_t position);
 
-    int m_fd = -1;
-    int64_t m_size = 0;
+    RandomAccessFile m_file;
     std::unique_ptr<uint8_t[]> m_window;
     int64_t m_start = 0;  // file position of the window's first byte
     int64_t m_fill = 0;   // bytes in the window

@@ -1,0 +1,202 @@
+#include "imagefiles/FrameDecoder.h"
+
+#include "imagefiles/decompress.h"
+#include "imagefiles/lsjpeg.h"
+
+#include <algorithm>
+#include <bit>
+#include <span>
+#include <string>
+
+namespace {
+
+struct Fragment {
+    int64_t position = 0;
+    int64_t size = 0;
+};
+
+// The compressed data of a frame: its frame-table entry, else the fragment the reader chose for the image. An
+// unknown size (fragments of 1024 bytes or less are not in the table) reaches to the end of the file: every
+// decoder stops at the end of its own data.
+Fragment fragmentOf(const DICOMdata& header, const FrameTable& frames, int32_t frame, const RandomAccessFile& file)
+{
+    FrameEntry entry = frame <= frames.FrameCount() ? frames.Entries[static_cast<size_t>(frame - 1)]
+                                                     : FrameEntry{header.CompressedStart, header.CompressedSize};
+    if (entry.Size <= 0)
+        entry.Size = file.size() - entry.Position;
+    return {entry.Position, entry.Size};
+}
+
+// Reads samples stored as they are; a file that ends before them gets the engine's message.
+bool readStored(const RandomAccessFile& file, int64_t position, std::span<uint8_t> out, int32_t frame,
+                MessageSink& messages)
+{
+    if (file.readAt(position, out) == out.size())
+        return true;
+    messages.information("This file does not have enough data for the image size:\n" + file.path() +
+                         "\nImage start: " + std::to_string(position) + "\nImage size: " +
+                         std::to_string(out.size()) + "\nSlice: " + std::to_string(frame) +
+                         "\nFile size: " + std::to_string(file.size()));
+    return false;
+}
+
+template <typename T>
+std::span<uint8_t> bytesOf(std::vector<T>& samples)
+{
+    return {reinterpret_cast<uint8_t*>(samples.data()), samples.size() * sizeof(T)};
+}
+
+// Planar configuration 1 (all red samples, then all green, then all blue) to R, G, B per pixel.
+template <typename T>
+void interleavePlanes(std::vector<T>& samples)
+{
+    const size_t pixels = samples.size() / 3;
+    std::vector<T> planes(samples);
+    for (size_t k = 0; k < pixels; ++k)
+        for (size_t c = 0; c < 3; ++c)
+            samples[3 * k + c] = planes[c * pixels + k];
+}
+
+void swapBytes(std::vector<uint16_t>& samples)
+{
+    for (uint16_t& s : samples)
+        s = static_cast<uint16_t>(s << 8 | s >> 8);
+}
+
+// Two 12-bit samples from every three bytes b0 b1 b2.
+void unpackTwelveBits(std::span<const uint8_t> packed, std::vector<uint16_t>& samples, bool littleEndian)
+{
+    for (size_t i = 0; i < samples.size(); i += 2) {
+        const size_t at = i / 2 * 3;
+        const unsigned b0 = packed[at], b1 = packed[at + 1], b2 = at + 2 < packed.size() ? packed[at + 2] : 0;
+        unsigned s0, s1;
+        if (littleEndian) {
+            s0 = (b1 & 0x0F) << 8 | b0;
+            s1 = (b1 >> 4) + b2 * 16;
+        } else {
+            s0 = b0 * 16 + (b1 & 0x0F);
+            s1 = (b1 & 0xF0) + (b2 >> 4) + (b2 & 0x0F) * 256;
+        }
+        samples[i] = static_cast<uint16_t>(s0);
+        if (i + 1 < samples.size())
+            samples[i + 1] = static_cast<uint16_t>(s1);
+    }
+}
+
+} // namespace
+
+DecodedFrame DecodeFrame(const DICOMdata& header, const FrameTable& frames, int32_t frame,
+                         const RandomAccessFile& file, FramePixels& pixels, MessageSink& messages)
+{
+    const DICOMdata& h = header;
+    if (h.ElscintCompressed) {
+        messages.information("Unable to decode Elscint compressed images. You may want to convert these images with Voxora.");
+        return {};
+    }
+    frame = std::max(frame, 1);
+    if (h.XDim < 1 || h.YDim < 1 || frame > std::max(h.ZDim, 1)) {
+        messages.information("The image has no frame " + std::to_string(frame) + ".");
+        return {};
+    }
+    const size_t count = static_cast<size_t>(h.XDim) * static_cast<size_t>(h.YDim);
+    const int samples = h.SamplesPerPixel;
+    const int64_t frameBytes = (static_cast<int64_t>(count) * h.BitsAllocated + 7) / 8;
+    const int64_t position = h.ImageStart + (frame - 1) * frameBytes * samples;
+    // Slices of a stack that do not follow one another are found through the frame table.
+    const int64_t stored = frame <= frames.FrameCount() ? frames.Entries[static_cast<size_t>(frame - 1)].Position
+                                                         : position;
+    const Fragment f = fragmentOf(h, frames, frame, file);
+    const bool jpeg2000 = h.Jpeg2000 || h.Jpeg2000Lossless;
+    const bool swap = (h.LittleEndian == 1) != (std::endian::native == std::endian::little);
+
+    if (h.RedSegmentPos != 0 || (h.BitsAllocated == 8 && samples == 3)) {
+        std::vector<uint8_t>& rgb = pixels.PixelsRGB;
+        rgb.resize(3 * count);
+        bool ok;
+        if (h.LossyJpeg) {
+            ok = DecodeJpegFrameRgb(file, rgb, f.position, f.size, messages);
+        } else if (jpeg2000) {
+            ok = DecodeImagingFrame(file, rgb, f.position, f.size, messages);
+        } else if (h.LosslessJpeg) {
+            ok = DecodeLosslessJpeg(file, {}, rgb, f.position, f.size, messages);
+        } else if (h.RLE && h.RedSegmentPos != 0) {
+            ok = DecodePaletteRle(file, rgb, f.position, f.size,
+                                  {FileRange{h.RedSegmentPos, h.RedSegmentSize}, FileRange{h.GreenSegmentPos, h.GreenSegmentSize},
+                                   FileRange{h.BlueSegmentPos, h.BlueSegmentSize}},
+                                  messages);
+        } else if (h.RLE) {
+            ok = DecodeRle8(file, rgb, 3, f.position, f.size, messages);
+        } else if (h.RedSegmentPos != 0) {
+            messages.information("Segmented palette colour images are shown only when they are RLE compressed.");
+            ok = false;
+        } else {
+            ok = readStored(file, stored, rgb, frame, messages);
+            if (ok && h.PlanarConfig == 1)
+                interleavePlanes(rgb);
+        }
+        return {ok, 3, 8};
+    }
+
+    if (h.BitsAllocated == 8) {
+        std::vector<uint8_t>& grey = pixels.Pixels8;
+        grey.resize(count);
+        bool ok;
+        if (jpeg2000)
+            ok = DecodeJpeg2000Gray(file, grey, f.position, f.size, messages);
+        else if (h.LossyJpeg)
+            ok = DecodeJpegFrameGray(file, grey, f.position, f.size, messages);
+        else if (h.LosslessJpeg)
+            ok = DecodeLosslessJpeg(file, {}, grey, f.position, f.size, messages);
+        else if (h.RLE)
+            ok = DecodeRle8(file, grey, 1, f.position, f.size, messages);
+        else
+            ok = readStored(file, stored, grey, frame, messages);
+        return {ok, 1, 8};
+    }
+
+    if (h.BitsAllocated == 12) {
+        std::vector<uint8_t> packed(static_cast<size_t>(frameBytes));
+        bool ok = readStored(file, stored, packed, frame, messages);
+        pixels.Pixels16.resize(count);
+        if (ok) {
+            unpackTwelveBits(packed, pixels.Pixels16, h.LittleEndian == 1);
+            if (swap)
+                swapBytes(pixels.Pixels16);
+        }
+        return {ok, 1, 16};
+    }
+
+    if (h.BitsAllocated == 16) {
+        // Other sample counts than 3 read as grey, from the first samples of the frame.
+        const int samples16 = samples == 3 ? 3 : 1;
+        std::vector<uint16_t>& words = pixels.Pixels16;
+        words.resize(count * static_cast<size_t>(samples16));
+        bool ok;
+        if (h.RLE) {
+            ok = DecodeRle16(file, words, samples16, f.position, f.size, messages);
+        } else if (h.LosslessJpeg) {
+            ok = DecodeLosslessJpeg(file, words, {}, f.position, f.size, messages);
+        } else if (jpeg2000) {
+            ok = DecodeImagingFrame(file, words, samples16, f.position, f.size, messages);
+        } else if (h.GenesisCompressed) {
+            ok = DecodeGenesisPixels(file, words, position, h.XDim, h.YDim, h.GenesisTablePos, messages);
+        } else if (h.LossyJpeg) {
+            // 8-bit JPEG in 16-bit words; libjpeg refuses 12-bit JPEG with its own message.
+            std::vector<uint8_t> bytes(words.size());
+            ok = samples16 == 3 ? DecodeJpegFrameRgb(file, bytes, f.position, f.size, messages)
+                              : DecodeJpegFrameGray(file, bytes, f.position, f.size, messages);
+            if (ok)
+                std::copy(bytes.begin(), bytes.end(), words.begin());
+        } else {
+            ok = readStored(file, stored, bytesOf(words), frame, messages);
+            if (ok && swap)
+                swapBytes(words);
+            if (ok && samples16 == 3 && h.PlanarConfig == 1)
+                interleavePlanes(words);
+        }
+        return {ok, samples16, 16};
+    }
+
+    messages.information("Unable to show images of " + std::to_string(h.BitsAllocated) + " bits per sample.");
+    return {};
+}

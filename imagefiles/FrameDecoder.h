@@ -1,0 +1,41 @@
+#pragma once
+// One frame of an image file, read or decoded into the display engine's sample buffers: the decoder is chosen
+// from the header's flags and bit depth. The engines and the kx_decode probe call this same function.
+#include "imagefiles/RandomAccessFile.h"
+#include "imagefiles/define_types.h"
+#include "imagefiles/dicom.h"
+#include "platform/MessageSink.h"
+
+#include <cstdint>
+#include <vector>
+
+// The engine's sample buffers, owned by the caller. DecodeFrame resizes the one it fills when its size differs
+// and leaves the other two alone. Samples of a pixel lie together, rows top first.
+struct FramePixels {
+    std::vector<uint8_t> Pixels8;   // grey, one byte per pixel
+    std::vector<uint16_t> Pixels16; // one word per sample, in the machine's byte order: grey, or R, G, B
+    std::vector<uint8_t> PixelsRGB; // R, G, B bytes per pixel
+};
+
+// What DecodeFrame filled.
+struct DecodedFrame {
+    bool ok = false;
+    int samples = 1; // 1 grey, 3 colour
+    int bits = 8;    // 8: Pixels8 (grey) or PixelsRGB (colour); 16: Pixels16
+};
+
+// Reads frame `frame` (1-based; below 1 reads 1) of `file`, whose header and frame table a reader filled:
+//  - colour, 8 bits (segmented palette data, or 8 bits allocated with 3 samples) -> PixelsRGB, 3 x XDim x YDim
+//    bytes: lossy JPEG, JPEG 2000, lossless JPEG, RLE palette indices through the segmented palettes, RLE, or
+//    the samples as stored (planar configuration 1 is interleaved);
+//  - grey, 8 bits allocated -> Pixels8, XDim x YDim bytes: JPEG 2000, lossy JPEG, lossless JPEG, RLE, or as
+//    stored;
+//  - 12 bits allocated -> Pixels16, XDim x YDim words unpacked from three bytes per two samples;
+//  - 16 bits allocated -> Pixels16, XDim x YDim x SamplesPerPixel words: RLE (the exact stored values),
+//    lossless JPEG, JPEG 2000, GE Genesis, lossy JPEG of 8 bits (12-bit lossy JPEG is refused), or as stored.
+// Compressed frames come from the frame table's entry for the frame, else from CompressedStart and
+// CompressedSize; a size of 0 means "to the end of the file". Samples stored big-endian are swapped into the
+// machine's order; nothing else is changed (no rescale, no sign change, no colour conversion). On failure a
+// message has been shown and `ok` is false; the buffer may hold part of the frame.
+DecodedFrame DecodeFrame(const DICOMdata& header, const FrameTable& frames, int32_t frame,
+                         const RandomAccessFile& file, FramePixels& pixels, MessageSink& messages);

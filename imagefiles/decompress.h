@@ -1,0 +1,60 @@
+#pragma once
+// Decoders of compressed pixel data: DICOM RLE, RLE palette indices through segmented palettes, GE Genesis
+// delta compression, lossy JPEG (libjpeg) and JPEG 2000 (OpenJPEG). Each decodes one frame whose data is
+// `size` bytes at `position` of the file, reads nothing outside that range, writes only inside the buffer it is
+// given, and returns false with a message when the data is broken, ends early, or does not fill the buffer
+// exactly. Samples of a pixel are written together (R, G, B), rows top first.
+#include "imagefiles/RandomAccessFile.h"
+#include "platform/MessageSink.h"
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+// DICOM RLE (PS3.5 annex G) with 8-bit samples: `segments` (1 grey, 3 colour) per pixel, buffer.size() /
+// segments pixels.
+bool DecodeRle8(const RandomAccessFile& file, std::span<uint8_t> buffer, int segments, int64_t position,
+                int64_t size, MessageSink& messages);
+// DICOM RLE with 16-bit samples, `samples` (1 or 3) per pixel: two segments per sample, the most significant
+// bytes first. The stored values are kept whole.
+bool DecodeRle16(const RandomAccessFile& file, std::span<uint16_t> buffer, int samples, int64_t position,
+                 int64_t size, MessageSink& messages);
+
+// Where a value lies in the file.
+struct FileRange {
+    int64_t position = 0;
+    int64_t size = 0;
+};
+
+// Expands Segmented Palette Color Lookup Table Data (PS3.3 C.7.9.2: little-endian 16-bit words of discrete,
+// linear and indirect segments) into `entries` 16-bit values. False, with a message, for an unknown opcode or an
+// indirect segment that refers to itself or to another indirect segment. Stops when the table is full or the
+// words are used up; `written` tells how many entries were made.
+bool ExpandSegmentedPalette(std::span<const uint8_t> data, std::span<uint16_t> entries, size_t& written,
+                            MessageSink& messages);
+// RLE frame of 16-bit palette indices (two segments), shown through the segmented red, green and blue tables
+// (their data in `lut`, in that order): every index k gives the high bytes of the three tables' entries k.
+bool DecodePaletteRle(const RandomAccessFile& file, std::span<uint8_t> rgb, int64_t position, int64_t size,
+                      const std::array<FileRange, 3>& lut, MessageSink& messages);
+
+// GE Genesis delta compression of `rows` x `columns` 16-bit samples starting at `position`; with a line table
+// (`tablePosition` above 0: a big-endian start and length per row) only each row's stated run is coded and the
+// rest of the row is 0.
+bool DecodeGenesisPixels(const RandomAccessFile& file, std::span<uint16_t> buffer, int64_t position,
+                         int32_t columns, int32_t rows, int64_t tablePosition, MessageSink& messages);
+
+// Lossy JPEG through libjpeg (8-bit data): a colour frame of rgb.size() / 3 pixels (a grey JPEG is spread over
+// R, G and B), or a grey frame of gray.size() pixels (a colour JPEG gives its red samples).
+bool DecodeJpegFrameRgb(const RandomAccessFile& file, std::span<uint8_t> rgb, int64_t position, int64_t size,
+                        MessageSink& messages);
+bool DecodeJpegFrameGray(const RandomAccessFile& file, std::span<uint8_t> gray, int64_t position, int64_t size,
+                         MessageSink& messages);
+
+// JPEG 2000 code streams (J2K or JP2) through OpenJPEG: a grey frame of 8-bit samples, a colour frame of 8-bit
+// samples, or `samples` (1 or 3) 16-bit samples per pixel. Signed samples keep their two's complement bits.
+bool DecodeJpeg2000Gray(const RandomAccessFile& file, std::span<uint8_t> gray, int64_t position, int64_t size,
+                        MessageSink& messages);
+bool DecodeImagingFrame(const RandomAccessFile& file, std::span<uint8_t> rgb, int64_t position, int64_t size,
+                        MessageSink& messages);
+bool DecodeImagingFrame(const RandomAccessFile& file, std::span<uint16_t> buffer, int samples, int64_t position,
+                        int64_t size, MessageSink& messages);
