@@ -255,3 +255,38 @@ TEST(TiffStackReader, FilesThatAreNoTiffAreLeftAlone)
         EXPECT_TRUE(r.messages.messages.empty());
     }
 }
+
+TEST(TiffStackReader, AScatteredStackKeepsThePositionsOf6000Slices)
+{
+    kxtest::TempDir dir;
+    const Image16 tiny{4, 4, std::vector<uint16_t>(16 * 6001, 9)};
+    for (int slices : {6000, 6001}) {
+        ZeissLsm(tiny, slices, 1e-6, 1e-6, 1e-6).save(dir.file("many.lsm"));
+        const auto r = ReadTiff(dir.file("many.lsm"));
+        EXPECT_EQ(r.data.ZDim, slices);
+        if (slices == 6000) {
+            EXPECT_TRUE(r.headerOk && r.imageOk);
+            EXPECT_EQ(r.tables.Frames.FrameCount(), 6000);
+        } else {
+            EXPECT_FALSE(r.headerOk || r.imageOk);
+            EXPECT_EQ(r.tables.Frames.FrameCount(), 0);
+            EXPECT_EQ(r.messages.texts(), std::vector<std::string>{"TIFF Read Error: Image data is not stored contiguously "
+                                                                   "and the stack has more than 6000 slices."});
+        }
+    }
+}
+
+TEST(TiffStackReader, AnImageWithoutStripsIsRefused)
+{
+    kxtest::TempDir dir;
+    std::string bytes = kxtest::readFile(Fixture("vol16_tifffile_le.tif"));
+    // StripOffsets (273) of the first directory becomes tag 272, which the reader does not know.
+    const int64_t first = directories(bytes)[0];
+    for (int64_t e = first + 2; e < nextPointer(bytes, first); e += 12)
+        if (uint8_t(bytes[e]) == 0x11 && bytes[e + 1] == 0x01)
+            bytes[e] = 0x10;
+    kxtest::writeFile(dir.file("nostrips.tif"), bytes);
+    const auto r = ReadTiff(dir.file("nostrips.tif"));
+    EXPECT_FALSE(r.headerOk || r.imageOk);
+    EXPECT_EQ(r.messages.texts(), std::vector<std::string>{"TIFF Read Error: The image has no strip offsets."});
+}
