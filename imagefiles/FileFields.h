@@ -14,7 +14,6 @@ public:
     FileFields(WindowedFile& file, bool littleEndian) : m_file(file), m_littleEndian(littleEndian) {}
 
     void setLittleEndian(bool littleEndian) { m_littleEndian = littleEndian; }
-    bool littleEndian() const { return m_littleEndian; }
     int64_t size() const { return m_file.size(); }
     // Whether `count` bytes from `position` on lie inside the file.
     bool contains(int64_t position, int64_t count) const;

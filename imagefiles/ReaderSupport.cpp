@@ -1,6 +1,5 @@
 #include "imagefiles/ReaderSupport.h"
 
-#include "imagefiles/WindowedFile.h"
 #include "imagefiles/dicom.h"
 #include "platform/Numbers.h"
 
@@ -94,12 +93,15 @@ ReaderRun::ReaderRun(DICOMdata& Data, bool& HeaderOk, bool& ImageOk, std::string
     HeaderText.clear();
 }
 
-bool ReaderRun::open(WindowedFile& file, const std::string& fileName)
+bool ReaderRun::open(const std::string& fileName, bool littleEndian)
 {
-    if (file.open(fileName))
-        return true;
-    m_imageOk = false;
-    return false;
+    if (!m_file.open(fileName)) {
+        m_imageOk = false;
+        return false;
+    }
+    m_fields.setLittleEndian(littleEndian);
+    m_data.LittleEndian = littleEndian ? 1 : 0;
+    return true;
 }
 
 void ReaderRun::stop(std::string_view message)
@@ -109,11 +111,11 @@ void ReaderRun::stop(std::string_view message)
     m_imageOk = false;
 }
 
-void ReaderRun::finish(int64_t fileSize, bool compressed, const FrameTable* slices)
+void ReaderRun::finish(bool compressed, const FrameTable* slices)
 {
     m_headerOk = true;
-    m_imageOk = compressed ? ImageDataBegins(m_data, fileSize, m_messages)
-                           : ImageDataFits(m_data, fileSize, slices, m_messages);
+    m_imageOk = compressed ? ImageDataBegins(m_data, m_file.size(), m_messages)
+                           : ImageDataFits(m_data, m_file.size(), slices, m_messages);
 }
 
 std::string StackText(std::string_view title, const DICOMdata& Data)

@@ -1,6 +1,8 @@
 #pragma once
 // What the readers of the vendor, stack and Analyze formats share: their header-text lines and the check
 // that the image a header describes lies in the file.
+#include "imagefiles/FileFields.h"
+#include "imagefiles/WindowedFile.h"
 #include "imagefiles/define_types.h"
 #include "platform/MessageSink.h"
 
@@ -9,7 +11,6 @@
 #include <string_view>
 
 struct FrameTable;
-class WindowedFile;
 
 // Header texts are lines joined by carriage returns.
 void AddLine(std::string& text, std::string_view line);
@@ -28,20 +29,24 @@ bool ImageDataFits(const DICOMdata& Data, int64_t fileSize, const FrameTable* sl
 bool ImageDataBegins(const DICOMdata& Data, int64_t fileSize, MessageSink& messages);
 
 // The frame of a vendor or stack reader: resets the record and empties the text, starts with ImageOk true
-// and HeaderOk false, and ends in one of three ways.
+// and HeaderOk false, holds the open file, and ends in one of three ways.
 class ReaderRun {
 public:
     ReaderRun(DICOMdata& Data, bool& HeaderOk, bool& ImageOk, std::string& HeaderText, MessageSink& messages);
 
-    // Opens the file; when it is missing (or no regular file) ImageOk becomes false and the reader ends quietly.
-    bool open(WindowedFile& file, const std::string& fileName);
+    // Opens the file, whose numbers and samples are in the given byte order (Data.LittleEndian); when it is
+    // missing (or no regular file) ImageOk becomes false and the reader ends quietly.
+    bool open(const std::string& fileName, bool littleEndian);
+    FileFields& fields() { return m_fields; }
     // The reader stops without a header: the message (when not empty), ImageOk false.
     void stop(std::string_view message);
     // The header was read: HeaderOk true; ImageOk stays true only when the image lies in the file (see
     // ImageDataFits; for compressed data ImageDataBegins).
-    void finish(int64_t fileSize, bool compressed, const FrameTable* slices = nullptr);
+    void finish(bool compressed, const FrameTable* slices = nullptr);
 
 private:
+    WindowedFile m_file;
+    FileFields m_fields{m_file, true};
     DICOMdata& m_data;
     bool& m_headerOk;
     bool& m_imageOk;

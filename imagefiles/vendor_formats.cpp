@@ -67,11 +67,9 @@ void ReadGenesisHeader(DICOMdata& Data, bool& HeaderOk, bool& ImageOk, std::stri
                        const std::string& FileName, MessageSink& messages)
 {
     ReaderRun run(Data, HeaderOk, ImageOk, HeaderText, messages);
-    WindowedFile file;
-    if (!run.open(file, FileName))
+    if (!run.open(FileName, false))
         return;
-    FileFields f(file, false);
-    Data.LittleEndian = 0;
+    FileFields& f = run.fields();
     if (f.size() < 3240)
         return run.stop("This file is too small to be a Genesis DAT format image.");
 
@@ -152,7 +150,7 @@ void ReadGenesisHeader(DICOMdata& Data, bool& HeaderOk, bool& ImageOk, std::stri
     AddLine(HeaderText, dimLine("XYZ dim: ", Data));
     AddLine(HeaderText, mmLine("XYZ mm: ", Data));
     // Packed and compressed rows have lengths of their own: only their start can be checked here.
-    run.finish(f.size(), compressed || packed);
+    run.finish(compressed || packed);
 }
 
 // ---- Siemens Magnetom Vision ------------------------------------------------------------------------------
@@ -185,11 +183,9 @@ void ReadMagnetomHeader(DICOMdata& Data, bool& HeaderOk, bool& ImageOk, std::str
                         const std::string& FileName, MessageSink& messages)
 {
     ReaderRun run(Data, HeaderOk, ImageOk, HeaderText, messages);
-    WindowedFile file;
-    if (!run.open(file, FileName))
+    if (!run.open(FileName, false))
         return;
-    FileFields f(file, false);
-    Data.LittleEndian = 0;
+    FileFields& f = run.fields();
     if (f.size() <= 6143)
         return run.stop("This file is to small to be a Siemens Magnetom Vision image.");
     if (!f.holds(96, "SIEM"))
@@ -251,7 +247,7 @@ void ReadMagnetomHeader(DICOMdata& Data, bool& HeaderOk, bool& ImageOk, std::str
     AddLine(HeaderText, dimLine("XYZ dim:", Data));
     AddLine(HeaderText, "XY matrix:" + number(Data.MosaicCols) + "/" + number(Data.MosaicRows));
     AddLine(HeaderText, mmLine("XYZ mm:", Data));
-    run.finish(f.size(), false);
+    run.finish(false);
 }
 
 // ---- Elscint ----------------------------------------------------------------------------------------------
@@ -260,11 +256,9 @@ void ReadElscintHeader(DICOMdata& Data, bool& HeaderOk, bool& ImageOk, std::stri
                        const std::string& FileName, MessageSink& messages)
 {
     ReaderRun run(Data, HeaderOk, ImageOk, HeaderText, messages);
-    WindowedFile file;
-    if (!run.open(file, FileName))
+    if (!run.open(FileName, true))
         return;
-    FileFields f(file, true);
-    Data.LittleEndian = 1;
+    FileFields& f = run.fields();
     if (f.size() < 3240)
         return run.stop("This file is too small to be a Elscint format image.");
     if (f.word(0) != 64206)
@@ -302,7 +296,7 @@ void ReadElscintHeader(DICOMdata& Data, bool& HeaderOk, bool& ImageOk, std::stri
     AddLine(HeaderText, dimLine("XYZ dim: ", Data));
     AddLine(HeaderText, "Window Center/Width: " + number(Data.WindowCenter) + "/" + number(Data.WindowWidth));
     AddLine(HeaderText, mmLine("XYZ mm: ", Data));
-    run.finish(f.size(), Data.ElscintCompressed);
+    run.finish(Data.ElscintCompressed);
 }
 
 // ---- Picker -----------------------------------------------------------------------------------------------
@@ -341,11 +335,9 @@ void ReadPickerHeader(bool BuildHeaderText, DICOMdata& Data, bool& HeaderOk, boo
                       const std::string& FileName, MessageSink& messages)
 {
     ReaderRun run(Data, HeaderOk, ImageOk, HeaderText, messages);
-    WindowedFile file;
-    if (!run.open(file, FileName))
+    if (!run.open(FileName, false))
         return;
-    FileFields f(file, false);
-    Data.LittleEndian = 0;
+    FileFields& f = run.fields();
     if (f.size() <= 8191)
         return run.stop("This file is to small to be a Picker image.");
     if (!f.holds(0, "*** "))
@@ -402,7 +394,7 @@ void ReadPickerHeader(bool BuildHeaderText, DICOMdata& Data, bool& HeaderOk, boo
             }
         }
     }
-    run.finish(f.size(), false);
+    run.finish(false);
 }
 
 // ---- BioRad PIC -------------------------------------------------------------------------------------------
@@ -448,11 +440,9 @@ void ReadBioRadHeader(DICOMdata& Data, bool& HeaderOk, bool& ImageOk, std::strin
                       const std::string& FileName, MessageSink& messages)
 {
     ReaderRun run(Data, HeaderOk, ImageOk, HeaderText, messages);
-    WindowedFile file;
-    if (!run.open(file, FileName))
+    if (!run.open(FileName, true))
         return;
-    FileFields f(file, true);
-    Data.LittleEndian = 1;
+    FileFields& f = run.fields();
     if (f.size() <= kBioRadHeader)
         return run.stop({});
     const bool pic = f.word(54) == 12345;
@@ -473,5 +463,5 @@ void ReadBioRadHeader(DICOMdata& Data, bool& HeaderOk, bool& ImageOk, std::strin
     HeaderText = StackText("BioRad image", Data);
     if (!pic)
         return run.stop({});
-    run.finish(f.size(), false);
+    run.finish(false);
 }

@@ -241,15 +241,14 @@ void ReadTiffStackHeader(DICOMdata& Data, bool AllowSliceTable, bool& HeaderOk, 
 {
     tables.Frames.clear();
     ReaderRun run(Data, HeaderOk, ImageOk, HeaderText, messages);
-    WindowedFile file;
-    if (!run.open(file, FileName))
+    if (!run.open(FileName, true))
         return;
-    FileFields f(file, true);
+    FileFields& f = run.fields();
     if (f.size() <= 27)
         return run.stop({});
     const std::string order = f.bytes(0, 2);
     f.setLittleEndian(order == "II");
-    Data.LittleEndian = f.littleEndian() ? 1 : 0;
+    Data.LittleEndian = order == "II" ? 1 : 0;
     Data.SamplesPerPixel = 1;
     Data.PlanarConfig = 0;
 
@@ -276,5 +275,5 @@ void ReadTiffStackHeader(DICOMdata& Data, bool AllowSliceTable, bool& HeaderOk, 
         for (int64_t position : walk.positions())
             tables.Frames.Entries.push_back({position, 0});
     }
-    run.finish(f.size(), false, &tables.Frames);
+    run.finish(false, &tables.Frames);
 }

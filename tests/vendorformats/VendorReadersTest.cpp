@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 using namespace vendorfiles;
 using vendortest::Read;
@@ -123,33 +124,6 @@ TEST(GenesisReader, CompressionSetsTheDecoderFlagAndTheLineTable)
     }
 }
 
-TEST(GenesisReader, FilesThatAreNoGenesisImagesAreRefusedWithTheirReason)
-{
-    kxtest::TempDir dir;
-    const std::string path = dir.file("g.img");
-    // A DAT tape image of another modality, and one whose label is not where its modality wants it.
-    Layout other = Genesis(GenesisKind::DatMr, ctImage());
-    other.text(419, "US");
-    Layout misplaced = Genesis(GenesisKind::DatCt, ctImage());
-    misplaced.text(3178, "XXXX").text(3180, "IMGF");
-    struct Case {
-        std::string bytes;
-        std::string message;
-    };
-    const Case cases[] = {
-        {std::string(3239, 'x'), "This file is too small to be a Genesis DAT format image."},
-        {other.bytes(), "Is this a Genesis DAT image? The modality is " + std::string("US\0", 3) + ". Expected 'MR' or 'CT'."},
-        {misplaced.bytes(), "This image does not have the required label 'IMGF'. This is not a Genesis DAT image."},
-    };
-    for (const Case& c : cases) {
-        kxtest::writeFile(path, c.bytes);
-        const auto r = Read(ReadGenesisHeader, path);
-        EXPECT_FALSE(r.headerOk) << c.message;
-        EXPECT_FALSE(r.imageOk) << c.message;
-        EXPECT_EQ(messagesOf(r), std::vector<std::string>{c.message});
-    }
-}
-
 // ---- Siemens Magnetom Vision ----
 
 TEST(MagnetomReader, ASingleImageGivesItsValuesAndText)
@@ -196,20 +170,6 @@ TEST(MagnetomReader, AFileOfSixteenTilesIsAFourByFourMosaic)
     EXPECT_DOUBLE_EQ(r.data.ZMm, 4.0);
     EXPECT_NE(r.text.find("\rSlice Thickness/Gap: 4.00/-19222.00\rXYZ dim:256/256/1\rXY matrix:4/4\r"), std::string::npos);
     expectSamples(r, dir.file("m.ima"), mosaic.samples, "mosaic");
-}
-
-TEST(MagnetomReader, SmallAndForeignFilesAreRefused)
-{
-    kxtest::TempDir dir;
-    Layout foreign = Magnetom(ctImage());
-    foreign.text(96, "PHILIPS");
-    for (const auto& [bytes, message] : {std::pair{std::string(6143, 'S'), "This file is to small to be a Siemens Magnetom Vision image."},
-                                         std::pair{foreign.bytes(), "Is this a Siemens Magnetom Vision image [Manufacturer tag should be 'SIEMENS']."}}) {
-        kxtest::writeFile(dir.file("m.ima"), bytes);
-        const auto r = Read(ReadMagnetomHeader, dir.file("m.ima"));
-        EXPECT_FALSE(r.headerOk);
-        EXPECT_EQ(messagesOf(r), std::vector<std::string>{message});
-    }
 }
 
 // ---- Elscint ----
@@ -260,20 +220,6 @@ TEST(ElscintReader, EveryCompressionButNoneIsFlaggedForTheEngine)
         EXPECT_TRUE(r.headerOk && r.imageOk) << c.line;
         EXPECT_TRUE(r.data.ElscintCompressed) << c.line;
         EXPECT_NE(r.text.find("\rSex: F\r" + c.line + "\r"), std::string::npos) << c.line;
-    }
-}
-
-TEST(ElscintReader, SmallAndForeignFilesAreRefused)
-{
-    kxtest::TempDir dir;
-    Layout foreign = Elscint(ctSquare(256));
-    foreign.u16(0, 0xCAFE);
-    for (const auto& [bytes, message] : {std::pair{std::string(3239, '\xCE'), "This file is too small to be a Elscint format image."},
-                                         std::pair{foreign.bytes(), "Unable to read this file: it does start with the Elscint signature."}}) {
-        kxtest::writeFile(dir.file("e.img"), bytes);
-        const auto r = Read(ReadElscintHeader, dir.file("e.img"));
-        EXPECT_FALSE(r.headerOk);
-        EXPECT_EQ(messagesOf(r), std::vector<std::string>{message});
     }
 }
 
@@ -338,22 +284,6 @@ TEST(PickerReader, WithoutADirectoryTheImageOpensWithoutText)
     EXPECT_DOUBLE_EQ(r.data.XMm, 1.0);
 }
 
-TEST(PickerReader, SmallForeignAndMisSizedFilesAreRefused)
-{
-    kxtest::TempDir dir;
-    Layout foreign = Picker(ctSquare(256), kPickerRecords);
-    foreign.text(0, "### ");
-    std::string longer = Picker(ctSquare(256), kPickerRecords).bytes() + "x";
-    for (const auto& [bytes, message] : {std::pair{std::string(8191, '*'), "This file is to small to be a Picker image."},
-                                         std::pair{foreign.bytes(), "Is this a Picker image? Expected '*** ' at the start of the file."},
-                                         std::pair{longer, "This file is the incorrect size to be a Picker image."}}) {
-        kxtest::writeFile(dir.file("p.img"), bytes);
-        const auto r = vendortest::ReadPicker(dir.file("p.img"));
-        EXPECT_FALSE(r.headerOk);
-        EXPECT_EQ(messagesOf(r), std::vector<std::string>{message});
-    }
-}
-
 // ---- BioRad PIC ----
 
 namespace {
@@ -365,7 +295,6 @@ std::string littleEndianBytes(const std::vector<uint16_t>& samples)
         out += {static_cast<char>(s & 0xFF), static_cast<char>(s >> 8)};
     return out;
 }
-
 
 const std::vector<std::string> kBioRadNotes{"LENS_MAGNIFICATION 60.0", "AXIS_2 001 0.000000e+00 2.500000e-01 microns",
                                             "axis_3 001 0.000000e+00 3.000000e-01 microns",
@@ -437,6 +366,46 @@ TEST(VendorReaders, AMissingFileOnlyClearsImageOk)
     for (const auto& r : {vendortest::ReadPicker(missing), vendortest::ReadTiff(missing)}) {
         EXPECT_FALSE(r.imageOk);
         EXPECT_TRUE(r.messages.messages.empty());
+    }
+}
+
+TEST(VendorReaders, SmallAndForeignFilesAreRefusedWithTheirReason)
+{
+    kxtest::TempDir dir;
+    const std::string path = dir.file("f.img");
+    using AnyReader = std::function<vendortest::Result(const std::string&)>;
+    const AnyReader genesis = std::bind(Read, ReadGenesisHeader, std::placeholders::_1);
+    const AnyReader magnetom = std::bind(Read, ReadMagnetomHeader, std::placeholders::_1);
+    const AnyReader elscint = std::bind(Read, ReadElscintHeader, std::placeholders::_1);
+    const AnyReader picker = [](const std::string& p) { return vendortest::ReadPicker(p); };
+    // A DAT tape image of another modality, and one whose label is not where its modality wants it.
+    const std::string otherModality = Genesis(GenesisKind::DatMr, ctImage()).text(419, "US").bytes();
+    const std::string misplacedLabel = Genesis(GenesisKind::DatCt, ctImage()).text(3178, "XXXX").text(3180, "IMGF").bytes();
+    const std::string pickerFile = Picker(ctSquare(256), kPickerRecords).bytes();
+    struct Case {
+        AnyReader read;
+        std::string bytes;
+        std::string message;
+    };
+    const Case cases[] = {
+        {genesis, std::string(3239, 'x'), "This file is too small to be a Genesis DAT format image."},
+        {genesis, otherModality, "Is this a Genesis DAT image? The modality is " + std::string("US\0", 3) + ". Expected 'MR' or 'CT'."},
+        {genesis, misplacedLabel, "This image does not have the required label 'IMGF'. This is not a Genesis DAT image."},
+        {magnetom, std::string(6143, 'S'), "This file is to small to be a Siemens Magnetom Vision image."},
+        {magnetom, Magnetom(ctImage()).text(96, "PHILIPS").bytes(),
+         "Is this a Siemens Magnetom Vision image [Manufacturer tag should be 'SIEMENS']."},
+        {elscint, std::string(3239, '\xCE'), "This file is too small to be a Elscint format image."},
+        {elscint, Elscint(ctSquare(256)).u16(0, 0xCAFE).bytes(), "Unable to read this file: it does start with the Elscint signature."},
+        {picker, std::string(8191, '*'), "This file is to small to be a Picker image."},
+        {picker, "### " + pickerFile.substr(4), "Is this a Picker image? Expected '*** ' at the start of the file."},
+        {picker, pickerFile + "x", "This file is the incorrect size to be a Picker image."},
+    };
+    for (const Case& c : cases) {
+        kxtest::writeFile(path, c.bytes);
+        const auto r = c.read(path);
+        EXPECT_FALSE(r.headerOk) << c.message;
+        EXPECT_FALSE(r.imageOk) << c.message;
+        EXPECT_EQ(messagesOf(r), std::vector<std::string>{c.message});
     }
 }
 
