@@ -82,8 +82,9 @@ private:
     // samples, from samples per unit).
     double value(const TiffEntry& e);
     uint32_t element(const TiffEntry& e, int64_t index);
-    void stack(const TiffImage& image);
-    void followStrips(const TiffImage& image, bool firstOfStack);
+    // False when the strip tables of the file are damaged (see m_stripsLeft).
+    bool stack(const TiffImage& image);
+    bool followStrips(const TiffImage& image, bool firstOfStack);
 
     FileFields& m_f;
     MessageSink& m_messages;
@@ -93,6 +94,9 @@ private:
     bool m_contiguous = true;
     bool m_slicesSplit = false;
     int64_t m_expected = 0; // where the next strip of a contiguous stack begins
+    // Every strip takes at least 4 bytes of the file in its tables: more strips than that can only come from
+    // directories that share their tables, which would make the walk's work grow with their square.
+    int64_t m_stripsLeft = m_f.size() / 4;
 };
 
 bool TiffStackWalk::walk(int64_t firstDirectory, const DICOMdata& defaults)
@@ -102,7 +106,10 @@ bool TiffStackWalk::walk(int64_t firstDirectory, const DICOMdata& defaults)
         TiffImage image{defaults, {}, {}};
         if (!readDirectory(offset, image, offset))
             return false;
-        stack(image);
+        if (!stack(image)) {
+            m_messages.information("TIFF Read Error: The strip tables of this file are damaged.");
+            return false;
+        }
     }
     return true;
 }
@@ -198,7 +205,7 @@ bool TiffStackWalk::readDirectory(int64_t offset, TiffImage& image, int64_t& nex
 
 // The first directory, and every larger one after it, starts the stack again; directories of the same layout
 // add slices; smaller ones (thumbnails) are skipped.
-void TiffStackWalk::stack(const TiffImage& image)
+bool TiffStackWalk::stack(const TiffImage& image)
 {
     if (m_slices == 0 || image.pixels() > m_reference.pixels()) {
         m_reference = image;
@@ -206,20 +213,25 @@ void TiffStackWalk::stack(const TiffImage& image)
         m_positions.assign(1, image.data.ImageStart);
         m_contiguous = true;
         m_slicesSplit = false;
-        followStrips(image, true);
-    } else if (image.sameLayout(m_reference.data)) {
+        return followStrips(image, true);
+    }
+    if (image.sameLayout(m_reference.data)) {
         ++m_slices;
         if (m_positions.size() < kKeptSlices)
             m_positions.push_back(image.data.ImageStart);
-        followStrips(image, false);
+        return followStrips(image, false);
     }
+    return true;
 }
 
-void TiffStackWalk::followStrips(const TiffImage& image, bool firstOfStack)
+bool TiffStackWalk::followStrips(const TiffImage& image, bool firstOfStack)
 {
     const TiffEntry& offsets = image.offsets;
     if (offsets.count == 0 || offsets.count != image.byteCounts.count)
-        return;
+        return true;
+    m_stripsLeft -= offsets.count;
+    if (m_stripsLeft < 0)
+        return false;
     if (firstOfStack)
         m_expected = image.data.ImageStart;
     for (int64_t i = 0; i < offsets.count; ++i) {
@@ -232,6 +244,7 @@ void TiffStackWalk::followStrips(const TiffImage& image, bool firstOfStack)
         }
         m_expected = position + element(image.byteCounts, i);
     }
+    return true;
 }
 
 } // namespace

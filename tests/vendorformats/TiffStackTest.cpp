@@ -290,3 +290,23 @@ TEST(TiffStackReader, AnImageWithoutStripsIsRefused)
     EXPECT_FALSE(r.headerOk || r.imageOk);
     EXPECT_EQ(r.messages.texts(), std::vector<std::string>{"TIFF Read Error: The image has no strip offsets."});
 }
+
+TEST(TiffStackReader, DirectoriesSharingOneStripTableStopTheRead)
+{
+    kxtest::TempDir dir;
+    // 300 directories of a 1 x 2000 image, all naming the same table of 2000 one-byte strips.
+    const uint32_t strips = 2000, offsets = 100000, counts = offsets + 4 * strips, data = counts + 4 * strips;
+    Layout l(true);
+    l.text(0, "II").u16(2, 42).u32(4, 8);
+    for (uint32_t i = 0; i < strips; ++i)
+        l.u32(offsets + 4 * i, data + i).u32(counts + 4 * i, 1);
+    l.text(data, std::string(strips, 'x'));
+    const std::vector<TiffField> fields{{256, 3, 1, 1}, {257, 3, 1, strips}, {258, 3, 1, 8}, {273, 4, strips, offsets},
+                                        {279, 4, strips, counts}};
+    for (int64_t k = 0, at = 8; k < 300; ++k, at += TiffDirectoryBytes(fields.size()))
+        PutTiffDirectory(l, at, fields, k < 299 ? static_cast<uint32_t>(at + TiffDirectoryBytes(fields.size())) : 0);
+    l.save(dir.file("shared.tif"));
+    const auto r = ReadTiff(dir.file("shared.tif"));
+    EXPECT_FALSE(r.headerOk || r.imageOk);
+    EXPECT_EQ(r.messages.texts(), std::vector<std::string>{"TIFF Read Error: The strip tables of this file are damaged."});
+}

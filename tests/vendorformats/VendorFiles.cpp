@@ -223,14 +223,7 @@ Layout BioRad(int columns, int rows, int slices, bool eightBit, const std::strin
 
 // ---- Zeiss LSM ----
 
-namespace {
-
-struct TiffField {
-    uint16_t tag, type;
-    uint32_t count, value;
-};
-
-void putDirectory(Layout& l, int64_t at, const std::vector<TiffField>& fields, uint32_t next)
+void PutTiffDirectory(Layout& l, int64_t at, const std::vector<TiffField>& fields, uint32_t next)
 {
     l.u16(at, static_cast<uint16_t>(fields.size()));
     int64_t e = at + 2;
@@ -245,12 +238,10 @@ void putDirectory(Layout& l, int64_t at, const std::vector<TiffField>& fields, u
     l.u32(e, next);
 }
 
-int64_t directoryBytes(size_t fields)
+int64_t TiffDirectoryBytes(size_t fields)
 {
     return 2 + 12 * static_cast<int64_t>(fields) + 4;
 }
-
-} // namespace
 
 Layout ZeissLsm(const Image16& image, int slices, double xMetres, double yMetres, double zMetres)
 {
@@ -269,10 +260,10 @@ Layout ZeissLsm(const Image16& image, int slices, double xMetres, double yMetres
                                       {277, 3, 1, 1}, {279, 4, 1, sliceBytes}};
         if (k == 0)
             fields.push_back({34412, 1, uint32_t(infoSize), uint32_t(info)});
-        const int64_t data = at + directoryBytes(fields.size());
+        const int64_t data = at + TiffDirectoryBytes(fields.size());
         fields[5].value = static_cast<uint32_t>(data);
         const int64_t thumbDirectory = data + sliceBytes;
-        putDirectory(l, at, fields, static_cast<uint32_t>(thumbDirectory));
+        PutTiffDirectory(l, at, fields, static_cast<uint32_t>(thumbDirectory));
         const std::vector<uint16_t> slice(image.samples.begin() + static_cast<ptrdiff_t>(k) * sliceBytes / 2,
                                           image.samples.begin() + static_cast<ptrdiff_t>(k + 1) * sliceBytes / 2);
         l.samples(data, slice);
@@ -280,10 +271,10 @@ Layout ZeissLsm(const Image16& image, int slices, double xMetres, double yMetres
         std::vector<TiffField> thumb{{256, 3, 1, thumbColumns}, {257, 3, 1, thumbRows}, {258, 3, 1, 8},
                                      {259, 3, 1, 1}, {262, 3, 1, 1}, {273, 4, 1, 0},
                                      {277, 3, 1, 1}, {279, 4, 1, thumbColumns * thumbRows}};
-        const int64_t thumbData = thumbDirectory + directoryBytes(thumb.size());
+        const int64_t thumbData = thumbDirectory + TiffDirectoryBytes(thumb.size());
         thumb[5].value = static_cast<uint32_t>(thumbData);
         at = thumbData + thumbColumns * thumbRows;
-        putDirectory(l, thumbDirectory, thumb, k + 1 < slices ? static_cast<uint32_t>(at) : 0);
+        PutTiffDirectory(l, thumbDirectory, thumb, k + 1 < slices ? static_cast<uint32_t>(at) : 0);
         l.text(thumbData, std::string(thumbColumns * thumbRows, '\x80'));
     }
     return l;

@@ -118,6 +118,15 @@ Layout Picker(const Image16& image, const std::vector<PickerRecord>& records, in
 Layout BioRad(int columns, int rows, int slices, bool eightBit, const std::string& samples,
               const std::vector<std::string>& notes);
 
+// ---- TIFF directories (little-endian): a field's value lies in the entry for one SHORT, else its LONG
+// value is the value or the position of the values. ----
+struct TiffField {
+    uint16_t tag, type;
+    uint32_t count, value;
+};
+void PutTiffDirectory(Layout& l, int64_t at, const std::vector<TiffField>& fields, uint32_t next);
+int64_t TiffDirectoryBytes(size_t fields);
+
 // ---- Zeiss LSM: a little-endian TIFF of 16-bit slices, each followed by an 8-bit thumbnail, the first
 // directory holding the LSM information block with the voxel size in metres. ----
 Layout ZeissLsm(const Image16& image, int slices, double xMetres, double yMetres, double zMetres);
