@@ -14,9 +14,17 @@ namespace {
 
 constexpr int64_t kHeaderSize = 348;
 
-std::string imageFileName(const std::string& headerName)
+std::string withExtension(const std::string& name, const char* extension)
 {
-    return std::filesystem::path(headerName).replace_extension(".img").string();
+    return std::filesystem::path(name).replace_extension(extension).string();
+}
+
+std::string upperExtension(const std::string& name)
+{
+    std::string e = std::filesystem::path(name).extension().string();
+    for (char& c : e)
+        c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+    return e;
 }
 
 } // namespace
@@ -89,7 +97,7 @@ bool ReadAnalyzeHeader(bool& HeaderOk, bool& ImageOk, std::string& HeaderText, s
         ImageOk = false;
     }
 
-    const std::string imageName = imageFileName(FileName);
+    const std::string imageName = withExtension(FileName, ".img");
     const std::string found = FindFileAnyCase(imageName);
     FileName = found.empty() ? imageName : found;
     if (ImageOk && found.empty()) {
@@ -99,4 +107,16 @@ bool ReadAnalyzeHeader(bool& HeaderOk, bool& ImageOk, std::string& HeaderText, s
     if (ImageOk)
         ImageOk = ImageDataFits(Data, static_cast<int64_t>(fs::file_size(found, ec)), nullptr, messages);
     return true;
+}
+
+std::string FindAnalyzeHeader(const std::string& FileName)
+{
+    const std::string extension = upperExtension(FileName);
+    if (extension != ".HDR" && extension != ".IMG")
+        return {};
+    const std::string header = FindFileAnyCase(withExtension(FileName, ".hdr"));
+    std::error_code ec;
+    if (header.empty() || std::filesystem::file_size(header, ec) != kHeaderSize || ec)
+        return {};
+    return header;
 }

@@ -13,3 +13,8 @@
 // failures show a message.
 bool ReadAnalyzeHeader(bool& HeaderOk, bool& ImageOk, std::string& HeaderText, std::string& FileName, DICOMdata& Data,
                        MessageSink& messages);
+
+// How the image engines recognise an Analyze pair before any other reader: a file named with the extension
+// ".hdr" or ".img" (any case) whose ".hdr" companion (found whatever its case) is exactly 348 bytes long.
+// Returns that header's name, or an empty text.
+std::string FindAnalyzeHeader(const std::string& FileName);

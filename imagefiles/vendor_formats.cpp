@@ -40,7 +40,8 @@ std::string mmLine(std::string_view label, const DICOMdata& d)
 
 // ---- GE Genesis ---------------------------------------------------------------------------------------
 
-// Fields of a Genesis image header: the image number, slice thickness, pixel size and the gap to the next slice.
+// The slice thickness and the gap to the next slice, as the header text shows them; the image header's other
+// fields go straight into the record. Both stay 0 when no image header is read.
 struct GenesisImageValues {
     float thickness = 0;
     float gap = 0;
@@ -81,7 +82,6 @@ void ReadGenesisHeader(DICOMdata& Data, bool& HeaderOk, bool& ImageOk, std::stri
         }
     }
     const bool dat = label < 0;
-    bool haveImageValues = false;
     GenesisImageValues values;
     if (dat) {
         HeaderText = "GE Genesis Signa DAT tape format";
@@ -96,7 +96,6 @@ void ReadGenesisHeader(DICOMdata& Data, bool& HeaderOk, bool& ImageOk, std::stri
         if (!f.holds(label, "IMGF"))
             return run.stop("This image does not have the required label 'IMGF'. This is not a Genesis DAT image.");
         values = readGenesisImageHeader(f, kDatImageHeader, Data);
-        haveImageValues = true;
         if (mr) {
             AddLine(HeaderText, "TR[usec]: " + number(f.int32(2352)));
             AddLine(HeaderText, "TInvert[usec]: " + number(f.int32(2356)));
@@ -118,7 +117,6 @@ void ReadGenesisHeader(DICOMdata& Data, bool& HeaderOk, bool& ImageOk, std::stri
 
     if (imageHeaderGiven == 0 && Data.ImageStart == 8432) {
         values = readGenesisImageHeader(f, kOlderImageHeader, Data);
-        haveImageValues = true;
     } else if (!dat) {
         AddLine(HeaderText, "GE Genesis Signa format");
         if (label == 0 && f.int32(label + 136) != 0) {
@@ -127,12 +125,10 @@ void ReadGenesisHeader(DICOMdata& Data, bool& HeaderOk, bool& ImageOk, std::stri
             AddLine(HeaderText, "Patient ID: " + f.bytes(exam + 84, 13));
         }
         const int64_t imageHeader = (label == 3228 || label == 3240) ? 2186 : int64_t{f.uint32(label + 148)};
-        if (imageHeader + 58 < f.size() && imageHeaderGiven != 0) {
+        if (imageHeader + 58 < f.size() && imageHeaderGiven != 0)
             values = readGenesisImageHeader(f, imageHeader, Data);
-            haveImageValues = true;
-        }
     }
-    if (haveImageValues && values.gap > 0)
+    if (values.gap > 0)
         Data.ZMm = double{values.thickness} + values.gap;
 
     const bool compressed = compression == 3 || compression == 4;

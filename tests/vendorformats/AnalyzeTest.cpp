@@ -141,3 +141,28 @@ TEST(AnalyzeReader, MoreThanSixteenBitsAreRead_ButNotShown)
         EXPECT_EQ(r.text, "Analyze format\rXYZ dim:128/128/1\rXYZ mm:0.66/0.66/5.00\rBits per pixel: 32") << name;
     }
 }
+
+TEST(AnalyzeReader, APairIsKnownByEitherNameWhateverItsCase)
+{
+    kxtest::TempDir dir;
+    copyInto(dir, "ct_anlz_le.hdr", "wide.hdr");
+    kxtest::writeFile(dir.file("wide.hdr"), kxtest::readFile(dir.file("wide.hdr")) + "0000"); // 352 bytes
+    struct Case {
+        std::string file;
+        std::string header;
+    };
+    for (const Case& c : {Case{Fixture("CT_UPPER.IMG"), Fixture("ct_upper.hdr")}, Case{Fixture("ct_anlz_be.img"), Fixture("ct_anlz_be.hdr")},
+                          Case{Fixture("ct_anlz_be.hdr"), Fixture("ct_anlz_be.hdr")}, Case{Fixture("ct.dcm"), ""},
+                          Case{dir.file("wide.img"), ""}, Case{dir.file("none.img"), ""}})
+        EXPECT_EQ(FindAnalyzeHeader(c.file), c.header) << c.file;
+}
+
+TEST(AnalyzeReader, TheHeaderProbeReadsAPairThroughItsHeader)
+{
+    const auto run = kxtest::run({kxtest::binDir() + "/kx_readhdr", Fixture("vol16_anlz_be.img"), "--text"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    for (const char* line : {"XDim=64\n", "YDim=48\n", "ZDim=16\n", "LittleEndian=0\n", "ImageStart=0\n", "HeaderOk=1\n",
+                             "ImageOk=1\n", "Analyze format\nXYZ dim:64/48/16\nXYZ mm:0.50/0.75/2.50\nBits per pixel: 16\n"})
+        EXPECT_NE(run.out.find(line), std::string::npos) << line;
+    EXPECT_NE(run.out.find("FileName=" + Fixture("vol16_anlz_be.img") + "\n"), std::string::npos);
+}

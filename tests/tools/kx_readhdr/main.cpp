@@ -1,7 +1,10 @@
 // kx_readhdr FILE [--text]
-// Reads FILE the way an image window loads it and prints every field of the header record as Name=value,
-// then HeaderOk, ImageOk and FrameCount; with --text also the header text (carriage returns as line feeds).
+// Reads FILE the way an image window loads it (an Analyze pair through its header, anything else through the
+// medical-format reader) and prints every field of the header record as Name=value, then HeaderOk, ImageOk,
+// FrameCount and the FileName the reader left (the data file of a header-and-data pair); with --text also the
+// header text (carriage returns as line feeds).
 // Messages go to standard error as "MESSAGE: text".
+#include "imagefiles/analyze.h"
 #include "imagefiles/dicom.h"
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
@@ -37,7 +40,14 @@ int main(int argc, char** argv)
     bool headerOk = false, imageOk = false;
     std::string text;
     StderrMessageSink messages;
-    ReadMedicalHeader(true, withText, true, true, true, true, true, d, headerOk, imageOk, text, fileName, tables, messages);
+    const std::string analyzeHeader = FindAnalyzeHeader(fileName);
+    if (!analyzeHeader.empty()) {
+        fileName = analyzeHeader;
+        ReadAnalyzeHeader(headerOk, imageOk, text, fileName, d, messages);
+    } else {
+        ReadMedicalHeader(true, withText, true, true, true, true, true, d, headerOk, imageOk, text, fileName, tables,
+                          messages);
+    }
 
 #define FIELD(f) print(#f, d.f)
     FIELD(XDim); FIELD(YDim); FIELD(ZDim); FIELD(TDim);
@@ -60,9 +70,12 @@ int main(int argc, char** argv)
     print("HeaderOk", headerOk);
     print("ImageOk", imageOk);
     print("FrameCount", tables.Frames.FrameCount());
+    print("FileName", fileName);
     if (withText) {
         std::replace(text.begin(), text.end(), '\r', '\n');
         std::fputs(text.c_str(), stdout);
+        if (!text.empty() && text.back() != '\n')
+            std::fputc('\n', stdout);
     }
     return 0;
 }
