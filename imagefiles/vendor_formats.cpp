@@ -357,8 +357,10 @@ void ReadPickerHeader(bool BuildHeaderText, DICOMdata& Data, bool& HeaderOk, boo
     if (recsz != std::string::npos && nrecs != std::string::npos) {
         const int64_t recordSize = numberAfter(directory, recsz + 5);
         const int64_t records = numberAfter(directory, nrecs + 5);
-        // A record size of 0 would let any count pass the bound below.
-        if (recordSize > 0 && records > 0 && 279 + recordSize * records <= kPickerDirectory) {
+        // A record size of 0 would let any count pass the bound of the table; each number alone is bounded first
+        // so that their product cannot overflow.
+        if (recordSize > 0 && records > 0 && recordSize <= kPickerDirectory && records <= kPickerDirectory &&
+            279 + recordSize * records <= kPickerDirectory) {
             HeaderText = "Picker Format";
             const int64_t tableEnd = 279 + recordSize * records;
             int64_t fieldOfView = 0, thicknessM = 0, thicknessN = 0;

@@ -126,6 +126,8 @@ TEST(HostileVendorFiles, RandomBytesBehindEachSignatureGiveSoundResults)
         {"magnetom", std::bind(readWith, ReadMagnetomHeader, _1), 96, "SIEMENS"},
         {"elscint", std::bind(readWith, ReadElscintHeader, _1), 0, "\xCE\xFA"},
         {"picker", [](const std::string& p) { return vendortest::ReadPicker(p); }, 0, "*** dbrec recsz 12 nrecs 600 "},
+        {"picker huge", [](const std::string& p) { return vendortest::ReadPicker(p); }, 0,
+         "*** dbrec recsz 99999999999999999999 nrecs 99999999999999999999 "},
         {"biorad", std::bind(readWith, ReadBioRadHeader, _1), 54, "\x39\x30"},
         {"tiff II", [](const std::string& p) { return vendortest::ReadTiff(p); }, 0, std::string("II*\0\x08\0\0\0", 8)},
         {"tiff MM", [](const std::string& p) { return vendortest::ReadTiff(p, false); }, 0, std::string("MM\0*\0\0\0\x08", 8)},
