@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 using namespace vendorfiles;
+using vendortest::ExpectImage;
 using vendortest::Fixture;
 using vendortest::ReadTiff;
 
@@ -68,15 +69,10 @@ TEST(TiffStackReader, TiffcpStacksAreReadThroughTheirSliceTable)
         const std::string path = Fixture(c.file);
         const auto r = ReadTiff(path);
         EXPECT_TRUE(r.messages.messages.empty()) << c.file;
-        ASSERT_TRUE(r.headerOk && r.imageOk) << c.file;
-        EXPECT_EQ(r.data.XDim, 64) << c.file;
-        EXPECT_EQ(r.data.YDim, 48) << c.file;
-        EXPECT_EQ(r.data.ZDim, 16) << c.file;
-        EXPECT_EQ(r.data.BitsAllocated, 8) << c.file;
+        ExpectImage(r, {64, 48, 16, 8, -1, c.littleEndian}, c.file);
         EXPECT_EQ(r.data.SamplesPerPixel, 1) << c.file;
         EXPECT_EQ(r.data.PlanarConfig, 0) << c.file;
         EXPECT_EQ(r.data.Photometric, 2) << c.file;
-        EXPECT_EQ(r.data.LittleEndian, c.littleEndian) << c.file;
         EXPECT_EQ(r.text, stackText(r.data)) << c.file;
         ASSERT_EQ(r.tables.Frames.FrameCount(), 16) << c.file;
         EXPECT_EQ(r.tables.Frames.Entries[0].Position, r.data.ImageStart) << c.file;
@@ -107,14 +103,9 @@ TEST(TiffStackReader, SlicesThatFollowOneAnotherNeedNoTable)
             const std::string path = Fixture(file);
             const auto r = ReadTiff(path, allowSliceTable);
             EXPECT_TRUE(r.messages.messages.empty()) << file;
-            ASSERT_TRUE(r.headerOk && r.imageOk) << file;
+            ExpectImage(r, {64, 48, 16, 16, -1, littleEndian}, file);
             EXPECT_EQ(r.tables.Frames.FrameCount(), 0) << file;
-            EXPECT_EQ(r.data.XDim, 64) << file;
-            EXPECT_EQ(r.data.YDim, 48) << file;
-            EXPECT_EQ(r.data.ZDim, 16) << file;
-            EXPECT_EQ(r.data.BitsAllocated, 16) << file;
             EXPECT_EQ(r.data.Photometric, 2) << file;
-            EXPECT_EQ(r.data.LittleEndian, littleEndian) << file;
             // Written with 2 and 4/3 samples per unit.
             EXPECT_DOUBLE_EQ(r.data.XMm, 0.5) << file;
             EXPECT_NEAR(r.data.YMm, 0.75, 1e-9) << file; // 4/3 as a rational of 32-bit integers
@@ -129,11 +120,7 @@ TEST(TiffStackReader, ColourStacksWithSamplesTogetherOrInPlanes)
     for (const auto& [file, planar] : {std::pair{"rgb_tiffcp.tif", 0}, std::pair{"rgb_tiffcp_planes.tif", 1}}) {
         const std::string path = Fixture(file);
         const auto r = ReadTiff(path);
-        ASSERT_TRUE(r.headerOk && r.imageOk) << file;
-        EXPECT_EQ(r.data.XDim, 100) << file;
-        EXPECT_EQ(r.data.YDim, 100) << file;
-        EXPECT_EQ(r.data.ZDim, 2) << file;
-        EXPECT_EQ(r.data.BitsAllocated, 8) << file;
+        ExpectImage(r, {100, 100, 2, 8, -1, 1}, file);
         EXPECT_EQ(r.data.SamplesPerPixel, 3) << file;
         EXPECT_EQ(r.data.PlanarConfig, planar) << file;
         ASSERT_EQ(r.tables.Frames.FrameCount(), 2) << file;
@@ -168,10 +155,7 @@ TEST(TiffStackReader, ZeissLsmGivesItsVoxelSizeInMicronsAndSkipsTheThumbnails)
     ZeissLsm({64, 48, volume}, 4, 0.2e-6, 0.3e-6, 1.25e-6).save(dir.file("z.lsm"));
     const auto r = ReadTiff(dir.file("z.lsm"));
     EXPECT_TRUE(r.messages.messages.empty());
-    ASSERT_TRUE(r.headerOk && r.imageOk);
-    EXPECT_EQ(r.data.XDim, 64);
-    EXPECT_EQ(r.data.ZDim, 4);
-    EXPECT_EQ(r.data.BitsAllocated, 16);
+    ExpectImage(r, {64, 48, 4, 16, -1, 1}, "lsm");
     EXPECT_NEAR(r.data.XMm, 0.2, 1e-12);
     EXPECT_NEAR(r.data.YMm, 0.3, 1e-12);
     EXPECT_NEAR(r.data.ZMm, 1.25, 1e-12);

@@ -10,6 +10,7 @@
 #include <functional>
 
 using namespace vendorfiles;
+using vendortest::ExpectImage;
 using vendortest::Read;
 
 namespace {
@@ -74,13 +75,7 @@ TEST(GenesisReader, EveryLayoutGivesTheImageOfItsLabelAndImageHeader)
         Genesis(c.kind, ct, v).save(path);
         const auto r = Read(ReadGenesisHeader, path);
         EXPECT_TRUE(r.messages.messages.empty()) << what;
-        EXPECT_EQ(r.data.XDim, 128) << what;
-        EXPECT_EQ(r.data.YDim, 128) << what;
-        EXPECT_EQ(r.data.ZDim, 1) << what;
-        EXPECT_EQ(r.data.BitsAllocated, 16) << what;
-        EXPECT_EQ(r.data.BitsStored, 16) << what;
-        EXPECT_EQ(r.data.LittleEndian, 0) << what;
-        EXPECT_EQ(r.data.ImageStart, c.imageStart) << what;
+        ExpectImage(r, {128, 128, 1, 16, c.imageStart, 0}, what);
         EXPECT_EQ(r.data.ImageNumber, v.imageNumber) << what;
         EXPECT_DOUBLE_EQ(r.data.XMm, v.xMm) << what;
         EXPECT_DOUBLE_EQ(r.data.YMm, v.yMm) << what;
@@ -133,10 +128,7 @@ TEST(MagnetomReader, ASingleImageGivesItsValuesAndText)
     Magnetom(ct).save(dir.file("m.ima"));
     const auto r = Read(ReadMagnetomHeader, dir.file("m.ima"));
     EXPECT_TRUE(r.messages.messages.empty());
-    EXPECT_EQ(r.data.XDim, 128);
-    EXPECT_EQ(r.data.YDim, 128);
-    EXPECT_EQ(r.data.ImageStart, 6144);
-    EXPECT_EQ(r.data.LittleEndian, 0);
+    ExpectImage(r, {128, 128, 1, 16, 6144, 0}, "single");
     EXPECT_EQ(r.data.AcquisitionNumber, 12);
     EXPECT_EQ(r.data.MosaicCols, 1);
     EXPECT_DOUBLE_EQ(r.data.XMm, 2.0);
@@ -160,8 +152,7 @@ TEST(MagnetomReader, AFileOfSixteenTilesIsAFourByFourMosaic)
     Magnetom(mosaic, v).save(dir.file("m.ima"));
     ASSERT_EQ(kxtest::readFile(dir.file("m.ima")).size(), 6144u + 2 * 64 * 64 * 16);
     const auto r = Read(ReadMagnetomHeader, dir.file("m.ima"));
-    EXPECT_EQ(r.data.XDim, 256);
-    EXPECT_EQ(r.data.YDim, 256);
+    ExpectImage(r, {256, 256, 1, 16, 6144, 0}, "mosaic");
     EXPECT_EQ(r.data.MosaicCols, 4);
     EXPECT_EQ(r.data.MosaicRows, 4);
     EXPECT_EQ(r.data.MosaicSlices, 16);
@@ -182,10 +173,7 @@ TEST(ElscintReader, AnUncompressedImageOpensWithItsValues)
     Elscint(image, v).save(dir.file("e.img"));
     const auto r = Read(ReadElscintHeader, dir.file("e.img"));
     EXPECT_TRUE(r.messages.messages.empty());
-    EXPECT_EQ(r.data.XDim, 256);
-    EXPECT_EQ(r.data.YDim, 256);
-    EXPECT_EQ(r.data.ImageStart, 396);
-    EXPECT_EQ(r.data.LittleEndian, 1);
+    ExpectImage(r, {256, 256, 1, 16, 396, 1}, "elscint");
     EXPECT_FALSE(r.data.ElscintCompressed);
     EXPECT_EQ(r.data.ImageNumber, 17);
     EXPECT_EQ(r.data.AcquisitionNumber, 3);
@@ -245,11 +233,7 @@ TEST(PickerReader, TheDirectoryGivesVoxelSizeAndHeaderText)
                           Case{false, "Picker Format\rVoxel Size: 0.98x0.98\rSlice Thickness: 2.50"}}) {
         const auto r = vendortest::ReadPicker(dir.file("p.img"), c.build);
         EXPECT_TRUE(r.messages.messages.empty());
-        EXPECT_EQ(r.data.XDim, 256);
-        EXPECT_EQ(r.data.YDim, 256);
-        EXPECT_EQ(r.data.ZDim, 1);
-        EXPECT_EQ(r.data.ImageStart, 8192);
-        EXPECT_EQ(r.data.LittleEndian, 0);
+        ExpectImage(r, {256, 256, 1, 16, 8192, 0}, "picker");
         EXPECT_DOUBLE_EQ(r.data.XMm, 250.0 / 256);
         EXPECT_DOUBLE_EQ(r.data.YMm, 250.0 / 256);
         EXPECT_DOUBLE_EQ(r.data.ZMm, 2.5);
@@ -265,9 +249,7 @@ TEST(PickerReader, TheFileSizeGivesTheMatrix)
         const Image16 image = ctSquare(matrix);
         Picker(image, kPickerRecords).save(dir.file("p.img"));
         const auto r = vendortest::ReadPicker(dir.file("p.img"));
-        EXPECT_EQ(r.data.XDim, matrix);
-        EXPECT_EQ(r.data.YDim, matrix);
-        EXPECT_EQ(r.data.ImageStart, 8192);
+        ExpectImage(r, {matrix, matrix, 1, 16, 8192, 0}, std::to_string(matrix));
         expectSamples(r, dir.file("p.img"), image.samples, std::to_string(matrix));
     }
 }
@@ -309,10 +291,7 @@ TEST(BioRadReader, SixteenBitSlicesWithTheirVoxelSizeFromTheNotes)
     BioRad(64, 48, 16, false, littleEndianBytes(volume), kBioRadNotes).save(dir.file("b.pic"));
     const auto r = Read(ReadBioRadHeader, dir.file("b.pic"));
     EXPECT_TRUE(r.messages.messages.empty());
-    EXPECT_EQ(r.data.XDim, 64);
-    EXPECT_EQ(r.data.YDim, 48);
-    EXPECT_EQ(r.data.ZDim, 16);
-    EXPECT_EQ(r.data.LittleEndian, 1);
+    ExpectImage(r, {64, 48, 16, 16, 76, 1}, "16-bit");
     EXPECT_DOUBLE_EQ(r.data.XMm, 0.25);
     EXPECT_DOUBLE_EQ(r.data.YMm, 0.3);
     EXPECT_DOUBLE_EQ(r.data.ZMm, 1.5);

@@ -61,6 +61,27 @@ inline std::string Fixture(const std::string& name)
     return kxtest::fixture("vendor/" + name);
 }
 
+// The layout of an image as a reader must find it.
+struct Expected {
+    int32_t x, y, z;
+    int32_t bits;
+    int64_t imageStart; // -1: wherever the file has it
+    int32_t littleEndian;
+};
+
+inline void ExpectImage(const Result& r, const Expected& e, const std::string& what)
+{
+    EXPECT_TRUE(r.headerOk && r.imageOk) << what;
+    EXPECT_EQ(r.data.XDim, e.x) << what;
+    EXPECT_EQ(r.data.YDim, e.y) << what;
+    EXPECT_EQ(r.data.ZDim, e.z) << what;
+    EXPECT_EQ(r.data.BitsAllocated, e.bits) << what;
+    EXPECT_EQ(r.data.BitsStored, e.bits) << what;
+    if (e.imageStart >= 0)
+        EXPECT_EQ(r.data.ImageStart, e.imageStart) << what;
+    EXPECT_EQ(r.data.LittleEndian, e.littleEndian) << what;
+}
+
 // What every reader result keeps: no usable image without a header, and a usable image of uncompressed
 // samples lies wholly in its file (`fileSize` bytes), through the frame table when there is one.
 inline void ExpectSound(const Result& r, int64_t fileSize, const std::string& what)
