@@ -3,6 +3,7 @@
 // folders that clean up after themselves, a message sink that records, and running a program.
 #include "platform/MessageSink.h"
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,9 @@ public:
     // With the trailing '/' that the program's folder texts carry.
     std::string folder() const { return path() + "/"; }
 };
+
+// The lists one after the other.
+std::vector<std::string> concat(std::initializer_list<std::vector<std::string>> parts);
 
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& content);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <sstream>
 
+using kxtest::concat;
 using kxtest::RecordingWindow;
 using Lines = std::vector<std::string>;
 
@@ -16,14 +17,6 @@ namespace {
 
 const std::string kDone = "Operation completed";
 const std::string kAbort = "Operation aborted";
-
-Lines concat(std::initializer_list<Lines> parts)
-{
-    Lines all;
-    for (const auto& p : parts)
-        all.insert(all.end(), p.begin(), p.end());
-    return all;
-}
 
 class ActionThreadTest : public testing::Test {
 protected:

@@ -1,0 +1,456 @@
+// The command lines of the network programs, built from the settings. Debian's dcmtk 3.6.7 differs from the
+// releases the settings were made for in a few places; each is marked "dcmtk 3.6.7" below.
+#include "archive/core/NetDicomService.h"
+
+#include "frame/core/ConversionError.h"
+#include "frame/core/uConfigFile.h"
+#include "frame/core/uFunctions.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string programPath(const std::string& name)
+{
+    std::string found = FindProgram(name, AppFolder);
+    // A missing program still gets a path, so the job runner's start error names what it looked for.
+    return found.empty() ? AppFolder + name : found;
+}
+
+// A numeric setting read as a decimal number.
+int64_t settingNumber(std::string_view text)
+{
+    std::string_view t = text;
+    while (!t.empty() && (t.front() == ' ' || t.front() == '\t'))
+        t.remove_prefix(1);
+    while (!t.empty() && (t.back() == ' ' || t.back() == '\t'))
+        t.remove_suffix(1);
+    if (t.starts_with('+'))
+        t.remove_prefix(1);
+    int64_t value = 0;
+    auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
+    if (t.empty() || ec != std::errc() || end != t.data() + t.size())
+        throw ConversionError::notInteger(text);
+    return value;
+}
+
+// A value that stands as an argument of its own.
+std::string plainValue(std::string_view value, std::string_view what)
+{
+    if (value.starts_with('-'))
+        throw ENetArgumentError("'" + std::string(value) + "' is not accepted as " + std::string(what)
+            + ": it would read as an option");
+    return std::string(value);
+}
+
+std::string absoluteFile(const std::string& path)
+{
+    std::error_code ec;
+    fs::path p = fs::absolute(path, ec);
+    return ec ? path : p.lexically_normal().string();
+}
+
+// A folder as an argument: without its trailing '/'.
+std::string folderArgument(const std::string& folder)
+{
+    std::string f = folder;
+    while (f.size() > 1 && f.back() == '/')
+        f.pop_back();
+    return f;
+}
+
+// A folder setting made absolute, ending in '/': a relative one lies in the program folder, and an empty one is
+// the program folder, the current folder of the programs in the releases the settings were made for.
+std::string resolveFolder(const std::string& stored)
+{
+    std::string folder = stored.empty() ? AppFolder : stored.front() == '/' ? stored : AppFolder + stored;
+    return AddTrailingBackslash(fs::path(folder).lexically_normal().string());
+}
+
+bool isTag(const TQuery& key, std::string_view group, std::string_view element)
+{
+    auto same = [](std::string_view a, std::string_view b) {
+        return a.size() == b.size()
+            && std::equal(a.begin(), a.end(), b.begin(),
+                [](unsigned char x, unsigned char y) { return std::toupper(x) == std::toupper(y); });
+    };
+    return same(key.Group, group) && same(key.Element, element);
+}
+
+// A command line in the making: the program, "-v", then options in the order the caller adds them.
+class Args {
+public:
+    explicit Args(const std::string& program) : m_line{programPath(program), "-v"} {}
+
+    void add(std::string arg) { m_line.push_back(std::move(arg)); }
+    void flag(const char* option, bool on)
+    {
+        if (on)
+            add(option);
+    }
+    // The option and the setting's number, when that is above 0.
+    void number(const char* option, std::string_view setting)
+    {
+        if (int64_t n = settingNumber(setting); n > 0) {
+            add(option);
+            add(std::to_string(n));
+        }
+    }
+    // The option and the text, when that is not empty.
+    void text(const char* option, std::string_view value, std::string_view what)
+    {
+        if (!value.empty()) {
+            add(option);
+            add(plainValue(value, what));
+        }
+    }
+    // "-k" and a key: "gggg,eeee=value" matches, a bare "gggg,eeee" asks for the element back.
+    void key(std::string_view tag, std::string_view value)
+    {
+        add("-k");
+        add(std::string(tag) + "=" + std::string(value));
+    }
+    // A bare key after a matching key of the same tag would replace the match by an empty value (dcmtk keeps
+    // the last key of a tag), so it is left out: the matching key asks for the element back too.
+    void returnKey(std::string_view tag)
+    {
+        std::string prefix = std::string(tag) + "=";
+        for (size_t i = 1; i < m_line.size(); ++i)
+            if (m_line[i - 1] == "-k" && m_line[i].starts_with(prefix))
+                return;
+        add("-k");
+        add(std::string(tag));
+    }
+    void returnKeys(std::initializer_list<std::string_view> tags)
+    {
+        for (auto tag : tags)
+            returnKey(tag);
+    }
+    CommandLine& line() { return m_line; }
+
+private:
+    CommandLine m_line;
+};
+
+// The "Default" profile of a .cfg file in the program folder.
+CommandLine configProfile(const char* file)
+{
+    return {"-xf", AppFolder + file, "Default"};
+}
+
+// A transfer-syntax option and the setting that asks for it.
+struct SyntaxOption {
+    const char* option;
+    const settings::Key& setting;
+};
+
+// The transfer syntaxes to propose or prefer: the profile alone when there is one (dcmtk 3.6.7 refuses syntax
+// options together with a profile, and the profile covers them), else each option whose setting is on.
+void addSyntaxes(Args& a, const CommandLine& profile, std::initializer_list<SyntaxOption> options)
+{
+    for (const auto& arg : profile)
+        a.add(arg);
+    if (profile.empty())
+        for (const auto& o : options)
+            a.flag(o.option, ConfFile->ReadBool(o.setting));
+}
+
+// The titles, the peer and its port, each when set.
+void addPeer(Args& a, const std::string& aet, const std::string& aec, const std::string& peer,
+    const std::string& port)
+{
+    a.text("-aet", aet, "the calling AE title");
+    a.text("-aec", aec, "the called AE title");
+    if (!peer.empty())
+        a.add(plainValue(peer, "the peer"));
+    if (int64_t n = settingNumber(port); n > 0)
+        a.add(std::to_string(n));
+}
+
+// storescu up to its last option; `profile`: propose through the "Default" profile of storescu.cfg.
+Args storescuOptions(const TConfFile& c, bool profile)
+{
+    using namespace settings;
+    Args a("storescu");
+    a.flag("-d", c.GetStorescuDebugMode());
+    addSyntaxes(a, profile ? configProfile("storescu.cfg") : CommandLine{},
+        {{"-x=", StorescuProposeUncompr}, {"-xe", StorescuProposeLittle}, {"-xb", StorescuProposeBig},
+            {"-xs", StorescuProposeLossless}, {"-xy", StorescuProposeJpeg8}, {"-xx", StorescuProposeJpeg12},
+            {"-xv", StorescuProposeJ2kLossless}, {"-xw", StorescuProposeJ2kLossy}, {"-xr", StorescuProposeRle},
+            {"-xi", StorescuProposeImplicit}});
+    a.number("-to", c.GetStorescuTimeout());
+    a.number("-ta", c.GetStorescuAcseTimeout());
+    a.number("-td", c.GetStorescuDimseTimeout());
+    a.number("-pdu", c.GetStorescuMaxPdu());
+    a.number("--max-send-pdu", c.GetStorescuMaxSendPdu());
+    a.number("--repeat", c.GetStorescuRepeat());
+    a.flag("--no-halt", c.GetStorescuNoHalt());
+    a.flag("--abort", c.GetStorescuAbort());
+    a.flag("-up", c.GetStorescuUidPadding());
+    if (c.GetStorescuInventInstance()) {
+        a.add("+II");
+        auto count = [&](const char* option, const std::string& setting) {
+            if (!setting.empty()) {
+                a.add(option);
+                a.add(plainValue(std::to_string(settingNumber(setting)), "a count of sent objects"));
+            }
+        };
+        count("+IR", c.GetStorescuInventSeries());
+        count("+IS", c.GetStorescuInventStudy());
+        count("+IP", c.GetStorescuInventPatient());
+    }
+    addPeer(a, c.GetStorescuAet(), c.GetStorescuAec(), c.GetStorescuPeer(), c.GetStorescuPortNumber());
+    return a;
+}
+
+// findscu: the response folder, the level part, then the peer settings of the Movescu section.
+CommandLine findscuCommand(const std::string& prefix, const std::function<void(Args&)>& levelPart)
+{
+    const TConfFile& c = *ConfFile;
+    Args a("findscu");
+    // dcmtk 3.6.7: "-X" takes no prefix and writes rsp0001.dcm ... into the "-od" folder; the job's end renames
+    // them to PREFIX0001.dcm ... in the program folder.
+    a.add("-X");
+    a.add("-od");
+    a.add(folderArgument(TNetDicomService::ResponseFolder(prefix)));
+    levelPart(a);
+    a.flag("-d", c.GetMovescuDebugMode());
+    addPeer(a, c.GetMovescuAet(), c.GetMovescuAec(), c.GetMovescuPeer(), c.GetMovescuPortNumber());
+    return std::move(a.line());
+}
+
+// The patient keys of the filter: the patient's name and ID, "~" matching the value anywhere; every name when
+// the filter is empty.
+void addPatientKeys(Args& a, const std::vector<TQuery>& keys)
+{
+    if (keys.empty())
+        a.key("0010,0010", "*");
+    for (const auto& q : keys) {
+        for (std::string_view element : {"0010", "0020"})
+            if (isTag(q, "0010", element))
+                a.key("0010," + std::string(element), q.Operator == "~" ? "*" + q.Value + "*" : q.Value);
+    }
+}
+
+// The modality keys of the filter, whatever their operator.
+void addModalityKeys(Args& a, const std::vector<TQuery>& keys)
+{
+    for (const auto& q : keys)
+        if (isTag(q, "0008", "0060"))
+            a.key("0008,0060", q.Value);
+}
+
+} // namespace
+
+std::string TNetDicomService::ResponseFolder(const std::string& prefix)
+{
+    if (prefix.find('/') != std::string::npos)
+        throw ENetArgumentError("'" + prefix + "' is not accepted as a response prefix: it names a folder");
+    return AppFolder + "findscu-" + (prefix.empty() ? "rsp" : prefix) + "/";
+}
+
+std::string TNetDicomService::ReceiveFolder()
+{
+    return resolveFolder(ConfFile->GetStorescpOutputDirectory());
+}
+
+std::string TNetDicomService::RetrieveFolder()
+{
+    return resolveFolder(ConfFile->GetMovescuOutputDirectory());
+}
+
+CommandLine TNetDicomService::EchoscuCommand()
+{
+    const TConfFile& c = *ConfFile;
+    Args a("echoscu");
+    a.flag("-d", c.GetEchoscuDebugMode());
+    a.text("-aet", c.GetEchoscuAet(), "the calling AE title");
+    a.text("-aec", c.GetEchoscuAec(), "the called AE title");
+    a.add(plainValue(c.GetEchoscuPeer(), "the peer"));
+    a.add(plainValue(std::to_string(settingNumber(c.GetEchoscuPortNumber())), "the port"));
+    return std::move(a.line());
+}
+
+std::vector<CommandLine> TNetDicomService::StorescuCommands(const std::vector<std::string>& files)
+{
+    const TConfFile& c = *ConfFile;
+    bool profile = c.GetStorescuAssociationNegotiationProfile();
+    // dcmtk 3.6.7 proposes uncompressed syntaxes unless told otherwise and cannot convert a compressed file to
+    // them: compressed files go in a run of their own that proposes their syntaxes through the profile.
+    std::vector<std::string> plain, compressed;
+    for (const auto& f : files) {
+        std::string path = absoluteFile(f);
+        (profile || IsUncompressedSyntax(ReadTransferSyntaxUid(path)) ? plain : compressed).push_back(path);
+    }
+    std::vector<CommandLine> commands;
+    auto addRun = [&](bool withProfile, const std::vector<std::string>& paths) {
+        Args a = storescuOptions(c, withProfile);
+        for (const auto& p : paths)
+            a.add(p);
+        commands.push_back(std::move(a.line()));
+    };
+    if (!plain.empty() || compressed.empty())
+        addRun(profile, plain);
+    if (!compressed.empty())
+        addRun(true, compressed);
+    return commands;
+}
+
+CommandLine TNetDicomService::StorescpCommand()
+{
+    using namespace settings;
+    const TConfFile& c = *ConfFile;
+    Args a("storescp");
+    a.flag("-d", c.GetStorescpDebugMode());
+    addSyntaxes(a, c.GetStorescpAssociationNegotiationProfile() ? configProfile("storescp.cfg") : CommandLine{},
+        {{"+x=", StorescpProposeUncompr}, {"+xe", StorescpProposeLittle}, {"+xb", StorescpPreferBig},
+            {"+xs", StorescpPreferLossless}, {"+xy", StorescpPreferJpeg8}, {"+xx", StorescpPreferJpeg12},
+            {"+xv", StorescpPreferJ2kLossless}, {"+xw", StorescpPreferJ2kLossy}, {"+xr", StorescpPreferRle},
+            {"+xd", StorescpPreferDeflated}, {"+xi", StorescpPreferImplicit}});
+    a.number("-ta", c.GetStorescpAcseTimeout());
+    a.number("-td", c.GetStorescpDimseTimeout());
+    a.number("-pdu", c.GetStorescpMaxPdu());
+    a.flag("-up", c.GetStorescpUidPadding());
+    a.text("-aet", c.GetStorescpAet(), "the AE title");
+    if (int64_t port = settingNumber(c.GetStorescpPortNumber()); port > 0)
+        a.add(std::to_string(port));
+    // The receive folder is always given, absolute: the files land where the settings say whatever the
+    // current folder of the program is.
+    a.add("-od");
+    a.add(folderArgument(ReceiveFolder()));
+    if (c.GetStorescpSortInSubdir()) {
+        // dcmtk 3.6.7: "-ss" always takes a prefix; an empty one names the subfolders by the time alone.
+        a.add("-ss");
+        a.add(plainValue(c.GetStorescpSortInSubdirPrefix(), "the subfolder prefix"));
+    }
+    return std::move(a.line());
+}
+
+CommandLine TNetDicomService::FindPatientsCommand(const std::string& prefix) const
+{
+    return findscuCommand(prefix, [&](Args& a) {
+        a.add("-P");
+        a.key("0008,0052", "PATIENT");
+        addPatientKeys(a, QueryKeys);
+        a.returnKeys({"0010,0010", "0010,0020"});
+    });
+}
+
+CommandLine TNetDicomService::FindStudiesCommand(const std::string& patientId, const std::string& prefix)
+{
+    return findscuCommand(prefix, [&](Args& a) {
+        a.add("-S");
+        a.key("0008,0052", "STUDY");
+        a.key("0010,0020", patientId);
+        a.returnKeys({"0010,0010", "0010,0020", "0020,000D", "0020,000E", "0020,0011", "0008,0020", "0008,0030",
+            "0008,0050", "0008,1030"});
+    });
+}
+
+CommandLine TNetDicomService::FindSeriesCommand(const std::string& studyUid, const std::string& prefix) const
+{
+    return findscuCommand(prefix, [&](Args& a) {
+        addModalityKeys(a, QueryKeys);
+        a.add("-S");
+        a.key("0008,0052", "SERIES");
+        a.key("0020,000D", studyUid);
+        a.returnKeys({"0010,0020", "0020,000D", "0020,000E", "0020,0011", "0008,0060"});
+    });
+}
+
+CommandLine TNetDicomService::FindImagesCommand(const std::string& patientId, const std::string& studyUid,
+    const std::string& seriesUid, const std::string& prefix)
+{
+    return findscuCommand(prefix, [&](Args& a) {
+        a.add("-S");
+        a.key("0008,0052", "IMAGE");
+        a.key("0010,0020", patientId);
+        a.key("0020,000D", studyUid);
+        a.key("0020,000E", seriesUid);
+        a.returnKeys({"0020,0011", "0008,0018", "0008,0016", "0020,0013", "0002,0002"});
+    });
+}
+
+CommandLine TNetDicomService::MovescuCommand(const std::string& patientId, const std::string& studyUid,
+    const std::string& seriesUid, const std::string& sopUid)
+{
+    using namespace settings;
+    const TConfFile& c = *ConfFile;
+    Args a("movescu");
+    a.add("-S");
+    a.key("0008,0052", "IMAGE");
+    a.key("0010,0020", patientId);
+    a.key("0020,000D", studyUid);
+    a.key("0020,000E", seriesUid);
+    a.returnKey("0020,0011");
+    if (!sopUid.empty())
+        a.key("0008,0018", sopUid);
+    a.returnKeys({"0008,0016", "0020,0013", "0002,0002"});
+    a.flag("-d", c.GetMovescuDebugMode());
+    a.number("+P", c.GetMovescuPort());
+    addPeer(a, c.GetMovescuAet(), c.GetMovescuAec(), c.GetMovescuPeer(), c.GetMovescuPortNumber());
+    a.add("-od");
+    a.add(folderArgument(RetrieveFolder()));
+    // dcmtk 3.6.7: movescu reads no profile; accepting every syntax it supports covers what movescu.cfg lists.
+    addSyntaxes(a, c.GetMovescuAssociationNegotiationProfile() ? CommandLine{"+xa"} : CommandLine{},
+        {{"+x=", MovescuPreferUncompr}, {"+xe", MovescuPreferLittle}, {"+xb", MovescuPreferBig},
+            {"+xs", MovescuPreferLossless}, {"+xy", MovescuPreferJpeg8}, {"+xx", MovescuPreferJpeg12},
+            {"+xv", MovescuPreferJ2kLossless}, {"+xw", MovescuPreferJ2kLossy}, {"+xr", MovescuPreferRle},
+            {"+xi", MovescuPreferImplicit}});
+    return std::move(a.line());
+}
+
+bool IsUncompressedSyntax(std::string_view uid)
+{
+    for (std::string_view plain : {"", "1.2.840.10008.1.2", "1.2.840.10008.1.2.1", "1.2.840.10008.1.2.2",
+             "1.2.840.10008.1.2.1.99"})
+        if (uid == plain)
+            return true;
+    return false;
+}
+
+// The file meta information: 128 bytes of preamble, "DICM", then group 0002 in explicit VR little endian.
+std::string ReadTransferSyntaxUid(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    char magic[4] = {};
+    if (!in.seekg(128) || !in.read(magic, 4) || std::string_view(magic, 4) != "DICM")
+        return {};
+    auto u16 = [](const unsigned char* p) { return uint32_t(p[0] | p[1] << 8); };
+    // The meta information is small; a file that claims more is not read further.
+    constexpr uint32_t kMaxValue = 1 << 16;
+    for (int elements = 0; elements < 256; ++elements) {
+        unsigned char head[8];
+        if (!in.read(reinterpret_cast<char*>(head), 8) || u16(head) != 0x0002)
+            return {};
+        uint32_t element = u16(head + 2);
+        std::string_view vr(reinterpret_cast<const char*>(head + 4), 2);
+        uint32_t length = u16(head + 6);
+        if (vr == "OB" || vr == "OW" || vr == "OF" || vr == "SQ" || vr == "UT" || vr == "UN") {
+            unsigned char l[4];
+            if (!in.read(reinterpret_cast<char*>(l), 4))
+                return {};
+            length = u16(l) | u16(l + 2) << 16;
+        }
+        if (length > kMaxValue)
+            return {};
+        if (element == 0x0010) {
+            std::string value(length, '\0');
+            if (!in.read(value.data(), length))
+                return {};
+            while (!value.empty() && (value.back() == '\0' || value.back() == ' '))
+                value.pop_back();
+            return value;
+        }
+        if (!in.seekg(length, std::ios::cur))
+            return {};
+    }
+    return {};
+}

@@ -1,0 +1,71 @@
+#pragma once
+// What the network tests share: free ports, DICOM peers on the loopback interface (storescp and dcmqrscp with an
+// archive of test files), and a program folder whose settings point at them.
+#include "platform/ProcessRunner.h"
+#include "tests/common/TestSupport.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace kxtest {
+
+// A TCP port that nothing listens on now.
+int freePort();
+// True once something listens on the port (read from /proc/net, without connecting).
+bool waitUntilListening(int port);
+
+// Every program that the test process starts from now on binds its listening sockets to 127.0.0.1 only.
+void bindChildrenToLoopback();
+
+// An outside program that runs while the object lives, two minutes at the most; its output is kept.
+class Peer {
+public:
+    explicit Peer(const CommandLine& command);
+    ~Peer();
+    Peer(const Peer&) = delete;
+    Peer& operator=(const Peer&) = delete;
+    std::string output() const;
+
+private:
+    ChildProcess m_child;
+    std::thread m_reader;
+    mutable std::mutex m_mutex;
+    std::string m_output;
+};
+
+// A receiver: storescp storing into its own folder.
+class StoreScp {
+public:
+    StoreScp();
+    int port() const { return m_port; }
+    const std::string& folder() const { return m_dir.path(); }
+
+private:
+    TempDir m_dir;
+    int m_port;
+    std::unique_ptr<Peer> m_peer;
+};
+
+// A query/retrieve archive: dcmqrscp with the AE title "KXARCHIVE", storing into its own folder, that moves to
+// the AE title "KXMOVE" at 127.0.0.1:movePort().
+class Archive {
+public:
+    Archive();
+    int port() const { return m_port; }
+    int movePort() const { return m_movePort; }
+    // Stores the files into the archive with storescu.
+    void load(const std::vector<std::string>& files);
+
+private:
+    TempDir m_dir;
+    int m_port, m_movePort;
+    std::unique_ptr<Peer> m_peer;
+};
+
+// A DICOM element of a file as dcmdump shows it: the value between the brackets, or the text after '='.
+std::string dumpValue(const std::string& file, const std::string& tag);
+
+} // namespace kxtest
