@@ -1,8 +1,9 @@
 #pragma once
-// Numbers and byte texts at fixed positions of a file, in one byte order. The vendor layouts give their
-// fields as absolute positions (or positions found in the file itself); a field that does not lie wholly
-// inside the file reads as 0, and a byte text stops at the end of the file, so no position taken from a
-// damaged header can reach outside it.
+// Numbers and byte texts at fixed positions of a file, in one byte order, read where they lie. Unlike a
+// HeaderBlock, which holds one block of a header in memory, this serves layouts whose fields may be anywhere
+// in a file of any size: the headers a GE Genesis label points to, the notes after a BioRad image, the
+// directories and strip tables of a TIFF stack. A field that does not lie wholly inside the file reads as 0,
+// and a byte text stops at the end of the file, so no position taken from a damaged header reaches outside it.
 #include "imagefiles/WindowedFile.h"
 
 #include <cstdint>

@@ -1,8 +1,6 @@
 #include "imagefiles/analyze.h"
 
-#include "imagefiles/FileCase.h"
-#include "imagefiles/FileFields.h"
-#include "imagefiles/ReaderSupport.h"
+#include "imagefiles/HeaderFields.h"
 #include "platform/Numbers.h"
 
 #include <cerrno>
@@ -17,14 +15,6 @@ constexpr int64_t kHeaderSize = 348;
 std::string withExtension(const std::string& name, const char* extension)
 {
     return std::filesystem::path(name).replace_extension(extension).string();
-}
-
-std::string upperExtension(const std::string& name)
-{
-    std::string e = std::filesystem::path(name).extension().string();
-    for (char& c : e)
-        c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
-    return e;
 }
 
 } // namespace
@@ -62,10 +52,10 @@ bool ReadAnalyzeHeader(bool& HeaderOk, bool& ImageOk, std::string& HeaderText, s
         return false;
     }
     // The header's own size tells its byte order.
-    FileFields f(file, true);
-    if (f.uint32(0) != kHeaderSize) {
-        f.setLittleEndian(false);
-        if (f.uint32(0) != kHeaderSize) {
+    HeaderBlock f(file, 0, kHeaderSize, true);
+    if (f.u32(0) != kHeaderSize) {
+        f.LittleEndian = false;
+        if (f.u32(0) != kHeaderSize) {
             messages.information("This software can not read this header file.The header file is not in Analyze format.");
             return false;
         }
@@ -88,10 +78,10 @@ bool ReadAnalyzeHeader(bool& HeaderOk, bool& ImageOk, std::string& HeaderText, s
     ImageOk = true;
 
     HeaderText = "Analyze format";
-    AddLine(HeaderText, "XYZ dim:" + std::to_string(Data.XDim) + "/" + std::to_string(Data.YDim) + "/" +
+    AddTextLine(HeaderText, "XYZ dim:" + std::to_string(Data.XDim) + "/" + std::to_string(Data.YDim) + "/" +
                             std::to_string(Data.ZDim));
-    AddLine(HeaderText, "XYZ mm:" + MmText(Data.XMm) + "/" + MmText(Data.YMm) + "/" + MmText(Data.ZMm));
-    AddLine(HeaderText, "Bits per pixel: " + std::to_string(bits));
+    AddTextLine(HeaderText, "XYZ mm:" + FormatMm(Data.XMm) + "/" + FormatMm(Data.YMm) + "/" + FormatMm(Data.ZMm));
+    AddTextLine(HeaderText, "Bits per pixel: " + std::to_string(bits));
     if (bits > 16) {
         messages.information("This software can only read 8/16-bit Analyze images.");
         ImageOk = false;
@@ -100,18 +90,14 @@ bool ReadAnalyzeHeader(bool& HeaderOk, bool& ImageOk, std::string& HeaderText, s
     const std::string imageName = withExtension(FileName, ".img");
     const std::string found = FindFileAnyCase(imageName);
     FileName = found.empty() ? imageName : found;
-    if (ImageOk && found.empty()) {
-        messages.information("Unable to find the image file of this Analyze header: " + imageName);
-        ImageOk = false;
-    }
     if (ImageOk)
-        ImageOk = ImageDataFits(Data, static_cast<int64_t>(fs::file_size(found, ec)), nullptr, messages);
+        ImageOk = ImageFitsFile(Data, FileName, messages);
     return true;
 }
 
 std::string FindAnalyzeHeader(const std::string& FileName)
 {
-    const std::string extension = upperExtension(FileName);
+    const std::string extension = UpperExtension(FileName);
     if (extension != ".HDR" && extension != ".IMG")
         return {};
     const std::string header = FindFileAnyCase(withExtension(FileName, ".hdr"));

@@ -2,6 +2,7 @@
 
 #include "imagefiles/WindowedFile.h"
 #include "imagefiles/dicom_descriptions.h"
+#include "imagefiles/dicom_recognition.h"
 #include "platform/Numbers.h"
 
 #include <algorithm>
@@ -939,7 +940,7 @@ void ReadMedicalHeader(bool DecodeCompressed, bool BuildHeaderText, bool Recogni
     ImageOk = true;
     HeaderText.clear();
     WindowedFile file;
-    if (!file.open(FileName)) {
+    if (!file.open(FileName) || (UseCompanionHeader(FileName) && !file.open(FileName))) {
         messages.information("ERROR" + FileName);
         ImageOk = false;
         return;
@@ -953,8 +954,14 @@ void ReadMedicalHeader(bool DecodeCompressed, bool BuildHeaderText, bool Recogni
     }
     Data.LittleEndian = 1;
 
-    // Recognition of the other formats (vendor, research, TIFF and BMP layouts, by extension and signature)
-    // comes here, before the DICOM walk; a recognised file is read by its own reader and the call ends.
+    const RecognitionSwitches switches{BuildHeaderText, RecogniseEcat, AllowSliceTable, RecogniseOtherFormats,
+                                       RecogniseVendorFormats};
+    if (RecogniseFormat(file, switches, Data, HeaderOk, ImageOk, HeaderText, FileName, tables, messages) ==
+        Recognition::Done) {
+        if (!HeaderOk)
+            ImageOk = false;
+        return;
+    }
 
     const WalkOptions options{DecodeCompressed, BuildHeaderText, ReadPalettes};
     DicomWalk walk(file, options, Data, tables, HeaderText, ImageOk, messages);

@@ -1,6 +1,7 @@
 #include "imagefiles/vendor_formats.h"
 
 #include "imagefiles/FileFields.h"
+#include "imagefiles/HeaderFields.h"
 #include "imagefiles/ReaderSupport.h"
 #include "platform/Numbers.h"
 
@@ -35,7 +36,7 @@ std::string dimLine(std::string_view label, const DICOMdata& d)
 
 std::string mmLine(std::string_view label, const DICOMdata& d)
 {
-    return std::string(label) + MmText(d.XMm) + "/" + MmText(d.YMm) + "/" + MmText(d.ZMm);
+    return std::string(label) + FormatMm(d.XMm) + "/" + FormatMm(d.YMm) + "/" + FormatMm(d.ZMm);
 }
 
 // ---- GE Genesis ---------------------------------------------------------------------------------------
@@ -85,9 +86,9 @@ void ReadGenesisHeader(DICOMdata& Data, bool& HeaderOk, bool& ImageOk, std::stri
     GenesisImageValues values;
     if (dat) {
         HeaderText = "GE Genesis Signa DAT tape format";
-        AddLine(HeaderText, "Suite: " + f.bytes(114, 4));
-        AddLine(HeaderText, "Patient Name: " + f.bytes(211, 25));
-        AddLine(HeaderText, "Patient ID: " + f.bytes(198, 13));
+        AddTextLine(HeaderText, "Suite: " + f.bytes(114, 4));
+        AddTextLine(HeaderText, "Patient Name: " + f.bytes(211, 25));
+        AddTextLine(HeaderText, "Patient ID: " + f.bytes(198, 13));
         const std::string modality = f.bytes(419, 3);
         const bool mr = modality.starts_with("MR");
         if (!mr && !modality.starts_with("CT"))
@@ -97,14 +98,14 @@ void ReadGenesisHeader(DICOMdata& Data, bool& HeaderOk, bool& ImageOk, std::stri
             return run.stop("This image does not have the required label 'IMGF'. This is not a Genesis DAT image.");
         values = readGenesisImageHeader(f, kDatImageHeader, Data);
         if (mr) {
-            AddLine(HeaderText, "TR[usec]: " + number(f.int32(2352)));
-            AddLine(HeaderText, "TInvert[usec]: " + number(f.int32(2356)));
-            AddLine(HeaderText, "TE[usec]: " + number(f.int32(2360)));
-            AddLine(HeaderText, "Number of echoes: " + number(f.int16(2366)));
-            AddLine(HeaderText, "Echo: " + number(f.int16(2368)));
-            AddLine(HeaderText, "NEX: " + floatText(f.float32(2208)));
-            AddLine(HeaderText, "Coil: " + f.bytes(2520, 17));
-            AddLine(HeaderText, "Sequence: " + f.bytes(2466, 33));
+            AddTextLine(HeaderText, "TR[usec]: " + number(f.int32(2352)));
+            AddTextLine(HeaderText, "TInvert[usec]: " + number(f.int32(2356)));
+            AddTextLine(HeaderText, "TE[usec]: " + number(f.int32(2360)));
+            AddTextLine(HeaderText, "Number of echoes: " + number(f.int16(2366)));
+            AddTextLine(HeaderText, "Echo: " + number(f.int16(2368)));
+            AddTextLine(HeaderText, "NEX: " + floatText(f.float32(2208)));
+            AddTextLine(HeaderText, "Coil: " + f.bytes(2520, 17));
+            AddTextLine(HeaderText, "Sequence: " + f.bytes(2466, 33));
         }
     }
 
@@ -118,11 +119,11 @@ void ReadGenesisHeader(DICOMdata& Data, bool& HeaderOk, bool& ImageOk, std::stri
     if (imageHeaderGiven == 0 && Data.ImageStart == 8432) {
         values = readGenesisImageHeader(f, kOlderImageHeader, Data);
     } else if (!dat) {
-        AddLine(HeaderText, "GE Genesis Signa format");
+        AddTextLine(HeaderText, "GE Genesis Signa format");
         if (label == 0 && f.int32(label + 136) != 0) {
             const int64_t exam = f.uint32(label + 132);
-            AddLine(HeaderText, "Patient Name: " + f.bytes(exam + 97, 25));
-            AddLine(HeaderText, "Patient ID: " + f.bytes(exam + 84, 13));
+            AddTextLine(HeaderText, "Patient Name: " + f.bytes(exam + 97, 25));
+            AddTextLine(HeaderText, "Patient ID: " + f.bytes(exam + 84, 13));
         }
         const int64_t imageHeader = (label == 3228 || label == 3240) ? 2186 : int64_t{f.uint32(label + 148)};
         if (imageHeader + 58 < f.size() && imageHeaderGiven != 0)
@@ -135,16 +136,16 @@ void ReadGenesisHeader(DICOMdata& Data, bool& HeaderOk, bool& ImageOk, std::stri
     const bool packed = compression == 2 || compression == 4;
     if (compressed) {
         Data.GenesisCompressed = true;
-        AddLine(HeaderText, "Compressed data");
+        AddTextLine(HeaderText, "Compressed data");
     }
     if (packed) {
         Data.GenesisTablePos = f.uint32(label + 64);
-        AddLine(HeaderText, "Packed data");
+        AddTextLine(HeaderText, "Packed data");
     }
-    AddLine(HeaderText, "Image Number: " + number(Data.ImageNumber));
-    AddLine(HeaderText, "Slice Thickness/Gap: " + MmText(values.thickness) + "/" + MmText(values.gap));
-    AddLine(HeaderText, dimLine("XYZ dim: ", Data));
-    AddLine(HeaderText, mmLine("XYZ mm: ", Data));
+    AddTextLine(HeaderText, "Image Number: " + number(Data.ImageNumber));
+    AddTextLine(HeaderText, "Slice Thickness/Gap: " + FormatMm(values.thickness) + "/" + FormatMm(values.gap));
+    AddTextLine(HeaderText, dimLine("XYZ dim: ", Data));
+    AddTextLine(HeaderText, mmLine("XYZ mm: ", Data));
     // Packed and compressed rows have lengths of their own: only their start can be checked here.
     run.finish(compressed || packed);
 }
@@ -230,19 +231,19 @@ void ReadMagnetomHeader(DICOMdata& Data, bool& HeaderOk, bool& ImageOk, std::str
     }
 
     HeaderText = "Siemens Magnetom Vision Format";
-    AddLine(HeaderText, "Name: " + name);
-    AddLine(HeaderText, "ID: " + id);
-    AddLine(HeaderText, "Institution: " + institution);
-    AddLine(HeaderText, "Study DD/MM/YYYY: " + number(day) + "/" + number(month) + "/" + number(year));
-    AddLine(HeaderText, "Image Hour/Min/Sec: " + number(hour) + ":" + twoDigits(minute) + ":" + twoDigits(second));
-    AddLine(HeaderText, "Magnetic Field Strength: " + doubleText(fieldStrength));
-    AddLine(HeaderText, "Image index: " + number(Data.AcquisitionNumber));
-    AddLine(HeaderText, "Time Repitition/Echo [TR/TE]: " + doubleText(tr) + "/" + doubleText(te));
-    AddLine(HeaderText, "Flip Angle: " + doubleText(flipAngle));
-    AddLine(HeaderText, "Slice Thickness/Gap: " + MmText(thickness) + "/" + MmText(gap));
-    AddLine(HeaderText, dimLine("XYZ dim:", Data));
-    AddLine(HeaderText, "XY matrix:" + number(Data.MosaicCols) + "/" + number(Data.MosaicRows));
-    AddLine(HeaderText, mmLine("XYZ mm:", Data));
+    AddTextLine(HeaderText, "Name: " + name);
+    AddTextLine(HeaderText, "ID: " + id);
+    AddTextLine(HeaderText, "Institution: " + institution);
+    AddTextLine(HeaderText, "Study DD/MM/YYYY: " + number(day) + "/" + number(month) + "/" + number(year));
+    AddTextLine(HeaderText, "Image Hour/Min/Sec: " + number(hour) + ":" + twoDigits(minute) + ":" + twoDigits(second));
+    AddTextLine(HeaderText, "Magnetic Field Strength: " + doubleText(fieldStrength));
+    AddTextLine(HeaderText, "Image index: " + number(Data.AcquisitionNumber));
+    AddTextLine(HeaderText, "Time Repitition/Echo [TR/TE]: " + doubleText(tr) + "/" + doubleText(te));
+    AddTextLine(HeaderText, "Flip Angle: " + doubleText(flipAngle));
+    AddTextLine(HeaderText, "Slice Thickness/Gap: " + FormatMm(thickness) + "/" + FormatMm(gap));
+    AddTextLine(HeaderText, dimLine("XYZ dim:", Data));
+    AddTextLine(HeaderText, "XY matrix:" + number(Data.MosaicCols) + "/" + number(Data.MosaicRows));
+    AddTextLine(HeaderText, mmLine("XYZ mm:", Data));
     run.finish(false);
 }
 
@@ -261,11 +262,11 @@ void ReadElscintHeader(DICOMdata& Data, bool& HeaderOk, bool& ImageOk, std::stri
         return run.stop("Unable to read this file: it does start with the Elscint signature.");
 
     HeaderText = "Elscint Format";
-    AddLine(HeaderText, "Patient Name: " + f.bytes(4, 20));
-    AddLine(HeaderText, "Patient ID: " + f.bytes(24, 13));
-    AddLine(HeaderText, "Doctor & Ward: " + f.bytes(100, 20));
-    AddLine(HeaderText, "Comments: " + f.bytes(120, 40));
-    AddLine(HeaderText, f.byte(163) == 1 ? "Sex: M" : "Sex: F");
+    AddTextLine(HeaderText, "Patient Name: " + f.bytes(4, 20));
+    AddTextLine(HeaderText, "Patient ID: " + f.bytes(24, 13));
+    AddTextLine(HeaderText, "Doctor & Ward: " + f.bytes(100, 20));
+    AddTextLine(HeaderText, "Comments: " + f.bytes(120, 40));
+    AddTextLine(HeaderText, f.byte(163) == 1 ? "Sex: M" : "Sex: F");
 
     Data.AcquisitionNumber = f.word(38);
     Data.ImageNumber = f.byte(40);
@@ -280,18 +281,18 @@ void ReadElscintHeader(DICOMdata& Data, bool& HeaderOk, bool& ImageOk, std::stri
 
     const uint8_t compression = f.byte(376);
     switch (compression) {
-    case 0: AddLine(HeaderText, "Compression: None"); break;
-    case 1: AddLine(HeaderText, "Compression: Old"); break;
-    case 2: AddLine(HeaderText, "Compression: 2400 Elite"); break;
-    case 22: AddLine(HeaderText, "Compression: Twin"); break;
-    default: AddLine(HeaderText, "Compression: Unknown " + number(compression)); break;
+    case 0: AddTextLine(HeaderText, "Compression: None"); break;
+    case 1: AddTextLine(HeaderText, "Compression: Old"); break;
+    case 2: AddTextLine(HeaderText, "Compression: 2400 Elite"); break;
+    case 22: AddTextLine(HeaderText, "Compression: Twin"); break;
+    default: AddTextLine(HeaderText, "Compression: Unknown " + number(compression)); break;
     }
     Data.ElscintCompressed = compression != 0;
 
-    AddLine(HeaderText, "Image/Study Number: " + number(Data.ImageNumber) + "/" + number(Data.AcquisitionNumber));
-    AddLine(HeaderText, dimLine("XYZ dim: ", Data));
-    AddLine(HeaderText, "Window Center/Width: " + number(Data.WindowCenter) + "/" + number(Data.WindowWidth));
-    AddLine(HeaderText, mmLine("XYZ mm: ", Data));
+    AddTextLine(HeaderText, "Image/Study Number: " + number(Data.ImageNumber) + "/" + number(Data.AcquisitionNumber));
+    AddTextLine(HeaderText, dimLine("XYZ dim: ", Data));
+    AddTextLine(HeaderText, "Window Center/Width: " + number(Data.WindowCenter) + "/" + number(Data.WindowWidth));
+    AddTextLine(HeaderText, mmLine("XYZ mm: ", Data));
     run.finish(Data.ElscintCompressed);
 }
 
@@ -373,7 +374,7 @@ void ReadPickerHeader(bool BuildHeaderText, DICOMdata& Data, bool& HeaderOk, boo
                     continue;
                 const std::string value = f.bytes(tableEnd + f.word(record + 8), f.word(record + 10));
                 if (BuildHeaderText)
-                    AddLine(HeaderText, name + ": " + value);
+                    AddTextLine(HeaderText, name + ": " + value);
                 if (name == "RCNFSIZ")
                     fieldOfView = digitsOf(value);
                 else if (name == "SCNTHKM")
@@ -384,11 +385,11 @@ void ReadPickerHeader(bool BuildHeaderText, DICOMdata& Data, bool& HeaderOk, boo
             if (fieldOfView != 0) {
                 Data.XMm = double(fieldOfView) / Data.XDim;
                 Data.YMm = double(fieldOfView) / Data.YDim;
-                AddLine(HeaderText, "Voxel Size: " + MmText(Data.XMm) + "x" + MmText(Data.YMm));
+                AddTextLine(HeaderText, "Voxel Size: " + FormatMm(Data.XMm) + "x" + FormatMm(Data.YMm));
             }
             if (thicknessM != 0 && thicknessN != 0) {
                 Data.ZMm = double(thicknessN) / thicknessM;
-                AddLine(HeaderText, "Slice Thickness: " + MmText(Data.ZMm));
+                AddTextLine(HeaderText, "Slice Thickness: " + FormatMm(Data.ZMm));
             }
         }
     }
@@ -402,32 +403,15 @@ namespace {
 constexpr int64_t kBioRadHeader = 76;
 constexpr int64_t kBioRadNote = 96;
 
-// The fields of a text, separated by runs of spaces.
-std::vector<std::string_view> spaceFields(std::string_view text)
-{
-    std::vector<std::string_view> fields;
-    size_t at = 0;
-    while (at < text.size()) {
-        const size_t begin = text.find_first_not_of(' ', at);
-        if (begin == std::string_view::npos)
-            break;
-        const size_t end = std::min(text.find(' ', begin), text.size());
-        fields.push_back(text.substr(begin, end - begin));
-        at = end;
-    }
-    return fields;
-}
-
 // A note such as "AXIS_2 001 0.000000e+00 2.514000e-01 microns" gives the distance between samples along
 // axis 2 (columns), 3 (rows) or 4 (slices) in its fourth field.
 void readBioRadNote(const std::string& text, DICOMdata& d)
 {
     if (text.size() <= 6)
         return;
-    std::string head = text.substr(0, 6);
-    std::transform(head.begin(), head.end(), head.begin(), [](char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; });
+    const std::string head = UpperCase(std::string_view(text).substr(0, 6));
     double* target = head == "AXIS_2" ? &d.XMm : head == "AXIS_3" ? &d.YMm : head == "AXIS_4" ? &d.ZMm : nullptr;
-    const std::vector<std::string_view> fields = spaceFields(text);
+    const std::vector<std::string_view> fields = SplitFields(text, " ");
     if (target && fields.size() >= 4)
         TryParseDouble(fields[3], *target);
 }

@@ -84,13 +84,13 @@ TEST(AnalyzeReader, AMissingOrShortImageFileMakesTheImageUnusable)
     EXPECT_TRUE(r.returned && r.headerOk);
     EXPECT_FALSE(r.imageOk);
     EXPECT_EQ(r.fileName, dir.file("lone.img"));
-    EXPECT_EQ(r.messages.texts(), std::vector<std::string>{"Unable to find the image file of this Analyze header: " + dir.file("lone.img")});
+    EXPECT_EQ(r.messages.texts(), std::vector<std::string>{"Unable to find the image " + dir.file("lone.img")});
 
     r = ReadAnalyze(Fixture("ct_cut.hdr"));
     EXPECT_TRUE(r.returned && r.headerOk);
     EXPECT_FALSE(r.imageOk);
-    EXPECT_EQ(r.messages.texts(), std::vector<std::string>{"This file is too short for its image: the header describes 32768 bytes "
-                                                           "of image data from position 0, but the file holds only 30000 bytes."});
+    EXPECT_EQ(r.messages.texts(), std::vector<std::string>{"The file " + Fixture("ct_cut.img") +
+                                                           " is too short for the image its header describes: it may be truncated."});
 }
 
 TEST(AnalyzeReader, HeadersThatAreNoAnalyzeAreRefused)

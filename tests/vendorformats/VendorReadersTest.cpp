@@ -409,6 +409,7 @@ TEST(VendorReaders, AnImageThatDoesNotFitItsFileIsNotUsable)
         EXPECT_TRUE(r.headerOk) << r.text;
         EXPECT_FALSE(r.imageOk) << r.text;
         ASSERT_EQ(r.messages.messages.size(), 1u) << r.text;
-        EXPECT_TRUE(r.messages.messages[0].text.starts_with("This file is too short for its image")) << r.text;
+        EXPECT_EQ(r.messages.messages[0].text, "The file " + path + " is too short for the image its header describes: it may be truncated.")
+            << r.text;
     }
 }

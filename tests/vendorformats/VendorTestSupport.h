@@ -55,6 +55,17 @@ inline Result ReadAnalyze(const std::string& path)
     return r;
 }
 
+// ReadMedicalHeader with the switches of the image window's load, the header text on: recognition hands the
+// file to its reader.
+inline Result ReadMedical(const std::string& path)
+{
+    Result r;
+    r.fileName = path;
+    ReadMedicalHeader(true, true, true, true, true, true, true, r.data, r.headerOk, r.imageOk, r.text, r.fileName,
+                      r.tables, r.messages);
+    return r;
+}
+
 // A file of the "vendor" fixture group.
 inline std::string Fixture(const std::string& name)
 {

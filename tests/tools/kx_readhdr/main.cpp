@@ -1,11 +1,13 @@
-// kx_readhdr FILE [--text]
+// kx_readhdr FILE [--text] [--ecat]
 // Reads FILE the way an image window loads it (an Analyze pair through its header, anything else through the
-// medical-format reader) and prints every field of the header record as Name=value, then HeaderOk, ImageOk,
-// FrameCount and the FileName the reader left (the data file of a header-and-data pair); with --text also the
-// header text (carriage returns as line feeds).
+// medical-format reader) and prints every field of the header record as Name=value,
+// then HeaderOk, ImageOk, FrameCount and FileName (the file that holds the pixels, which the reader may have
+// changed); with --text also the header text (carriage returns as line feeds). --ecat reads FILE as ECAT, as
+// a load that is asked to read ECAT does (ECAT 6 files have no signature to be recognised by).
 // Messages go to standard error as "MESSAGE: text".
 #include "imagefiles/analyze.h"
 #include "imagefiles/dicom.h"
+#include "imagefiles/dicom_research.h"
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
 
@@ -29,11 +31,17 @@ void print(const char* name, float value) { print(name, FormatGeneral(value, 7))
 
 int main(int argc, char** argv)
 {
-    if (argc < 2 || argc > 3 || (argc == 3 && std::string(argv[2]) != "--text")) {
-        std::fprintf(stderr, "usage: kx_readhdr FILE [--text]\n");
+    bool usable = argc >= 2, withText = false, asEcat = false;
+    for (int i = 2; i < argc; ++i) {
+        const std::string option = argv[i];
+        withText = withText || option == "--text";
+        asEcat = asEcat || option == "--ecat";
+        usable = usable && (option == "--text" || option == "--ecat");
+    }
+    if (!usable) {
+        std::fprintf(stderr, "usage: kx_readhdr FILE [--text] [--ecat]\n");
         return 2;
     }
-    const bool withText = argc == 3;
     std::string fileName = argv[1];
     DICOMdata d;
     ReaderTables tables;
@@ -41,7 +49,9 @@ int main(int argc, char** argv)
     std::string text;
     StderrMessageSink messages;
     const std::string analyzeHeader = FindAnalyzeHeader(fileName);
-    if (!analyzeHeader.empty()) {
+    if (asEcat) {
+        ReadEcatHeader(d, withText, true, headerOk, imageOk, text, fileName, tables, messages);
+    } else if (!analyzeHeader.empty()) {
         fileName = analyzeHeader;
         ReadAnalyzeHeader(headerOk, imageOk, text, fileName, d, messages);
     } else {
