@@ -12,11 +12,6 @@ namespace {
 
 constexpr int64_t kHeaderSize = 348;
 
-std::string withExtension(const std::string& name, const char* extension)
-{
-    return std::filesystem::path(name).replace_extension(extension).string();
-}
-
 } // namespace
 
 bool ReadAnalyzeHeader(bool& HeaderOk, bool& ImageOk, std::string& HeaderText, std::string& FileName, DICOMdata& Data,
@@ -87,7 +82,7 @@ bool ReadAnalyzeHeader(bool& HeaderOk, bool& ImageOk, std::string& HeaderText, s
         ImageOk = false;
     }
 
-    const std::string imageName = withExtension(FileName, ".img");
+    const std::string imageName = WithoutExtension(FileName) + ".img";
     const std::string found = FindFileAnyCase(imageName);
     FileName = found.empty() ? imageName : found;
     if (ImageOk)
@@ -100,7 +95,7 @@ std::string FindAnalyzeHeader(const std::string& FileName)
     const std::string extension = UpperExtension(FileName);
     if (extension != ".HDR" && extension != ".IMG")
         return {};
-    const std::string header = FindFileAnyCase(withExtension(FileName, ".hdr"));
+    const std::string header = FindFileAnyCase(WithoutExtension(FileName) + ".hdr");
     std::error_code ec;
     if (header.empty() || std::filesystem::file_size(header, ec) != kHeaderSize || ec)
         return {};
