@@ -1,6 +1,7 @@
 #include "imageview/engine/DisplayEngine.h"
 
 #include "imagefiles/JPEG_IO.h"
+#include "imagefiles/dicom_research.h"
 #include "imageview/engine/BmpPicture.h"
 #include "platform/Numbers.h"
 
@@ -130,8 +131,7 @@ bool DisplayEngine::LoadData(const std::string& fileName, bool ForceAnalyze, boo
     return true;
 }
 
-bool DisplayEngine::loadMedical([[maybe_unused]] bool forceAnalyze, [[maybe_unused]] bool forceEcat,
-                                bool headerAlreadyRead)
+bool DisplayEngine::loadMedical(bool forceAnalyze, bool forceEcat, bool headerAlreadyRead)
 {
     IsMedicalImage = true;
     const std::string ext = upperExtension(FileName);
@@ -146,9 +146,12 @@ bool DisplayEngine::loadMedical([[maybe_unused]] bool forceAnalyze, [[maybe_unus
     if (headerAlreadyRead) {
         headerRead = true;
         HeaderOK = true;
+    } else if (forceAnalyze) {
+        // The readers have no Analyze reader yet: such a header is refused below.
+        HeaderOK = false;
+    } else if (forceEcat) {
+        ReadEcatHeader(Header, true, true, headerRead, HeaderOK, HeaderText, FileName, m_readerTables, m_messages);
     } else {
-        // The format recognition of ReadMedicalHeader hands ECAT files to their reader. A forced Analyze
-        // header goes the same way until the Analyze reader is among the readers, and is then refused below.
         ReadMedicalHeader(true, false, true, true, true, true, true, Header, headerRead, HeaderOK, HeaderText, FileName,
                           m_readerTables, m_messages);
     }
