@@ -7,6 +7,7 @@
 #   bench/engine/run.sh BUILD FIXTURES
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../lib.sh"
 build=$1
 work="$build/bench-engine"
 mkdir -p "$work"
@@ -44,17 +45,6 @@ awk -F, '/_mean"/ { gsub(/"/, "", $1); t[$1] = $3 }
     printf "window change  engine %8.1f us   memcpy %8.1f us   ratio %5.2f   goal <= 3: %s\n", win, copy, ratio,
            ratio <= 3 ? "met" : "MISSED" }' window.csv
 
-# best COMMAND...: the shortest of five runs in nanoseconds, output thrown away.
-best() {
-  local min=0 start t
-  for _ in 1 2 3 4 5; do
-    start=$(date +%s%N)
-    "$@" > /dev/null 2>&1
-    t=$(( $(date +%s%N) - start ))
-    if [ "$min" = 0 ] || [ "$t" -lt "$min" ]; then min=$t; fi
-  done
-  echo "$min"
-}
 "$build/bin/kx_render" jpeg96.dcm --info | grep -q '^Slices=96$' # warms the page cache, checks the file
 ours=$(best "$build/bin/kx_render" jpeg96.dcm --info)
 theirs=$(best dcmj2pnm jpeg96.dcm frame1.pgm)

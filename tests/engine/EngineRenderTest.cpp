@@ -74,6 +74,14 @@ TEST(EngineRender, ColourImagesMatchTheirReferences)
             << c.name << " against " << c.reference;
 }
 
+TEST(EngineRender, SixteenBitColourShowsItsHighBytes)
+{
+    kxtest::TempDir dir;
+    const std::string source = kxtest::fixture("decoders/src_rgb16.dcm");
+    ASSERT_EQ(kxtest::run({"dcmj2pnm", source, dir.file("rgb16.ppm")}).exitCode, 0);
+    EXPECT_EQ(maxDifference(render(source), readPnm(dir.file("rgb16.ppm"))), 0);
+}
+
 TEST(EngineRender, UnsignedSamplesAbove32767KeepTheirValues)
 {
     Engine e;
