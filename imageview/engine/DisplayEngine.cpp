@@ -227,7 +227,7 @@ bool DisplayEngine::loadPicture()
     BufferRows = p.height;
     HeaderOK = true;
     m_picture = std::move(p);
-    m_host.pictureChanged(m_picture, {m_picture.width, m_picture.height});
+    showPicture({m_picture.width, m_picture.height});
     return true;
 }
 
@@ -859,26 +859,28 @@ void DisplayEngine::RefreshZoom()
     } else if (!Pixels8.empty()) {
         SetDimension(BufferRows, BufferCols, 8, Pixels8, true);
     } else { // a plain picture: the control stretches it
-        const int64_t z = DCMzoomPct;
-        m_host.pictureChanged(m_picture, {static_cast<int>(std::max<int64_t>(1, m_picture.width * z / 100)),
-                                          static_cast<int>(std::max<int64_t>(1, m_picture.height * z / 100))});
+        showPicture(zoomed());
         return;
     }
     DICOMImageRefreshAndSize();
 }
 
-PictureSize DisplayEngine::ControlSize() const
+PictureSize DisplayEngine::zoomed() const
 {
-    if (DCMsmoothOn || m_picture.empty())
-        return {m_picture.width, m_picture.height};
     const int64_t z = DCMzoomPct;
     return {static_cast<int>(std::clamp<int64_t>(m_picture.width * z / 100, 1, std::numeric_limits<int32_t>::max())),
             static_cast<int>(std::clamp<int64_t>(m_picture.height * z / 100, 1, std::numeric_limits<int32_t>::max()))};
 }
 
+void DisplayEngine::showPicture(PictureSize control)
+{
+    m_control = control;
+    m_host.pictureChanged(m_picture, control);
+}
+
 void DisplayEngine::DICOMImageRefreshAndSize()
 {
-    m_host.pictureChanged(m_picture, ControlSize());
+    showPicture(DCMsmoothOn || m_picture.empty() ? PictureSize{m_picture.width, m_picture.height} : zoomed());
 }
 
 std::vector<OverlayText> DisplayEngine::MosaicLabels(int total) const
@@ -917,7 +919,7 @@ void DisplayEngine::ShowMagnifier(int x, int y)
 {
     if (!CleanPicture)
         return;
-    const PictureSize control = ControlSize();
+    const PictureSize control = m_control;
     if (control.width < 1 || control.height < 1)
         return;
     const int64_t px = RoundToInt64(double(x) * m_picture.height / control.height);

@@ -115,8 +115,9 @@ public:
     void SetWinWidth(double width);   // store, RefreshZoom
     void RefreshZoom();
     void DICOMImageRefreshAndSize();
-    // The image control's size: the picture's with smoothing, else the picture's times the zoom.
-    PictureSize ControlSize() const;
+    // The image control's size, as last given to the host: the picture's with smoothing, else the picture's
+    // times the zoom (a plain picture's after a zoom change too).
+    PictureSize ControlSize() const { return m_control; }
     // The image window's overlay: mosaic labels "slice:total" with font size and colour.
     OverlayLabels OverlayData() const;
     // The labels of a shown mosaic, each tile's slice followed by ":" and `total`.
@@ -216,6 +217,8 @@ private:
     double mosaicStep(int64_t tiles) const;
     bool mosaicRequested() const;
     void computeHistograms();
+    PictureSize zoomed() const;
+    void showPicture(PictureSize control);
 
     EngineHost& m_host;
     MessageSink& m_messages;
@@ -225,5 +228,6 @@ private:
     std::unique_ptr<WindowLut16> m_lut;
     std::vector<uint8_t> m_spare;    // the previous picture's pixels, reused for the next one
     Picture m_picture;
+    PictureSize m_control;           // the image control's size
     bool m_mosaicShown = false;      // the buffer shown is a mosaic of several slices
 };
