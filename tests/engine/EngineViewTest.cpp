@@ -250,3 +250,51 @@ TEST(EngineView, NewSlicesAndWindowsReachTheHost)
     EXPECT_EQ(e.host.changes, before + 2);
     EXPECT_EQ(e.engine.DCMwinCenter, 2000);
 }
+
+namespace {
+
+// Single-frame files joined into a series, as KX_Preview joins them.
+class SeriesHost final : public EngineHost {
+public:
+    PictureSize clientSize() const override { return {800, 600}; }
+    void pictureChanged(const Picture&, PictureSize) override {}
+    int seriesCount() const override { return static_cast<int>(files.size()); }
+    SeriesFrame seriesFrame(int b) const override { return files.at(static_cast<size_t>(b - 1)); }
+    std::vector<SeriesFrame> files;
+};
+
+SeriesFrame seriesFrameOf(const std::string& path)
+{
+    DICOMdata h;
+    ReaderTables tables;
+    bool headerOk = false, imageOk = false;
+    std::string text, name = path;
+    kxtest::RecordingMessageSink messages;
+    ReadMedicalHeader(false, false, true, false, true, true, false, h, headerOk, imageOk, text, name, tables, messages);
+    EXPECT_TRUE(imageOk) << path;
+    return {path, h.ImageStart, h.WindowWidth};
+}
+
+} // namespace
+
+TEST(EngineView, AJoinedSeriesShowsItsFilesAsFrames)
+{
+    SeriesHost host;
+    for (const char* name : {"g8.dcm", "g8_mono1.dcm", "g8_palette.dcm"})
+        host.files.push_back(seriesFrameOf(file(name)));
+    kxtest::RecordingMessageSink messages;
+    DisplayEngine engine(host, messages);
+    ASSERT_TRUE(engine.LoadData(file("g8.dcm"), false, false, false));
+    EXPECT_EQ(engine.ImageSlices(), 3);
+    EXPECT_EQ(engine.VxlVal(1, 0, false), 255);
+    engine.DisplayImage(false, 2, engine.DCMwinWidth, engine.DCMwinCenter);
+    EXPECT_EQ(engine.VxlVal(1, 0, false), 0) << "the inverted copy";
+    // A mosaic spans the series: slice 3 in the third tile.
+    engine.DCMmosaicCols = 3;
+    engine.DCMmosaicLastSlice = 3;
+    engine.Redisplay();
+    EXPECT_EQ(engine.BufferCols, 3 * 130 + 2);
+    EXPECT_EQ(engine.VxlVal(2 * 130 + 2 + 1, 2, false), 255);
+    EXPECT_EQ(engine.VxlVal(130 + 2 + 1, 2, false), 0);
+    EXPECT_TRUE(messages.texts().empty());
+}
