@@ -1,5 +1,6 @@
 #include "platform/Numbers.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -166,4 +167,23 @@ std::string FormatGeneral(double x, int precision)
     std::string fixed(buf, end2);
     stripZeros(fixed);
     return fixed;
+}
+
+std::string FormatFixedPrecision(double x, int precision, int decimals)
+{
+    if (!std::isfinite(x) || x == 0)
+        return FormatFixed(x, decimals);
+    // The decimal exponent once the value is rounded to `precision` significant digits.
+    char buf[64];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, precision - 1);
+    std::string sci(buf, end);
+    int exponent = std::stoi(sci.substr(sci.find('e') + 1));
+    if (exponent >= precision)
+        return FormatGeneral(x, precision);
+    // One rounding, at whichever limit is coarser, then zeros up to the wanted decimals.
+    int shown = std::min(decimals, precision - 1 - exponent);
+    std::string s = FormatFixed(x, shown);
+    if (shown < decimals)
+        s += (shown == 0 ? "." : "") + std::string(decimals - shown, '0');
+    return s;
 }

@@ -27,3 +27,7 @@ std::string FormatFixed(double x, int decimals);
 // The shortest general form with at most `precision` significant digits: "12.5", "0.001", "1E20",
 // "1.5E-6". Scientific when the exponent is at least `precision` or below -5.
 std::string FormatGeneral(double x, int precision = 15);
+// Fixed notation with `decimals` decimals, the value first rounded to at most `precision` significant
+// digits ("123.456" with 4 and 2 gives "123.50"); a value with more integer digits than `precision` is
+// written in FormatGeneral's exponent form ("1.235E5").
+std::string FormatFixedPrecision(double x, int precision, int decimals);

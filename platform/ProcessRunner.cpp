@@ -129,7 +129,7 @@ ChildProcess::~ChildProcess()
     }
 }
 
-int ChildProcess::start(const CommandLine& command, OutputCapture capture)
+int ChildProcess::start(const CommandLine& command, OutputCapture capture, int stdoutFd)
 {
     if (command.empty() || command.front().empty()) {
         m_failedCall = "posix_spawn";
@@ -156,8 +156,13 @@ int ChildProcess::start(const CommandLine& command, OutputCapture capture)
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
-    if (capture == OutputCapture::Merged)
+    if (capture != OutputCapture::Stderr)
+        posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+    else if (stdoutFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, stdoutFd, 1);
+    else
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (capture == OutputCapture::Merged || capture == OutputCapture::Stderr)
         posix_spawn_file_actions_adddup2(&actions, outPipe[1], 2);
     else if (capture == OutputCapture::Separate)
         posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);

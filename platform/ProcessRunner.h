@@ -29,6 +29,7 @@ enum class OutputCapture {
     Stdout,   // standard output through the pipe; standard error stays ours
     Merged,   // standard output and error through one pipe, in the order the program wrote them
     Separate, // each through a pipe of its own
+    Stderr,   // standard error through the pipe; standard output into the descriptor given to start()
 };
 
 struct ExitStatus {
@@ -50,8 +51,9 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     // Starts command[0] as it stands (no search) with the whole vector as its arguments. Returns 0, or the
-    // errno of the failure, with failedCall() naming the system call that failed.
-    int start(const CommandLine& command, OutputCapture capture);
+    // errno of the failure, with failedCall() naming the system call that failed. With capture Stderr the
+    // program's standard output is `stdoutFd` (/dev/null when -1); the caller keeps its own descriptor.
+    int start(const CommandLine& command, OutputCapture capture, int stdoutFd = -1);
     const char* failedCall() const { return m_failedCall; }
     pid_t pid() const { return m_pid; }
 

@@ -3,6 +3,9 @@
 -- Integer columns take the decimal integers the program writes; text columns any text; real columns the
 -- '.'-decimal texts of measured values.
 PRAGMA user_version = 1;
+-- Write-ahead logging: an import writes its rows in one transaction per file, and with a rollback journal the
+-- syncs of each commit cost more than the import's own work. Readers and the writer no longer block each other.
+PRAGMA journal_mode = WAL;
 
 -- One row per archived image file; id is the image id every other table calls id_iod.
 CREATE TABLE IF NOT EXISTS tbl_iod (
@@ -29,8 +32,12 @@ CREATE TABLE IF NOT EXISTS tbl_iod_attribute (
     id_iod INTEGER
 );
 CREATE INDEX IF NOT EXISTS idx_iod_attribute_iod ON tbl_iod_attribute (id_iod);
-CREATE INDEX IF NOT EXISTS idx_iod_attribute_value ON tbl_iod_attribute (value);
-CREATE INDEX IF NOT EXISTS idx_iod_attribute_tag ON tbl_iod_attribute (group_number, element_number);
+-- Images are looked up by their SOP Instance UID; an index over every value (or every tag) would be updated at
+-- hundreds of places per imported image and cost more than the import itself.
+DROP INDEX IF EXISTS idx_iod_attribute_value;
+DROP INDEX IF EXISTS idx_iod_attribute_tag;
+CREATE INDEX IF NOT EXISTS idx_iod_attribute_sop ON tbl_iod_attribute (value)
+    WHERE group_number = '0008' AND element_number = '0018';
 
 -- The drawings of each image: one main row per drawing, its detail in the table of its kind.
 CREATE TABLE IF NOT EXISTS tbl_draw_objects (

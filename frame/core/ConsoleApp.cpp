@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <string_view>
+#include <unistd.h>
 
 namespace {
 
@@ -96,10 +99,31 @@ private:
     bool m_delivered = false; // the buffer was delivered by a carriage return or the length limit just now
 };
 
+// The file that takes a program's standard output: opened (made or emptied) before the program starts.
+struct OutputFile {
+    explicit OutputFile(const std::string& path)
+    {
+        if (path.empty())
+            return;
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd < 0)
+            throw EConsoleAppError("Could not write " + path + ": " + std::strerror(errno));
+    }
+    ~OutputFile() { close(); }
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+    void close()
+    {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+    int fd = -1;
+};
+
 } // namespace
 
-uint32_t RunConsoleApp(const std::string& programName, const std::vector<std::string>& parameters,
-    std::vector<std::string>* output, const ConsoleLineEvent& onLine)
+std::string LocateConsoleApp(const std::string& programName)
 {
     std::string ext = upperExtension(programName);
     if (!ext.empty() && ext != ".EXE" && ext != ".COM")
@@ -107,12 +131,19 @@ uint32_t RunConsoleApp(const std::string& programName, const std::vector<std::st
     std::string path = FindProgram(programName);
     if (path.empty())
         throw EConsoleAppError("Could not find file " + programName);
+    return path;
+}
 
-    CommandLine command{path};
+uint32_t RunConsoleApp(const std::string& programName, const std::vector<std::string>& parameters,
+    std::vector<std::string>* output, const ConsoleLineEvent& onLine, const std::string& stdoutFile)
+{
+    CommandLine command{LocateConsoleApp(programName)};
     command.insert(command.end(), parameters.begin(), parameters.end());
+    OutputFile file(stdoutFile);
     ChildProcess child;
-    if (int error = child.start(command, OutputCapture::Stdout))
+    if (int error = child.start(command, stdoutFile.empty() ? OutputCapture::Stdout : OutputCapture::Stderr, file.fd))
         throw EConsoleAppError(std::strerror(error));
+    file.close(); // the program holds its own copy
 
     LineAssembler lines(output, onLine, child.pid());
     char block[kReadBlock];

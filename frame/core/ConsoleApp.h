@@ -21,13 +21,19 @@ public:
 // then goes on by itself.
 inline constexpr uint32_t kStillActive = 259;
 
-// Runs `programName` (found in the program folder, then on PATH; ".exe" may be given and is dropped) with
-// `parameters`, each one argument, and returns its exit code (128 + the signal for a program that a signal
-// ended). Lines are added to `output` and handed to `onLine` as they arrive, both optional:
+// The absolute path of the program RunConsoleApp runs for `programName`: found in the program folder, then on
+// PATH; ".exe" may be given and is dropped. Throws EConsoleAppError for a name with an extension other than .exe
+// or .com ("%s has invalid file extension") and for a program not found ("Could not find file %s").
+std::string LocateConsoleApp(const std::string& programName);
+
+// Runs `programName` (see LocateConsoleApp) with `parameters`, each one argument, and returns its exit code
+// (128 + the signal for a program that a signal ended). Lines are added to `output` and handed to `onLine` as
+// they arrive, both optional:
 // a line ends at a line feed, a carriage return or both; text after a lone carriage return replaces the line
 // it ended; a line is cut after 256 characters. The last line is delivered at the end, even when empty,
-// unless the output ended with a lone carriage return. Throws EConsoleAppError for a name with an extension
-// other than .exe or .com ("%s has invalid file extension"), for a program not found ("Could not find file
-// %s") and, with the system's message, when the program cannot be started.
+// unless the output ended with a lone carriage return. With `stdoutFile` the program's standard output goes
+// into that file, made or emptied, byte for byte, and the lines are those of its standard error instead.
+// Throws EConsoleAppError as LocateConsoleApp does, for a `stdoutFile` that cannot be written ("Could not write
+// %s: " and the system's message) and, with the system's message, when the program cannot be started.
 uint32_t RunConsoleApp(const std::string& programName, const std::vector<std::string>& parameters,
-    std::vector<std::string>* output, const ConsoleLineEvent& onLine = {});
+    std::vector<std::string>* output, const ConsoleLineEvent& onLine = {}, const std::string& stdoutFile = {});

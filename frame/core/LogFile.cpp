@@ -16,14 +16,18 @@ LogFile::~LogFile()
     stop();
 }
 
-std::string LogTimestamp()
+std::string LocalTimeText(const char* format)
 {
     std::time_t now = std::time(nullptr);
     std::tm tm {};
     localtime_r(&now, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
-    return buf;
+    char buf[64];
+    return std::string(buf, std::strftime(buf, sizeof buf, format, &tm));
+}
+
+std::string LogTimestamp()
+{
+    return LocalTimeText("%Y-%m-%d %H:%M:%S");
 }
 
 bool LogFile::start(const std::string& path, std::string_view program, std::string_view version)

@@ -46,5 +46,7 @@ private:
     std::thread m_writer;
 };
 
+// The local date and time now, in a strftime() format.
+std::string LocalTimeText(const char* format);
 // "2026-12-14 14:42:34": the local date and time used by the banners.
 std::string LogTimestamp();

@@ -151,10 +151,8 @@ std::vector<std::string> protectedFolders()
         folders.push_back(home);
     if (!AppFolder.empty()) {
         folders.push_back(AppFolder);
-        if (ConfFile) {
-            std::string images = ConfFile->GetLocalDbImagesFolder();
-            folders.push_back(!images.empty() && images.front() == '/' ? images : AppFolder + images);
-        }
+        if (ConfFile)
+            folders.push_back(ImagesFolderPath(ConfFile->GetLocalDbImagesFolder()));
     }
     return folders;
 }
@@ -565,6 +563,11 @@ void ForceFolder(const std::string& path)
 WindowHandle FindProcessWindow(int64_t)
 {
     return 0;
+}
+
+std::string ImagesFolderPath(const std::string& folderText)
+{
+    return AddTrailingBackslash(folderText.starts_with('/') ? folderText : AppFolder + folderText);
 }
 
 int32_t GetLastInsertId(SqliteDb& db, std::string_view table)

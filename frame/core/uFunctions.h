@@ -103,6 +103,9 @@ void ForceFolder(const std::string& path);
 // A top-level window of the process. Linux gives console programs no window, so there is never one: 0.
 using WindowHandle = uintptr_t;
 WindowHandle FindProcessWindow(int64_t processId);
+// The archive's images folder for its stored folder text (localdb-images-folder): an absolute text as it is, a
+// relative one inside AppFolder; ending in '/'.
+std::string ImagesFolderPath(const std::string& folderText);
 // "SELECT last_insert_rowid() AS last_id FROM " + table on that connection: the first row's last_id, 0 when
 // the table has no row. `table` must be a plain table name; anything else throws SqliteError.
 int32_t GetLastInsertId(SqliteDb& db, std::string_view table);

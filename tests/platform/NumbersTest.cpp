@@ -55,3 +55,14 @@ TEST(Numbers, GeneralFormIsShortest)
                                               {1.5e-6, "1.5E-6"}, {0.00012, "0.00012"}, {-2.0 / 3, "-0.666666666666667"}})
         EXPECT_EQ(FormatGeneral(c.x), c.want) << c.x;
 }
+
+TEST(Numbers, FixedFormWithLimitedSignificantDigits)
+{
+    struct Case { double x; int precision, decimals; const char* want; };
+    for (auto c : std::initializer_list<Case>{{123.456, 4, 2, "123.50"}, {2.5, 4, 2, "2.50"}, {0, 4, 2, "0.00"},
+                                              {1234.56, 4, 2, "1235.00"}, {-9.87654, 4, 2, "-9.88"},
+                                              {0.0012345, 4, 2, "0.00"}, {12345.6, 4, 2, "1.235E4"},
+                                              {9999.96, 4, 2, "1E4"}, {999.96, 4, 2, "1000.00"},
+                                              {1.23456789, 7, 7, "1.2345680"}, {12345678.9, 7, 7, "1.234568E7"}})
+        EXPECT_EQ(FormatFixedPrecision(c.x, c.precision, c.decimals), c.want) << c.x;
+}

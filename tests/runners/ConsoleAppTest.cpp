@@ -83,3 +83,25 @@ TEST(RunConsoleApp, FailsBeforeStartingWithTheTextOfTheFailure)
         EXPECT_EQ(list, Lines{"before"}) << c.name;
     }
 }
+
+TEST(RunConsoleApp, WritesStandardOutputIntoAFileAndReadsTheErrorLines)
+{
+    TempDir folder;
+    const std::string file = folder.file("out.txt");
+    kxtest::writeFile(file, "an older and longer text\n");
+    Lines list;
+    uint32_t code = RunConsoleApp("sh", {"-c", "printf 'a\\0b\\r\\n%300s|\\n' x; echo oops >&2; exit 3"}, &list, {}, file);
+    EXPECT_EQ(code, 3u);
+    EXPECT_EQ(kxtest::readFile(file), std::string("a\0b\r\n", 5) + std::string(299, ' ') + "x|\n");
+    EXPECT_EQ(list, (Lines{"oops", ""}));
+
+    list = {"before"};
+    try {
+        RunConsoleApp("sh", {"-c", "exit 0"}, &list, {}, folder.file("no/such/folder/out.txt"));
+        ADD_FAILURE() << "ran without its output file";
+    } catch (const EConsoleAppError& e) {
+        EXPECT_EQ(std::string(e.what()), "Could not write " + folder.file("no/such/folder/out.txt") +
+                                             ": No such file or directory");
+    }
+    EXPECT_EQ(list, Lines{"before"});
+}

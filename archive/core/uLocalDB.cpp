@@ -1,0 +1,190 @@
+#include "archive/core/uLocalDB.h"
+
+#include "archive/core/DicomXml.h"
+#include "frame/core/LogFile.h"
+#include "frame/core/uFunctions.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kSopInstanceUid = "0008,0018";
+// The rows of (0008,0018) are selected with the condition of their partial index, written out, so that SQLite
+// uses it; the tag has no letters, so its case does not matter.
+const char* const kSopInstanceUidOfImage = "SELECT value FROM tbl_iod_attribute "
+    "WHERE id_iod = ? AND group_number = '0008' AND element_number = '0018' ORDER BY id LIMIT 1";
+const char* const kImageOfSopInstanceUid = "SELECT id_iod FROM tbl_iod_attribute "
+    "WHERE value = ? AND group_number = '0008' AND element_number = '0018' ORDER BY id LIMIT 1";
+
+bool isBlank(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](unsigned char c) { return c <= ' '; });
+}
+
+std::string fileNameOf(const std::string& path)
+{
+    return fs::path(path).filename().string();
+}
+
+// Copies through a hidden temporary file, so that a failed copy (a full disk) never leaves a cut file in place
+// of an archived one. Failures are silent: the import goes on without its copy.
+void copyIntoArchive(const std::string& from, const std::string& folder, const std::string& name)
+{
+    std::error_code ec;
+    std::string to = folder + name;
+    if (fs::equivalent(from, to, ec))
+        return; // the archived file itself
+    std::string part = folder + "." + name + ".part";
+    if (fs::copy_file(from, part, fs::copy_options::overwrite_existing, ec))
+        fs::rename(part, to, ec);
+    if (ec)
+        fs::remove(part, ec);
+}
+
+const char* const kInsertAttribute =
+    "INSERT INTO tbl_iod_attribute (group_number, element_number, vr, vm, len, name, value, id_iod) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?, ?)";
+
+int32_t insertAttribute(SqliteDb& db, SqliteStatement& insert, int32_t imageId, const DicomXmlElement& e)
+{
+    insert.reset();
+    insert.bind(1, TagGroup(e.tag)).bind(2, TagElement(e.tag)).bind(3, e.vr).bind(4, e.vm).bind(5, e.len);
+    insert.bind(6, e.name).bind(7, e.value).bind(8, imageId);
+    insert.run();
+    return static_cast<int32_t>(db.lastInsertRowId());
+}
+
+} // namespace
+
+TLocalDB::TLocalDB(std::string imagesFolderText, std::string databaseName)
+    : m_imagesFolderText(std::move(imagesFolderText)),
+      m_databaseName(std::move(databaseName)),
+      m_db(AppFolder + "KX_Viewer.s3db")
+{
+}
+
+std::string TLocalDB::GetImagesFolderPath() const
+{
+    return ImagesFolderPath(m_imagesFolderText);
+}
+
+int32_t TLocalDB::GetImageCount()
+{
+    SqliteStatement q = m_db.prepare("SELECT COUNT(*) AS total FROM tbl_iod");
+    return q.step() ? q.intAt("total") : 0;
+}
+
+int32_t TLocalDB::LastInsertId(std::string_view table)
+{
+    return GetLastInsertId(m_db, table);
+}
+
+std::optional<int32_t> TLocalDB::findImageByName(const std::string& name)
+{
+    SqliteStatement q = m_db.prepare("SELECT id FROM tbl_iod WHERE name = ? ORDER BY id LIMIT 1");
+    q.bind(1, name);
+    if (!q.step())
+        return std::nullopt;
+    return q.intAt("id");
+}
+
+int32_t TLocalDB::GetOrAddImage(const std::string& fileName)
+{
+    if (std::optional<int32_t> id = findImageByName(fileName))
+        return *id;
+    SqliteStatement insert = m_db.prepare("INSERT INTO tbl_iod (name, date_ins) VALUES (?, ?)");
+    insert.bind(1, fileName).bind(2, LocalTimeText("%d/%m/%Y %H:%M:%S")).run();
+    return static_cast<int32_t>(m_db.lastInsertRowId());
+}
+
+int32_t TLocalDB::AddAttribute(int32_t imageId, const std::string& tag, const std::string& vr, const std::string& vm,
+    const std::string& len, const std::string& name, const std::string& value)
+{
+    SqliteStatement insert = m_db.prepare(kInsertAttribute);
+    return insertAttribute(m_db, insert, imageId, {tag, vr, vm, len, name, value});
+}
+
+std::string TLocalDB::archivedSopInstanceUid(int32_t imageId)
+{
+    SqliteStatement q = m_db.prepare(kSopInstanceUidOfImage);
+    q.bind(1, imageId);
+    return q.step() ? q.textAt("value") : std::string();
+}
+
+std::string TLocalDB::archiveName(const std::string& fileName, const std::string& uid)
+{
+    const std::string folder = GetImagesFolderPath();
+    const fs::path name(fileName);
+    for (int n = 0;; ++n) {
+        std::string candidate =
+            n == 0 ? fileName : name.stem().string() + "_" + std::to_string(n) + name.extension().string();
+        if (std::optional<int32_t> id = findImageByName(candidate)) {
+            if (!uid.empty() && archivedSopInstanceUid(*id) == uid)
+                return candidate;
+            continue;
+        }
+        std::error_code ec;
+        // The file's own name replaces a stray copy of that name; a new name must be free on disk too.
+        if (n == 0 || !fs::exists(fs::symlink_status(folder + candidate, ec)))
+            return candidate;
+    }
+}
+
+int32_t TLocalDB::ImportDicomFile(const std::string& filePath, const std::string& xmlPath, bool duplicateCheck)
+{
+    std::string error;
+    std::optional<std::vector<DicomXmlElement>> elements = ReadDicomXmlElements(xmlPath, error);
+    if (elements && elements->empty())
+        error = xmlPath + ": no header element";
+    if (!elements || elements->empty()) {
+        LogFile::instance().add("Not imported: " + filePath + ": " + error);
+        return -1;
+    }
+    std::string uid = FindDicomXmlValue(*elements, kSopInstanceUid).value_or("");
+    std::string name = archiveName(fileNameOf(filePath), uid);
+    copyIntoArchive(filePath, GetImagesFolderPath(), name);
+    if (duplicateCheck && FindImageBySopInstanceUid(uid) > 0)
+        return 0;
+
+    SqliteTransaction transaction(m_db);
+    int32_t imageId = GetOrAddImage(name);
+    SqliteStatement insert = m_db.prepare(kInsertAttribute);
+    for (const DicomXmlElement& e : *elements)
+        insertAttribute(m_db, insert, imageId, e);
+    transaction.commit();
+    return imageId;
+}
+
+int32_t TLocalDB::FindImageByValue(const std::string& text)
+{
+    if (isBlank(text))
+        return -1;
+    SqliteStatement q = m_db.prepare("SELECT id_iod FROM tbl_iod_attribute WHERE value = ? ORDER BY id LIMIT 1");
+    q.bind(1, text);
+    return q.step() ? q.intAt("id_iod") : -1;
+}
+
+int32_t TLocalDB::FindImageBySopInstanceUid(const std::string& uid)
+{
+    if (isBlank(uid))
+        return -1;
+    SqliteStatement q = m_db.prepare(kImageOfSopInstanceUid);
+    q.bind(1, uid);
+    return q.step() ? q.intAt("id_iod") : -1;
+}
+
+int32_t TLocalDB::DeleteImage(const std::string& filePath)
+{
+    std::string name = fileNameOf(filePath);
+    if (std::optional<int32_t> id = findImageByName(name)) {
+        m_db.prepare("DELETE FROM tbl_iod WHERE id = ?").bind(1, *id).run();
+        m_db.prepare("DELETE FROM tbl_iod_attribute WHERE id_iod = ?").bind(1, *id).run();
+    }
+    // unlink() leaves folders alone, also when the path names none but the images folder itself.
+    ::unlink((GetImagesFolderPath() + name).c_str());
+    return 0;
+}

@@ -1,0 +1,78 @@
+#include "frame/core/uDicomObject.h"
+
+#include "frame/core/ConsoleApp.h"
+#include "frame/core/LogFile.h"
+#include "frame/core/uConfigFile.h"
+#include "frame/core/uFunctions.h"
+
+#include <filesystem>
+#include <unistd.h>
+
+namespace {
+
+// An absolute path begins with '/', so a program can never read it as an option.
+std::string programPath(const std::string& path)
+{
+    return path.empty() ? path : std::filesystem::absolute(path).lexically_normal().string();
+}
+
+// dcmodify's form of a tag: in parentheses, so the argument never begins with '-'.
+std::string tagArgument(const std::string& tag)
+{
+    return "(" + tag + ")";
+}
+
+} // namespace
+
+TDicomObject::TDicomObject(std::string fileName, MessageReceiver* wnd)
+    : m_wnd(wnd),
+      m_fileName(std::move(fileName)),
+      m_xmlFileName(ConfFile->ToAbsolutePath(ConfFile->GetTemporaryFolder()) + FileNameNoExt(m_fileName) + ".xml")
+{
+    TLogWin::Instance().SetTarget(m_output, m_wnd);
+}
+
+::CommandLine TDicomObject::prepare(const std::string& program, std::vector<std::string> arguments,
+    const std::string& stdoutFile)
+{
+    m_output->clear();
+    ::CommandLine command{LocateConsoleApp(program)};
+    command.insert(command.end(), std::make_move_iterator(arguments.begin()), std::make_move_iterator(arguments.end()));
+    m_commandLine = QuoteCommandLine(command);
+    if (!stdoutFile.empty())
+        m_commandLine += " > " + QuoteCommandLine({stdoutFile});
+    LogFile::instance().add(m_commandLine);
+    return command;
+}
+
+uint32_t TDicomObject::run(const ::CommandLine& command, const std::string& stdoutFile)
+{
+    return RunConsoleApp(command.front(), {command.begin() + 1, command.end()}, m_output.get(),
+        [this](pid_t, const std::string& line) { m_lastLine = line; }, stdoutFile);
+}
+
+uint32_t TDicomObject::ConvertToXml(const std::string& outputPath)
+{
+    std::string xml = programPath(outputPath.empty() ? m_xmlFileName : outputPath);
+    ::unlink(xml.c_str());
+    return run(prepare("dcm2xml", {programPath(m_fileName), xml}));
+}
+
+uint32_t TDicomObject::DumpToText(const std::string& outputPath)
+{
+    std::string text = programPath(outputPath.empty() ? m_fileName + ".txt" : outputPath);
+    return run(prepare("dcmdump", {"+L", programPath(m_fileName)}, text), text);
+}
+
+void TDicomObject::ModifyTag(const std::string& tag, const std::string& value, bool insert)
+{
+    ::CommandLine command =
+        prepare("dcmodify", {"-nb", insert ? "-i" : "-m", tagArgument(tag) + "=" + value, programPath(m_fileName)});
+    StartActionThread({command}, m_thread, akDcmodify, ConfFile->LangText(1605), ConfFile->LangText(1606));
+}
+
+void TDicomObject::EraseTag(const std::string& tag)
+{
+    ::CommandLine command = prepare("dcmodify", {"-nb", "-e", tagArgument(tag), programPath(m_fileName)});
+    RunConsoleApp(command.front(), {command.begin() + 1, command.end()}, m_output.get());
+}

@@ -1,0 +1,64 @@
+#pragma once
+// One DICOM file and the three DCMTK programs KX_Viewer runs on single files: dcm2xml (header as XML), dcmdump
+// (header as text) and dcmodify (change, insert or erase one tag). Each command line is written to the log file
+// as it runs. Conversion, dump and erase run on the calling thread; a modify or insert runs as a job whose end
+// reaches the window as WM_JOB_FINISHED with kind akDcmodify.
+// Paths reach the programs made absolute and values only inside their "(tag)=value" argument, so neither can
+// become an option. dcmodify is told to keep no FILE.bak. GUI thread only; ConfFile must be set.
+#include "frame/core/uActionThread.h"
+#include "frame/core/uLogWindow.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TDicomObject {
+public:
+    // Registers this object's output list and `wnd` as the log sink's target.
+    TDicomObject(std::string fileName, MessageReceiver* wnd);
+    TDicomObject(const TDicomObject&) = delete;
+    TDicomObject& operator=(const TDicomObject&) = delete;
+
+    // Writes the header as XML to `outputPath` (empty: XmlFileName()) and returns dcm2xml's exit code. The
+    // output file is deleted first, so a failed conversion never leaves an older file's XML behind.
+    uint32_t ConvertToXml(const std::string& outputPath = {});
+    // Writes the dump text (long values whole) to `outputPath` (empty: the file's path + ".txt") and returns
+    // dcmdump's exit code. The output file is emptied first; Output() gets dcmdump's error lines.
+    uint32_t DumpToText(const std::string& outputPath = {});
+    // Starts a job that sets `tag` ("gggg,eeee", or a dcmodify path such as "0008,1140)[0].(0008,1150") to
+    // `value`: inserted when absent with `insert`, else only changed. Returns at once. Throws EConsoleAppError
+    // when dcmodify is not found.
+    void ModifyTag(const std::string& tag, const std::string& value, bool insert);
+    // Erases `tag` and waits for dcmodify; its result is not looked at.
+    void EraseTag(const std::string& tag);
+
+    // The lines of the last run (the log sink's target while this object is the latest registrant).
+    const std::shared_ptr<LogLines>& Output() const { return m_output; }
+    MessageReceiver* Wnd() const { return m_wnd; }
+    const std::string& FileName() const { return m_fileName; }
+    // The temporary folder + the file's name without folder and extension + ".xml".
+    const std::string& XmlFileName() const { return m_xmlFileName; }
+    // The last command line, as written to the log file.
+    const std::string& CommandLine() const { return m_commandLine; }
+    // The job of the last modify or insert; none before the first.
+    const std::shared_ptr<TActionThread>& Thread() const { return m_thread; }
+    // The last output line of the last conversion or dump.
+    const std::string& LastLine() const { return m_lastLine; }
+
+private:
+    // Clears Output(), writes the command line (with its output file) to the log and returns it: the program's
+    // path, then `arguments`.
+    ::CommandLine prepare(const std::string& program, std::vector<std::string> arguments,
+        const std::string& stdoutFile = {});
+    // Runs a prepared command on this thread, its output lines into Output() and the last one into LastLine().
+    uint32_t run(const ::CommandLine& command, const std::string& stdoutFile = {});
+
+    const std::shared_ptr<LogLines> m_output = std::make_shared<LogLines>();
+    MessageReceiver* m_wnd;
+    std::string m_fileName;
+    std::string m_xmlFileName;
+    std::string m_commandLine;
+    std::shared_ptr<TActionThread> m_thread;
+    std::string m_lastLine;
+};

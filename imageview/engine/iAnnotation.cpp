@@ -1,0 +1,8 @@
+#include "imageview/engine/iAnnotation.h"
+
+void TiAnnotation::Draw(DrawingCanvas& canvas) const
+{
+    canvas.setBrushClear();
+    canvas.setFont(Font);
+    canvas.textOut(X, Y, Text);
+}

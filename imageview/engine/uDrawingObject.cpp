@@ -1,0 +1,99 @@
+#include "imageview/engine/uDrawingObject.h"
+
+#include "platform/Numbers.h"
+
+#include <utility>
+
+namespace {
+
+template <class T>
+std::shared_ptr<T> copyOf(const std::shared_ptr<T>& source)
+{
+    if (!source)
+        return nullptr;
+    auto copy = std::make_shared<T>();
+    copy->Assign(*source);
+    return copy;
+}
+
+} // namespace
+
+int32_t DrawingNameTextId(int32_t kind)
+{
+    switch (kind) {
+    case itLine: return 810;
+    case itLine2: return 811;
+    case itPolygon: return 812;
+    case itFreehand: return 813;
+    case itLineVer: return 814;
+    case itLineHor: return 815;
+    case itShape: return 816;
+    case itLineVerAxis: return 817;
+    case itLineHorAxis: return 818;
+    case itAngle: return 819;
+    case itText: return 820;
+    default: return 0;
+    }
+}
+
+DrawRect* TDrawObject::KindRect()
+{
+    return const_cast<DrawRect*>(std::as_const(*this).KindRect());
+}
+
+const DrawRect* TDrawObject::KindRect() const
+{
+    switch (Kind) {
+    case itLine: return &Line;
+    case itLineVer: return &LineVer;
+    case itLineHor: return &LineHor;
+    case itLineVerAxis: return &LineVerAxis;
+    case itLineHorAxis: return &LineHorAxis;
+    case itShape: return &Shape;
+    default: return nullptr;
+    }
+}
+
+void TDrawObject::Assign(const TDrawObject& source)
+{
+    if (&source == this)
+        return;
+    Line = LineVer = LineHor = Shape = LineVerAxis = LineHorAxis = DrawRect{};
+    Frame = source.Frame;
+    Color = source.Color;
+    Kind = source.Kind;
+    Value = source.Value;
+    if (const DrawRect* rect = source.KindRect())
+        *KindRect() = *rect;
+    Line2 = Kind == itLine2 ? copyOf(source.Line2) : nullptr;
+    Polygon = Kind == itPolygon ? copyOf(source.Polygon) : nullptr;
+    Freehand = Kind == itFreehand ? copyOf(source.Freehand) : nullptr;
+    Angle = Kind == itAngle ? copyOf(source.Angle) : nullptr;
+    Annotation = Kind == itText ? copyOf(source.Annotation) : nullptr;
+}
+
+DrawObjectList CopyToOtherFrames(const TDrawObject& record, int32_t frameCount)
+{
+    DrawObjectList copies;
+    for (int32_t frame = 1; frame <= frameCount; ++frame) {
+        if (frame == record.Frame)
+            continue;
+        auto copy = std::make_shared<TDrawObject>();
+        copy->Assign(record);
+        copy->Frame = frame;
+        copies.push_back(std::move(copy));
+    }
+    return copies;
+}
+
+std::string FormatMeasuredValue(double value)
+{
+    return FormatFixedPrecision(value, 4, 2);
+}
+
+std::string DrawObjectValueText(const TDrawObject& record)
+{
+    if (record.Kind == itText)
+        return record.Annotation ? record.Annotation->GetText() : std::string();
+    return FormatMeasuredValue(record.Value);
+}

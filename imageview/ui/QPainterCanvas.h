@@ -1,0 +1,33 @@
+#pragma once
+// The drawing objects' canvas over a QPainter: the image window's drawing layer and off-screen bitmaps.
+// Pen width and style and the brush style stay as the caller set them on the painter; only colours change.
+#include "imageview/engine/DrawingCanvas.h"
+
+#include <QColor>
+#include <QFont>
+#include <QPoint>
+
+class QPainter;
+
+// 0x00BBGGRR, or a system colour (top bit set, index in the low byte) taken from the application's palette.
+QColor ToQColor(ColorValue color);
+
+class QPainterCanvas final : public DrawingCanvas {
+public:
+    explicit QPainterCanvas(QPainter& painter) : m_painter(painter) {}
+
+    void setPenColor(ColorValue color) override;
+    void setBrushColor(ColorValue color) override;
+    void setBrushClear() override;
+    void setFont(const FontAttributes& font) override;
+    void moveTo(int32_t x, int32_t y) override;
+    void lineTo(int32_t x, int32_t y) override;
+    void fillRect(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
+    void setPixel(int32_t x, int32_t y, ColorValue color) override;
+    void textOut(int32_t x, int32_t y, std::string_view text) override;
+
+private:
+    QPainter& m_painter;
+    QPoint m_penPosition;
+    QColor m_fontColor{Qt::black};
+};

@@ -1,0 +1,248 @@
+#include "imageview/ui/uDrawingChronology.h"
+
+#include "frame/core/uConfigFile.h"
+#include "frame/core/uFunctions.h"
+#include "frame/core/uMessages.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QStyle>
+#include <QTableWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+enum Column { ColNumber, ColName, ColFrame, ColValue, ColumnCount };
+constexpr int kColumnWidths[ColumnCount] = {30, 101, 35, 61};
+
+QString langText(int id)
+{
+    return ConfFile ? QString::fromStdString(ConfFile->LangText(id)) : QString();
+}
+
+} // namespace
+
+TDrawingChronology::TDrawingChronology(QWidget* parent) : QDockWidget(parent)
+{
+    setObjectName("DrawingChronology");
+    setWindowTitle("Cronologia");
+
+    auto* panel = new QWidget(this);
+    panel->setObjectName("PanelContent");
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    m_grid = new QTableWidget(0, ColumnCount, panel);
+    m_grid->setObjectName("Grid");
+    m_grid->setItemPrototype(new TChronoGridCell);
+    m_grid->setFont(QFont("Arial", 8));
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_grid->verticalHeader()->hide();
+    m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_grid->verticalHeader()->setDefaultSectionSize(18);
+    m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    for (int c = 0; c < ColumnCount; ++c)
+        m_grid->setColumnWidth(c, kColumnWidths[c]);
+    layout->addWidget(m_grid);
+
+    auto* toolBar = new QToolBar(panel);
+    toolBar->setObjectName("ToolBar");
+    actSelect = new QAction(style()->standardIcon(QStyle::SP_DialogApplyButton), QString(), this);
+    actSelect->setObjectName("actSelect");
+    actDelete = new QAction(style()->standardIcon(QStyle::SP_TrashIcon), QString(), this);
+    actDelete->setObjectName("actDelete");
+    toolBar->addAction(actSelect);
+    toolBar->addAction(actDelete);
+    toolBar->widgetForAction(actSelect)->setObjectName("ToolButtonSelect");
+    toolBar->widgetForAction(actDelete)->setObjectName("ToolButtonRemove");
+    layout->addWidget(toolBar);
+
+    setWidget(panel);
+    panel->resize(235, 315);
+    m_grid->viewport()->installEventFilter(this);
+
+    connect(actSelect, &QAction::triggered, this, &TDrawingChronology::actSelectExecute);
+    connect(actDelete, &QAction::triggered, this, &TDrawingChronology::actDeleteExecute);
+    connect(m_grid, &QTableWidget::cellDoubleClicked, this, [this] { actSelect->trigger(); });
+
+    initLanguage();
+}
+
+void TDrawingChronology::initLanguage()
+{
+    setWindowTitle(langText(259));
+    m_grid->setHorizontalHeaderLabels({QString(), langText(800), langText(801), langText(821)});
+    actSelect->setText(langText(802));
+    actSelect->setToolTip(langText(802));
+    actDelete->setText(langText(803));
+    actDelete->setToolTip(langText(803));
+}
+
+int TDrawingChronology::RowCount() const
+{
+    return m_grid->rowCount() + 1;
+}
+
+QString TDrawingChronology::CellText(int column, int row) const
+{
+    if (row == 0) {
+        const QTableWidgetItem* header = m_grid->horizontalHeaderItem(column);
+        return header ? header->text() : QString();
+    }
+    const QTableWidgetItem* cell = m_grid->item(row - 1, column);
+    return cell ? cell->text() : QString();
+}
+
+int TDrawingChronology::CurrentRow() const
+{
+    return m_grid->currentRow() + 1;
+}
+
+void TDrawingChronology::SetCurrentRow(int row)
+{
+    if (row >= 1 && row < RowCount())
+        m_grid->setCurrentCell(row - 1, ColNumber);
+}
+
+void TDrawingChronology::insertTopRow(const std::shared_ptr<const TDrawObject>& record)
+{
+    m_grid->insertRow(0);
+    auto* number = new TChronoGridCell(QString::number(m_grid->rowCount()));
+    number->Record = record;
+    m_grid->setItem(0, ColNumber, number);
+    QString name, frame, value;
+    if (record) {
+        if (int id = DrawingNameTextId(record->Kind))
+            name = langText(id);
+        frame = QString::number(record->Frame);
+        value = QString::fromStdString(DrawObjectValueText(*record));
+    }
+    m_grid->setItem(0, ColName, new TChronoGridCell(name));
+    m_grid->setItem(0, ColFrame, new TChronoGridCell(frame));
+    m_grid->setItem(0, ColValue, new TChronoGridCell(value));
+}
+
+void TDrawingChronology::FillGrid(const DrawObjectList& drawings)
+{
+    ClearGrid();
+    if (drawings.empty())
+        return;
+    for (const auto& record : drawings)
+        insertTopRow(record);
+    SetCurrentRow(RowCount() - 1);
+    actSelect->trigger();
+}
+
+void TDrawingChronology::AddRow(const std::shared_ptr<const TDrawObject>& record)
+{
+    insertTopRow(record);
+    m_selectedRow = 1;
+    SetCurrentRow(1);
+}
+
+void TDrawingChronology::renumber()
+{
+    int rows = m_grid->rowCount();
+    for (int r = 0; r < rows; ++r)
+        m_grid->item(r, ColNumber)->setText(QString::number(rows - r));
+}
+
+void TDrawingChronology::DeleteRow(int row)
+{
+    if (row < 1 || row >= RowCount())
+        return;
+    m_grid->removeRow(row - 1);
+    renumber();
+}
+
+void TDrawingChronology::SetSelectedValue(double value)
+{
+    if (m_selectedRow >= 1 && m_selectedRow < RowCount())
+        m_grid->item(m_selectedRow - 1, ColValue)->setText(QString::fromStdString(FormatMeasuredValue(value)));
+}
+
+void TDrawingChronology::ClearGrid()
+{
+    m_grid->setRowCount(0);
+    m_selectedRow = -1;
+}
+
+int TDrawingChronology::GetSelectedKind() const
+{
+    if (m_selectedRow < 1 || m_selectedRow >= RowCount())
+        return -1;
+    auto* cell = static_cast<const TChronoGridCell*>(m_grid->item(m_selectedRow - 1, ColNumber));
+    auto record = cell->Record.lock();
+    return record ? record->Kind : -1;
+}
+
+void TDrawingChronology::actSelectExecute()
+{
+    int row = CurrentRow();
+    if (row < 1)
+        return;
+    m_selectedRow = row;
+    SendMessageToMain(WM_CHRONOLOGY_SELECT, CellText(ColNumber, row).toInt() - 1);
+}
+
+void TDrawingChronology::actDeleteExecute()
+{
+    int row = CurrentRow();
+    if (row < 1)
+        return;
+    int number = CellText(ColNumber, row).toInt();
+    DeleteRow(row);
+    SendMessageToMain(WM_CHRONOLOGY_DELETE, number - 1);
+}
+
+void TDrawingChronology::spreadColumns()
+{
+    // What the four columns leave of the grid's width goes in equal parts to name, frame and value.
+    int used = 0;
+    for (int c = 0; c < ColumnCount; ++c)
+        used += m_grid->columnWidth(c);
+    int share = (m_grid->viewport()->width() - used) / 3;
+    for (int c = ColName; c <= ColValue; ++c)
+        m_grid->setColumnWidth(c, std::max(0, m_grid->columnWidth(c) + share));
+}
+
+bool TDrawingChronology::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_grid->viewport() && event->type() == QEvent::Resize)
+        spreadColumns();
+    return QDockWidget::eventFilter(watched, event);
+}
+
+bool TDrawingChronology::event(QEvent* event)
+{
+    // The drawing commands have something to act on only while an image window is open.
+    if (event->type() == QEvent::WindowActivate || event->type() == QEvent::Show)
+        widget()->setEnabled(OpenImageCount > 0);
+    // A press on the title bar or the frame counts as user activity; the dock widget handles these presses
+    // itself (to drag), so they are seen here rather than in the mouse handlers.
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        bool counts = mouse->button() == Qt::LeftButton ||
+                      (mouse->button() == Qt::RightButton && event->type() == QEvent::MouseButtonPress);
+        if (counts && !widget()->geometry().contains(mouse->position().toPoint()))
+            SendMessageToMain(WM_USER_ACTIVITY);
+    }
+    return QDockWidget::event(event);
+}
+
+void TDrawingChronology::closeEvent(QCloseEvent* event)
+{
+    // Closed by the user: not reopened at the next start.
+    if (ConfFile)
+        ConfFile->SetLoadDrawingChronology(false);
+    QDockWidget::closeEvent(event);
+}

@@ -1,0 +1,33 @@
+#pragma once
+// What the tests of the header tools and the archive share: a fresh program folder set up as the program's
+// own (AppFolder, ConfFile, the log file), with an empty archive and its images and temporary folders.
+#include "frame/core/SqliteDb.h"
+#include "frame/core/uConfigFile.h"
+#include "tests/common/TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+
+namespace kxtest {
+
+class ProgramFolderTest : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The log file's lines so far.
+    std::vector<std::string> logLines();
+    // A test file of the archive group.
+    static std::string archiveFixture(const std::string& name) { return fixture("archive/" + name); }
+
+    ScratchProgramFolder folder;
+    std::unique_ptr<TConfFile> conf;
+};
+
+// What `dcmdump +P TAG` prints as the value of the tag in the file (between its brackets); empty when absent.
+std::string dumpedValue(const std::string& file, const std::string& tag);
+// The number of "element" entries below the document element, as xmllint counts them.
+int xmlElementCount(const std::string& xmlFile);
+
+} // namespace kxtest

@@ -1,0 +1,334 @@
+#include "archive/core/uLocalDB.h"
+
+#include "frame/core/uDicomObject.h"
+#include "tests/archive/ArchiveTestSupport.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace fs = std::filesystem;
+using kxtest::TempDir;
+
+namespace {
+
+const std::string kCtUid = "1.3.6.1.4.1.5962.1.1.1.1.1.20040119072730.12322";
+
+// "dd/mm/yyyy hh:nn:ss"
+bool isInsertionTime(const std::string& text)
+{
+    const std::string form = "00/00/0000 00:00:00";
+    return text.size() == form.size() && std::equal(form.begin(), form.end(), text.begin(), [](char f, char c) {
+        return f == '0' ? std::isdigit(static_cast<unsigned char>(c)) != 0 : f == c;
+    });
+}
+
+std::vector<std::string> linesOf(const std::string& text)
+{
+    std::istringstream in(text);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+struct Attribute {
+    std::string group, element, vr, vm, len, name, value;
+    bool operator==(const Attribute&) const = default;
+};
+
+class LocalDbTest : public kxtest::ProgramFolderTest {
+protected:
+    void SetUp() override
+    {
+        ProgramFolderTest::SetUp();
+        db = std::make_unique<TLocalDB>(conf->GetLocalDbImagesFolder(), "KX_Viewer.s3db");
+    }
+
+    // What the preview basket does for one file: dcm2xml into the temporary folder, then the import.
+    int32_t import(const std::string& file, bool duplicateCheck = true)
+    {
+        TDicomObject dicom(file, nullptr);
+        dicom.ConvertToXml();
+        lastXml = dicom.XmlFileName();
+        return db->ImportDicomFile(file, lastXml, duplicateCheck);
+    }
+
+    // Read through a connection of its own, as another user of the file would.
+    int count(const std::string& sql, int64_t id = 0)
+    {
+        SqliteDb check(folder.file("KX_Viewer.s3db"));
+        SqliteStatement q = check.prepare(sql);
+        if (id)
+            q.bind(1, id);
+        q.step();
+        return q.intAt(0);
+    }
+    int imageRows() { return count("SELECT COUNT(*) FROM tbl_iod"); }
+    int attributeRows() { return count("SELECT COUNT(*) FROM tbl_iod_attribute"); }
+    int attributeRowsOf(int32_t id) { return count("SELECT COUNT(*) FROM tbl_iod_attribute WHERE id_iod = ?", id); }
+    std::string nameOf(int32_t id)
+    {
+        SqliteDb check(folder.file("KX_Viewer.s3db"));
+        SqliteStatement q = check.prepare("SELECT name FROM tbl_iod WHERE id = ?");
+        q.bind(1, id);
+        return q.step() ? q.textAt(0) : "";
+    }
+    std::vector<Attribute> attributesOf(int32_t id)
+    {
+        SqliteDb check(folder.file("KX_Viewer.s3db"));
+        SqliteStatement q = check.prepare("SELECT group_number, element_number, vr, vm, len, name, value "
+                                          "FROM tbl_iod_attribute WHERE id_iod = ? ORDER BY id");
+        q.bind(1, id);
+        std::vector<Attribute> rows;
+        while (q.step())
+            rows.push_back({q.textAt(0), q.textAt(1), q.textAt(2), q.textAt(3), q.textAt(4), q.textAt(5), q.textAt(6)});
+        return rows;
+    }
+    std::string images() const { return folder.folder() + "images/"; }
+    std::vector<std::string> imageFiles() const
+    {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(images()))
+            names.push_back(e.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    std::unique_ptr<TLocalDB> db;
+    std::string lastXml;
+};
+
+TEST_F(LocalDbTest, AnImportWritesOneImageRowAndOneAttributeRowPerXmlElement)
+{
+    for (const std::string name : {"ct.dcm", "latin1.dcm"}) {
+        std::string file = archiveFixture(name);
+        int rowsBefore = imageRows();
+        int32_t id = import(file);
+        ASSERT_GT(id, 0) << name;
+        EXPECT_EQ(imageRows(), rowsBefore + 1);
+        EXPECT_EQ(nameOf(id), name);
+        EXPECT_EQ(attributeRowsOf(id), kxtest::xmlElementCount(lastXml)) << name;
+        EXPECT_EQ(kxtest::readFile(images() + name), kxtest::readFile(file));
+        EXPECT_EQ(db->FindImageBySopInstanceUid(name == "ct.dcm" ? kCtUid : "1.2.826.0.1.3680043.8.1055.1.1"), id);
+    }
+    EXPECT_EQ(db->GetImageCount(), 2);
+    EXPECT_EQ(db->LastInsertId("tbl_iod_attribute"), count("SELECT MAX(id) FROM tbl_iod_attribute"));
+
+    SqliteDb check(folder.file("KX_Viewer.s3db"));
+    SqliteStatement q = check.prepare("SELECT date_ins, storaged, media_id FROM tbl_iod");
+    ASSERT_TRUE(q.step());
+    EXPECT_TRUE(isInsertionTime(q.textAt(0))) << q.textAt(0);
+    EXPECT_EQ(q.intAt(1), 0);
+    EXPECT_EQ(q.intAt(2), 0);
+}
+
+TEST_F(LocalDbTest, AttributesKeepTheXmlEntriesInDocumentOrderAsUtf8)
+{
+    int32_t id = import(archiveFixture("latin1.dcm"));
+    auto rows = attributesOf(id);
+    auto at = [&](const std::string& group, const std::string& element) {
+        return std::find_if(rows.begin(), rows.end(), [&](const Attribute& a) {
+            return a.group == group && a.element == element;
+        }) - rows.begin();
+    };
+    // The meta information comes first; the entries of the sequence item sit between the elements around it.
+    EXPECT_EQ(rows.front().group, "0002");
+    EXPECT_LT(at("0008", "0060"), at("0008", "1150"));
+    EXPECT_LT(at("0008", "1155"), at("0010", "0010"));
+    EXPECT_EQ(rows[at("0010", "0010")], (Attribute{"0010", "0010", "PN", "1", "12", "PatientName", "Müller^Jörg"}));
+    EXPECT_EQ(rows[at("0008", "1155")].value, kCtUid);
+}
+
+TEST_F(LocalDbTest, TheDuplicateCheckSkipsAnArchivedInstanceButKeepsItsCopy)
+{
+    std::string ct = archiveFixture("ct.dcm");
+    int32_t id = import(ct);
+    ASSERT_GT(id, 0);
+    int attributes = attributeRows();
+    fs::remove(images() + "ct.dcm");
+
+    EXPECT_EQ(import(ct), 0);
+    EXPECT_EQ(imageRows(), 1);
+    EXPECT_EQ(attributeRows(), attributes);
+    EXPECT_TRUE(fs::exists(images() + "ct.dcm"));
+}
+
+TEST_F(LocalDbTest, WithoutTheDuplicateCheckTheSameFileAddsItsElementsAgain)
+{
+    std::string ct = archiveFixture("ct.dcm");
+    int32_t id = import(ct, false);
+    int attributes = attributeRowsOf(id);
+    EXPECT_EQ(import(ct, false), id);
+    EXPECT_EQ(imageRows(), 1);
+    EXPECT_EQ(attributeRowsOf(id), 2 * attributes);
+}
+
+TEST_F(LocalDbTest, TheDuplicateCheckLooksAtSopInstanceUidsOnly)
+{
+    // latin1.dcm names the CT's instance in a sequence item; the CT is still new to the archive.
+    int32_t referring = import(archiveFixture("latin1.dcm"));
+    int32_t ct = import(archiveFixture("ct.dcm"));
+    EXPECT_GT(ct, referring);
+    EXPECT_EQ(db->FindImageBySopInstanceUid(kCtUid), ct);
+    // The generic lookup takes the first row with the value, whatever its tag.
+    EXPECT_EQ(db->FindImageByValue(kCtUid), referring);
+}
+
+TEST_F(LocalDbTest, FilesWithoutSopInstanceUidAreImportedUnderTheirOwnNames)
+{
+    std::string file = archiveFixture("no-uid.dcm");
+    int32_t first = import(file);
+    int32_t second = import(file);
+    EXPECT_GT(first, 0);
+    EXPECT_GT(second, first);
+    EXPECT_EQ(nameOf(first), "no-uid.dcm");
+    EXPECT_EQ(nameOf(second), "no-uid_1.dcm");
+    EXPECT_EQ(attributeRowsOf(second), attributeRowsOf(first));
+}
+
+TEST_F(LocalDbTest, ADifferentImageUnderATakenNameGetsAFreeName)
+{
+    std::string a = archiveFixture("same-name/a/img.dcm"), b = archiveFixture("same-name/b/img.dcm");
+    int32_t idA = import(a);
+    int countA = attributeRowsOf(idA);
+    kxtest::writeFile(images() + "img_1.dcm", "a stray file the archive does not know");
+    int32_t idB = import(b);
+    ASSERT_GT(idB, idA);
+    EXPECT_EQ(nameOf(idB), "img_2.dcm");
+    EXPECT_EQ(attributeRowsOf(idA), countA);
+    EXPECT_EQ(attributeRowsOf(idB), kxtest::xmlElementCount(lastXml));
+    EXPECT_EQ(kxtest::readFile(images() + "img.dcm"), kxtest::readFile(a));
+    EXPECT_EQ(kxtest::readFile(images() + "img_2.dcm"), kxtest::readFile(b));
+    // The same image again finds its own name.
+    EXPECT_EQ(import(b, false), idB);
+    EXPECT_EQ(imageRows(), 2);
+}
+
+TEST_F(LocalDbTest, FindImageByValueMatchesTheWholeValueExactly)
+{
+    int32_t ct = import(archiveFixture("ct.dcm"));
+    int32_t latin1 = import(archiveFixture("latin1.dcm"));
+    struct Case {
+        std::string text;
+        int32_t want;
+    };
+    for (const auto& c : std::initializer_list<Case>{
+             {kCtUid, ct},
+             {"KX-0001", latin1},
+             {"Müller^Jörg", latin1},
+             {"KX-0001 ", -1},
+             {"KX-000", -1},
+             {"", -1},
+             {" \t ", -1},
+             {"nowhere", -1},
+         })
+        EXPECT_EQ(db->FindImageByValue(c.text), c.want) << "'" << c.text << "'";
+    EXPECT_EQ(db->FindImageBySopInstanceUid(""), -1);
+    EXPECT_EQ(db->FindImageBySopInstanceUid("KX-0001"), -1);
+}
+
+TEST_F(LocalDbTest, GetOrAddImageMatchesNamesExactly)
+{
+    int32_t id = db->GetOrAddImage("ct.dcm");
+    EXPECT_EQ(db->GetOrAddImage("ct.dcm"), id);
+    EXPECT_GT(db->GetOrAddImage("ct"), id);
+    EXPECT_GT(db->GetOrAddImage("CT.DCM"), id);
+    EXPECT_EQ(db->GetImageCount(), 3);
+    int32_t row = db->AddAttribute(id, "7fe0,0010", "OW", "1", "32768", "PixelData", "");
+    EXPECT_EQ(attributesOf(id), (std::vector<Attribute>{{"7fe0", "0010", "OW", "1", "32768", "PixelData", ""}}));
+    EXPECT_EQ(db->LastInsertId("tbl_iod_attribute"), row);
+}
+
+TEST_F(LocalDbTest, DeleteImageRemovesTheRowsAndTheArchiveCopyOnly)
+{
+    TempDir user;
+    std::string original = user.file("ct.dcm");
+    fs::copy_file(archiveFixture("ct.dcm"), original);
+    int32_t ct = import(original);
+    int32_t other = import(archiveFixture("latin1.dcm"));
+    int otherRows = attributeRowsOf(other);
+
+    EXPECT_EQ(db->DeleteImage(original), 0);
+    EXPECT_TRUE(fs::exists(original));
+    EXPECT_FALSE(fs::exists(images() + "ct.dcm"));
+    EXPECT_EQ(nameOf(ct), "");
+    EXPECT_EQ(attributeRowsOf(ct), 0);
+    EXPECT_EQ(attributeRowsOf(other), otherRows);
+    EXPECT_EQ(db->FindImageBySopInstanceUid(kCtUid), -1);
+
+    // A file of the images folder that is not archived goes too.
+    kxtest::writeFile(images() + "stray.dcm", "x");
+    EXPECT_EQ(db->DeleteImage(images() + "stray.dcm"), 0);
+    EXPECT_FALSE(fs::exists(images() + "stray.dcm"));
+    EXPECT_EQ(imageRows(), 1);
+}
+
+TEST_F(LocalDbTest, InputWithoutAReadableHeaderLeavesTheArchiveAsItWas)
+{
+    import(archiveFixture("ct.dcm"));
+    const int rows = imageRows(), attributes = attributeRows();
+    const auto files = imageFiles();
+    TempDir scratch;
+    kxtest::writeFile(scratch.file("empty.xml"), "<?xml version=\"1.0\"?><file-format><data-set/></file-format>");
+    kxtest::writeFile(scratch.file("unknown.xml"), "<?xml version=\"1.0\" encoding=\"KX-NONE\"?><file-format/>");
+    kxtest::writeFile(scratch.file("cut.xml"), "<file-format><data-set><element tag=\"0008,0018\">1.2");
+    struct Case {
+        std::string file, xml; // no XML: dcm2xml makes it
+    };
+    for (const auto& c : std::initializer_list<Case>{
+             {archiveFixture("utf8-declared.dcm"), ""}, // dcm2xml succeeds, but the XML is not proper UTF-8
+             {archiveFixture("notdicom.dcm"), ""},
+             {archiveFixture("ct.dcm"), scratch.file("empty.xml")},
+             {archiveFixture("ct.dcm"), scratch.file("unknown.xml")},
+             {archiveFixture("ct.dcm"), scratch.file("cut.xml")},
+             {archiveFixture("ct.dcm"), scratch.file("missing.xml")},
+         }) {
+        int32_t result = c.xml.empty() ? import(c.file, false) : db->ImportDicomFile(c.file, c.xml, false);
+        EXPECT_EQ(result, -1) << c.file << " " << c.xml;
+    }
+    EXPECT_EQ(imageRows(), rows);
+    EXPECT_EQ(attributeRows(), attributes);
+    EXPECT_EQ(imageFiles(), files);
+    auto log = logLines();
+    EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.starts_with("Not imported: "); }),
+        6);
+}
+
+TEST_F(LocalDbTest, AnImportThatFailsHalfwayWritesNoRow)
+{
+    // A write that fails in the middle of the attributes, as a full disk would.
+    SqliteDb(folder.file("KX_Viewer.s3db"))
+        .exec("CREATE TRIGGER kx_full AFTER INSERT ON tbl_iod_attribute WHEN NEW.group_number = '0010' "
+              "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
+    EXPECT_THROW(import(archiveFixture("ct.dcm")), SqliteError);
+    EXPECT_EQ(imageRows(), 0);
+    EXPECT_EQ(attributeRows(), 0);
+}
+
+TEST_F(LocalDbTest, TheProbeImportsFindsAndDeletes)
+{
+    auto probe = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {kxtest::binDir() + "/kx_archive", folder.path()});
+        kxtest::CommandResult r = kxtest::run(args);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        return r.out;
+    };
+    std::string out = probe({"import", archiveFixture("ct.dcm"), archiveFixture("ct.dcm"), archiveFixture("notdicom.dcm"),
+        archiveFixture("latin1.dcm")});
+    auto results = linesOf(out);
+    ASSERT_EQ(results.size(), 4u) << out;
+    const std::string id = results[0];
+    EXPECT_GT(std::stoi(id), 0);
+    EXPECT_EQ(results[1], "0");
+    EXPECT_EQ(results[2], "-1");
+    EXPECT_GT(std::stoi(results[3]), std::stoi(id));
+    EXPECT_EQ(probe({"find", kCtUid}), id + "\n");
+    EXPECT_EQ(probe({"delete", id}), "0\n");
+    // latin1.dcm names the CT's instance too.
+    EXPECT_EQ(probe({"find", kCtUid}), results[3] + "\n");
+    EXPECT_EQ(imageRows(), 1);
+    EXPECT_EQ(imageFiles(), std::vector<std::string>{"latin1.dcm"});
+}
+
+} // namespace

@@ -1,0 +1,93 @@
+// kx_archive FOLDER import FILE...   imports each file as the preview basket does (dcm2xml into the temporary
+//                                     folder, then the import with the duplicate check) and prints its result:
+//                                     the image id, 0 for a duplicate, -1 for a file that gave no header
+// kx_archive FOLDER find VALUE       prints the image id of the first attribute with that value, or -1
+// kx_archive FOLDER delete ID        deletes the image with that id from the archive and prints 0
+// FOLDER is the program folder: its conf.ini and KX_Viewer.s3db; the command lines go to FOLDER/kx_archive.log.
+// Errors go to standard error with exit code 1; a wrong command line gives exit code 2.
+#include "archive/core/uLocalDB.h"
+#include "frame/core/LogFile.h"
+#include "frame/core/uConfigFile.h"
+#include "frame/core/uDicomObject.h"
+#include "frame/core/uFunctions.h"
+#include "frame/core/uLogWindow.h"
+#include "platform/Numbers.h"
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+int usage()
+{
+    std::fprintf(stderr, "usage: kx_archive FOLDER import FILE... | find VALUE | delete ID\n");
+    return 2;
+}
+
+int deleteImage(TLocalDB& db, const std::string& idText)
+{
+    int32_t id = 0;
+    if (!TryParseInt32(idText, id)) {
+        std::fprintf(stderr, "not an image id: %s\n", idText.c_str());
+        return 2;
+    }
+    // The archive deletes by file name; the probe takes the id a test has at hand.
+    std::optional<std::string> name;
+    {
+        SqliteDb database(AppFolder + "KX_Viewer.s3db");
+        SqliteStatement q = database.prepare("SELECT name FROM tbl_iod WHERE id = ?");
+        q.bind(1, id);
+        if (q.step())
+            name = q.textAt("name");
+    } // a reader left open would lock the deletion out
+    if (!name) {
+        std::fprintf(stderr, "no image with id %d\n", id);
+        return 1;
+    }
+    std::printf("%d\n", db.DeleteImage(db.GetImagesFolderPath() + *name));
+    return 0;
+}
+
+int runCommand(const std::string& command, const std::vector<std::string>& args)
+{
+    TLocalDB db(ConfFile->GetLocalDbImagesFolder(), "KX_Viewer.s3db");
+    if (command == "import" && !args.empty()) {
+        for (const std::string& file : args) {
+            TDicomObject dicom(file, nullptr);
+            dicom.ConvertToXml();
+            std::printf("%d\n", db.ImportDicomFile(file, dicom.XmlFileName(), true));
+            std::fflush(stdout);
+        }
+        return 0;
+    }
+    if (command == "find" && args.size() == 1) {
+        std::printf("%d\n", db.FindImageByValue(args[0]));
+        return 0;
+    }
+    if (command == "delete" && args.size() == 1)
+        return deleteImage(db, args[0]);
+    return usage();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3)
+        return usage();
+    AppFolder = AddTrailingBackslash(argv[1]);
+    TConfFile conf(AppFolder);
+    ConfFile = &conf;
+    LogFile::instance().start(AppFolder + "kx_archive.log", "kx_archive", "probe");
+    int result = 1;
+    try {
+        result = runCommand(argv[2], std::vector<std::string>(argv + 3, argv + argc));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+    }
+    LogFile::instance().stop();
+    ReleaseInstance();
+    return result;
+}
