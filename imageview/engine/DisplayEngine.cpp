@@ -903,16 +903,28 @@ std::vector<OverlayText> DisplayEngine::MosaicLabels(int total) const
     return labels;
 }
 
-OverlayLabels DisplayEngine::OverlayData() const
+OverlayLabels DisplayEngine::Overlay() const
 {
     OverlayLabels overlay;
     if (!DCMoverlayOn)
         return overlay;
     const int tileWidth = m_picture.width / std::max(DCMmosaicCols, 1);
-    overlay.pointSize = tileWidth < 128 ? 8 : tileWidth < 256 ? 9 : tileWidth < 512 ? 10 : tileWidth < 768 ? 12 : 14;
-    overlay.black = DCMoverlayColor == 1;
+    overlay.font.Name = "MS Sans Serif";
+    overlay.font.Size = tileWidth < 128 ? 8 : tileWidth < 256 ? 9 : tileWidth < 512 ? 10 : tileWidth < 768 ? 12 : 14;
+    overlay.font.Color = DCMoverlayColor == 1 ? 0x000000 : 0xFFFFFF;
     overlay.texts = MosaicLabels(Header.ZDim > 1 ? Header.ZDim : 1);
     return overlay;
+}
+
+void DisplayEngine::OverlayData(DrawingCanvas& canvas) const
+{
+    const OverlayLabels overlay = Overlay();
+    if (overlay.texts.empty())
+        return;
+    canvas.setBrushClear();
+    canvas.setFont(overlay.font);
+    for (const OverlayText& t : overlay.texts)
+        canvas.textOut(t.x, t.y, t.text);
 }
 
 void DisplayEngine::ShowMagnifier(int x, int y)

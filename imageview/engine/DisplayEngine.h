@@ -11,6 +11,7 @@
 #include "imagefiles/RandomAccessFile.h"
 #include "imagefiles/define_types.h"
 #include "imagefiles/dicom.h"
+#include "imageview/engine/DrawingCanvas.h"
 #include "imageview/engine/Picture.h"
 #include "imageview/engine/PixelPipeline.h"
 #include "platform/MessageSink.h"
@@ -36,7 +37,7 @@ public:
     // The client area of the scroll box holding the picture, for best-fit zoom.
     virtual PictureSize clientSize() const = 0;
     // The picture was rebuilt, or is to be shown at another size: the host sizes its image control to
-    // `control`, draws the overlay onto the picture when DCMoverlayOn is set (the image window draws
+    // `control`, draws the overlay onto the picture when DCMoverlayOn is set (the image window through
     // DisplayEngine::OverlayData, KX_Preview its patient and study block) and repaints.
     virtual void pictureChanged(const Picture& picture, PictureSize control) = 0;
     // One image, not a mosaic, is about to be shown: the image window takes the file name as caption,
@@ -60,8 +61,7 @@ struct OverlayText {
     std::string text;
 };
 struct OverlayLabels {
-    int pointSize = 8;  // of the font "MS Sans Serif"
-    bool black = false; // else white
+    FontAttributes font; // "MS Sans Serif" of 8 to 14 points, black or white
     std::vector<OverlayText> texts;
 };
 
@@ -118,8 +118,10 @@ public:
     // The image control's size, as last given to the host: the picture's with smoothing, else the picture's
     // times the zoom (a plain picture's after a zoom change too).
     PictureSize ControlSize() const { return m_control; }
-    // The image window's overlay: mosaic labels "slice:total" with font size and colour.
-    OverlayLabels OverlayData() const;
+    // The image window's overlay: mosaic labels "slice:total" in their font, none while DCMoverlayOn is clear.
+    OverlayLabels Overlay() const;
+    // Draws that overlay, on a clear brush.
+    void OverlayData(DrawingCanvas& canvas) const;
     // The labels of a shown mosaic, each tile's slice followed by ":" and `total`.
     std::vector<OverlayText> MosaicLabels(int total) const;
     // Magnifies around a pointer position in control pixels.

@@ -1,6 +1,7 @@
 // Zoom, best fit, the magnifier, pixel values, mosaics, their labels and the mosaic double click, with values
 // worked out by hand.
 #include "tests/engine/EngineTestSupport.h"
+#include "tests/engine/RecordingCanvas.h"
 
 #include <gtest/gtest.h>
 
@@ -168,7 +169,7 @@ TEST(EngineView, AMosaicOfASingleSliceOrOfColourShowsTheImageAlone)
         EXPECT_EQ(e.engine.BufferCols, e.engine.Header.XDim) << name;
         EXPECT_EQ(e.engine.picture().width, e.engine.Header.XDim) << name;
         EXPECT_EQ(e.host.captions, std::vector<std::string>{file(name)}) << name;
-        EXPECT_TRUE(e.engine.OverlayData().texts.empty()) << name;
+        EXPECT_TRUE(e.engine.Overlay().texts.empty()) << name;
     }
 }
 
@@ -182,9 +183,10 @@ TEST(EngineView, MosaicTilesAreLabelledWithTheirSliceAndTheSliceCount)
     e.engine.DCMmosaicLastSlice = 6;
     e.engine.DCMoverlayColor = 1;
     e.engine.Redisplay();
-    OverlayLabels o = e.engine.OverlayData();
-    EXPECT_EQ(o.pointSize, 8);
-    EXPECT_TRUE(o.black);
+    OverlayLabels o = e.engine.Overlay();
+    EXPECT_EQ(o.font.Name, "MS Sans Serif");
+    EXPECT_EQ(o.font.Size, 8);
+    EXPECT_EQ(o.font.Color, 0);
     ASSERT_EQ(o.texts.size(), 6u);
     struct Label { int x, y; const char* text; };
     const Label want[] = {{6, 6, "1:10"}, {12, 6, "2:10"}, {18, 6, "3:10"},
@@ -194,14 +196,24 @@ TEST(EngineView, MosaicTilesAreLabelledWithTheirSliceAndTheSliceCount)
         EXPECT_EQ(o.texts[k].y, want[k].y) << k;
         EXPECT_EQ(o.texts[k].text, want[k].text) << k;
     }
-    // Smoothed at 300 percent the tiles are 18 x 15 picture pixels apart.
+    RecordingCanvas canvas;
+    e.engine.OverlayData(canvas);
+    EXPECT_EQ(canvas.calls, (std::vector<std::string>{"clear", "font MS Sans Serif 8", "text 6 6 1:10", "text 12 6 2:10",
+                                                      "text 18 6 3:10", "text 6 11 4:10", "text 12 11 5:10",
+                                                      "text 18 11 6:10"}));
+    // Smoothed at 300 percent the tiles are 18 x 15 picture pixels apart; white text.
+    e.engine.DCMoverlayColor = 0;
     e.engine.Zoom(300);
-    o = e.engine.OverlayData();
+    o = e.engine.Overlay();
     ASSERT_EQ(o.texts.size(), 6u);
     EXPECT_EQ(o.texts[5].x, 2 * 18 + 6);
     EXPECT_EQ(o.texts[5].y, 15 + 6);
+    EXPECT_EQ(o.font.Color, 0xFFFFFF);
     e.engine.DCMoverlayOn = false;
-    EXPECT_TRUE(e.engine.OverlayData().texts.empty());
+    EXPECT_TRUE(e.engine.Overlay().texts.empty());
+    RecordingCanvas none;
+    e.engine.OverlayData(none);
+    EXPECT_TRUE(none.calls.empty());
 }
 
 TEST(EngineView, DoubleClickShowsOneTileAndThenTheMosaicAgain)

@@ -122,7 +122,7 @@ int main(int argc, char** argv)
                     FormatGeneral(engine.Header.Intercept, 7).c_str());
         std::printf("Min=%d\nMax=%d\nZoom=%d\n", engine.SliceMin, engine.SliceMax, engine.DCMzoomPct);
         std::printf("PictureWidth=%d\nPictureHeight=%d\n", host.shownAt.width, host.shownAt.height);
-        for (const OverlayText& t : engine.OverlayData().texts)
+        for (const OverlayText& t : engine.Overlay().texts)
             std::printf("Label=%d,%d,%s\n", t.x, t.y, t.text.c_str());
     }
     const Picture& picture = engine.picture();
