@@ -147,13 +147,13 @@ void TMainForm::CreateToolBars()
     addAll(tools, {act("actToolsInfo"), act("actToolsRuler"), act("actToolsCalibration"),
         act("actToolsEchocardiographic"), act("actToolsGraphicFilters")});
 
+    addToolBarBreak();
     QToolBar* drawing = bar("ToolBarStandard");
     drawing->addActions(m_drawingTools->actions());
     drawing->addSeparator();
     addAll(drawing, {act("actToolsStandardClear"), act("actToolsStandardReset"),
         act("actToolsStandardDrawingChronology"), act("actToolsStandardLayers"), act("actToolsStandardMaskColor")});
 
-    addToolBarBreak();
     m_regionToolBar = bar("ToolBarUSRegion");
     m_regionButton = DropDownButton(m_regionToolBar, nullptr, m_regionMenu);
     m_regionButton->setObjectName("USRegionButton");
