@@ -125,6 +125,9 @@ private:
     enum class Toggled { Absent, Hidden, Shown };
     Toggled ToggleToolWindow(ToolWindow kind);
     QWidget* NewToolWindow(ToolWindow kind);
+    QWidget* MakeNamedToolWindow(ToolWindow kind);
+    // Made hidden when absent.
+    void MakeHiddenToolWindow(ToolWindow kind);
     QWidget* MakeToolWindow(ToolWindow kind);
     QMdiSubWindow* ActiveImageFrame() const;
     QString ContextHelpAction() const;

@@ -122,18 +122,34 @@ QWidget* TMainForm::FindToolWindow(ToolWindow kind) const
     return m_toolWindows[static_cast<size_t>(kind)];
 }
 
-QWidget* TMainForm::NewToolWindow(ToolWindow kind)
+// A new window of the kind, hidden, named for the layout (a number from the second on); none when the kind
+// is not part of the program yet.
+QWidget* TMainForm::MakeNamedToolWindow(ToolWindow kind)
 {
     QWidget* window = MakeToolWindow(kind);
     if (!window)
         return nullptr;
+    window->hide();
     int made = ++m_madeCount[static_cast<size_t>(kind)];
     QString name = rowOf(kind).name;
     window->setObjectName(made == 1 ? name : name + QString::number(made));
     window->setProperty("dockArea", static_cast<int>(rowOf(kind).area));
     m_toolWindows[static_cast<size_t>(kind)] = window;
-    ShowDocked(window);
     return window;
+}
+
+QWidget* TMainForm::NewToolWindow(ToolWindow kind)
+{
+    QWidget* window = MakeNamedToolWindow(kind);
+    if (window)
+        ShowDocked(window);
+    return window;
+}
+
+void TMainForm::MakeHiddenToolWindow(ToolWindow kind)
+{
+    if (!FindToolWindow(kind))
+        MakeNamedToolWindow(kind);
 }
 
 TMainForm::Toggled TMainForm::ToggleToolWindow(ToolWindow kind)
