@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -74,6 +75,13 @@ public:
     // A header editor on the file, current and hidden; a DICOMDIR browser on the file, current and docked.
     void OpenHeaderEditor(const std::string& path);
     void OpenDicomdirBrowser(const std::string& path, const std::string& baseFolder);
+
+    // The archive (none when its database could not be opened). Archiving an image file known by its SOP
+    // Instance UID imports it unless the archive has it: its archive id, -1 when it cannot be archived.
+    // Removing one asks first and warns when the archive does not have it; the path leaves the recent files.
+    TLocalDB* LocalDB() const { return m_localDb.get(); }
+    int32_t ArchiveImage(const std::string& path, const std::string& sopInstanceUid);
+    void RemoveImageFromArchive(const std::string& path, const std::string& sopInstanceUid);
 
     // Tool windows: one of each (the last made, for those that every use makes anew), docked in the frame.
     enum class ToolWindow {

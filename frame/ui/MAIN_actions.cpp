@@ -282,8 +282,10 @@ void TMainForm::actToolsEditorExecute()
 }
 
 void TMainForm::actToolsVideoExecute() {}  // the frames go to TVideoEditor (export of the active image)
-void TMainForm::actToolsInsDBExecute() {}  // TDicomEditor gives the image's SOP Instance UID; TLocalDB archives
-void TMainForm::actToolsDelDBExecute() {}  // TDicomEditor gives the image's SOP Instance UID; TLocalDB removes
+// Both need the current header editor: ArchiveImage and RemoveImageFromArchive of the active image's path with
+// its SOP Instance UID (TDicomEditor.GetTagValue of 0008,0018); without an editor nothing happens.
+void TMainForm::actToolsInsDBExecute() {}
+void TMainForm::actToolsDelDBExecute() {}
 void TMainForm::actToolsInfoExecute() {}
 void TMainForm::actToolsRulerExecute() {}
 void TMainForm::actToolsCalibrationExecute() {} // TCalibrationX, toggled, made for the active image

@@ -1,3 +1,4 @@
+#include "archive/core/uLocalDB.h"
 #include "frame/core/LogFile.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
@@ -384,4 +385,39 @@ TEST(MainWindow, DiscAuthoringWithoutABasketSaysSo)
     form->SetMediaBurnEnabled(true);
     form->Action("actMenuToolsMediaBurn")->trigger();
     EXPECT_EQ(program.messages.texts(), std::vector<std::string>{ConfFile->LangText(5039)});
+}
+
+TEST(MainWindow, ArchivingImportsAnImageOnceAndRemovingAsksFirst)
+{
+    Program program;
+    std::string file = kxtest::fixture("archive/ct.dcm");
+    auto dumped = kxtest::run({"dcmdump", "+P", "0008,0018", file});
+    size_t a = dumped.out.find('['), b = dumped.out.find(']');
+    ASSERT_TRUE(a != std::string::npos && b > a) << dumped.out;
+    std::string uid = dumped.out.substr(a + 1, b - a - 1);
+    auto form = program.start();
+    ASSERT_NE(form->LocalDB(), nullptr);
+
+    int32_t id = form->ArchiveImage(file, uid);
+    EXPECT_GT(id, 0);
+    EXPECT_TRUE(fs::exists(program.pf.file("images/ct.dcm")));
+    EXPECT_EQ(form->ArchiveImage(file, uid), id); // archived already: not imported again
+    EXPECT_EQ(form->LocalDB()->GetImageCount(), 1);
+
+    std::string archived = program.pf.file("images/ct.dcm");
+    ConfFile->AddMru(archived);
+    program.messages.answer = MessageAnswer::Cancel;
+    form->RemoveImageFromArchive(archived, uid);
+    EXPECT_EQ(form->LocalDB()->GetImageCount(), 1);
+    EXPECT_EQ(program.messages.texts(), std::vector<std::string>{ConfFile->LangText(1019)});
+
+    program.messages.answer = MessageAnswer::Ok;
+    form->RemoveImageFromArchive(archived, uid);
+    EXPECT_EQ(form->LocalDB()->GetImageCount(), 0);
+    EXPECT_FALSE(fs::exists(archived));
+    EXPECT_EQ(ConfFile->MruCount(), 0);
+
+    program.messages.messages.clear();
+    form->RemoveImageFromArchive(archived, uid);
+    EXPECT_EQ(program.messages.texts(), std::vector<std::string>{ConfFile->LangText(1029)});
 }
