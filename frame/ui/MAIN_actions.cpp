@@ -221,7 +221,7 @@ void TMainForm::actMenuToolsMediaBurnExecute()
 {
     // TPreview tells whether it holds images; TMediaBurn, the disc authoring window, is shown modally.
     if (!FindToolWindow(ToolWindow::Preview))
-        Messages().confirm(ConfFile->LangText(5039));
+        Messages().information(ConfFile->LangText(5039));
 }
 
 // ---- Windows ---------------------------------------------------------------------------------------------
