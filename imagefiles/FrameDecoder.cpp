@@ -57,6 +57,21 @@ void interleavePlanes(std::vector<T>& samples)
             samples[3 * k + c] = planes[c * pixels + k];
 }
 
+// Y0 Y1 Cb Cr for every two pixels, read into the first two thirds of `ybr`, to Y Cb Cr per pixel.
+void spreadYbr422(std::vector<uint8_t>& ybr)
+{
+    for (size_t pair = ybr.size() / 6; pair-- > 0;) {
+        const uint8_t y0 = ybr[4 * pair], y1 = ybr[4 * pair + 1], cb = ybr[4 * pair + 2], cr = ybr[4 * pair + 3];
+        uint8_t* out = &ybr[6 * pair];
+        out[0] = y0;
+        out[1] = cb;
+        out[2] = cr;
+        out[3] = y1;
+        out[4] = cb;
+        out[5] = cr;
+    }
+}
+
 void swapBytes(std::vector<uint16_t>& samples)
 {
     for (uint16_t& s : samples)
@@ -84,6 +99,13 @@ void unpackTwelveBits(std::span<const uint8_t> packed, std::vector<uint16_t>& sa
 }
 
 } // namespace
+
+bool IsStoredYbr422(const DICOMdata& h)
+{
+    const int64_t pixels = int64_t(h.XDim) * h.YDim * std::max(h.ZDim, 1);
+    return h.SamplesPerPixel == 3 && h.BitsAllocated == 8 && (h.Photometric == 2 || h.Photometric == 4) &&
+           h.CompressedSize <= 0 && !h.RLE && h.XDim % 2 == 0 && h.ImageBytes == 2 * pixels;
+}
 
 DecodedFrame DecodeFrame(const DICOMdata& header, const FrameTable& frames, int32_t frame,
                          const RandomAccessFile& file, FramePixels& pixels, MessageSink& messages)
@@ -129,6 +151,11 @@ DecodedFrame DecodeFrame(const DICOMdata& header, const FrameTable& frames, int3
         } else if (h.RedSegmentPos != 0) {
             messages.information("Segmented palette colour images are shown only when they are RLE compressed.");
             ok = false;
+        } else if (IsStoredYbr422(h)) {
+            const int64_t at = frame <= frames.FrameCount() ? stored : h.ImageStart + (frame - 1) * 2 * frameBytes;
+            ok = readStored(file, at, std::span(rgb).first(2 * count), frame, messages);
+            if (ok)
+                spreadYbr422(rgb);
         } else {
             ok = readStored(file, stored, rgb, frame, messages);
             if (ok && h.PlanarConfig == 1)

@@ -9,6 +9,7 @@
 #   bench/decode/run.sh BUILD FIXTURES
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../lib.sh"
 build=$1
 work="$build/bench-decode"
 mkdir -p "$work"
@@ -45,18 +46,6 @@ for k, stream in enumerate(generate_pixel_data_frame(ds.PixelData, int(ds.Number
 EOF
   touch made
 fi
-
-# best COMMAND...: the shortest of five runs in nanoseconds, output thrown away.
-best() {
-  local min=0 start t
-  for _ in 1 2 3 4 5; do
-    start=$(date +%s%N)
-    "$@" > /dev/null 2>&1
-    t=$(( $(date +%s%N) - start ))
-    if [ "$min" = 0 ] || [ "$t" -lt "$min" ]; then min=$t; fi
-  done
-  echo "$min"
-}
 
 # report NAME OURS THEIRS THEIR-NAME GOAL
 report() {

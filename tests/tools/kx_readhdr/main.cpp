@@ -1,9 +1,11 @@
 // kx_readhdr FILE [--text] [--ecat]
-// Reads FILE the way an image window loads it and prints every field of the header record as Name=value,
+// Reads FILE the way an image window loads it (an Analyze pair through its header, anything else through the
+// medical-format reader) and prints every field of the header record as Name=value,
 // then HeaderOk, ImageOk, FrameCount and FileName (the file that holds the pixels, which the reader may have
 // changed); with --text also the header text (carriage returns as line feeds). --ecat reads FILE as ECAT, as
 // a load that is asked to read ECAT does (ECAT 6 files have no signature to be recognised by).
 // Messages go to standard error as "MESSAGE: text".
+#include "imagefiles/analyze.h"
 #include "imagefiles/dicom.h"
 #include "imagefiles/dicom_research.h"
 #include "platform/MessageSink.h"
@@ -46,11 +48,16 @@ int main(int argc, char** argv)
     bool headerOk = false, imageOk = false;
     std::string text;
     StderrMessageSink messages;
-    if (asEcat)
+    const std::string analyzeHeader = FindAnalyzeHeader(fileName);
+    if (asEcat) {
         ReadEcatHeader(d, withText, true, headerOk, imageOk, text, fileName, tables, messages);
-    else
+    } else if (!analyzeHeader.empty()) {
+        fileName = analyzeHeader;
+        ReadAnalyzeHeader(headerOk, imageOk, text, fileName, d, messages);
+    } else {
         ReadMedicalHeader(true, withText, true, true, true, true, true, d, headerOk, imageOk, text, fileName, tables,
                           messages);
+    }
 
 #define FIELD(f) print(#f, d.f)
     FIELD(XDim); FIELD(YDim); FIELD(ZDim); FIELD(TDim);
@@ -77,6 +84,8 @@ int main(int argc, char** argv)
     if (withText) {
         std::replace(text.begin(), text.end(), '\r', '\n');
         std::fputs(text.c_str(), stdout);
+        if (!text.empty() && text.back() != '\n')
+            std::fputc('\n', stdout);
     }
     return 0;
 }

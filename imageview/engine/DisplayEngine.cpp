@@ -1,0 +1,973 @@
+#include "imageview/engine/DisplayEngine.h"
+
+#include "imagefiles/analyze.h"
+
+#include "imagefiles/JPEG_IO.h"
+#include "imagefiles/dicom_research.h"
+#include "imageview/engine/BmpPicture.h"
+#include "platform/Numbers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <numbers>
+#include <utility>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// More fragments or slices than this and an image is refused.
+constexpr int32_t kMaxFrames = 5120;
+// A mosaic buffer larger than this many samples is not built.
+constexpr int64_t kMaxMosaicSamples = int64_t(1) << 28;
+// One step of the angle form of a window, in degrees.
+constexpr double kAngleStep = 0.352059;
+
+bool fileExists(const std::string& path)
+{
+    std::error_code ec;
+    return !path.empty() && fs::exists(path, ec) && !fs::is_directory(path, ec);
+}
+
+std::string folderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string upperExtension(const std::string& path)
+{
+    const size_t dot = path.rfind('.');
+    const size_t slash = path.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return {};
+    std::string ext = path.substr(dot);
+    for (char& c : ext)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+std::vector<uint8_t> readWholeFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+int32_t saturate32(int64_t v)
+{
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
+uint8_t clampByte(double v)
+{
+    return static_cast<uint8_t>(std::clamp<int64_t>(RoundToInt64(v), 0, 255));
+}
+
+// Copies a slice of cols x rows samples into tile `k` (from 0) of a mosaic of `mosaicCols` tiles across, each
+// tile framed by two samples.
+template <typename T>
+void placeTile(std::vector<T>& mosaic, int64_t mosaicWidth, const std::vector<T>& slice, int64_t cols, int64_t rows,
+               int k, int tilesAcross)
+{
+    const int64_t top = (k / tilesAcross) * (rows + 2) + 2;
+    const int64_t left = (k % tilesAcross) * (cols + 2) + 2;
+    for (int64_t y = 0; y < rows; ++y)
+        std::copy_n(slice.begin() + y * cols, cols, mosaic.begin() + (top + y) * mosaicWidth + left);
+}
+
+} // namespace
+
+DisplayEngine::DisplayEngine(EngineHost& host, MessageSink& messages) : m_host(host), m_messages(messages)
+{
+    ColorScheme();
+}
+
+DisplayEngine::~DisplayEngine() = default;
+
+// --- Loading.
+
+bool DisplayEngine::LoadData(const std::string& fileName, bool ForceAnalyze, bool ForceEcat, bool HeaderAlreadyRead)
+{
+    if (!fileExists(fileName)) {
+        m_messages.information("Unable to find the file: " + fileName);
+        return false;
+    }
+    ReleaseDICOMmemory();
+    RescaleClear();
+    FileFolder = folderOf(fileName);
+    DCMslice = 1;
+    HeaderOK = false;
+    FileName = fileName;
+    NotLoaded = true;
+    const std::string ext = upperExtension(fileName);
+    const bool picture = ext == ".JPG" || ext == ".JPEG" || ext == ".BMP";
+    if (!(picture ? loadPicture() : loadMedical(ForceAnalyze, ForceEcat, HeaderAlreadyRead)))
+        return true;
+    DisplayImage(true, 1, -1, 0);
+    m_host.prepareTools();
+    KeepCleanCopies(true);
+    return true;
+}
+
+bool DisplayEngine::loadMedical(bool forceAnalyze, bool forceEcat, bool headerAlreadyRead)
+{
+    IsMedicalImage = true;
+    if (std::string hdr = FindAnalyzeHeader(FileName); !hdr.empty()) {
+        FileName = hdr;
+        forceAnalyze = true;
+    }
+    bool headerRead = false;
+    if (headerAlreadyRead) {
+        headerRead = true;
+        HeaderOK = true;
+    } else if (forceAnalyze) {
+        ReadAnalyzeHeader(headerRead, HeaderOK, HeaderText, FileName, Header, m_messages);
+    } else if (forceEcat) {
+        ReadEcatHeader(Header, true, true, headerRead, HeaderOK, HeaderText, FileName, m_readerTables, m_messages);
+    } else {
+        ReadMedicalHeader(true, false, true, true, true, true, true, Header, headerRead, HeaderOK, HeaderText, FileName,
+                          m_readerTables, m_messages);
+    }
+    RescaleInit();
+    if (Header.ElscintCompressed) {
+        m_messages.information("Unable to decode Elscint compressed images. You may want to convert these images with Voxora.");
+        HeaderOK = false;
+    }
+    const int32_t frames = m_readerTables.Frames.FrameCount();
+    if (frames > kMaxFrames) {
+        HeaderOK = false;
+        m_messages.information("This ECAT file has too many slices (" + std::to_string(frames) + ").");
+    } else if (frames > 0) {
+        Frames = std::exchange(m_readerTables.Frames, {});
+        FrameCount = frames;
+    }
+    m_readerTables.Frames.clear();
+    FilePaletteEntries = 0;
+    Palettes = std::exchange(m_readerTables.Palettes, {});
+    if (Palettes.Red.empty()) {
+        DCMcolorScheme = Header.Photometric == 1 ? -1 : 1;
+        ColorScheme();
+    }
+    DCMwinCenter = 0;
+    DCMwinWidth = 0;
+    if (Header.YDim < 1 || Header.XDim < 1 || !headerRead || !HeaderOK || !m_file.open(FileName)) {
+        refuse();
+        return false;
+    }
+    NotLoaded = false;
+    m_host.imageAccepted();
+    DCMslice = 0;
+    UnsignedSamples = Header.MaxValue > 32767;
+    if (Header.RedSegmentSize > 0 || Header.SamplesPerPixel > 1) {
+        Header.WindowCenter = 127;
+        Header.WindowWidth = 255;
+        SliceMin = 0;
+        SliceMax = 255;
+        DCMwinCenter = 127;
+        DCMwinWidth = 0;
+        ContrastCentre = 128;
+        ContrastAngle = 128;
+    }
+    return true;
+}
+
+bool DisplayEngine::loadPicture()
+{
+    IsMedicalImage = false;
+    const std::vector<uint8_t> bytes = readWholeFile(FileName);
+    Picture p;
+    bool ok;
+    if (upperExtension(FileName) == ".BMP") {
+        ok = DecodeBmpPicture(bytes, p);
+    } else {
+        JpegBitmap bitmap;
+        std::string error;
+        ok = DecodeJpegToBitmap(bitmap, bytes, 3, 0, 0, error);
+        p.width = bitmap.width;
+        p.height = bitmap.height;
+        p.rgb = true;
+        p.pixels = std::move(bitmap.pixels);
+    }
+    if (!ok || p.empty()) {
+        refuse();
+        return false;
+    }
+    ResetDicomData(Header);
+    Header.XDim = p.width;
+    Header.YDim = p.height;
+    Header.ZDim = 1;
+    BufferCols = p.width;
+    BufferRows = p.height;
+    HeaderOK = true;
+    m_picture = std::move(p);
+    showPicture({m_picture.width, m_picture.height});
+    return true;
+}
+
+// A file that cannot be shown: reported unless a quiet try asked for silence, and forgotten.
+void DisplayEngine::refuse()
+{
+    if (DCMerrorRead)
+        DCMerrorRead = false;
+    else
+        m_messages.information("Error reading image.");
+    ReleaseDICOMmemory();
+}
+
+void DisplayEngine::ReleaseDICOMmemory()
+{
+    FreeBackupBitmap();
+    Pixels8 = {};
+    Pixels16 = {};
+    PixelsRGB = {};
+    m_scratch = {};
+    Palettes.clear();
+    FilePaletteEntries = 0;
+    Frames.clear();
+    FrameCount = 0;
+    m_mosaicShown = false;
+    m_file.close();
+}
+
+void DisplayEngine::FreeBackupBitmap()
+{
+    LayerBackup.reset();
+    MagnifierRect = {};
+}
+
+void DisplayEngine::UnloadImages()
+{
+    ReleaseDICOMmemory();
+    RescaleClear();
+    FileFolder.clear();
+    FileName.clear();
+    DCMslice = 1;
+    HeaderOK = false;
+    NotLoaded = true;
+    ColorScheme();
+    std::vector<uint8_t> ramp(128 * 128);
+    for (int r = 0; r < 128; ++r)
+        std::fill_n(ramp.begin() + r * 128, 128, static_cast<uint8_t>(r));
+    SetDimension(128, 128, 8, ramp, false);
+    DICOMImageRefreshAndSize();
+}
+
+void DisplayEngine::KeepCleanCopies(bool create)
+{
+    if (create || LayerBackup)
+        LayerBackup = m_picture;
+    if (create || CleanPicture)
+        CleanPicture = m_picture;
+}
+
+int DisplayEngine::ImageSlices() const
+{
+    if (Header.ZDim > 1)
+        return Header.ZDim;
+    const int series = m_host.seriesCount();
+    return series > 1 ? series : 1;
+}
+
+// --- Rescale.
+
+void DisplayEngine::RescaleClear()
+{
+    IntSlope = 1;
+    IntIntercept = 0;
+    IntRescale = true;
+}
+
+void DisplayEngine::RescaleInit()
+{
+    RescaleClear();
+    if (Header.Slope == 0)
+        Header.Slope = 1.0f;
+    const double slope = Header.Slope, intercept = Header.Intercept;
+    IntRescale = RoundHalfEven(slope) == slope && RoundHalfEven(intercept) == intercept &&
+                 std::abs(slope) <= std::numeric_limits<int32_t>::max() &&
+                 std::abs(intercept) <= std::numeric_limits<int32_t>::max();
+    if (IntRescale) {
+        IntSlope = RoundToInt32(slope);
+        IntIntercept = RoundToInt32(intercept);
+    }
+}
+
+int32_t DisplayEngine::RescaleFromBuffer(int32_t stored) const
+{
+    if (IntRescale)
+        return saturate32(int64_t(stored) * IntSlope + IntIntercept);
+    return RoundToInt32(stored * double(Header.Slope) + double(Header.Intercept));
+}
+
+int32_t DisplayEngine::RescaleToBuffer(float value) const
+{
+    return RoundToInt32((double(value) - double(Header.Intercept)) / double(Header.Slope));
+}
+
+// --- Pixel pipeline.
+
+DisplayEngine::Branch DisplayEngine::branchOf() const
+{
+    const DICOMdata& h = Header;
+    if (h.RedSegmentPos != 0 || (h.SamplesPerPixel == 3 && (h.BitsAllocated == 8 || h.BitsAllocated == 16)))
+        return Branch::Colour;
+    switch (h.BitsAllocated) {
+    case 8:
+        return Branch::Grey8;
+    case 12:
+    case 16:
+        return Branch::Grey16;
+    default:
+        return Branch::None;
+    }
+}
+
+void DisplayEngine::DisplayImage(bool ResetContrast, int Slice, double Width, double Centre)
+{
+    if (Width < 0 && DCMuseRecommendedContrast && Header.WindowWidth != 0) {
+        Width = m_host.seriesCount() > 0 ? m_host.seriesFrame(1).windowWidth : Header.WindowWidth;
+        Centre = Header.WindowCenter;
+    }
+    if (ResetContrast) {
+        ContrastCentre = 128;
+        ContrastAngle = 128;
+        UpdatePalette(false, 0);
+        if (Header.BitsAllocated > 8) {
+            ContrastCentre = 512;
+            ContrastAngle = 512;
+        }
+    }
+    if (!ResetContrast && Slice == DCMslice && Centre == DCMwinCenter && Width == DCMwinWidth)
+        return;
+    SliceMin = 0;
+    SliceMax = Header.SamplesPerPixel > 1 || Header.RedSegmentSize > 0 ? 255 : 0;
+    SliceMid = 0;
+    SliceRange = 0;
+    WindowLow = SliceMin;
+    WindowHigh = SliceMax;
+    DCMwinCenter = Centre;
+    DCMwinWidth = Width;
+    if (!HeaderOK || NotLoaded)
+        return;
+    DCMslice = std::max(Slice, 1);
+    if (showSlices(DCMslice, Width))
+        DICOMImageRefreshAndSize();
+}
+
+void DisplayEngine::Redisplay()
+{
+    const int shown = DCMslice;
+    DCMslice = 0;
+    DisplayImage(false, shown, DCMwinWidth, DCMwinCenter);
+}
+
+bool DisplayEngine::mosaicRequested() const
+{
+    return (DCMmosaicRows > 1 || DCMmosaicCols > 1) && DCMmosaicRows > 0 && DCMmosaicCols > 0;
+}
+
+double DisplayEngine::mosaicStep(int64_t tiles) const
+{
+    const float step =
+        static_cast<float>(int64_t(DCMmosaicLastSlice) - DCMmosaicFirstSlice) / static_cast<float>(tiles - 1);
+    return std::max(step, 1.0f);
+}
+
+// Reads the slice, or the slices of a mosaic, into the pixel buffers and builds the picture. False, with the
+// buffers and the picture as they were, when nothing can be shown.
+bool DisplayEngine::showSlices(int slice, double width)
+{
+    const Branch branch = branchOf();
+    if (branch == Branch::None)
+        return false;
+    const int64_t X = Header.XDim, Y = Header.YDim;
+    const int Z = ImageSlices();
+    const int across = std::max(DCMmosaicCols, 1), down = std::max(DCMmosaicRows, 1);
+    int64_t tiles = int64_t(across) * down;
+    if (tiles > 1)
+        tiles = Z > 1 ? std::min<int64_t>(tiles, Z) : 1;
+    if (branch == Branch::Colour)
+        tiles = 1; // a colour image is never laid out as a mosaic
+    int64_t cols = X, rows = Y;
+    std::vector<int> slices;
+    if (tiles <= 1) {
+        m_host.setCaption(FileName);
+        slices.push_back(slice);
+    } else {
+        cols = across * (X + 2) + 2;
+        rows = down * (Y + 2) + 2;
+        if (cols * rows > kMaxMosaicSamples)
+            return false;
+        if (Z < DCMmosaicFirstSlice)
+            DCMmosaicFirstSlice = 1;
+        if (Z < DCMmosaicLastSlice || DCMmosaicLastSlice < DCMmosaicFirstSlice)
+            DCMmosaicLastSlice = Z;
+        const double step = mosaicStep(tiles);
+        for (int k = 1; k <= tiles; ++k) {
+            const int b = DCMmosaicFirstSlice + RoundToInt32((k - 1) * step);
+            if (b > DCMmosaicLastSlice)
+                break;
+            slices.push_back(b);
+        }
+    }
+
+    std::vector<uint8_t> mosaic8;
+    std::vector<uint16_t> mosaic16;
+    for (size_t k = 0; k < slices.size(); ++k) {
+        if (!decodeSlice(slices[k], branch))
+            return false;
+        if (branch == Branch::Grey8)
+            sliceStatistics8(m_scratch.Pixels8, width);
+        else if (branch == Branch::Grey16)
+            sliceStatistics16(m_scratch.Pixels16, width);
+        if (tiles <= 1)
+            continue;
+        const size_t size = static_cast<size_t>(cols * rows);
+        if (branch == Branch::Grey8) {
+            if (k == 0)
+                mosaic8.assign(size, *std::max_element(m_scratch.Pixels8.begin(), m_scratch.Pixels8.end()));
+            placeTile(mosaic8, cols, m_scratch.Pixels8, X, Y, static_cast<int>(k), across);
+        } else {
+            if (k == 0)
+                mosaic16.assign(size, *std::max_element(m_scratch.Pixels16.begin(), m_scratch.Pixels16.end(),
+                                                        [this](uint16_t a, uint16_t b) { return storedOf(a) < storedOf(b); }));
+            placeTile(mosaic16, cols, m_scratch.Pixels16, X, Y, static_cast<int>(k), across);
+        }
+    }
+
+    BufferCols = static_cast<int32_t>(cols);
+    BufferRows = static_cast<int32_t>(rows);
+    m_mosaicShown = tiles > 1;
+    switch (branch) {
+    case Branch::Colour:
+        std::swap(PixelsRGB, m_scratch.PixelsRGB);
+        SetDimension(BufferRows, BufferCols, 24, PixelsRGB, false);
+        break;
+    case Branch::Grey8:
+        if (m_mosaicShown)
+            Pixels8 = std::move(mosaic8);
+        else
+            std::swap(Pixels8, m_scratch.Pixels8);
+        SetDimension(BufferRows, BufferCols, 8, Pixels8, true);
+        break;
+    default:
+        if (m_mosaicShown)
+            Pixels16 = std::move(mosaic16);
+        else
+            std::swap(Pixels16, m_scratch.Pixels16);
+        window16(DCMwinCenter, DCMwinWidth);
+    }
+    return true;
+}
+
+// Decodes slice b into m_scratch: from the loaded file, or from a joined series' file. False when the file is
+// short, the decoder fails, or the frame is not the size and kind the header promises.
+bool DisplayEngine::decodeSlice(int b, Branch branch)
+{
+    const DICOMdata* header = &Header;
+    const RandomAccessFile* file = &m_file;
+    const FrameTable* frames = &Frames;
+    int frame = b;
+    DICOMdata seriesHeader;
+    RandomAccessFile seriesFile;
+    const FrameTable noFrames;
+    if (Header.ZDim < 2 && b <= m_host.seriesCount()) {
+        const SeriesFrame s = m_host.seriesFrame(b);
+        seriesHeader = Header;
+        seriesHeader.ImageStart = s.imageStart;
+        if (!seriesFile.open(s.path))
+            return false;
+        header = &seriesHeader;
+        file = &seriesFile;
+        frames = &noFrames;
+        frame = 1;
+    }
+    if (!sizeCheck(*header, *file, frame))
+        return false;
+    const DecodedFrame decoded = DecodeFrame(*header, *frames, frame, *file, m_scratch, m_messages);
+    if (!decoded.ok)
+        return false;
+    const size_t n = static_cast<size_t>(Header.XDim) * static_cast<size_t>(Header.YDim);
+    switch (branch) {
+    case Branch::Colour:
+        if (decoded.samples != 3)
+            return false;
+        if (decoded.bits == 16) { // 16-bit colour is shown by the high byte of each sample
+            if (m_scratch.Pixels16.size() != 3 * n)
+                return false;
+            m_scratch.PixelsRGB.resize(3 * n);
+            std::transform(m_scratch.Pixels16.begin(), m_scratch.Pixels16.end(), m_scratch.PixelsRGB.begin(),
+                           [](uint16_t s) { return static_cast<uint8_t>(s >> 8); });
+        }
+        if (m_scratch.PixelsRGB.size() != 3 * n)
+            return false;
+        convertYbr(m_scratch.PixelsRGB);
+        return true;
+    case Branch::Grey8:
+        if (decoded.samples != 1 || decoded.bits != 8 || m_scratch.Pixels8.size() != n)
+            return false;
+        takeFilePalette();
+        return true;
+    default:
+        return decoded.samples == 1 && decoded.bits == 16 && m_scratch.Pixels16.size() == n;
+    }
+}
+
+// Uncompressed data must be in the file: a short file is reported and nothing is shown.
+bool DisplayEngine::sizeCheck(const DICOMdata& h, const RandomAccessFile& file, int slice)
+{
+    const int64_t frameBytes = (int64_t(h.XDim) * h.YDim * h.BitsAllocated + 7) / 8;
+    if (frameBytes < 1)
+        return false;
+    const bool jpeg2000 = h.Jpeg2000 || h.Jpeg2000Lossless;
+    if (h.ElscintCompressed || h.GenesisCompressed || h.CompressedSize > 0 || h.RLE ||
+        (jpeg2000 && !m_host.checksUnfragmentedJpeg2000()))
+        return true;
+    const int64_t bytes = IsStoredYbr422(h) ? 2 * int64_t(h.XDim) * h.YDim : frameBytes * h.SamplesPerPixel;
+    const int64_t start = h.ImageStart + (slice - 1) * bytes;
+    if (file.size() >= start + bytes)
+        return true;
+    m_messages.information("This file does not have enough data for the image size:" + file.path() +
+                           "\nImage start: " + std::to_string(start) + "\nImage size: " + std::to_string(bytes) +
+                           "\nSlice: " + std::to_string(slice) + "\nFile size: " + std::to_string(file.size()));
+    return false;
+}
+
+// The palette colour table of the file replaces the display palette's entries 1 to n - 1, once per load.
+void DisplayEngine::takeFilePalette()
+{
+    const size_t n = Palettes.Red.size();
+    if (FilePaletteEntries != 0 || n < 1 || n > 256 || Palettes.Green.size() != n || Palettes.Blue.size() != n)
+        return;
+    FilePaletteEntries = static_cast<int32_t>(n - 1);
+    // The reader keeps the tables last entry first.
+    for (size_t k = 1; k < n; ++k) {
+        DisplayPalette.Red[k] = Palettes.Red[n - 1 - k];
+        DisplayPalette.Green[k] = Palettes.Green[n - 1 - k];
+        DisplayPalette.Blue[k] = Palettes.Blue[n - 1 - k];
+    }
+    Palettes.clear();
+}
+
+void DisplayEngine::sliceStatistics8(std::span<const uint8_t> samples, double width)
+{
+    const auto [low, high] = std::minmax_element(samples.begin(), samples.end());
+    SliceMin = WindowLow = *low;
+    SliceMax = WindowHigh = *high;
+    SliceRange = SliceMax - SliceMin;
+    SliceMid = SliceMin + SliceRange / 2;
+    if (width < 0) {
+        DCMwinWidth = SliceRange;
+        DCMwinCenter = SliceMid;
+    }
+}
+
+void DisplayEngine::sliceStatistics16(std::span<const uint16_t> samples, double width)
+{
+    int64_t low = std::numeric_limits<int64_t>::max(), high = std::numeric_limits<int64_t>::min();
+    if (UnsignedSamples) {
+        uint16_t lo = 0xFFFF, hi = 0;
+        for (uint16_t s : samples) {
+            lo = std::min(lo, s);
+            hi = std::max(hi, s);
+        }
+        low = lo;
+        high = hi;
+    } else {
+        int16_t lo = std::numeric_limits<int16_t>::max(), hi = std::numeric_limits<int16_t>::min();
+        for (uint16_t s : samples) {
+            lo = std::min(lo, static_cast<int16_t>(s));
+            hi = std::max(hi, static_cast<int16_t>(s));
+        }
+        low = lo;
+        high = hi;
+    }
+    SliceMin = RescaleFromBuffer(static_cast<int32_t>(low));
+    SliceMax = RescaleFromBuffer(static_cast<int32_t>(high));
+    SliceRange = saturate32(int64_t(SliceMax) - SliceMin);
+    SliceMid = saturate32(SliceMin + (int64_t(SliceMax) - SliceMin) / 2);
+    if (width < 0) {
+        WindowLow = SliceMin;
+        WindowHigh = SliceMax;
+        DCMwinCenter = SliceMid;
+        DCMwinWidth = SliceRange;
+        ContrastCentre = SliceMid;
+    }
+}
+
+// Colour stored as luminance and chrominance is shown as red, green and blue. Lossy JPEG frames come from the
+// JPEG decoder already converted, and JPEG 2000 frames from their codec.
+void DisplayEngine::convertYbr(std::vector<uint8_t>& rgb) const
+{
+    const DICOMdata& h = Header;
+    const bool ybr = h.Photometric == 4 || (h.Photometric == 2 && h.SamplesPerPixel == 3);
+    if (!ybr || h.LossyJpeg || h.Jpeg2000 || h.Jpeg2000Lossless)
+        return;
+    for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
+        const int y = rgb[i];
+        const double cb = rgb[i + 1] - 128.0, cr = rgb[i + 2] - 128.0;
+        rgb[i] = clampByte(y + 1.4022 * cr);
+        rgb[i + 1] = static_cast<uint8_t>(std::clamp<int64_t>(y + RoundToInt64(-0.3456 * cb - 0.7145 * cr), 0, 255));
+        rgb[i + 2] = clampByte(y + 1.771 * cb);
+    }
+}
+
+void DisplayEngine::Scale16to8bit(double Centre, double Width)
+{
+    if (Pixels16.empty())
+        return;
+    window16(Centre, Width);
+    DICOMImageRefreshAndSize();
+}
+
+// The 16-bit window as a table over every stored value, so that a new window costs one look-up per sample.
+void DisplayEngine::window16(double centre, double width)
+{
+    if (Pixels16.empty())
+        return;
+    DCMwinCenter = centre;
+    DCMwinWidth = width;
+    Window16 w;
+    w.Centre = RescaleToBuffer(static_cast<float>(centre));
+    const int64_t half = std::min<int64_t>(std::llabs(TruncToInt64(width / Header.Slope / 2)), int64_t(1) << 40);
+    w.Low = w.Centre - half;
+    w.High = w.Centre + half;
+    w.Factor = half != 0 ? TruncToInt64(1024.0 / double(2 * half) * 255) : 0;
+    w.Flat = width > 1024;
+    WindowLow = saturate32(w.Low);
+    WindowHigh = saturate32(w.High);
+    if (!m_lut)
+        m_lut = std::make_unique<WindowLut16>();
+    BuildWindowLut16(w, UnsignedSamples, *m_lut);
+    std::vector<uint8_t> out = spareBytes(Pixels16.size());
+    ApplyWindowLut16(*m_lut, Pixels16, out);
+    buildPicture(BufferRows, BufferCols, 8, std::move(out), false);
+}
+
+void DisplayEngine::SetDimension(int Rows, int Cols, int Bits, std::span<const uint8_t> Buffer, bool ApplyWindow)
+{
+    std::vector<uint8_t> copy = spareBytes(Buffer.size());
+    std::copy(Buffer.begin(), Buffer.end(), copy.begin());
+    buildPicture(Rows, Cols, Bits, std::move(copy), ApplyWindow);
+}
+
+std::vector<uint8_t> DisplayEngine::spareBytes(size_t size)
+{
+    std::vector<uint8_t> bytes = std::exchange(m_spare, {});
+    bytes.resize(size);
+    return bytes;
+}
+
+void DisplayEngine::buildPicture(int rows, int cols, int bits, std::vector<uint8_t>&& pixels, bool applyWindow)
+{
+    LiveRect.Left = -666;
+    DCMlineMM = 0;
+    DetermineZoom();
+    int channels = bits == 24 ? 3 : 1;
+    const size_t count = static_cast<size_t>(std::max(rows, 0)) * static_cast<size_t>(std::max(cols, 0));
+    if (count == 0 || pixels.size() < count * channels)
+        return;
+    pixels.resize(count * channels);
+    const double zoom = DCMzoomPct / 100.0;
+    if (zoom != 1.0 && DCMsmoothOn) {
+        if (bits == 8 && FilePaletteEntries >= 1) { // palette colours are resampled, not their indices
+            std::vector<uint8_t> rgb(count * 3);
+            for (size_t i = 0; i < count; ++i) {
+                rgb[3 * i] = DisplayPalette.Red[pixels[i]];
+                rgb[3 * i + 1] = DisplayPalette.Green[pixels[i]];
+                rgb[3 * i + 2] = DisplayPalette.Blue[pixels[i]];
+            }
+            pixels = std::move(rgb);
+            bits = 24;
+            channels = 3;
+        }
+        Resampled r = ResizeBuffer(pixels, rows, cols, channels, zoom);
+        rows = r.rows;
+        cols = r.cols;
+        pixels = std::move(r.pixels);
+    }
+    Picture p;
+    p.width = cols;
+    p.height = rows;
+    p.rgb = bits == 24;
+    if (p.rgb) {
+        const int64_t w = RoundToInt64(DCMwinWidth), c = RoundToInt64(DCMwinCenter);
+        const bool colour = Header.RedSegmentSize > 0 || Header.SamplesPerPixel > 1 || FilePaletteEntries > 0;
+        if (colour && !(c == 127 && w == 255) && w != 0) {
+            const int64_t factor = ColourWindowFactor(w);
+            std::array<uint8_t, 256> table;
+            for (int v = 0; v < 256; ++v)
+                table[v] = ColourWindowByte(v, c, factor);
+            for (uint8_t& v : pixels)
+                v = table[v];
+        }
+    } else {
+        p.table = GreyColourTable(DisplayPalette, FilePaletteEntries != 0, applyWindow, DCMwinCenter, DCMwinWidth);
+    }
+    p.pixels = std::move(pixels);
+    m_spare = std::move(m_picture.pixels);
+    m_picture = std::move(p);
+    if (DCMCalculateHistogram)
+        computeHistograms();
+}
+
+// Red, green, blue, alpha (always opaque) and grey (0.299 red + 0.587 green + 0.114 blue) counts.
+void DisplayEngine::computeHistograms()
+{
+    Histograms = {};
+    auto& [red, green, blue, alpha, grey] = Histograms.counts;
+    auto count = [&](uint32_t colour, int32_t times) {
+        const int r = colour >> 16 & 0xFF, g = colour >> 8 & 0xFF, b = colour & 0xFF;
+        red[r] += times;
+        green[g] += times;
+        blue[b] += times;
+        alpha[255] += times;
+        grey[std::clamp<int64_t>(RoundToInt64(0.299 * r + 0.587 * g + 0.114 * b), 0, 255)] += times;
+    };
+    if (m_picture.rgb) {
+        for (size_t i = 0; i + 2 < m_picture.pixels.size(); i += 3)
+            count(uint32_t(m_picture.pixels[i]) << 16 | uint32_t(m_picture.pixels[i + 1]) << 8 | m_picture.pixels[i + 2], 1);
+    } else {
+        std::array<int32_t, 256> indices{};
+        for (uint8_t v : m_picture.pixels)
+            ++indices[v];
+        for (int i = 0; i < 256; ++i)
+            if (indices[i] != 0)
+                count(m_picture.table[i], indices[i]);
+    }
+}
+
+void DisplayEngine::UpdatePalette(bool Refresh, int Width8)
+{
+    if (Header.BitsAllocated > 8 && PixelsRGB.empty()) {
+        if (Refresh)
+            RefreshZoom();
+        return;
+    }
+    int64_t m = 0, t = 0;
+    if (Width8 != 0) {
+        ContrastAngle = RoundToInt32(std::atan(255.0 / Width8) * 180 / std::numbers::pi / kAngleStep);
+        m = ContrastCentre - Width8 / 2;
+        t = m + Width8;
+    } else if (const double g = std::tan(ContrastAngle * kAngleStep * std::numbers::pi / 180); g != 0) {
+        const int64_t k = std::clamp<int64_t>(RoundToInt64(128 / g), -(int64_t(1) << 40), int64_t(1) << 40);
+        m = ContrastCentre - k;
+        t = ContrastCentre + k;
+    }
+    if (Header.BitsAllocated < 9 || Header.RedSegmentSize > 0) {
+        DCMwinCenter = ContrastCentre;
+        DCMwinWidth = t - m >= std::numeric_limits<int32_t>::max() || (m == 0 && t == 0)
+                          ? std::numeric_limits<int32_t>::max()
+                          : static_cast<double>(t - m);
+    }
+    if (!Pixels8.empty())
+        SetDimension(BufferRows, BufferCols, 8, Pixels8, true);
+    else if (!PixelsRGB.empty())
+        SetDimension(BufferRows, BufferCols, 24, PixelsRGB, true);
+    else
+        return;
+    DICOMImageRefreshAndSize();
+}
+
+void DisplayEngine::ColorScheme()
+{
+    DisplayPalette = ColorSchemePalette(DCMcolorScheme);
+}
+
+// --- Zoom, sizing, overlay, magnifier, values.
+
+void DisplayEngine::DetermineZoom()
+{
+    if (!DCMbestFitZoom || BufferRows == 0 || BufferCols == 0)
+        return;
+    const PictureSize client = m_host.clientSize();
+    const float f = std::min(static_cast<float>(client.width) / static_cast<float>(BufferCols),
+                             static_cast<float>(client.height) / static_cast<float>(BufferRows));
+    const int64_t z = TruncToInt64(f * 100.0f);
+    DCMzoomPct = z <= 10 ? 10 : z > 500 ? 500 : static_cast<int32_t>(z);
+}
+
+void DisplayEngine::Zoom(int percent)
+{
+    DCMbestFitZoom = false;
+    SetZoomPct(percent);
+}
+
+void DisplayEngine::SetZoomPct(int percent)
+{
+    DCMzoomPct = percent;
+    RefreshZoom();
+}
+
+void DisplayEngine::SetBestFitZoom(bool on)
+{
+    DCMbestFitZoom = on;
+    RefreshZoom();
+}
+
+void DisplayEngine::SetSmoothOn(bool on)
+{
+    DCMsmoothOn = on;
+    RefreshZoom();
+}
+
+void DisplayEngine::SetWinCenter(double centre)
+{
+    DCMwinCenter = centre;
+    RefreshZoom();
+}
+
+void DisplayEngine::SetWinWidth(double width)
+{
+    DCMwinWidth = width;
+    RefreshZoom();
+}
+
+void DisplayEngine::RefreshZoom()
+{
+    if (!PixelsRGB.empty()) {
+        SetDimension(BufferRows, BufferCols, 24, PixelsRGB, false);
+    } else if (!Pixels16.empty()) {
+        window16(DCMwinCenter, DCMwinWidth);
+    } else if (!Pixels8.empty()) {
+        SetDimension(BufferRows, BufferCols, 8, Pixels8, true);
+    } else { // a plain picture: the control stretches it
+        showPicture(zoomed());
+        return;
+    }
+    DICOMImageRefreshAndSize();
+}
+
+PictureSize DisplayEngine::zoomed() const
+{
+    const int64_t z = DCMzoomPct;
+    return {static_cast<int>(std::clamp<int64_t>(m_picture.width * z / 100, 1, std::numeric_limits<int32_t>::max())),
+            static_cast<int>(std::clamp<int64_t>(m_picture.height * z / 100, 1, std::numeric_limits<int32_t>::max()))};
+}
+
+void DisplayEngine::showPicture(PictureSize control)
+{
+    m_control = control;
+    m_host.pictureChanged(m_picture, control);
+}
+
+void DisplayEngine::DICOMImageRefreshAndSize()
+{
+    showPicture(DCMsmoothOn || m_picture.empty() ? PictureSize{m_picture.width, m_picture.height} : zoomed());
+}
+
+std::vector<OverlayText> DisplayEngine::MosaicLabels(int total) const
+{
+    std::vector<OverlayText> labels;
+    if (!m_mosaicShown || !mosaicRequested())
+        return labels;
+    const int64_t scale = DCMsmoothOn ? DCMzoomPct : 100;
+    const int64_t tileWidth = (int64_t(Header.XDim) + 2) * scale / 100;
+    const int64_t tileHeight = (int64_t(Header.YDim) + 2) * scale / 100;
+    const double step = mosaicStep(int64_t(DCMmosaicRows) * DCMmosaicCols);
+    // Labels that would fall outside the picture are not made.
+    for (int64_t r = 0; r < DCMmosaicRows && tileHeight * r + 6 < m_picture.height; ++r)
+        for (int64_t k = 0; k < DCMmosaicCols && tileWidth * k + 6 < m_picture.width; ++k) {
+            const int64_t c = r * DCMmosaicCols + k;
+            labels.push_back({static_cast<int>(tileWidth * k + 6), static_cast<int>(tileHeight * r + 6),
+                              std::to_string(RoundToInt64(double(c) * step) + DCMmosaicFirstSlice) + ":" +
+                                  std::to_string(total)});
+        }
+    return labels;
+}
+
+OverlayLabels DisplayEngine::Overlay() const
+{
+    OverlayLabels overlay;
+    if (!DCMoverlayOn)
+        return overlay;
+    const int tileWidth = m_picture.width / std::max(DCMmosaicCols, 1);
+    overlay.font.Name = "MS Sans Serif";
+    overlay.font.Size = tileWidth < 128 ? 8 : tileWidth < 256 ? 9 : tileWidth < 512 ? 10 : tileWidth < 768 ? 12 : 14;
+    overlay.font.Color = DCMoverlayColor == 1 ? 0x000000 : 0xFFFFFF;
+    overlay.texts = MosaicLabels(Header.ZDim > 1 ? Header.ZDim : 1);
+    return overlay;
+}
+
+void DisplayEngine::OverlayData(DrawingCanvas& canvas) const
+{
+    const OverlayLabels overlay = Overlay();
+    if (overlay.texts.empty())
+        return;
+    canvas.setBrushClear();
+    canvas.setFont(overlay.font);
+    for (const OverlayText& t : overlay.texts)
+        canvas.textOut(t.x, t.y, t.text);
+}
+
+void DisplayEngine::ShowMagnifier(int x, int y)
+{
+    if (!CleanPicture)
+        return;
+    const PictureSize control = m_control;
+    if (control.width < 1 || control.height < 1)
+        return;
+    const int64_t px = RoundToInt64(double(x) * m_picture.height / control.height);
+    const int64_t py = RoundToInt64(double(y) * m_picture.width / control.width);
+    if (px < 0 || py < 0 || px > m_picture.width || py > m_picture.height)
+        return;
+    const int f = !DCMsmoothOn && DCMzoomPct != 0 ? 5000 / DCMzoomPct : 50;
+    if (!MagnifierRect.empty())
+        StretchCopy(*CleanPicture, MagnifierRect, m_picture, MagnifierRect);
+    const int cx = static_cast<int>(px), cy = static_cast<int>(py);
+    MagnifierRect = {cx - 2 * f, cy - 2 * f, cx + 2 * f, cy + 2 * f};
+    StretchCopy(*CleanPicture, {cx - f, cy - f, cx + f, cy + f}, m_picture, MagnifierRect);
+    DICOMImageRefreshAndSize();
+}
+
+int32_t DisplayEngine::VxlVal(int col, int row, bool channelOnly) const
+{
+    const int64_t i = int64_t(col) + int64_t(row) * BufferCols;
+    if (!Pixels16.empty() && i >= 0 && i < static_cast<int64_t>(Pixels16.size()))
+        return RescaleFromBuffer(static_cast<int32_t>(storedOf(Pixels16[static_cast<size_t>(i)])));
+    if (!Pixels8.empty() && i >= 0 && i < static_cast<int64_t>(Pixels8.size()))
+        return Pixels8[static_cast<size_t>(i)];
+    if (!PixelsRGB.empty() && i >= 0 && 3 * i < static_cast<int64_t>(PixelsRGB.size())) {
+        const uint8_t* p = &PixelsRGB[static_cast<size_t>(3 * i)];
+        return channelOnly ? p[1] : p[0] * 65536 + p[1] * 256 + p[2];
+    }
+    return 0;
+}
+
+void DisplayEngine::ClampIndex(int& v, int n)
+{
+    if (v < 0)
+        v = 0;
+    if (v >= n)
+        v = n - 1;
+}
+
+void DisplayEngine::ImageDblClick(int px, int py)
+{
+    int b = 1;
+    if (mosaicRequested()) {
+        SavedMosaic = {DCMmosaicRows, DCMmosaicCols, DCMmosaicFirstSlice, DCMmosaicLastSlice};
+        const float s = static_cast<float>(DCMzoomPct) / 100.0f;
+        const int64_t tileWidth = std::max<int64_t>(1, RoundToInt64((Header.XDim + 2) * double(s)));
+        const int64_t tileHeight = std::max<int64_t>(1, RoundToInt64(double(s) * (Header.YDim + 2)));
+        const int64_t tc = px / tileWidth, tr = py / tileHeight;
+        const double step = mosaicStep(int64_t(DCMmosaicRows) * DCMmosaicCols);
+        b = saturate32(RoundToInt64(double(tc + tr * DCMmosaicCols) * step) + DCMmosaicFirstSlice);
+        if (b > ImageSlices())
+            return;
+        DCMmosaicRows = 1;
+        DCMmosaicCols = 1;
+    } else {
+        DCMmosaicRows = SavedMosaic.rows;
+        DCMmosaicCols = SavedMosaic.cols;
+        DCMmosaicFirstSlice = SavedMosaic.first;
+        DCMmosaicLastSlice = SavedMosaic.last;
+    }
+    DCMslice = 0;
+    DisplayImage(false, b, DCMwinWidth, DCMwinCenter);
+}

@@ -1,0 +1,235 @@
+#pragma once
+// The display engine: one medical image file, or one plain JPEG or BMP picture, turned into the picture a host
+// shows, with its window centre and width, rescale, palettes and colour schemes, mosaics, zoom, magnifier,
+// pixel values and overlay labels. The image window, the preview basket and KX_Preview each own one engine
+// and tell it, through EngineHost, what differs between them.
+//
+// The state below keeps the names of the image window's published properties (DCM...) and of the engine's
+// fields; hosts read it freely and write the fields that their properties "store only". Writes that redraw go
+// through the methods (SetWinCenter, SetZoomPct, ...). Everything runs on the GUI thread.
+#include "imagefiles/FrameDecoder.h"
+#include "imagefiles/RandomAccessFile.h"
+#include "imagefiles/define_types.h"
+#include "imagefiles/dicom.h"
+#include "imageview/engine/DrawingCanvas.h"
+#include "imageview/engine/Picture.h"
+#include "imageview/engine/PixelPipeline.h"
+#include "platform/MessageSink.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+// Frame b of a series of single-frame files that a host joined into one image (KX_Preview).
+struct SeriesFrame {
+    std::string path;        // the file
+    int64_t imageStart = 0;  // where its pixels begin
+    int32_t windowWidth = 0; // its header's window width
+};
+
+class EngineHost {
+public:
+    virtual ~EngineHost() = default;
+    // The client area of the scroll box holding the picture, for best-fit zoom.
+    virtual PictureSize clientSize() const = 0;
+    // The picture was rebuilt, or is to be shown at another size: the host sizes its image control to
+    // `control`, draws the overlay onto the picture when DCMoverlayOn is set (the image window through
+    // DisplayEngine::OverlayData, KX_Preview its patient and study block) and repaints.
+    virtual void pictureChanged(const Picture& picture, PictureSize control) = 0;
+    // One image, not a mosaic, is about to be shown: the image window takes the file name as caption,
+    // KX_Preview the name without folder, the basket nothing.
+    virtual void setCaption(const std::string& fileName) {}
+    // A medical file was accepted, before its first display (KX_Preview joins its series here).
+    virtual void imageAccepted() {}
+    // The first display of a loaded file is done: the host readies its tools.
+    virtual void prepareTools() {}
+    // Whether uncompressed-size checks also cover JPEG 2000 data outside fragments (the basket's check).
+    virtual bool checksUnfragmentedJpeg2000() const { return false; }
+    // Files joined into a series (KX_Preview): their number (0 without a series) and frame b (1-based).
+    virtual int seriesCount() const { return 0; }
+    virtual SeriesFrame seriesFrame(int b) const { return {}; }
+};
+
+// A text the image window writes onto the picture.
+struct OverlayText {
+    int x = 0;
+    int y = 0;
+    std::string text;
+};
+struct OverlayLabels {
+    FontAttributes font; // "MS Sans Serif" of 8 to 14 points, black or white
+    std::vector<OverlayText> texts;
+};
+
+// Counts of the picture's red, green, blue, alpha and grey levels.
+struct PictureHistograms {
+    std::array<std::array<int32_t, 256>, 5> counts{};
+};
+
+class DisplayEngine {
+public:
+    DisplayEngine(EngineHost& host, MessageSink& messages);
+    ~DisplayEngine();
+    DisplayEngine(const DisplayEngine&) = delete;
+    DisplayEngine& operator=(const DisplayEngine&) = delete;
+
+    // --- Loading.
+    // Loads one file and shows its slice 1. False only when the file does not exist; every other failure is
+    // reported (or, with DCMerrorRead set, clears DCMerrorRead) and gives true.
+    bool LoadData(const std::string& fileName, bool ForceAnalyze, bool ForceEcat, bool HeaderAlreadyRead);
+    // Frees the pixel buffers, the file's palette and frame tables and the layer backup.
+    void ReleaseDICOMmemory();
+    void FreeBackupBitmap();
+    // Forgets the file and shows a 128 x 128 grey ramp.
+    void UnloadImages();
+
+    // --- Pixel pipeline.
+    // Shows slice Slice (from 1) with the given window; Width below 0 means none is given.
+    void DisplayImage(bool ResetContrast, int Slice, double Width, double Centre);
+    // DCMslice <- 0 and DisplayImage(false, the slice shown, DCMwinWidth, DCMwinCenter).
+    void Redisplay();
+    void RescaleClear();
+    void RescaleInit();
+    int32_t RescaleFromBuffer(int32_t stored) const;
+    int32_t RescaleToBuffer(float value) const;
+    // Windows Pixels16 into an 8-bit picture.
+    void Scale16to8bit(double Centre, double Width);
+    // Builds the picture from Rows x Cols pixels of 8 bits (Bits 8) or red, green, blue (Bits 24).
+    void SetDimension(int Rows, int Cols, int Bits, std::span<const uint8_t> Buffer, bool ApplyWindow);
+    // Redisplays an 8-bit grey or colour image with the window in angle form (ContrastCentre, ContrastAngle).
+    void UpdatePalette(bool Refresh, int Width8);
+    // Rebuilds DisplayPalette from DCMcolorScheme.
+    void ColorScheme();
+
+    // --- Zoom, sizing, overlay, magnifier, values.
+    void DetermineZoom();
+    void Zoom(int percent);        // best fit off, then SetZoomPct
+    void SetZoomPct(int percent);  // store, RefreshZoom
+    void SetBestFitZoom(bool on);  // store, RefreshZoom
+    void SetSmoothOn(bool on);     // store, RefreshZoom
+    void SetWinCenter(double centre); // store, RefreshZoom
+    void SetWinWidth(double width);   // store, RefreshZoom
+    void RefreshZoom();
+    void DICOMImageRefreshAndSize();
+    // The image control's size, as last given to the host: the picture's with smoothing, else the picture's
+    // times the zoom (a plain picture's after a zoom change too).
+    PictureSize ControlSize() const { return m_control; }
+    // The image window's overlay: mosaic labels "slice:total" in their font, none while DCMoverlayOn is clear.
+    OverlayLabels Overlay() const;
+    // Draws that overlay, on a clear brush.
+    void OverlayData(DrawingCanvas& canvas) const;
+    // The labels of a shown mosaic, each tile's slice followed by ":" and `total`.
+    std::vector<OverlayText> MosaicLabels(int total) const;
+    // Magnifies around a pointer position in control pixels.
+    void ShowMagnifier(int x, int y);
+    // The value at a buffer position: the real value of a 16-bit sample, an 8-bit sample, or a colour
+    // (red * 65536 + green * 256 + blue, or green alone with channelOnly); 0 outside the buffer.
+    int32_t VxlVal(int col, int row, bool channelOnly) const;
+    static void ClampIndex(int& v, int n);
+    // Double click at a pointer position in control pixels: a mosaic shows the tile under it alone, a single
+    // tile goes back to the saved mosaic.
+    void ImageDblClick(int px, int py);
+    // LayerBackup and CleanPicture receive a copy of the picture; `create` makes them when absent, otherwise
+    // only present ones are refreshed.
+    void KeepCleanCopies(bool create);
+    // The header's slice count when above 1, else the joined series' length when above 1, else 1.
+    int ImageSlices() const;
+
+    const Picture& picture() const { return m_picture; }
+
+    // --- Engine state.
+    bool IsMedicalImage = false;  // the file went through a medical reader
+    bool HeaderOK = false;        // the image was read and can be shown
+    DICOMdata Header;             // of the loaded file; hosts set Header.YBRflag (DCMYBRflag)
+    int32_t IntSlope = 1;
+    int32_t IntIntercept = 0;
+    bool IntRescale = true;       // the rescale is whole numbers
+    int32_t WindowLow = 0;        // the window in stored units (16 bits) or grey levels (8 bits)
+    int32_t WindowHigh = 0;
+    int32_t BufferRows = 0;       // size of the buffer shown: the image, or the whole mosaic
+    int32_t BufferCols = 0;
+    int32_t ContrastAngle = 0;    // the window of 8-bit and colour images in angle form
+    int32_t ContrastCentre = 0;
+    double DCMwinWidth = 0;       // the window in real (rescaled) units
+    double DCMwinCenter = 0;
+    std::optional<Picture> LayerBackup; // copy of the drawing layer (after loading: of the picture)
+    PictureRect MagnifierRect;    // the area the magnifier covered last
+    PictureRect LiveRect{-666, 0, 0, 0}; // line being drawn by the line tools, Left -666 for none
+    std::vector<uint8_t> Pixels8;   // grey bytes
+    std::vector<uint8_t> PixelsRGB; // red, green, blue bytes
+    std::vector<uint16_t> Pixels16; // stored 16-bit samples: two's complement, or unsigned (UnsignedSamples)
+    bool UnsignedSamples = false;   // the header's Largest Pixel Value is above 32767
+    FrameTable Frames;              // file position and byte size of each fragment or slice
+    int32_t FrameCount = 0;         // entries of Frames
+    PaletteTables Palettes;         // the file's palette colour tables, until the first display uses them
+    int32_t DCMzoomPct = 100;
+    int32_t FilePaletteEntries = 0; // 0, or the entries less one of the palette taken from the file
+    int32_t DCMslice = 0;
+    int32_t SliceMin = 0;           // of the slice shown, rescaled for 16-bit images
+    int32_t SliceMax = 0;
+    int32_t SliceMid = 0;
+    int32_t SliceRange = 0;
+    int32_t DCMmosaicRows = 1;
+    int32_t DCMmosaicCols = 1;
+    int32_t DCMmosaicFirstSlice = 1;
+    int32_t DCMmosaicLastSlice = 1;
+    struct Mosaic {
+        int32_t rows = 1, cols = 1, first = 1, last = 1;
+    } SavedMosaic;                  // kept while a double click shows one tile
+    int32_t DCMtool = 0;
+    int32_t DCMcolorScheme = 1;     // 1 grey, 2 colour ramp, negative reversed
+    int32_t DCMoverlayColor = 0;    // 1 black, else white
+    double DCMlineMM = 0;
+    bool DCMuseRecommendedContrast = true;
+    bool DCMloadMultipleFiles = false;
+    bool DCMbestFitZoom = false;
+    bool NotLoaded = false;
+    bool DCMsmoothOn = true;
+    bool DCMoverlayOn = true;
+    bool DCMerrorRead = false;      // set by a caller for a quiet try; a failed read clears it
+    bool DCMCalculateHistogram = false;
+    PictureHistograms Histograms;
+    std::string HeaderText;
+    std::string FileName;
+    std::string FileFolder;         // with a trailing '/'
+    DisplayPaletteTables DisplayPalette;
+    std::optional<Picture> CleanPicture; // the picture as built, without magnifier or drawings
+
+private:
+    enum class Branch { None, Colour, Grey8, Grey16 };
+    Branch branchOf() const;
+    bool loadMedical(bool forceAnalyze, bool forceEcat, bool headerAlreadyRead);
+    bool loadPicture();
+    void refuse();
+    bool showSlices(int slice, double width);
+    bool sizeCheck(const DICOMdata& header, const RandomAccessFile& file, int slice);
+    bool decodeSlice(int b, Branch branch);
+    void takeFilePalette();
+    void sliceStatistics8(std::span<const uint8_t> samples, double width);
+    void sliceStatistics16(std::span<const uint16_t> samples, double width);
+    int64_t storedOf(uint16_t raw) const { return UnsignedSamples ? raw : static_cast<int16_t>(raw); }
+    void convertYbr(std::vector<uint8_t>& rgb) const;
+    void window16(double centre, double width);
+    void buildPicture(int rows, int cols, int bits, std::vector<uint8_t>&& pixels, bool applyWindow);
+    std::vector<uint8_t> spareBytes(size_t size);
+    double mosaicStep(int64_t tiles) const;
+    bool mosaicRequested() const;
+    void computeHistograms();
+    PictureSize zoomed() const;
+    void showPicture(PictureSize control);
+
+    EngineHost& m_host;
+    MessageSink& m_messages;
+    ReaderTables m_readerTables;     // what the reader leaves, taken over right after each read
+    RandomAccessFile m_file;         // the loaded file, open while it is loaded
+    FramePixels m_scratch;           // a slice being decoded; swapped in when it succeeds
+    std::unique_ptr<WindowLut16> m_lut;
+    std::vector<uint8_t> m_spare;    // the previous picture's pixels, reused for the next one
+    Picture m_picture;
+    PictureSize m_control;           // the image control's size
+    bool m_mosaicShown = false;      // the buffer shown is a mosaic of several slices
+};

@@ -1,0 +1,220 @@
+// Loading files into the display engine: what is shown, what is refused, and with which message.
+#include "tests/engine/EngineTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+
+using enginetest::Engine;
+using enginetest::file;
+using enginetest::rgbOf;
+
+namespace {
+
+std::string noise(size_t size)
+{
+    std::mt19937 random(7);
+    std::string bytes(size, '\0');
+    for (char& c : bytes)
+        c = static_cast<char>(random());
+    return bytes;
+}
+
+int64_t fileSize(const std::string& path)
+{
+    return static_cast<int64_t>(std::filesystem::file_size(path));
+}
+
+} // namespace
+
+TEST(EngineLoad, AMissingFileIsReportedAndChangesNothing)
+{
+    Engine e;
+    ASSERT_TRUE(e.engine.LoadData(file("g8.dcm"), false, false, false));
+    const Picture before = e.engine.picture();
+    EXPECT_FALSE(e.engine.LoadData("/no/such/file.dcm", false, false, false));
+    EXPECT_EQ(e.messages.texts(), std::vector<std::string>{"Unable to find the file: /no/such/file.dcm"});
+    EXPECT_EQ(e.engine.FileName, file("g8.dcm"));
+    EXPECT_FALSE(e.engine.NotLoaded);
+    EXPECT_EQ(e.engine.picture().pixels, before.pixels);
+}
+
+TEST(EngineLoad, AnUnreadableFileIsQuietOnlyWhenAskedFor)
+{
+    kxtest::TempDir dir;
+    const std::string path = dir.file("noise.dcm");
+    kxtest::writeFile(path, noise(4096));
+    for (bool quiet : {true, false}) {
+        Engine e;
+        ASSERT_TRUE(e.engine.LoadData(file("g8.dcm"), false, false, false));
+        const Picture before = e.engine.picture();
+        e.engine.DCMerrorRead = quiet;
+        EXPECT_TRUE(e.engine.LoadData(path, false, false, false));
+        EXPECT_FALSE(e.engine.DCMerrorRead);
+        EXPECT_EQ(e.messages.texts(), quiet ? std::vector<std::string>{} : std::vector<std::string>{"Error reading image."});
+        EXPECT_TRUE(e.engine.NotLoaded);
+        EXPECT_TRUE(e.engine.Pixels8.empty());
+        EXPECT_EQ(e.engine.picture().pixels, before.pixels) << "the previous picture stays";
+    }
+}
+
+TEST(EngineLoad, AQuietTryThatSucceedsLeavesTheFlagSet)
+{
+    Engine e;
+    e.engine.DCMerrorRead = true;
+    ASSERT_TRUE(e.engine.LoadData(file("ct.dcm"), false, false, false));
+    EXPECT_TRUE(e.engine.DCMerrorRead);
+    EXPECT_TRUE(e.messages.texts().empty());
+}
+
+TEST(EngineLoad, FrameTablesUpTo5120EntriesAreTakenOver)
+{
+    Engine e;
+    ASSERT_TRUE(e.engine.LoadData(file("rle_5120_frames.dcm"), false, false, false));
+    EXPECT_TRUE(e.messages.texts().empty());
+    EXPECT_TRUE(e.engine.HeaderOK);
+    EXPECT_EQ(e.engine.FrameCount, 5120);
+    EXPECT_EQ(e.engine.ImageSlices(), 5120);
+    // Every frame holds 0..15 in reading order.
+    e.engine.DisplayImage(false, 5120, e.engine.DCMwinWidth, e.engine.DCMwinCenter);
+    EXPECT_EQ(e.engine.DCMslice, 5120);
+    EXPECT_EQ(e.engine.VxlVal(3, 3, false), 15);
+    EXPECT_EQ(e.engine.VxlVal(1, 2, false), 9);
+
+    Engine refused;
+    ASSERT_TRUE(refused.engine.LoadData(file("rle_5121_frames.dcm"), false, false, false));
+    EXPECT_EQ(refused.messages.texts(),
+              (std::vector<std::string>{"This ECAT file has too many slices (5121).", "Error reading image."}));
+    EXPECT_EQ(refused.engine.FrameCount, 0);
+    EXPECT_TRUE(refused.engine.picture().empty());
+}
+
+TEST(EngineLoad, PixelDataShorterThanTheHeaderSaysIsReported)
+{
+    struct Case { const char* name; int64_t start; int64_t size; };
+    for (auto c : std::initializer_list<Case>{{"ct_cut.dcm", 6300, 32768}, {"ct_claims_more.dcm", 6300, 65536}}) {
+        Engine e;
+        ASSERT_TRUE(e.engine.LoadData(file("g8.dcm"), false, false, false));
+        const Picture before = e.engine.picture();
+        const std::string path = file(c.name);
+        EXPECT_TRUE(e.engine.LoadData(path, false, false, false));
+        EXPECT_EQ(e.messages.texts(),
+                  std::vector<std::string>{"This file does not have enough data for the image size:" + path +
+                                           "\nImage start: " + std::to_string(c.start) + "\nImage size: " +
+                                           std::to_string(c.size) + "\nSlice: 1\nFile size: " +
+                                           std::to_string(fileSize(path))})
+            << c.name;
+        EXPECT_EQ(e.engine.picture().pixels, before.pixels) << c.name;
+        EXPECT_TRUE(e.engine.Pixels16.empty()) << c.name;
+    }
+}
+
+TEST(EngineLoad, AFrameThatDoesNotMatchItsHeaderKeepsThePreviousPicture)
+{
+    // Lossless JPEG frames of 128 rows under a header of 64 rows, and 12-bit lossy JPEG.
+    for (const char* name : {"ct_jpeg_lossless_64_rows.dcm", "ct_jpeg_extended.dcm"}) {
+        Engine e;
+        ASSERT_TRUE(e.engine.LoadData(file("g8.dcm"), false, false, false));
+        const Picture before = e.engine.picture();
+        EXPECT_TRUE(e.engine.LoadData(file(name), false, false, false));
+        ASSERT_EQ(e.messages.texts().size(), 1u) << name;
+        EXPECT_EQ(e.engine.picture().pixels, before.pixels) << name;
+        EXPECT_EQ(e.engine.picture().width, 128) << name;
+        EXPECT_TRUE(e.engine.Pixels16.empty()) << name;
+    }
+    Engine e;
+    e.engine.LoadData(file("ct_jpeg_extended.dcm"), false, false, false);
+    EXPECT_NE(e.messages.texts().at(0).find("12-bit"), std::string::npos) << e.messages.texts().at(0);
+}
+
+TEST(EngineLoad, MonochromeOneInvertsTheSchemeUntilTheNextFile)
+{
+    Engine e;
+    ASSERT_TRUE(e.engine.LoadData(file("ct_mono1.dcm"), false, false, false));
+    EXPECT_EQ(e.engine.DCMcolorScheme, -1);
+    EXPECT_EQ(e.engine.DisplayPalette.colour(0), 0xFFFFFFu);
+    ASSERT_TRUE(e.engine.LoadData(file("ct.dcm"), false, false, false));
+    EXPECT_EQ(e.engine.DCMcolorScheme, 1);
+    // A file with its own palette leaves the scheme alone.
+    e.engine.DCMcolorScheme = 2;
+    ASSERT_TRUE(e.engine.LoadData(file("g8_palette.dcm"), false, false, false));
+    EXPECT_EQ(e.engine.DCMcolorScheme, 2);
+    EXPECT_EQ(e.engine.FilePaletteEntries, 255);
+}
+
+TEST(EngineLoad, PlainPicturesHaveNoPixelBuffers)
+{
+    for (const char* name : {"picture.jpg", "picture.jpeg", "picture24.bmp", "picture8.bmp"}) {
+        Engine e;
+        ASSERT_TRUE(e.engine.LoadData(file(name), false, false, false)) << name;
+        EXPECT_TRUE(e.messages.texts().empty()) << name;
+        EXPECT_FALSE(e.engine.IsMedicalImage) << name;
+        EXPECT_TRUE(e.engine.HeaderOK) << name;
+        EXPECT_EQ(e.engine.ImageSlices(), 1) << name;
+        EXPECT_TRUE(e.engine.Pixels8.empty() && e.engine.Pixels16.empty() && e.engine.PixelsRGB.empty()) << name;
+        EXPECT_EQ(e.engine.Header.XDim, e.engine.picture().width) << name;
+        EXPECT_EQ(e.engine.BufferRows, e.engine.picture().height) << name;
+        EXPECT_TRUE(e.engine.CleanPicture.has_value()) << name;
+    }
+}
+
+TEST(EngineLoad, ABrokenPictureIsRefusedLikeAnyUnreadableFile)
+{
+    kxtest::TempDir dir;
+    for (const char* name : {"broken.jpg", "broken.bmp"}) {
+        kxtest::writeFile(dir.file(name), "BM" + noise(600));
+        Engine e;
+        EXPECT_TRUE(e.engine.LoadData(dir.file(name), false, false, false));
+        EXPECT_EQ(e.messages.texts(), std::vector<std::string>{"Error reading image."}) << name;
+        EXPECT_TRUE(e.engine.picture().empty());
+    }
+}
+
+TEST(EngineLoad, AnImgBesideA348ByteHdrIsTakenForAnalyze)
+{
+    kxtest::TempDir dir;
+    kxtest::writeFile(dir.file("scan.img"), noise(2048));
+    kxtest::writeFile(dir.file("scan.HDR"), noise(352));
+    Engine other;
+    other.engine.LoadData(dir.file("scan.img"), false, false, false);
+    EXPECT_EQ(other.engine.FileName, dir.file("scan.img")) << "a 352-byte header is no Analyze header";
+
+    kxtest::writeFile(dir.file("scan.HDR"), noise(348));
+    Engine e;
+    e.engine.LoadData(dir.file("scan.img"), false, false, false);
+    EXPECT_EQ(e.engine.FileName, dir.file("scan.HDR"));
+}
+
+TEST(EngineLoad, UnloadingShowsAGreyRamp)
+{
+    Engine e;
+    ASSERT_TRUE(e.engine.LoadData(file("colour_rgb.dcm"), false, false, false));
+    e.engine.UnloadImages();
+    EXPECT_TRUE(e.engine.NotLoaded);
+    EXPECT_FALSE(e.engine.HeaderOK);
+    EXPECT_TRUE(e.engine.FileName.empty());
+    EXPECT_TRUE(e.engine.PixelsRGB.empty());
+    const Picture& p = e.engine.picture();
+    ASSERT_EQ(p.width, 128);
+    ASSERT_EQ(p.height, 128);
+    for (int r : {0, 1, 64, 127})
+        EXPECT_EQ(p.colourAt(r % 7, r), 0x010101u * r) << r;
+}
+
+TEST(EngineLoad, AnalyzePairsShowTheSamePictureAsTheirSource)
+{
+    // medcon wrote the Analyze pairs from this CT; Analyze keeps the stored values, without the CT's rescale.
+    Engine source;
+    ASSERT_TRUE(source.engine.LoadData(kxtest::fixture("vendor/ct.dcm"), false, false, false));
+    const double intercept = source.engine.Header.Intercept;
+    source.engine.DisplayImage(false, 1, 400, 40);
+    const enginetest::RgbImage want = enginetest::rgbOf(source.engine.picture());
+    for (const char* name : {"vendor/ct_anlz_le.img", "vendor/ct_anlz_be.hdr", "vendor/CT_UPPER.IMG"}) {
+        Engine e;
+        ASSERT_TRUE(e.engine.LoadData(kxtest::fixture(name), false, false, false)) << name;
+        EXPECT_TRUE(e.messages.texts().empty()) << name;
+        e.engine.DisplayImage(false, 1, 400, 40 - intercept);
+        EXPECT_EQ(enginetest::maxDifference(enginetest::rgbOf(e.engine.picture()), want), 0) << name;
+    }
+}
