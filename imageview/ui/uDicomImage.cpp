@@ -195,19 +195,19 @@ bool TDicomImage::event(QEvent* event)
     return QWidget::event(event);
 }
 
-void TDicomImage::attachToFrame(QMdiSubWindow* frame)
+void TDicomImage::attachToFrame(QMdiSubWindow* newFrame)
 {
-    if (m_frame == frame)
+    if (m_frame == newFrame)
         return;
     if (m_frame) {
         disconnect(m_frame, nullptr, this, nullptr);
         m_frame->removeEventFilter(this);
     }
-    m_frame = frame;
-    if (!frame)
+    m_frame = newFrame;
+    if (!newFrame)
         return;
-    connect(frame, &QMdiSubWindow::windowStateChanged, this, &TDicomImage::frameStateChanged);
-    frame->installEventFilter(this);
+    connect(newFrame, &QMdiSubWindow::windowStateChanged, this, &TDicomImage::frameStateChanged);
+    newFrame->installEventFilter(this);
     attachToArea();
 }
 
@@ -215,7 +215,7 @@ void TDicomImage::attachToFrame(QMdiSubWindow* frame)
 // active; by then the window that was active before has told its deactivation.
 void TDicomImage::attachToArea()
 {
-    QMdiArea* area = m_frame ? m_frame->mdiArea() : nullptr;
+    QMdiArea* area = frame() ? frame()->mdiArea() : nullptr;
     if (area == m_area)
         return;
     if (m_area)
@@ -223,7 +223,7 @@ void TDicomImage::attachToArea()
     m_area = area;
     if (area)
         connect(area, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* active) {
-            if (active && active == m_frame && !m_closed)
+            if (active && static_cast<QObject*>(active) == m_frame && !m_closed)
                 SendMessageToMain(WM_IMAGE_ACTIVATED);
         });
 }
@@ -266,10 +266,15 @@ void TDicomImage::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
+QMdiSubWindow* TDicomImage::frame() const
+{
+    return qobject_cast<QMdiSubWindow*>(m_frame.data());
+}
+
 QWidget* TDicomImage::outerWindow()
 {
-    if (m_frame)
-        return m_frame;
+    if (QMdiSubWindow* f = frame())
+        return f;
     return this;
 }
 
@@ -284,14 +289,10 @@ PictureSize TDicomImage::clientSize() const
 void TDicomImage::pictureChanged(const Picture& picture, PictureSize control)
 {
     QImage image = toImage(picture);
-    const OverlayLabels overlay = m_engine.OverlayData();
-    if (!image.isNull() && !overlay.texts.empty()) {
-        // The labels go onto the picture itself, so they are part of saved and copied pictures.
+    if (!image.isNull()) { // the labels go onto the picture itself, so they are part of saved and copied pictures
         QPainter painter(&image);
-        painter.setFont(QFont("MS Sans Serif", overlay.pointSize));
-        painter.setPen(overlay.black ? Qt::black : Qt::white);
-        for (const OverlayText& t : overlay.texts)
-            painter.drawText(QRect(t.x, t.y, image.width(), image.height()), Qt::AlignLeft | Qt::AlignTop, qs(t.text));
+        QPainterCanvas canvas(painter);
+        m_engine.OverlayData(canvas);
     }
     Image->setPicture(std::move(image));
     const QSize size(control.width, control.height);

@@ -216,9 +216,10 @@ private:
 
     void FormCreate();
     void buildForm();
-    void attachToFrame(QMdiSubWindow* frame);
+    void attachToFrame(QMdiSubWindow* newFrame);
     void attachToArea();
     void frameStateChanged(Qt::WindowStates oldState, Qt::WindowStates newState);
+    QMdiSubWindow* frame() const;
     // The window the user sees: the MDI subwindow, or this widget when it stands alone.
     QWidget* outerWindow();
     void applyZoomCounter();
@@ -235,8 +236,9 @@ private:
 
     MessageSink& m_messages;
     DisplayEngine m_engine;
-    QPointer<QMdiSubWindow> m_frame;
-    QPointer<QMdiArea> m_area;
+    // Kept as plain objects: they are compared while they may be in the middle of going away.
+    QPointer<QObject> m_frame; // the QMdiSubWindow
+    QPointer<QObject> m_area;  // its QMdiArea
     bool m_closed = false;
 
     QWidget* PanelControls = nullptr;

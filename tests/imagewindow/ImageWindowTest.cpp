@@ -255,7 +255,7 @@ TEST_F(ImageWindow, TrackBarsSetTheWindowAndTellTheMainWindow)
 
 TEST_F(ImageWindow, TheScreenShowsThePictureTheEngineRenders)
 {
-    const std::string file = fixture("dicom/ct_source.dcm");
+    const std::string file = fixture("engine/ct.dcm"); // the CT the engine is tested on against dcmj2pnm
     TDicomImage* image = host.open(file);
     image->setDCMwinCenter(40);
     image->setDCMwinWidth(400);
