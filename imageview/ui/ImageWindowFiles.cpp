@@ -1,9 +1,8 @@
 #include "imageview/ui/ImageWindowFiles.h"
 
+#include "imagefiles/OpenJpegCoding.h"
 #include "imagefiles/dicom.h"
 #include "imageview/ui/ImageWindowRules.h"
-
-#include <openjpeg.h>
 
 #include <algorithm>
 #include <atomic>
@@ -156,34 +155,6 @@ OPJ_BOOL streamSeek(OPJ_OFF_T position, void* user)
     return OPJ_TRUE;
 }
 
-void quietHandler(const char*, void*) {}
-
-void keepError(const char* text, void* user)
-{
-    auto* error = static_cast<std::string*>(user);
-    if (error->empty()) {
-        *error = text;
-        while (!error->empty() && (error->back() == '\n' || error->back() == ' '))
-            error->pop_back();
-    }
-}
-
-// Owns what OpenJPEG hands out for one encoding.
-struct OpenJpegEncoding {
-    opj_stream_t* stream = nullptr;
-    opj_codec_t* codec = nullptr;
-    opj_image_t* image = nullptr;
-    ~OpenJpegEncoding()
-    {
-        if (image)
-            opj_image_destroy(image);
-        if (codec)
-            opj_destroy_codec(codec);
-        if (stream)
-            opj_stream_destroy(stream);
-    }
-};
-
 // Resolution levels that the smaller side of the picture can carry (OpenJPEG refuses more), at most 6.
 int resolutionsFor(int width, int height)
 {
@@ -204,7 +175,7 @@ bool encodeJpeg2000(const RasterImage& image, int quality, std::vector<uint8_t>&
         p.h = height;
         p.prec = 8;
     }
-    OpenJpegEncoding e;
+    OpenJpegCoding e;
     e.image = opj_image_create(static_cast<OPJ_UINT32>(image.channels), parts,
                                image.channels == 3 ? OPJ_CLRSPC_SRGB : OPJ_CLRSPC_GRAY);
     if (!e.image) {
@@ -234,9 +205,7 @@ bool encodeJpeg2000(const RasterImage& image, int quality, std::vector<uint8_t>&
         error = "JPEG 2000 encoding error: out of memory.";
         return false;
     }
-    opj_set_info_handler(e.codec, quietHandler, nullptr);
-    opj_set_warning_handler(e.codec, quietHandler, nullptr);
-    opj_set_error_handler(e.codec, keepError, &error);
+    e.keepFirstError(error);
     opj_stream_set_user_data(e.stream, &stream, nullptr);
     opj_stream_set_write_function(e.stream, streamWrite);
     opj_stream_set_skip_function(e.stream, streamSkip);

@@ -107,10 +107,14 @@ void TDicomImage::buildForm()
     for (QWidget* w : {static_cast<QWidget*>(TrackBarWindow), static_cast<QWidget*>(EditWindow),
                        static_cast<QWidget*>(TrackBarLevel), static_cast<QWidget*>(EditLevel)})
         controls->addWidget(w);
-    connect(TrackBarWindow, &QSlider::valueChanged, this, &TDicomImage::TrackBarWindowChange);
-    connect(EditWindow, &QLineEdit::textChanged, this, &TDicomImage::EditWindowChange);
-    connect(TrackBarLevel, &QSlider::valueChanged, this, &TDicomImage::TrackBarLevelChange);
-    connect(EditLevel, &QLineEdit::textChanged, this, &TDicomImage::EditLevelChange);
+    connect(TrackBarWindow, &QSlider::valueChanged, this,
+            [this] { trackBarMoved(TrackBarWindow, EditWindow, WM_WINDOW_CHANGED); });
+    connect(EditWindow, &QLineEdit::textChanged, this,
+            [this] { editChanged(EditWindow, TrackBarWindow, &TDicomImage::setDCMwinWidth); });
+    connect(TrackBarLevel, &QSlider::valueChanged, this,
+            [this] { trackBarMoved(TrackBarLevel, EditLevel, WM_LEVEL_CHANGED); });
+    connect(EditLevel, &QLineEdit::textChanged, this,
+            [this] { editChanged(EditLevel, TrackBarLevel, &TDicomImage::setDCMwinCenter); });
     column->addWidget(PanelControls);
 
     // The grid: the scale button and the rulers in the first row and column (hidden, they take no room), the

@@ -17,6 +17,7 @@
 //   - the ultrasound calibration: Calibration, a calibration with no region (units "px", no origin);
 //   - the tools: DCMtool, the mouse handlers ImageMouseDown/Move/Up, the drawing layer with DCMSaveImage,
 //     ClearDrawingLayer and DrawObjects, and DrawList, the drawing records of all frames.
+#include "frame/core/uMessages.h"
 #include "imageview/engine/DisplayEngine.h"
 #include "imageview/engine/ZoomCounter.h"
 #include "imageview/engine/uCalibration.h"
@@ -226,10 +227,8 @@ private:
     void showSliceText();
     void wheelStep(int delta);
     void armTrackBars();
-    void TrackBarWindowChange();
-    void EditWindowChange();
-    void TrackBarLevelChange();
-    void EditLevelChange();
+    void trackBarMoved(QSlider* bar, QLineEdit* edit, WindowMessage message);
+    void editChanged(QLineEdit* edit, QSlider* bar, void (TDicomImage::*store)(double));
     // The picture as shown (overlay included) with the drawings of the slice shown.
     QImage pictureWithDrawings() const;
     ColorValue chooseColor(ColorValue current);

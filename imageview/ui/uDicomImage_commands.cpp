@@ -161,38 +161,24 @@ void TDicomImage::ToggleControlsPanel()
 
 // ---- Track bars and edits (they act only once a medical file has set them up) -----------------------------
 
-void TDicomImage::TrackBarWindowChange()
+// A bar moved: its edit shows the position and the main window hears of it.
+void TDicomImage::trackBarMoved(QSlider* bar, QLineEdit* edit, WindowMessage message)
 {
     if (!TrackBarsArmed)
         return;
-    EditWindow->setText(QString::number(TrackBarWindow->value()));
-    SendMessageToMain(WM_WINDOW_CHANGED);
+    edit->setText(QString::number(bar->value()));
+    SendMessageToMain(message);
 }
 
-void TDicomImage::EditWindowChange()
+// An edit changed: a whole number moves its bar, and the bar's position (within its range) becomes the window
+// width or centre; anything else changes nothing.
+void TDicomImage::editChanged(QLineEdit* edit, QSlider* bar, void (TDicomImage::*store)(double))
 {
-    int32_t width = 0;
-    if (!TrackBarsArmed || !TryParseInt32(EditWindow->text().toStdString(), width))
+    int32_t value = 0;
+    if (!TrackBarsArmed || !TryParseInt32(edit->text().toStdString(), value))
         return;
-    TrackBarWindow->setValue(width);
-    setDCMwinWidth(TrackBarWindow->value());
-}
-
-void TDicomImage::TrackBarLevelChange()
-{
-    if (!TrackBarsArmed)
-        return;
-    EditLevel->setText(QString::number(TrackBarLevel->value()));
-    SendMessageToMain(WM_LEVEL_CHANGED);
-}
-
-void TDicomImage::EditLevelChange()
-{
-    int32_t centre = 0;
-    if (!TrackBarsArmed || !TryParseInt32(EditLevel->text().toStdString(), centre))
-        return;
-    TrackBarLevel->setValue(centre);
-    setDCMwinCenter(TrackBarLevel->value());
+    bar->setValue(value);
+    (this->*store)(bar->value());
 }
 
 void TDicomImage::ResetWindowLevel()
