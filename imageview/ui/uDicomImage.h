@@ -3,7 +3,9 @@
 // to the rest of the program through its DCM properties and commands; it tells the main window about itself
 // with the window messages of uMessages (activated, deactivated, closed, wheel paging, track bars, mouse).
 //
-// It is the content widget of a QMdiSubWindow; its window title is the subwindow's caption (the file's path).
+// It is the content widget of a QMdiSubWindow (QMdiArea::addSubWindow); its window title is the subwindow's
+// caption (the file's path). It tells its activation once the area has made it the active subwindow, so the
+// main window finds it active, and its closing before its subwindow goes.
 // The form, top to bottom: the control panel (window width and centre track bars and edits), a 2 x 2 grid
 // whose first row and column hold the rulers and their scale button and whose other cell holds the scroll box
 // with the picture and the transparent drawing layer, and a status bar of ten panels:
@@ -28,7 +30,6 @@
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
-
 
 class PanelStatusBar;
 class QLineEdit;
@@ -72,7 +73,8 @@ public:
     int DCMsliceMaxBright() const { return m_engine.SliceMax; }
     double DCMslope() const { return m_engine.Header.Slope; }
     double DCMintercept() const { return m_engine.Header.Intercept; }
-    // The pixel width and height in millimetres (the measurements' units per pixel).
+    // The pixel width and height in millimetres (the measurements' units per pixel; the tools' current polygon
+    // and freehand curve take them too).
     double DCMmmWid() const { return m_engine.Header.XMm; }
     void setDCMmmWid(double mm);
     double DCMmmHt() const { return m_engine.Header.YMm; }
