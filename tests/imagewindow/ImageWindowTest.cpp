@@ -296,6 +296,37 @@ TEST_F(ImageWindow, TheClipboardReceivesThePictureAtItsSize)
     EXPECT_EQ(QApplication::clipboard()->image().size(), QSize(256, 256));
 }
 
+TEST_F(ImageWindow, DisplayPropertiesRedrawThePicture)
+{
+    TDicomImage* image = host.open(frames);
+    auto shown = [image] {
+        EXPECT_TRUE(image->DCMcopyImage2Clipboard());
+        return QApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage grey = shown();
+    image->setDCMcolorScheme(-1);
+    const QImage inverted = shown();
+    ASSERT_EQ(inverted.size(), grey.size());
+    for (QPoint p : {QPoint(3, 4), QPoint(60, 70), QPoint(127, 127)})
+        EXPECT_EQ(qGray(inverted.pixel(p)), 255 - qGray(grey.pixel(p))) << p.x() << "," << p.y();
+
+    // A mosaic of 2 x 2 frames: tiles framed by two pixels, each labelled "slice:10" in white.
+    image->setDCMcolorScheme(1);
+    image->Set_DCMmosaicX(2, 2, 1, 10);
+    EXPECT_EQ(image->DCMmosaicCols(), 2);
+    const QImage mosaic = shown();
+    EXPECT_EQ(mosaic.size(), QSize(2 * 130 + 2, 2 * 130 + 2));
+    int white = 0;
+    for (int y = 6; y < 20; ++y)
+        for (int x = 6; x < 40; ++x)
+            white += mosaic.pixel(x, y) == qRgb(255, 255, 255);
+    EXPECT_GT(white, 10); // the first tile's label
+    image->setDCMmosaicRows(1); // kept only
+    EXPECT_EQ(shown().size(), mosaic.size());
+    image->setDCMmosaicCols(1); // redisplays
+    EXPECT_EQ(shown().size(), QSize(128, 128));
+}
+
 TEST_F(ImageWindow, UnloadingShowsAGreyRampAndForgetsTheFile)
 {
     TDicomImage* image = host.open(ct);
