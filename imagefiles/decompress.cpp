@@ -1,6 +1,7 @@
 #include "imagefiles/decompress.h"
 
 #include "imagefiles/JPEG_IO.h"
+#include "imagefiles/OpenJpegCoding.h"
 #include "platform/Numbers.h"
 
 #include <openjpeg.h>
@@ -254,34 +255,6 @@ OPJ_BOOL streamSeek(OPJ_OFF_T position, void* user)
     return OPJ_TRUE;
 }
 
-void quietHandler(const char*, void*) {}
-
-void keepError(const char* text, void* user)
-{
-    auto* error = static_cast<std::string*>(user);
-    if (error->empty()) {
-        *error = text;
-        while (!error->empty() && (error->back() == '\n' || error->back() == ' '))
-            error->pop_back();
-    }
-}
-
-// Owns what OpenJPEG hands out for one decoding.
-struct OpenJpegDecoding {
-    opj_stream_t* stream = nullptr;
-    opj_codec_t* codec = nullptr;
-    opj_image_t* image = nullptr;
-    ~OpenJpegDecoding()
-    {
-        if (image)
-            opj_image_destroy(image);
-        if (codec)
-            opj_destroy_codec(codec);
-        if (stream)
-            opj_stream_destroy(stream);
-    }
-};
-
 bool isJp2(std::span<const uint8_t> data)
 {
     static constexpr uint8_t signature[] = {0x00, 0x00, 0x00, 0x0C, 0x6A, 0x50, 0x20, 0x20};
@@ -295,7 +268,7 @@ bool decodeJpeg2000(const RandomAccessFile& file, std::span<T> out, int samples,
     std::vector<uint8_t> fragment = file.readRange(position, size);
     MemoryStream memory{fragment};
     std::string error;
-    OpenJpegDecoding d;
+    OpenJpegCoding d;
     d.stream = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE);
     d.codec = opj_create_decompress(isJp2(fragment) ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K);
     if (!d.stream || !d.codec) {
@@ -307,9 +280,7 @@ bool decodeJpeg2000(const RandomAccessFile& file, std::span<T> out, int samples,
     opj_stream_set_read_function(d.stream, streamRead);
     opj_stream_set_skip_function(d.stream, streamSkip);
     opj_stream_set_seek_function(d.stream, streamSeek);
-    opj_set_info_handler(d.codec, quietHandler, nullptr);
-    opj_set_warning_handler(d.codec, quietHandler, nullptr);
-    opj_set_error_handler(d.codec, keepError, &error);
+    d.keepFirstError(error);
     opj_dparameters_t parameters;
     opj_set_default_decoder_parameters(&parameters);
     bool ok = opj_setup_decoder(d.codec, &parameters);

@@ -26,10 +26,16 @@ TMainForm::TMainForm(QWidget* parent, MessageSink* messages)
     resize(1024, 768);
     CreateWindowContents();
     qApp->installEventFilter(this); // F1 context help
+    SetMainMessageReceiver(this);
     FormCreate();
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm()
+{
+    // The image windows go after this part of the window: from now on their messages reach nobody.
+    if (MainMessageReceiver() == this)
+        SetMainMessageReceiver(nullptr);
+}
 
 void TMainForm::SetMessageSink(MessageSink* messages)
 {

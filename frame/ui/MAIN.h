@@ -1,6 +1,11 @@
 #pragma once
 // The MDI main window of KX_Viewer. Creating it runs the start-up steps (FormCreate); closing it runs the
 // shut-down steps (FormClose). It uses the globals AppFolder and ConfFile, which the program start sets first.
+//
+// It is the hub of the window messages (uMessages): while it exists it is the main message receiver, and it
+// handles each message through one table of its own (MAIN_messages.cpp).
+#include "frame/core/uMessages.h"
+
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
@@ -22,10 +27,11 @@ class QMenu;
 class QToolBar;
 class QToolButton;
 class QUrl;
+class TDicomImage;
 class TLocalDB;
 class OpenWindowList;
 
-class TMainForm : public QMainWindow {
+class TMainForm : public QMainWindow, public MessageReceiver {
     Q_OBJECT
 public:
     // `messages` hears what the window tells the user, from the start-up on; none: message boxes.
@@ -33,6 +39,13 @@ public:
     ~TMainForm() override;
 
     QMdiArea* mdiArea() const { return m_mdi; }
+
+    intptr_t handleMessage(WindowMessage msg, intptr_t wParam, intptr_t lParam) override;
+
+    // The image window the frame has active; none when there is none.
+    TDicomImage* ActiveImage() const;
+    // The open image windows, in the frame's order.
+    QList<TDicomImage*> ImageWindows() const;
 
     // --- menus, actions, tool bars, docking, opening files --------------------------------------------------
     // (MAIN_actions.cpp: the command table and its handlers; MAIN_menus.cpp: menus, tool bars, status bar,
@@ -58,7 +71,8 @@ public:
     // Context help (F1 and the right-button "what's this") is off while the pointer is over an image.
     void SetWhatsThisActive(bool active) { m_whatsThisActive = active; }
 
-    // Opens an image file in a new image window: 0, or -1 when the file does not exist or cannot be shown.
+    // Opens an image file in a new image window: 0, or -1 when the file does not exist or cannot be shown
+    // (no window is left then).
     int OpenImageFile(const std::string& path);
     // The recent-images submenu, newest first, from the settings' recent-files list.
     void BuildMruMenu();
@@ -111,8 +125,17 @@ protected:
     QMenu* createPopupMenu() override;
 
 private:
+    struct MessageRow;
+    static const MessageRow kMessageTable[];
+
     void FormCreate();
     void FormClose();
+
+    // Message handlers (MAIN_messages.cpp).
+    void WMImageActivated();
+    void WMImageClosed();
+    void WMOpenImagePath();
+    void WMUserActivity();
 
     // --- menus, actions, tool bars, docking, opening files --------------------------------------------------
     struct ActionRow;
@@ -137,7 +160,8 @@ private:
     // Made hidden when absent.
     void MakeHiddenToolWindow(ToolWindow kind);
     QWidget* MakeToolWindow(ToolWindow kind);
-    QMdiSubWindow* ActiveImageFrame() const;
+    // Runs a command of the active image window; `noTool` presses the no-tool button first.
+    void ImageCommand(void (TDicomImage::*command)(), bool noTool = false);
     QString ContextHelpAction() const;
 
     // Command handlers, one per action (MAIN_actions.cpp).

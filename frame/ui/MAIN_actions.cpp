@@ -8,6 +8,7 @@
 #include "frame/ui/MAIN_OpenWindowList.h"
 #include "frame/ui/MAIN_icons.h"
 #include "frame/ui/MAIN_rules.h"
+#include "imageview/ui/uDicomImage.h"
 
 #include "platform/MessageSink.h"
 
@@ -252,25 +253,45 @@ void TMainForm::HelpManualExecute() { OpenHelp(); }
 void TMainForm::HelpAbout1Execute() {} // TAboutBox in its about mode, shown modally
 
 // ---- Player: TDicomImage of the active image ---------------------------------------------------------------
+// Afterwards TEchocardiographic follows the frame (SetSlice); after previous and next, while it is open,
+// TGraphicFilters is told the old and the new frame (SelectFrame).
 
-void TMainForm::actPlayerStartExecute() {}
-void TMainForm::actPlayerPreviousExecute() {}
-void TMainForm::actPlayerStopExecute() {}
-void TMainForm::actPlayerPauseExecute() {}
-void TMainForm::actPlayerPlayExecute() {}
-void TMainForm::actPlayerNextExecute() {}
-void TMainForm::actPlayerEndExecute() {}
+void TMainForm::actPlayerStartExecute() { ImageCommand(&TDicomImage::PlayerStart, true); }
+void TMainForm::actPlayerPreviousExecute() { ImageCommand(&TDicomImage::PlayerPrevious, true); }
+void TMainForm::actPlayerStopExecute() { ImageCommand(&TDicomImage::PlayerStop); }
+void TMainForm::actPlayerPauseExecute() { ImageCommand(&TDicomImage::PlayerPause); }
+void TMainForm::actPlayerPlayExecute() { ImageCommand(&TDicomImage::PlayerPlay); }
+void TMainForm::actPlayerNextExecute() { ImageCommand(&TDicomImage::PlayerNext, true); }
+void TMainForm::actPlayerEndExecute() { ImageCommand(&TDicomImage::PlayerEnd, true); }
+
+void TMainForm::ImageCommand(void (TDicomImage::*command)(), bool noTool)
+{
+    TDicomImage* image = ActiveImage();
+    if (!image)
+        return;
+    if (noTool) {
+        PressNoToolButton();
+        image->setDCMtool(0); // TDicomImage.SelectNoTool comes with the drawing tools
+    }
+    (image->*command)();
+}
 
 // ---- Image tools: TDicomImage of the active image, unless said otherwise ------------------------------------
 
-void TMainForm::actToolsZoomInExecute() {}
-void TMainForm::actToolsZoomOutExecute() {}
-void TMainForm::actToolsZoomResetExecute() {}
-void TMainForm::actToolsResizeWindowExecute() {}
+void TMainForm::actToolsZoomInExecute() { ImageCommand(&TDicomImage::ZoomIn); }
+void TMainForm::actToolsZoomOutExecute() { ImageCommand(&TDicomImage::ZoomOut); }
+void TMainForm::actToolsZoomResetExecute() { ImageCommand(&TDicomImage::ZoomReset); }
+
+void TMainForm::actToolsResizeWindowExecute()
+{
+    QMdiSubWindow* frame = m_mdi->currentSubWindow();
+    if (frame && !frame->isMinimized() && !frame->isMaximized())
+        ImageCommand(&TDicomImage::ResizeWindow);
+}
 
 void TMainForm::actToolsEditorExecute()
 {
-    if (!ActiveImageFrame())
+    if (!ActiveImage())
         return;
     QWidget* editor = GetActiveDicomEditor(); // TDicomEditor
     if (!editor) {
@@ -286,8 +307,8 @@ void TMainForm::actToolsVideoExecute() {}  // the frames go to TVideoEditor (exp
 // its SOP Instance UID (TDicomEditor.GetTagValue of 0008,0018); without an editor nothing happens.
 void TMainForm::actToolsInsDBExecute() {}
 void TMainForm::actToolsDelDBExecute() {}
-void TMainForm::actToolsInfoExecute() {}
-void TMainForm::actToolsRulerExecute() {}
+void TMainForm::actToolsInfoExecute() { ImageCommand(&TDicomImage::ToggleControlsPanel); }
+void TMainForm::actToolsRulerExecute() { ImageCommand(&TDicomImage::ToggleRulers); }
 void TMainForm::actToolsCalibrationExecute() {} // TCalibrationX, toggled, made for the active image
 
 void TMainForm::actToolsEchocardiographicExecute() { NewToolWindow(ToolWindow::Echocardiographic); } // TEchocardiographic
@@ -299,7 +320,8 @@ void TMainForm::actToolsGraphicFiltersExecute()
         ConfFile->SetLoadGraphicFilters(t == Toggled::Shown);
 }
 
-// ---- Drawing tools: TDicomImage of the active image, unless said otherwise ----------------------------------
+// ---- Drawing tools: the tool commands of TDicomImage (SelectNoTool ... SelectAngleTool, ClearDrawings,
+// ChooseMaskColor, SetLayers) on the active image, unless said otherwise ----------------------------------------
 
 void TMainForm::actToolsStandardNoToolExecute() {}
 void TMainForm::actToolsStandardContrastExecute() {}
@@ -314,7 +336,7 @@ void TMainForm::actToolsStandardFreehandExecute() {}
 void TMainForm::actToolsStandardMaskExecute() {}
 void TMainForm::actToolsStandardAngleExecute() {}
 void TMainForm::actToolsStandardClearExecute() {}
-void TMainForm::actToolsStandardResetExecute() {}
+void TMainForm::actToolsStandardResetExecute() { ImageCommand(&TDicomImage::ResetWindowLevel); }
 void TMainForm::actToolsStandardMaskColorExecute() {}
 void TMainForm::actToolsStandardLayersExecute() {}
 

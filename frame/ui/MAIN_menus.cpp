@@ -5,6 +5,7 @@
 #include "frame/ui/MAIN.h"
 #include "frame/ui/MAIN_OpenWindowList.h"
 #include "frame/ui/MAIN_icons.h"
+#include "imageview/ui/uDicomImage.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -137,6 +138,10 @@ void TMainForm::CreateToolBars()
     speed->setFixedWidth(100);
     player->addWidget(speed);
     m_speedBar = speed;
+    connect(speed, &QSlider::valueChanged, this, [this](int value) {
+        if (TDicomImage* image = ActiveImage())
+            image->SetPlayerSpeed(value);
+    });
 
     QToolBar* tools = bar("ToolBarTools");
     addAll(tools, {act("actToolsZoomIn"), act("actToolsZoomReset"), act("actToolsZoomOut"),

@@ -1,5 +1,7 @@
 #include "imageview/engine/DisplayEngine.h"
 
+#include "imagefiles/analyze.h"
+
 #include "imagefiles/JPEG_IO.h"
 #include "imagefiles/dicom_research.h"
 #include "imageview/engine/BmpPicture.h"
@@ -47,25 +49,6 @@ std::string upperExtension(const std::string& path)
     for (char& c : ext)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return ext;
-}
-
-// The file beside `path` with the same name and the extension `ext`, whatever the case of that extension.
-std::optional<std::string> companion(const std::string& path, const std::string& ext)
-{
-    const size_t dot = path.rfind('.');
-    const std::string stem = path.substr(0, dot);
-    if (fileExists(stem + ext))
-        return stem + ext;
-    const std::string folder = folderOf(path).empty() ? "." : folderOf(path);
-    const std::string name = stem.substr(folderOf(path).size());
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(folder, ec)) {
-        const std::string candidate = entry.path().filename().string();
-        if (candidate.size() == name.size() + ext.size() && candidate.compare(0, name.size(), name) == 0 &&
-            upperExtension(candidate) == upperExtension(ext) && entry.is_regular_file(ec))
-            return folderOf(path) + candidate;
-    }
-    return std::nullopt;
 }
 
 std::vector<uint8_t> readWholeFile(const std::string& path)
@@ -134,21 +117,16 @@ bool DisplayEngine::LoadData(const std::string& fileName, bool ForceAnalyze, boo
 bool DisplayEngine::loadMedical(bool forceAnalyze, bool forceEcat, bool headerAlreadyRead)
 {
     IsMedicalImage = true;
-    const std::string ext = upperExtension(FileName);
-    if (ext == ".HDR" || ext == ".IMG") {
-        std::error_code ec;
-        if (auto hdr = companion(FileName, ".hdr"); hdr && fs::file_size(*hdr, ec) == 348) {
-            FileName = *hdr;
-            forceAnalyze = true;
-        }
+    if (std::string hdr = FindAnalyzeHeader(FileName); !hdr.empty()) {
+        FileName = hdr;
+        forceAnalyze = true;
     }
     bool headerRead = false;
     if (headerAlreadyRead) {
         headerRead = true;
         HeaderOK = true;
     } else if (forceAnalyze) {
-        // The readers have no Analyze reader yet: such a header is refused below.
-        HeaderOK = false;
+        ReadAnalyzeHeader(headerRead, HeaderOK, HeaderText, FileName, Header, m_messages);
     } else if (forceEcat) {
         ReadEcatHeader(Header, true, true, headerRead, HeaderOK, HeaderText, FileName, m_readerTables, m_messages);
     } else {

@@ -201,3 +201,20 @@ TEST(EngineLoad, UnloadingShowsAGreyRamp)
     for (int r : {0, 1, 64, 127})
         EXPECT_EQ(p.colourAt(r % 7, r), 0x010101u * r) << r;
 }
+
+TEST(EngineLoad, AnalyzePairsShowTheSamePictureAsTheirSource)
+{
+    // medcon wrote the Analyze pairs from this CT; Analyze keeps the stored values, without the CT's rescale.
+    Engine source;
+    ASSERT_TRUE(source.engine.LoadData(kxtest::fixture("vendor/ct.dcm"), false, false, false));
+    const double intercept = source.engine.Header.Intercept;
+    source.engine.DisplayImage(false, 1, 400, 40);
+    const enginetest::RgbImage want = enginetest::rgbOf(source.engine.picture());
+    for (const char* name : {"vendor/ct_anlz_le.img", "vendor/ct_anlz_be.hdr", "vendor/CT_UPPER.IMG"}) {
+        Engine e;
+        ASSERT_TRUE(e.engine.LoadData(kxtest::fixture(name), false, false, false)) << name;
+        EXPECT_TRUE(e.messages.texts().empty()) << name;
+        e.engine.DisplayImage(false, 1, 400, 40 - intercept);
+        EXPECT_EQ(enginetest::maxDifference(enginetest::rgbOf(e.engine.picture()), want), 0) << name;
+    }
+}

@@ -163,8 +163,9 @@ TEST(HostileVendorFiles, RandomAnalyzeHeadersGiveSoundResults)
         kxtest::writeFile(header, bytes);
         const auto r = vendortest::ReadAnalyze(header);
         EXPECT_EQ(r.returned, r.headerOk) << round;
-        if (r.returned)
+        if (r.returned) {
             EXPECT_EQ(r.fileName, image) << round;
+        }
         vendortest::ExpectSound(r, 32768, "analyze round " + std::to_string(round));
     }
 }

@@ -88,8 +88,9 @@ inline void ExpectImage(const Result& r, const Expected& e, const std::string& w
     EXPECT_EQ(r.data.ZDim, e.z) << what;
     EXPECT_EQ(r.data.BitsAllocated, e.bits) << what;
     EXPECT_EQ(r.data.BitsStored, e.bits) << what;
-    if (e.imageStart >= 0)
+    if (e.imageStart >= 0) {
         EXPECT_EQ(r.data.ImageStart, e.imageStart) << what;
+    }
     EXPECT_EQ(r.data.LittleEndian, e.littleEndian) << what;
 }
 

@@ -1,0 +1,80 @@
+// The main window as the hub of the window messages: one row per message it handles, number -> handler.
+// Every handler runs on the GUI thread and returns when it is done; the sender waits for it. A message
+// without a row is answered with 0 and changes nothing. The rows written as comments name the window that
+// does the work; each is wired when that window exists. The job runner's messages (WM_JOB_FINISHED and the
+// output-line messages) go to the window that started the job, never here.
+#include "frame/core/uConfigFile.h"
+#include "frame/core/uFunctions.h"
+#include "frame/ui/MAIN.h"
+#include "imageview/ui/uDicomImage.h"
+
+struct TMainForm::MessageRow {
+    WindowMessage msg;
+    void (TMainForm::*handler)();
+};
+
+const TMainForm::MessageRow TMainForm::kMessageTable[] = {
+    {WM_IMAGE_ACTIVATED, &TMainForm::WMImageActivated},
+    // WM_IMAGE_DEACTIVATED: CurrentHeaderEditor <- the header editor of the active image (TDicomEditor).
+    // WM_DICOMDIR_CLOSED: the DICOMDIR popup item of DicomdirPath goes (DICOMDIR popup menu).
+    // WM_OPEN_DICOMDIR: a TDicomdirLocal browser on DicomdirPath and DicomdirBaseFolder.
+    // WM_IMAGE_MOUSE_DOWN: TEchocardiographic.RedrawSimpsonAxis.
+    // WM_IMAGE_MOUSE_UP: TEchocardiographic.HandleMouseUp.
+    {WM_IMAGE_CLOSED, &TMainForm::WMImageClosed},
+    {WM_OPEN_IMAGE_PATH, &TMainForm::WMOpenImagePath},
+    // WM_IMAGE_MOUSE_ENTER, WM_IMAGE_MOUSE_LEAVE: the what's-this component off, on again.
+    // WM_IMAGE_SLICE_CHANGED: the frame slider of TEchocardiographic.
+    {WM_HEADER_MODALITY, nullptr}, // handled: nothing to do
+    // WM_HEADER_US_REGION: the spatial-format name of wParam joins the active image's Calibration.RegionNames.
+    // WM_OPEN_IN_EDITOR: a TDicomEditor on EditorOpenPath, shown docked.
+    // WM_PREVIEW_ADDED, WM_PREVIEW_REMOVED: the disc-authoring button by the basket's contents (TPreview).
+    // WM_CALIBRATION_GET: TCalibrationX.SetMeasuredDistance with the active image's DCMlineMM.
+    // WM_CALIBRATION_APPLIED: status panel 9 of the active image (TCalibrationX).
+    // WM_CHRONOLOGY_SELECT, WM_CHRONOLOGY_DELETE: TDrawingChronology and TDicomImage.HighlightDrawObject.
+    // WM_PRINT_QUEUE_ADDED: two print-queue menu items (TPrintQueue).
+    // WM_SELECT_NO_TOOL: the no-tool button and TDicomImage.SelectNoTool.
+    {WM_USER_ACTIVITY, &TMainForm::WMUserActivity},
+    // WM_BURN_FINISHED, WM_BURN_STARTED, WM_BURN_BUTTON_ENABLE: the disc-authoring button (TMediaBurn).
+    // WM_SHOW_NET_DICOM: TNetDicomWindow, docked.
+    // WM_WINDOW_CHANGED, WM_LEVEL_CHANGED: TGraphicFilters.DrawHistograms.
+};
+
+intptr_t TMainForm::handleMessage(WindowMessage msg, intptr_t, intptr_t)
+{
+    for (const MessageRow& row : kMessageTable)
+        if (row.msg == msg) {
+            if (row.handler)
+                (this->*row.handler)();
+            break;
+        }
+    return 0;
+}
+
+// An image window became active: the tools follow it.
+void TMainForm::WMImageActivated()
+{
+    TDicomImage* active = ActiveImage();
+    if (!active)
+        return;
+    // The header editor, region menu, tool bars, region window, stored calibration, echocardiography,
+    // image operations and drawing chronology follow the active image here.
+    LastActiveImageCaption = active->windowTitle().toStdString();
+}
+
+// An image window is closing; the frame still counts it.
+void TMainForm::WMImageClosed()
+{
+    OpenImageCount = static_cast<int32_t>(ImageWindows().size()) - 1;
+    // Its header editor closes; the tool bars are disabled; the drawing chronology, echocardiography and
+    // image-operation windows let go of it here.
+}
+
+void TMainForm::WMOpenImagePath()
+{
+    OpenImageFile(PreviewOpenPath);
+}
+
+void TMainForm::WMUserActivity()
+{
+    IdleMinutes = 0;
+}

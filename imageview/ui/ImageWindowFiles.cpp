@@ -1,0 +1,377 @@
+#include "imageview/ui/ImageWindowFiles.h"
+
+#include "imagefiles/OpenJpegCoding.h"
+#include "imagefiles/dicom.h"
+#include "imageview/ui/ImageWindowRules.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio> // jpeglib.h needs size_t and FILE declared before it
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include <fcntl.h>
+#include <jpeglib.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool failed(std::string& error, const std::string& path, int code)
+{
+    error = "Cannot create file \"" + path + "\". " + std::system_category().message(code);
+    return false;
+}
+
+bool writeAll(int fd, std::span<const uint8_t> bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        bytes = bytes.subspan(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+// One byte row of a picture as red, green, blue.
+void rgbRow(const RasterImage& image, int y, uint8_t* out)
+{
+    const uint8_t* in = image.pixels.data() + static_cast<size_t>(y) * image.width * image.channels;
+    for (int x = 0; x < image.width; ++x, out += 3)
+        if (image.channels == 3)
+            std::copy_n(in + 3 * x, 3, out);
+        else
+            out[0] = out[1] = out[2] = in[x];
+}
+
+bool usable(const RasterImage& image, std::string& error)
+{
+    const bool ok = image.width > 0 && image.height > 0 && (image.channels == 1 || image.channels == 3) &&
+                    image.pixels.size() == static_cast<size_t>(image.width) * image.height * image.channels;
+    if (!ok)
+        error = "There is no picture to save.";
+    return ok;
+}
+
+void putLE(std::vector<uint8_t>& out, uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+// ---- JPEG through libjpeg ----------------------------------------------------------------------------------
+
+// libjpeg ends every error through error_exit; ours jumps back to the caller with the library's text.
+struct JpegErrors {
+    jpeg_error_mgr pub{};
+    std::jmp_buf jump{};
+    char text[JMSG_LENGTH_MAX] = {};
+};
+
+[[noreturn]] void jpegError(j_common_ptr cinfo)
+{
+    auto* err = reinterpret_cast<JpegErrors*>(cinfo->err);
+    (*cinfo->err->format_message)(cinfo, err->text);
+    std::longjmp(err->jump, 1);
+}
+
+// The JPEG stream of the picture in a buffer that libjpeg allocates (free it with std::free).
+bool encodeJpeg(const RasterImage& image, int quality, unsigned char*& buffer, unsigned long& size,
+                std::vector<uint8_t>& row, std::string& error)
+{
+    jpeg_compress_struct cinfo{};
+    JpegErrors err;
+    cinfo.err = jpeg_std_error(&err.pub);
+    err.pub.error_exit = jpegError;
+    // Everything below may jump back here; it keeps no object whose destructor a jump would skip.
+    if (setjmp(err.jump)) {
+        jpeg_destroy_compress(&cinfo);
+        error = std::string("JPEG encoding error: ") + err.text;
+        return false;
+    }
+    jpeg_create_compress(&cinfo);
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = static_cast<JDIMENSION>(image.width);
+    cinfo.image_height = static_cast<JDIMENSION>(image.height);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, quality, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        rgbRow(image, static_cast<int>(cinfo.next_scanline), row.data());
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    return true;
+}
+
+// ---- JPEG 2000 through OpenJPEG ----------------------------------------------------------------------------
+
+struct OutputStream {
+    std::vector<uint8_t> bytes;
+    size_t pos = 0;
+};
+
+OPJ_SIZE_T streamWrite(void* buffer, OPJ_SIZE_T n, void* user)
+{
+    auto* s = static_cast<OutputStream*>(user);
+    if (s->pos + n > s->bytes.size())
+        s->bytes.resize(s->pos + n);
+    std::memcpy(s->bytes.data() + s->pos, buffer, n);
+    s->pos += n;
+    return n;
+}
+
+OPJ_OFF_T streamSkip(OPJ_OFF_T n, void* user)
+{
+    auto* s = static_cast<OutputStream*>(user);
+    if (n < 0 && static_cast<size_t>(-n) > s->pos)
+        return -1;
+    s->pos = static_cast<size_t>(static_cast<OPJ_OFF_T>(s->pos) + n);
+    if (s->pos > s->bytes.size())
+        s->bytes.resize(s->pos);
+    return n;
+}
+
+OPJ_BOOL streamSeek(OPJ_OFF_T position, void* user)
+{
+    auto* s = static_cast<OutputStream*>(user);
+    if (position < 0)
+        return OPJ_FALSE;
+    s->pos = static_cast<size_t>(position);
+    if (s->pos > s->bytes.size())
+        s->bytes.resize(s->pos);
+    return OPJ_TRUE;
+}
+
+// Resolution levels that the smaller side of the picture can carry (OpenJPEG refuses more), at most 6.
+int resolutionsFor(int width, int height)
+{
+    int levels = 1;
+    for (int side = std::min(width, height); side >= 2 && levels < 6; side /= 2)
+        ++levels;
+    return levels;
+}
+
+bool encodeJpeg2000(const RasterImage& image, int quality, std::vector<uint8_t>& out, std::string& error)
+{
+    const auto width = static_cast<OPJ_UINT32>(image.width);
+    const auto height = static_cast<OPJ_UINT32>(image.height);
+    opj_image_cmptparm_t parts[3] = {};
+    for (opj_image_cmptparm_t& p : parts) {
+        p.dx = p.dy = 1;
+        p.w = width;
+        p.h = height;
+        p.prec = 8;
+    }
+    OpenJpegCoding e;
+    e.image = opj_image_create(static_cast<OPJ_UINT32>(image.channels), parts,
+                               image.channels == 3 ? OPJ_CLRSPC_SRGB : OPJ_CLRSPC_GRAY);
+    if (!e.image) {
+        error = "JPEG 2000 encoding error: out of memory.";
+        return false;
+    }
+    e.image->x1 = width;
+    e.image->y1 = height;
+    const size_t pixels = static_cast<size_t>(width) * height;
+    for (int c = 0; c < image.channels; ++c)
+        for (size_t i = 0; i < pixels; ++i)
+            e.image->comps[c].data[i] = image.pixels[i * image.channels + c];
+
+    opj_cparameters_t parameters;
+    opj_set_default_encoder_parameters(&parameters);
+    parameters.tcp_numlayers = 1;
+    parameters.cp_disto_alloc = 1;
+    parameters.tcp_rates[0] = quality >= 100 ? 0.0f : 100.0f / static_cast<float>(quality);
+    parameters.irreversible = quality >= 100 ? 0 : 1;
+    parameters.tcp_mct = image.channels == 3 ? 1 : 0;
+    parameters.numresolution = resolutionsFor(image.width, image.height);
+
+    OutputStream stream;
+    e.codec = opj_create_compress(OPJ_CODEC_JP2);
+    e.stream = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_FALSE);
+    if (!e.codec || !e.stream) {
+        error = "JPEG 2000 encoding error: out of memory.";
+        return false;
+    }
+    e.keepFirstError(error);
+    opj_stream_set_user_data(e.stream, &stream, nullptr);
+    opj_stream_set_write_function(e.stream, streamWrite);
+    opj_stream_set_skip_function(e.stream, streamSkip);
+    opj_stream_set_seek_function(e.stream, streamSeek);
+    const bool ok = opj_setup_encoder(e.codec, &parameters, e.image) &&
+                    opj_start_compress(e.codec, e.image, e.stream) && opj_encode(e.codec, e.stream) &&
+                    opj_end_compress(e.codec, e.stream);
+    if (!ok) {
+        error = "JPEG 2000 encoding error: " + (error.empty() ? std::string("the picture cannot be encoded") : error) + ".";
+        return false;
+    }
+    out = std::move(stream.bytes);
+    return true;
+}
+
+} // namespace
+
+RasterImage RasterOf(const Picture& picture)
+{
+    RasterImage raster;
+    if (picture.empty())
+        return raster;
+    raster.width = picture.width;
+    raster.height = picture.height;
+    if (picture.rgb) {
+        raster.channels = 3;
+        raster.pixels = picture.pixels;
+        return raster;
+    }
+    const bool grey = std::all_of(picture.table.begin(), picture.table.end(), [](uint32_t c) {
+        return (c >> 16 & 0xFF) == (c & 0xFF) && (c >> 8 & 0xFF) == (c & 0xFF);
+    });
+    raster.channels = grey ? 1 : 3;
+    raster.pixels.reserve(picture.pixels.size() * raster.channels);
+    for (uint8_t index : picture.pixels) {
+        const uint32_t c = picture.table[index];
+        if (grey) {
+            raster.pixels.push_back(static_cast<uint8_t>(c));
+        } else {
+            raster.pixels.push_back(static_cast<uint8_t>(c >> 16));
+            raster.pixels.push_back(static_cast<uint8_t>(c >> 8));
+            raster.pixels.push_back(static_cast<uint8_t>(c));
+        }
+    }
+    return raster;
+}
+
+bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes, std::string& error)
+{
+    static std::atomic<unsigned> counter{0};
+    const fs::path target(path);
+    const std::string folder = target.has_parent_path() ? target.parent_path().string() : std::string(".");
+    // A name of our own beside the target, made like any new file of the user (0666 less the umask).
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = folder + "/.kx-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0)
+        return failed(error, path, errno);
+    bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    int code = ok ? 0 : errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        code = errno;
+    }
+    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
+        ok = false;
+        code = errno;
+    }
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return failed(error, path, code);
+    }
+    return true;
+}
+
+bool WriteBitmapFile(const std::string& path, const RasterImage& image, std::string& error)
+{
+    if (!usable(image, error))
+        return false;
+    const uint32_t stride = (static_cast<uint32_t>(image.width) * 3 + 3) & ~3u;
+    const uint32_t pixelBytes = stride * static_cast<uint32_t>(image.height);
+    constexpr uint32_t kHeaders = 14 + 40;
+    std::vector<uint8_t> file;
+    file.reserve(kHeaders + pixelBytes);
+    file.push_back('B');
+    file.push_back('M');
+    putLE(file, kHeaders + pixelBytes, 4); // file size
+    putLE(file, 0, 4);                     // reserved
+    putLE(file, kHeaders, 4);              // pixel data offset
+    putLE(file, 40, 4);                    // BITMAPINFOHEADER
+    putLE(file, static_cast<uint32_t>(image.width), 4);
+    putLE(file, static_cast<uint32_t>(image.height), 4); // positive: rows bottom up
+    putLE(file, 1, 2);                                   // planes
+    putLE(file, 24, 2);                                  // bits per pixel
+    putLE(file, 0, 4);                                   // no compression
+    putLE(file, pixelBytes, 4);
+    putLE(file, 0, 4); // resolution not given
+    putLE(file, 0, 4);
+    putLE(file, 0, 4); // no colour table
+    putLE(file, 0, 4);
+    std::vector<uint8_t> rgb(static_cast<size_t>(image.width) * 3);
+    for (int y = image.height - 1; y >= 0; --y) {
+        rgbRow(image, y, rgb.data());
+        for (int x = 0; x < image.width; ++x) { // blue, green, red
+            file.push_back(rgb[3 * x + 2]);
+            file.push_back(rgb[3 * x + 1]);
+            file.push_back(rgb[3 * x]);
+        }
+        file.resize(file.size() + (stride - static_cast<uint32_t>(image.width) * 3), 0);
+    }
+    return WriteFileAtomically(path, file, error);
+}
+
+bool WriteJpegFile(const std::string& path, const RasterImage& image, int quality, std::string& error)
+{
+    if (!usable(image, error))
+        return false;
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    std::vector<uint8_t> row(static_cast<size_t>(image.width) * 3);
+    const bool encoded = encodeJpeg(image, std::clamp(quality, 1, 100), buffer, size, row, error);
+    const bool ok = encoded && WriteFileAtomically(path, {buffer, static_cast<size_t>(size)}, error);
+    std::free(buffer);
+    return ok;
+}
+
+bool WriteJpeg2000File(const std::string& path, const RasterImage& image, int quality, std::string& error)
+{
+    std::vector<uint8_t> bytes;
+    return usable(image, error) && encodeJpeg2000(image, std::clamp(quality, 1, 100), bytes, error) &&
+           WriteFileAtomically(path, bytes, error);
+}
+
+bool WriteHeaderListing(const std::string& imageFile, const std::string& textFile, MessageSink& messages)
+{
+    std::error_code ec;
+    if (!fs::is_regular_file(imageFile, ec)) {
+        messages.information("Unable to find the DICOM file: " + imageFile);
+        return false;
+    }
+    DICOMdata header;
+    ReaderTables tables;
+    bool headerOk = false, imageOk = false;
+    std::string text, name = imageFile;
+    ReadMedicalHeader(false, true, true, false, true, true, false, header, headerOk, imageOk, text, name, tables,
+                      messages);
+    if (!headerOk) {
+        messages.information("Unable to read: " + imageFile + " is this really a DICOM image?");
+        return false;
+    }
+    if (text.empty()) {
+        messages.information("No header information in the file: " + imageFile);
+        return false;
+    }
+    if (fs::exists(textFile, ec) && !messages.confirm("Overwrite " + textFile + " with a text file of the DICOM data?"))
+        return false;
+    const std::string line = HeaderListingLine(text);
+    std::string error;
+    if (!WriteFileAtomically(textFile, {reinterpret_cast<const uint8_t*>(line.data()), line.size()}, error)) {
+        messages.error(error);
+        return false;
+    }
+    return true;
+}

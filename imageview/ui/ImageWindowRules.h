@@ -1,0 +1,47 @@
+#pragma once
+// The image window's rules that need no window: its size from the image, the player's and the wheel's frame
+// steps, the slice text of the status bar, the cine interval, the names and formats a shown picture is saved
+// under, the JPEG quality setting and the one-line form of a header listing.
+#include <string>
+#include <string_view>
+
+// The rulers' column and row, and the control panel, in pixels.
+inline constexpr int kRulerColumnWidth = 16;
+inline constexpr int kRulerRowHeight = 15;
+inline constexpr int kControlPanelHeight = 23;
+// A window made to fit its image is never narrower than this.
+inline constexpr int kLeastFittedWindowWidth = 450;
+
+// The outer size of a window that shows the whole image with the rulers: the image's columns + 30, and its
+// rows + 66 plus the control panel while that is shown.
+int WindowWidthFor(int imageColumns);
+int WindowHeightFor(int imageRows, bool controlPanelShown);
+
+struct WindowSize {
+    int width = 0;
+    int height = 0;
+    bool operator==(const WindowSize&) const = default;
+};
+// The size ResizeWindow gives: at least kLeastFittedWindowWidth wide; without the rulers their column and row
+// are taken off.
+WindowSize FittedWindowSize(int imageColumns, int imageRows, bool controlPanelShown, bool rulersShown);
+
+// The frame after `slice` of `count`, the first after the last; and the one before, the last before the first.
+int NextSliceWrapping(int slice, int count);
+int PreviousSliceWrapping(int slice, int count);
+// Status-bar text of the frame shown: "3/10".
+std::string SliceText(int slice, int count);
+// The player's timer interval in milliseconds for a speed of 0 (slowest) to 100.
+int CineInterval(int speed);
+
+// How a shown picture is saved, by the upper-case extension of the name: ".JPG" and ".JPEG" as JPEG, ".JP2" as
+// JPEG 2000, anything else as a Windows bitmap under the name with its extension replaced by ".bmp".
+enum class SavedFormat { Jpeg, Jpeg2000, Bitmap };
+SavedFormat SavedFormatOf(std::string_view name);
+std::string SavedFileName(std::string_view name);
+
+// The jpeg-quality setting as a whole number from 1 to 100; a text that is no whole number gives the default 80.
+int JpegQualityOf(std::string_view setting);
+
+// A header listing on one line: "|" and the listing with every carriage return replaced by "|".
+std::string HeaderListingLine(std::string_view headerText);

@@ -1,0 +1,576 @@
+#include "imageview/ui/uDicomImage.h"
+
+#include "frame/core/uConfigFile.h"
+#include "frame/core/uFunctions.h"
+#include "frame/core/uMessages.h"
+#include "imageview/ui/ImageWindowRules.h"
+#include "imageview/ui/PanelStatusBar.h"
+#include "imageview/ui/QPainterCanvas.h"
+#include "platform/Numbers.h"
+
+#include <QCloseEvent>
+#include <QColorDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSlider>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+constexpr int kStatusBarHeight = 19;
+// The division a ruler shows until the rulers are built: a new ruler counts pixels.
+constexpr const char* kPixelsDivisionName = "Pixels";
+
+QString qs(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+// The picture as an image the window paints and saves.
+QImage toImage(const Picture& p)
+{
+    if (p.empty())
+        return {};
+    if (p.rgb)
+        return QImage(p.pixels.data(), p.width, p.height, p.width * 3, QImage::Format_RGB888)
+            .convertToFormat(QImage::Format_RGB32);
+    QImage indexed(p.pixels.data(), p.width, p.height, p.width, QImage::Format_Indexed8);
+    QList<QRgb> table;
+    table.reserve(256);
+    for (uint32_t c : p.table)
+        table.push_back(0xFF000000u | c);
+    indexed.setColorTable(table);
+    return indexed.convertToFormat(QImage::Format_RGB32);
+}
+
+int saturated(int64_t v)
+{
+    return static_cast<int>(std::clamp<int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+} // namespace
+
+TDicomImage::TDicomImage(MessageSink& messages, QWidget* parent)
+    : QWidget(parent), m_messages(messages), m_engine(*this, messages)
+{
+    buildForm();
+    FormCreate();
+}
+
+TDicomImage::~TDicomImage()
+{
+    // The picture controls call back into this window: they go while it is still whole.
+    Timer->stop();
+    delete ImageArea;
+}
+
+void TDicomImage::buildForm()
+{
+    setObjectName("DicomImage");
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    PanelControls = new QWidget(this);
+    PanelControls->setObjectName("PanelControls");
+    PanelControls->setFixedHeight(kControlPanelHeight);
+    auto* controls = new QHBoxLayout(PanelControls);
+    controls->setContentsMargins(2, 1, 2, 1);
+    auto makeBar = [this](const char* name) {
+        auto* bar = new QSlider(Qt::Horizontal, PanelControls);
+        bar->setObjectName(name);
+        bar->setRange(0, 100);
+        return bar;
+    };
+    auto makeEdit = [this](const char* name) {
+        auto* edit = new QLineEdit("0", PanelControls);
+        edit->setObjectName(name);
+        edit->setFixedWidth(60);
+        return edit;
+    };
+    TrackBarWindow = makeBar("TrackBarWindow");
+    EditWindow = makeEdit("EditWindow");
+    TrackBarLevel = makeBar("TrackBarLevel");
+    EditLevel = makeEdit("EditLevel");
+    for (QWidget* w : {static_cast<QWidget*>(TrackBarWindow), static_cast<QWidget*>(EditWindow),
+                       static_cast<QWidget*>(TrackBarLevel), static_cast<QWidget*>(EditLevel)})
+        controls->addWidget(w);
+    connect(TrackBarWindow, &QSlider::valueChanged, this,
+            [this] { trackBarMoved(TrackBarWindow, EditWindow, WM_WINDOW_CHANGED); });
+    connect(EditWindow, &QLineEdit::textChanged, this,
+            [this] { editChanged(EditWindow, TrackBarWindow, &TDicomImage::setDCMwinWidth); });
+    connect(TrackBarLevel, &QSlider::valueChanged, this,
+            [this] { trackBarMoved(TrackBarLevel, EditLevel, WM_LEVEL_CHANGED); });
+    connect(EditLevel, &QLineEdit::textChanged, this,
+            [this] { editChanged(EditLevel, TrackBarLevel, &TDicomImage::setDCMwinCenter); });
+    column->addWidget(PanelControls);
+
+    // The grid: the scale button and the rulers in the first row and column (hidden, they take no room), the
+    // scroll box in the other cell.
+    GridPanel = new QWidget(this);
+    GridPanel->setObjectName("GridPanel");
+    auto* grid = new QGridLayout(GridPanel);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    btnRulerScale = new QToolButton(GridPanel);
+    btnRulerScale->setObjectName("btnRulerScale");
+    btnRulerScale->setFixedSize(kRulerColumnWidth, kRulerRowHeight);
+    GraphicRulerHor = new QWidget(GridPanel);
+    GraphicRulerHor->setObjectName("GraphicRulerHor");
+    GraphicRulerHor->setFixedHeight(kRulerRowHeight);
+    GraphicRulerVer = new QWidget(GridPanel);
+    GraphicRulerVer->setObjectName("GraphicRulerVer");
+    GraphicRulerVer->setFixedWidth(kRulerColumnWidth);
+    ScrollBox = new QScrollArea(GridPanel);
+    ScrollBox->setObjectName("ScrollBox");
+    ScrollBox->setFrameShape(QFrame::NoFrame);
+    ScrollBox->setBackgroundRole(QPalette::Window);
+    QPalette black = ScrollBox->palette();
+    black.setColor(QPalette::Window, Qt::black);
+    ScrollBox->setPalette(black);
+    ScrollBox->viewport()->setAutoFillBackground(true);
+    ScrollBox->viewport()->installEventFilter(this);
+    grid->addWidget(btnRulerScale, 0, 0);
+    grid->addWidget(GraphicRulerHor, 0, 1);
+    grid->addWidget(GraphicRulerVer, 1, 0);
+    grid->addWidget(ScrollBox, 1, 1);
+    grid->setRowStretch(1, 1);
+    grid->setColumnStretch(1, 1);
+    column->addWidget(GridPanel, 1);
+
+    // The picture and, on top of it, the transparent drawing layer; both stretch their pictures.
+    ImageArea = new QWidget;
+    ImageArea->setObjectName("ImageArea");
+    Image = new ImageControl(*this, ImageArea);
+    Image->setObjectName("Image");
+    ImageDrawing = new ImageControl(*this, ImageArea);
+    ImageDrawing->setObjectName("ImageDrawing");
+    AnnotationEdit = new QLineEdit(ImageArea);
+    AnnotationEdit->setObjectName("AnnotationEdit");
+    AnnotationEdit->hide();
+    ScrollBox->setWidget(ImageArea);
+
+    StatusBar = new PanelStatusBar({70, 50, 50, 60, 60, 60, 80, 100, 100, 50}, kStatusBarHeight, this);
+    StatusBar->setObjectName("StatusBar");
+    column->addWidget(StatusBar);
+
+    Timer = new QTimer(this);
+    Timer->setObjectName("Timer");
+    Timer->setInterval(1);
+    connect(Timer, &QTimer::timeout, this, &TDicomImage::TimerTimer);
+}
+
+void TDicomImage::FormCreate()
+{
+    btnRulerScale->setToolTip(qs(ConfFile->LangText(137)));
+    m_zoomCounter.reset();
+    m_cineInterval = 1;
+    StatusBar->setPanelText(0, kPixelsDivisionName);
+    StatusBar->setPanelText(1, QString::number(m_zoomCounter.Percent) + "%");
+    setDCMtool(0);
+    setDCMYBRflag(true);
+    // Rulers hidden: their column and row take no room.
+    btnRulerScale->hide();
+    GraphicRulerHor->hide();
+    GraphicRulerVer->hide();
+    m_engine.LayerBackup.emplace();
+    TrackBarsArmed = false;
+    ImageDrawing->setCursor(Qt::CrossCursor); // the sight cursor
+}
+
+// ---- The frame and its messages -------------------------------------------------------------------------
+
+bool TDicomImage::event(QEvent* event)
+{
+    if (event->type() == QEvent::ParentChange)
+        attachToFrame(qobject_cast<QMdiSubWindow*>(parentWidget()));
+    return QWidget::event(event);
+}
+
+void TDicomImage::attachToFrame(QMdiSubWindow* newFrame)
+{
+    if (m_frame == newFrame)
+        return;
+    if (m_frame) {
+        disconnect(m_frame, nullptr, this, nullptr);
+        m_frame->removeEventFilter(this);
+    }
+    m_frame = newFrame;
+    if (!newFrame)
+        return;
+    connect(newFrame, &QMdiSubWindow::windowStateChanged, this, &TDicomImage::frameStateChanged);
+    newFrame->installEventFilter(this);
+    attachToArea();
+}
+
+// Activation is told once the area has made this window its active one, so that the main window finds it
+// active; by then the window that was active before has told its deactivation.
+void TDicomImage::attachToArea()
+{
+    QMdiArea* area = frame() ? frame()->mdiArea() : nullptr;
+    if (area == m_area)
+        return;
+    if (m_area)
+        disconnect(m_area, nullptr, this, nullptr);
+    m_area = area;
+    if (area)
+        connect(area, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* active) {
+            if (active && static_cast<QObject*>(active) == m_frame && !m_closed)
+                SendMessageToMain(WM_IMAGE_ACTIVATED);
+        });
+}
+
+void TDicomImage::frameStateChanged(Qt::WindowStates oldState, Qt::WindowStates newState)
+{
+    if (!m_closed && oldState.testFlag(Qt::WindowActive) && !newState.testFlag(Qt::WindowActive))
+        SendMessageToMain(WM_IMAGE_DEACTIVATED);
+}
+
+bool TDicomImage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_frame) {
+        if (event->type() == QEvent::ParentChange)
+            attachToArea();
+        // A press on the frame or the caption counts as the user's activity; the frame then does its own.
+        const bool press = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
+        if (press) {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            const bool button = mouse->button() == Qt::LeftButton ||
+                                (mouse->button() == Qt::RightButton && event->type() == QEvent::MouseButtonPress);
+            if (button && !geometry().contains(mouse->position().toPoint()))
+                SendMessageToMain(WM_USER_ACTIVITY);
+        }
+    } else if (watched == ScrollBox->viewport() && event->type() == QEvent::Wheel) {
+        wheelEvent(static_cast<QWheelEvent*>(event)); // the wheel pages frames instead of scrolling
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TDicomImage::closeEvent(QCloseEvent* event)
+{
+    if (!m_closed) {
+        m_closed = true;
+        Timer->stop();
+        SendMessageToMain(WM_IMAGE_DEACTIVATED);
+        SendMessageToMain(WM_IMAGE_CLOSED);
+    }
+    event->accept();
+}
+
+QMdiSubWindow* TDicomImage::frame() const
+{
+    return qobject_cast<QMdiSubWindow*>(m_frame.data());
+}
+
+QWidget* TDicomImage::outerWindow()
+{
+    if (QMdiSubWindow* f = frame())
+        return f;
+    return this;
+}
+
+// ---- The engine's host ----------------------------------------------------------------------------------
+
+PictureSize TDicomImage::clientSize() const
+{
+    const QSize client = ScrollBox->viewport()->size();
+    return {client.width(), client.height()};
+}
+
+void TDicomImage::pictureChanged(const Picture& picture, PictureSize control)
+{
+    QImage image = toImage(picture);
+    if (!image.isNull()) { // the labels go onto the picture itself, so they are part of saved and copied pictures
+        QPainter painter(&image);
+        QPainterCanvas canvas(painter);
+        m_engine.OverlayData(canvas);
+    }
+    Image->setPicture(std::move(image));
+    const QSize size(control.width, control.height);
+    ImageArea->resize(size);
+    Image->resize(size);
+    ImageDrawing->resize(size);
+}
+
+void TDicomImage::setCaption(const std::string& fileName)
+{
+    setWindowTitle(qs(fileName));
+}
+
+void TDicomImage::prepareTools()
+{
+    m_color = 0xFFFFFF;
+    m_shapeColor = 0xFFFFFF;
+    m_shapeType = 2;
+    m_sights = false;
+}
+
+// ---- Properties -----------------------------------------------------------------------------------------
+
+QString TDicomImage::DCMfilename() const
+{
+    return qs(m_engine.FileName);
+}
+
+void TDicomImage::setDCMfilename(const QString& name)
+{
+    const std::string path = name.toStdString();
+    m_engine.LoadData(path, false, false, false);
+    m_loadWidth = m_engine.DCMwinWidth;
+    m_loadCenter = m_engine.DCMwinCenter;
+    StatusBar->setPanelText(2, qs(SliceText(1, DCMimageSlices())));
+    if (!IsImageFile(path))
+        armTrackBars();
+    ResizeWindow();
+    ClearDrawingLayer();
+    DCMSaveImage();
+}
+
+void TDicomImage::armTrackBars()
+{
+    TrackBarsArmed = false;
+    TrackBarWindow->setRange(saturated(2 * int64_t(m_engine.SliceMin)), saturated(2 * int64_t(m_engine.SliceMax)));
+    TrackBarWindow->setValue(RoundToInt32(m_engine.DCMwinWidth));
+    EditWindow->setText(QString::number(TrackBarWindow->value()));
+    TrackBarLevel->setRange(m_engine.SliceMin, m_engine.SliceMax);
+    TrackBarLevel->setValue(RoundToInt32(m_engine.DCMwinCenter));
+    EditLevel->setText(QString::number(TrackBarLevel->value()));
+    TrackBarsArmed = true;
+}
+
+void TDicomImage::setDCMslice(int slice)
+{
+    if (!m_engine.HeaderOK || slice > DCMimageSlices())
+        return;
+    m_engine.DisplayImage(false, slice, m_engine.DCMwinWidth, m_engine.DCMwinCenter);
+    m_engine.KeepCleanCopies(false);
+    showSliceText();
+}
+
+int TDicomImage::DCMimageSlices() const
+{
+    return m_engine.ImageSlices();
+}
+
+void TDicomImage::showSliceText()
+{
+    StatusBar->setPanelText(2, qs(SliceText(m_engine.DCMslice, DCMimageSlices())));
+}
+
+void TDicomImage::setDCMuseRecommendedContrast(bool on)
+{
+    m_engine.DCMuseRecommendedContrast = on;
+    const int shown = m_engine.DCMslice;
+    m_engine.DCMslice = 0;
+    m_engine.DisplayImage(false, shown, -1, 0);
+}
+
+void TDicomImage::setDCMmmWid(double mm)
+{
+    m_engine.Header.XMm = mm;
+}
+
+void TDicomImage::setDCMmmHt(double mm)
+{
+    m_engine.Header.YMm = mm;
+}
+
+void TDicomImage::setDCMzoomPct(int percent)
+{
+    m_engine.SetZoomPct(percent);
+    RedrawDrawingLayer();
+}
+
+void TDicomImage::setDCMcolorScheme(int scheme)
+{
+    m_engine.DCMcolorScheme = scheme;
+    m_engine.ColorScheme();
+    m_engine.Redisplay();
+}
+
+void TDicomImage::setDCMoverlayOn(bool on)
+{
+    m_engine.DCMoverlayOn = on;
+    m_engine.Redisplay();
+}
+
+void TDicomImage::setDCMoverlayColor(int colour)
+{
+    m_engine.DCMoverlayColor = colour;
+    m_engine.Redisplay();
+}
+
+void TDicomImage::setDCMmosaicCols(int cols)
+{
+    m_engine.DCMmosaicCols = cols;
+    m_engine.Redisplay();
+}
+
+void TDicomImage::Set_DCMmosaicX(int rows, int cols, int firstSlice, int lastSlice)
+{
+    m_engine.DCMmosaicRows = rows;
+    m_engine.DCMmosaicCols = cols;
+    m_engine.DCMmosaicFirstSlice = firstSlice;
+    m_engine.DCMmosaicLastSlice = lastSlice;
+    m_engine.Redisplay();
+}
+
+void TDicomImage::setDCMtool(int tool)
+{
+    if (tool != m_engine.DCMtool) {
+        m_engine.MagnifierRect = {};
+        m_engine.LiveRect = {};
+    }
+    m_engine.DCMtool = tool;
+}
+
+ColorValue TDicomImage::chooseColor(ColorValue current)
+{
+    const QColor chosen = QColorDialog::getColor(ToQColor(current), this);
+    return chosen.isValid() ? chosen.red() | chosen.green() << 8 | chosen.blue() << 16 : current;
+}
+
+void TDicomImage::setDCMColor(ColorValue colour)
+{
+    m_color = colour < 0 ? chooseColor(m_color) : colour;
+}
+
+void TDicomImage::setDCMshapeColor(ColorValue colour)
+{
+    m_shapeColor = colour < 0 ? chooseColor(m_shapeColor) : colour;
+}
+
+void TDicomImage::setDCMshapeType(int shape)
+{
+    if (shape >= 1 && shape <= 3)
+        m_shapeType = shape;
+}
+
+int TDicomImage::DCMhorzScrollPosition() const
+{
+    return ScrollBox->horizontalScrollBar()->value();
+}
+
+int TDicomImage::DCMvertScrollPosition() const
+{
+    return ScrollBox->verticalScrollBar()->value();
+}
+
+QString TDicomImage::DCMversionInfo() const
+{
+    return "kaDicom Component - Version 01.00.00";
+}
+
+int TDicomImage::WindowWidth() const
+{
+    return WindowWidthFor(DCMimageWid());
+}
+
+int TDicomImage::WindowHeight() const
+{
+    return WindowHeightFor(DCMimageHt(), !PanelControls->isHidden());
+}
+
+// ---- The mouse over the picture --------------------------------------------------------------------------
+
+void TDicomImage::ImageMouseDown(Qt::MouseButton button, Qt::MouseButtons held, Qt::KeyboardModifiers, QPoint)
+{
+    const int tool = m_engine.DCMtool;
+    // The polygon, freehand, two-point line, mask and angle use both buttons; every other tool needs the left.
+    const bool eitherButton =
+        tool == itPolygon || tool == itFreehand || tool == itLine2 || tool == itShape || tool == itAngle;
+    if (!eitherButton && !held.testFlag(Qt::LeftButton))
+        return;
+    // The drawing tools (the lines, polygon, freehand, mask and angle) tell the main window nothing here.
+    const bool drawing = (tool >= itLine && tool <= itLine2) || tool == itShape || tool == itAngle;
+    if (!drawing && button == Qt::RightButton)
+        SendMessageToMain(WM_IMAGE_MOUSE_DOWN);
+}
+
+void TDicomImage::ImageMouseMove(Qt::MouseButtons, Qt::KeyboardModifiers, QPoint p)
+{
+    m_pointer = p;
+}
+
+void TDicomImage::ImageMouseUp(Qt::MouseButton button, Qt::MouseButtons, Qt::KeyboardModifiers, QPoint)
+{
+    const int tool = m_engine.DCMtool;
+    // Moving a text and ending a freehand curve with the right button are the tools' own business.
+    if (tool == itText || (tool == itFreehand && button == Qt::RightButton))
+        return;
+    SendMessageToMain(WM_IMAGE_MOUSE_UP);
+}
+
+void TDicomImage::ImageMouseEnter()
+{
+    SendMessageToMain(WM_IMAGE_MOUSE_ENTER);
+}
+
+void TDicomImage::ImageMouseLeave()
+{
+    SendMessageToMain(WM_IMAGE_MOUSE_LEAVE);
+}
+
+void TDicomImage::ImageDblClick(QPoint p)
+{
+    m_engine.ImageDblClick(p.x(), p.y());
+    showSliceText();
+}
+
+// ---- The drawing layer ----------------------------------------------------------------------------------
+
+void TDicomImage::ClearDrawingLayer()
+{
+    QImage layer(Image->size(), QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    ImageDrawing->setPicture(std::move(layer));
+}
+
+void TDicomImage::DrawObjects()
+{
+    DrawObjectsOnBitmap(ImageDrawing->picture(), m_engine.DCMslice);
+    ImageDrawing->update();
+}
+
+void TDicomImage::DrawObjectsOnBitmap(QImage&, int) const
+{
+    // The tools draw here each record of DrawList whose frame is the one given; until they exist the list
+    // holds none.
+}
+
+void TDicomImage::RedrawDrawingLayer()
+{
+    ClearDrawingLayer();
+    ImageDrawing->resize(Image->size());
+    DrawObjects();
+}
+
+void TDicomImage::DCMSaveImage()
+{
+    if (m_engine.LayerBackup)
+        m_layerBackup = ImageDrawing->picture();
+}
+
+void TDicomImage::DCMrestoreImage()
+{
+    ClearDrawingLayer();
+}
+
+void TDicomImage::DCMBlockImage()
+{
+    if (m_engine.LayerBackup)
+        m_engine.CleanPicture = *m_engine.LayerBackup;
+}

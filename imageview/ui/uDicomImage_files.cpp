@@ -1,0 +1,76 @@
+// The image window's files and clipboard: saving the shown picture, the header listing, copying the picture,
+// and unloading.
+#include "frame/core/uConfigFile.h"
+#include "frame/core/uFunctions.h"
+#include "imageview/ui/ImageWindowFiles.h"
+#include "imageview/ui/ImageWindowRules.h"
+#include "imageview/ui/uDicomImage.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+namespace {
+
+RasterImage rasterOf(const QImage& image)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    RasterImage raster;
+    raster.width = rgb.width();
+    raster.height = rgb.height();
+    raster.channels = 3;
+    const size_t row = static_cast<size_t>(rgb.width()) * 3;
+    raster.pixels.resize(row * static_cast<size_t>(rgb.height()));
+    for (int y = 0; y < rgb.height(); ++y)
+        std::copy_n(rgb.constScanLine(y), row, raster.pixels.begin() + static_cast<ptrdiff_t>(row * y));
+    return raster;
+}
+
+} // namespace
+
+QImage TDicomImage::pictureWithDrawings() const
+{
+    QImage shown = Image->picture().convertToFormat(QImage::Format_RGB32);
+    DrawObjectsOnBitmap(shown, m_engine.DCMslice);
+    return shown;
+}
+
+void TDicomImage::Set_DCMsaveToFile(const QString& fileName)
+{
+    if (m_engine.picture().empty()) {
+        m_messages.information("You need to load an image before you can save it to disk.");
+        return;
+    }
+    const std::string name = fileName.toStdString();
+    const int quality = JpegQualityOf(ConfFile->GetJpegQuality());
+    std::string error;
+    bool saved = false;
+    switch (SavedFormatOf(name)) {
+    case SavedFormat::Jpeg:
+        saved = WriteJpegFile(name, rasterOf(pictureWithDrawings()), quality, error);
+        break;
+    case SavedFormat::Jpeg2000: // the picture as the engine made it, without drawings
+        saved = WriteJpeg2000File(name, RasterOf(m_engine.picture()), quality, error);
+        break;
+    case SavedFormat::Bitmap:
+        saved = WriteBitmapFile(SavedFileName(name), rasterOf(pictureWithDrawings()), error);
+        break;
+    }
+    if (!saved)
+        m_messages.error(error);
+}
+
+void TDicomImage::Set_DCMwriteHeader2Text(const QString& imageFile, const QString& textFile)
+{
+    WriteHeaderListing(imageFile.toStdString(), textFile.toStdString(), m_messages);
+}
+
+bool TDicomImage::DCMcopyImage2Clipboard()
+{
+    QGuiApplication::clipboard()->setImage(Image->picture());
+    return true;
+}
+
+void TDicomImage::Set_DCMunloadImages()
+{
+    m_engine.UnloadImages();
+}

@@ -1,0 +1,143 @@
+#include "frame/core/LogFile.h"
+#include "frame/core/uConfigFile.h"
+#include "frame/core/uFunctions.h"
+#include "frame/ui/MAIN.h"
+#include "imageview/ui/uDicomImage.h"
+#include "platform/IniFile.h"
+#include "tests/common/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+using kxtest::fixture;
+using kxtest::RecordingMessageSink;
+using kxtest::ScratchProgramFolder;
+using kxtest::writeFile;
+
+namespace {
+
+struct Program {
+    ScratchProgramFolder pf;
+    std::unique_ptr<TConfFile> conf;
+    RecordingMessageSink messages;
+    std::unique_ptr<TMainForm> form;
+
+    Program()
+    {
+        fs::remove(pf.file("KX_Viewer.ini"));
+        fs::create_directories(pf.file("images"));
+        fs::create_directories(pf.file("temp"));
+        AppFolder = pf.folder();
+        AppClosing = false;
+        conf = std::make_unique<TConfFile>(AppFolder);
+        ConfFile = conf.get();
+        while (ConfFile->MruCount() > 0)
+            ConfFile->RemoveMru(ConfFile->MruFile(0));
+        ConfFile->LoadLanguage();
+        form = std::make_unique<TMainForm>(nullptr, &messages);
+        form->show();
+    }
+    ~Program()
+    {
+        form.reset();
+        LogFile::instance().stop();
+        ConfFile = nullptr;
+        AppFolder.clear();
+    }
+    IniFile::Pairs mru() const { return IniFile(pf.file("conf.ini")).sectionValues("MRU"); }
+    QStringList captions() const
+    {
+        QStringList c;
+        for (QMdiSubWindow* w : form->mdiArea()->subWindowList())
+            c.push_back(w->windowTitle());
+        return c;
+    }
+};
+
+} // namespace
+
+TEST(OpenImageFile, RealFilesOpenCaptionedWithTheirPathAndHeadTheRecentList)
+{
+    Program p;
+    std::vector<std::string> files;
+    for (const char* f : {"dicom/ct_explicit_le.dcm", "dicom/mf_rle.dcm", "dicom/ct_picture.jpg"}) {
+        files.push_back(fixture(f));
+        EXPECT_EQ(p.form->OpenImageFile(files.back()), 0) << f;
+        EXPECT_EQ(p.form->ActiveImage()->windowTitle(), QString::fromStdString(files.back())) << f;
+    }
+    EXPECT_TRUE(p.messages.messages.empty());
+    EXPECT_EQ(p.captions(), QStringList({QString::fromStdString(files[0]), QString::fromStdString(files[1]),
+                                QString::fromStdString(files[2])}));
+    EXPECT_EQ(OpenImageCount, 3);
+    EXPECT_EQ(p.mru(), (IniFile::Pairs{{"file0", files[2]}, {"file1", files[1]}, {"file2", files[0]}}));
+    QStringList menu;
+    for (QAction* a : p.form->MruMenu()->actions())
+        menu.push_back(a->text());
+    EXPECT_EQ(menu, QStringList({QString::fromStdString(files[2]), QString::fromStdString(files[1]),
+                        QString::fromStdString(files[0])}));
+    // The first window was placed at the frame's top-left corner; the drawing chronology exists, hidden.
+    EXPECT_EQ(p.form->mdiArea()->subWindowList()[0]->pos(), QPoint(0, 0));
+    ASSERT_NE(p.form->FindToolWindow(TMainForm::ToolWindow::DrawingChronology), nullptr);
+}
+
+TEST(OpenImageFile, OpeningAgainMovesTheFileToTheHeadAndMakesASecondWindow)
+{
+    Program p;
+    std::string a = fixture("dicom/ct_explicit_le.dcm"), b = fixture("dicom/ct_implicit_le.dcm");
+    for (const std::string& f : {a, b, a})
+        ASSERT_EQ(p.form->OpenImageFile(f), 0) << f;
+    EXPECT_EQ(p.captions().count(QString::fromStdString(a)), 2);
+    EXPECT_EQ(p.mru(), (IniFile::Pairs{{"file0", a}, {"file1", b}}));
+}
+
+TEST(OpenImageFile, AFileThatIsNoImageIsReportedAndLeavesNoWindowAndNoRecentEntry)
+{
+    Program p;
+    std::string text = p.pf.file("notes.dcm");
+    writeFile(text, "these are notes, not an image\n");
+    ConfFile->AddMru(text);
+    EXPECT_EQ(p.form->OpenImageFile(text), -1);
+    EXPECT_EQ(p.messages.texts(), std::vector<std::string>{ConfFile->LangText(6005)});
+    EXPECT_TRUE(p.form->mdiArea()->subWindowList().isEmpty());
+    EXPECT_TRUE(p.mru().empty());
+    EXPECT_EQ(OpenImageCount, 0);
+}
+
+TEST(OpenImageFile, TheRecentListReopensAFile)
+{
+    Program p;
+    std::string file = fixture("dicom/ct_explicit_le.dcm");
+    ASSERT_EQ(p.form->OpenImageFile(file), 0);
+    p.form->mdiArea()->closeAllSubWindows();
+    ASSERT_EQ(p.form->MruMenu()->actions().size(), 1);
+    p.form->MruMenu()->actions()[0]->trigger();
+    EXPECT_EQ(p.captions(), QStringList({QString::fromStdString(file)}));
+}
+
+TEST(OpenImageFile, PlayerCommandsDriveTheActiveImage)
+{
+    Program p;
+    ASSERT_EQ(p.form->OpenImageFile(fixture("dicom/mf_rle.dcm")), 0);
+    TDicomImage* image = p.form->ActiveImage();
+    ASSERT_GT(image->DCMimageSlices(), 2);
+    p.form->SetImageToolBarsEnabled(true, false);
+    struct Step { const char* action; int slice; };
+    for (const Step& s : std::initializer_list<Step>{{"actPlayerNext", 2}, {"actPlayerNext", 3},
+             {"actPlayerPrevious", 2}, {"actPlayerEnd", image->DCMimageSlices()}, {"actPlayerStart", 1},
+             {"actPlayerNext", 2}, {"actPlayerStop", 1}}) {
+        p.form->Action(s.action)->trigger();
+        EXPECT_EQ(image->DCMslice(), s.slice) << s.action;
+    }
+    int zoom = image->DCMzoomPct();
+    p.form->Action("actToolsZoomIn")->trigger();
+    EXPECT_GT(image->DCMzoomPct(), zoom);
+    p.form->Action("actToolsZoomReset")->trigger();
+    EXPECT_EQ(image->DCMzoomPct(), 100);
+}
