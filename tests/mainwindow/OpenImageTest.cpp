@@ -141,3 +141,33 @@ TEST(OpenImageFile, PlayerCommandsDriveTheActiveImage)
     p.form->Action("actToolsZoomReset")->trigger();
     EXPECT_EQ(image->DCMzoomPct(), 100);
 }
+
+TEST(OpenImageFile, TheWindowsMenuListsAndArrangesTheImageWindows)
+{
+    Program p;
+    std::string a = fixture("dicom/ct_explicit_le.dcm"), b = fixture("dicom/ct_implicit_le.dcm");
+    ASSERT_EQ(p.form->OpenImageFile(a), 0);
+    ASSERT_EQ(p.form->OpenImageFile(b), 0);
+    QMenu* windows = nullptr;
+    for (QObject* o : p.form->Action("WindowCascade1")->associatedObjects())
+        if (auto* menu = qobject_cast<QMenu*>(o))
+            windows = menu;
+    ASSERT_NE(windows, nullptr);
+    emit windows->aboutToShow();
+    QStringList items;
+    for (QAction* item : windows->actions())
+        if (!item->isSeparator() && item->objectName().isEmpty())
+            items.push_back(item->text() + (item->isChecked() ? " *" : ""));
+    EXPECT_EQ(items, QStringList({"&1 " + QString::fromStdString(a), "&2 " + QString::fromStdString(b) + " *"}));
+
+    p.form->Action("WindowTileVertical1")->trigger();
+    QList<QMdiSubWindow*> frames = p.form->mdiArea()->subWindowList();
+    QRect area = p.form->mdiArea()->viewport()->rect();
+    EXPECT_EQ(frames[0]->geometry(), QRect(0, 0, area.width() / 2, area.height()));
+    EXPECT_EQ(frames[1]->geometry().left(), area.width() / 2);
+    p.form->Action("WindowTileHorizontal1")->trigger();
+    EXPECT_EQ(frames[1]->geometry(), QRect(0, area.height() / 2, area.width(), area.height() - area.height() / 2));
+
+    windows->actions()[windows->actions().size() - 2]->trigger(); // the first image window's item
+    EXPECT_EQ(p.form->ActiveImage()->windowTitle(), QString::fromStdString(a));
+}

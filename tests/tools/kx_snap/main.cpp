@@ -1,6 +1,6 @@
 // kx_snap FOLDER OUT.png FILE...
 // Starts the real main window of KX_Viewer without a display, over the program folder FOLDER: the start-up
-// runs, each FILE is opened as File > Open would, and once the events have settled a picture of the whole
+// runs, each FILE is opened as File > Open would (by its absolute path), and once the events have settled a picture of the whole
 // window is saved as OUT.png. The window then closes with its normal shut-down. Messages for the user go to
 // standard error; every question is answered OK. Prints one line per file with OpenImageFile's result.
 // Exit code 0 when every file opened and the picture was saved, 1 otherwise, 2 on a wrong command line.
@@ -63,7 +63,7 @@ int main(int argc, char** argv)
         form.show();
         settle();
         for (int i = 3; i < argc; ++i) {
-            int result = form.OpenImageFile(argv[i]);
+            int result = form.OpenImageFile(std::filesystem::absolute(argv[i], ec).string());
             std::printf("%s: %d\n", argv[i], result);
             ok = ok && result == 0;
             settle();
