@@ -163,6 +163,7 @@ private:
     // Runs a command of the active image window; `noTool` presses the no-tool button first.
     void ImageCommand(void (TDicomImage::*command)(), bool noTool = false);
     QString ContextHelpAction() const;
+    QAction* ButtonActionUnderPointer() const;
 
     // Command handlers, one per action (MAIN_actions.cpp).
     void FileOpen1Execute();

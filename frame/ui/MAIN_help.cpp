@@ -19,16 +19,15 @@
 #include <QUrl>
 #include <QWhatsThis>
 
-namespace {
-
-// The command of the tool button under the pointer; none elsewhere.
-QAction* buttonActionUnderPointer()
+// The command of this window's tool button under the pointer; none elsewhere.
+QAction* TMainForm::ButtonActionUnderPointer() const
 {
-    auto* button = qobject_cast<QToolButton*>(QApplication::widgetAt(QCursor::pos()));
-    return button ? button->defaultAction() : nullptr;
+    for (QToolButton* button : findChildren<QToolButton*>())
+        if (button->isVisible() && button->defaultAction()
+            && button->rect().contains(button->mapFromGlobal(QCursor::pos())))
+            return button->defaultAction();
+    return nullptr;
 }
-
-} // namespace
 
 void TMainForm::OpenHelp(const QString& actionName)
 {
@@ -55,7 +54,7 @@ QString TMainForm::ContextHelpAction() const
     if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()))
         a = menu->activeAction();
     else
-        a = buttonActionUnderPointer();
+        a = ButtonActionUnderPointer();
     return a ? a->objectName() : QString();
 }
 
@@ -76,7 +75,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 QMenu* TMainForm::createPopupMenu()
 {
     QMenu* menu = QMainWindow::createPopupMenu();
-    QAction* button = buttonActionUnderPointer();
+    QAction* button = ButtonActionUnderPointer();
     if (!m_whatsThisActive || !button || button->whatsThis().isEmpty())
         return menu;
     if (!menu)

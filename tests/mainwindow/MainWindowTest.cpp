@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QDockWidget>
 #include <QKeyEvent>
 #include <QMdiArea>
@@ -420,4 +421,32 @@ TEST(MainWindow, ArchivingImportsAnImageOnceAndRemovingAsksFirst)
     program.messages.messages.clear();
     form->RemoveImageFromArchive(archived, uid);
     EXPECT_EQ(program.messages.texts(), std::vector<std::string>{ConfFile->LangText(1029)});
+}
+
+TEST(MainWindow, F1OverAButtonOpensTheManualAtItsCommandAndWhatsThisExplainsIt)
+{
+    Program program;
+    fs::copy(kxtest::binDir() + "/help", program.pf.file("help"));
+    auto form = program.start();
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    QAction* zoom = form->Action("actToolsZoomIn");
+    EXPECT_EQ(zoom->whatsThis(), text(208));
+    EXPECT_EQ(form->Action("HelpWhatsThis")->shortcut(), QKeySequence("Shift+F1"));
+
+    QWidget* button = nullptr;
+    for (QToolBar* bar : form->findChildren<QToolBar*>())
+        if (QWidget* w = bar->widgetForAction(zoom))
+            button = w;
+    ASSERT_NE(button, nullptr);
+    QCursor::setPos(button->mapToGlobal(button->rect().center()));
+    QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+    QApplication::sendEvent(form.get(), &f1);
+    ASSERT_EQ(program.opened.size(), 1u);
+    EXPECT_EQ(program.opened[0].fileName(), "tools.html");
+    EXPECT_EQ(program.opened[0].fragment(), "actToolsZoomIn");
+
+    form->SetWhatsThisActive(false); // the pointer is over an image: no context help
+    QApplication::sendEvent(form.get(), &f1);
+    EXPECT_EQ(program.opened.size(), 1u);
 }
