@@ -1,12 +1,12 @@
 #include "frame/ui/MAIN.h"
 
+#include "archive/core/uLocalDB.h"
 #include "frame/core/LogFile.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "frame/ui/MAIN_OpenWindowList.h"
 #include "frame/ui/QtGuiDispatcher.h"
 #include "frame/ui/QtMessageSink.h"
-#include "archive/core/uLocalDB.h"
 
 #include <QApplication>
 #include <QCloseEvent>

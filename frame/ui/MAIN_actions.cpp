@@ -14,7 +14,6 @@
 
 #include <QAction>
 #include <QActionGroup>
-#include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMdiArea>

@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QImage>
 #include <QMenu>
 
 #include <filesystem>
@@ -170,4 +171,26 @@ TEST(OpenImageFile, TheWindowsMenuListsAndArrangesTheImageWindows)
 
     windows->actions()[windows->actions().size() - 2]->trigger(); // the first image window's item
     EXPECT_EQ(p.form->ActiveImage()->windowTitle(), QString::fromStdString(a));
+}
+
+TEST(KxSnap, PicturesTheMainWindowWithTheFilesOpen)
+{
+    ScratchProgramFolder pf;
+    fs::remove(pf.file("KX_Viewer.ini"));
+    fs::create_directories(pf.file("temp"));
+    std::string png = pf.file("snap.png");
+    std::string file = fixture("dicom/mf_rle.dcm");
+    auto r = kxtest::run({kxtest::binDir() + "/kx_snap", pf.path(), png, file});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, file + ": 0\n");
+    QImage picture(QString::fromStdString(png));
+    EXPECT_EQ(picture.size(), QSize(1280, 900));
+    EXPECT_EQ(IniFile(pf.file("conf.ini")).read("MRU", "file0"), file); // opened as File > Open does
+    EXPECT_TRUE(fs::exists(pf.file("KX_Viewer.ini")));                  // closed with the shut-down
+
+    auto missing = kxtest::run({kxtest::binDir() + "/kx_snap", pf.path(), png, pf.file("gone.dcm")});
+    EXPECT_EQ(missing.exitCode, 1);
+    TConfFile conf(pf.folder());
+    conf.LoadLanguage();
+    EXPECT_NE(missing.err.find(conf.LangText(6015)), std::string::npos) << missing.err;
 }
