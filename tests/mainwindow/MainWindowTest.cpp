@@ -5,6 +5,7 @@
 #include "frame/ui/MAIN.h"
 #include "platform/IniFile.h"
 #include "tests/common/TestSupport.h"
+#include "tests/mainwindow/MainWindowTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -24,61 +25,13 @@
 
 namespace fs = std::filesystem;
 using kxtest::readFile;
-using kxtest::RecordingMessageSink;
 using kxtest::ScratchProgramFolder;
 using kxtest::writeFile;
 using ToolWindow = TMainForm::ToolWindow;
 
 namespace {
 
-// A copy of the shipped program folder as the running program's folder: no recent files, no saved layout.
-struct Program {
-    ScratchProgramFolder pf;
-    std::unique_ptr<TConfFile> conf;
-    RecordingMessageSink messages;
-
-    explicit Program(const std::string& ini = {})
-    {
-        fs::remove(pf.file("KX_Viewer.ini"));
-        fs::create_directories(pf.file("images"));
-        fs::create_directories(pf.file("temp"));
-        AppFolder = pf.folder();
-        AppClosing = false;
-        conf = std::make_unique<TConfFile>(AppFolder);
-        ConfFile = conf.get();
-        while (ConfFile->MruCount() > 0)
-            ConfFile->RemoveMru(ConfFile->MruFile(0));
-        // No tool window is reopened unless a test asks for it.
-        for (auto set : {&TConfFile::SetLoadPreview, &TConfFile::SetLoadDatabase, &TConfFile::SetLoadDataDictionary,
-                 &TConfFile::SetLoadNetDicomService, &TConfFile::SetLoadGraphicFilters,
-                 &TConfFile::SetLoadEchocardiographic, &TConfFile::SetLoadDrawingChronology})
-            (ConfFile->*set)(false);
-        if (!ini.empty()) {
-            writeFile(pf.file("conf.ini"), readFile(pf.file("conf.ini")) + ini);
-            conf = std::make_unique<TConfFile>(AppFolder);
-            ConfFile = conf.get();
-        }
-        ConfFile->LoadLanguage();
-    }
-    ~Program()
-    {
-        for (int k = 0; k < static_cast<int>(ToolWindow::Count); ++k)
-            TMainForm::SetToolWindowFactory(static_cast<ToolWindow>(k), {});
-        LogFile::instance().stop();
-        ConfFile = nullptr;
-        AppFolder.clear();
-    }
-    std::unique_ptr<TMainForm> start()
-    {
-        auto form = std::make_unique<TMainForm>(nullptr, &messages);
-        form->SetUrlOpener([this](const QUrl& url) {
-            opened.push_back(url);
-            return true;
-        });
-        return form;
-    }
-    std::vector<QUrl> opened;
-};
+using Program = MainProgram;
 
 QString text(int id)
 {

@@ -5,6 +5,7 @@
 #include "imageview/ui/uDicomImage.h"
 #include "platform/IniFile.h"
 #include "tests/common/TestSupport.h"
+#include "tests/mainwindow/MainWindowTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -18,40 +19,15 @@
 
 namespace fs = std::filesystem;
 using kxtest::fixture;
-using kxtest::RecordingMessageSink;
 using kxtest::ScratchProgramFolder;
 using kxtest::writeFile;
 
 namespace {
 
-struct Program {
-    ScratchProgramFolder pf;
-    std::unique_ptr<TConfFile> conf;
-    RecordingMessageSink messages;
-    std::unique_ptr<TMainForm> form;
-
-    Program()
-    {
-        fs::remove(pf.file("KX_Viewer.ini"));
-        fs::create_directories(pf.file("images"));
-        fs::create_directories(pf.file("temp"));
-        AppFolder = pf.folder();
-        AppClosing = false;
-        conf = std::make_unique<TConfFile>(AppFolder);
-        ConfFile = conf.get();
-        while (ConfFile->MruCount() > 0)
-            ConfFile->RemoveMru(ConfFile->MruFile(0));
-        ConfFile->LoadLanguage();
-        form = std::make_unique<TMainForm>(nullptr, &messages);
-        form->show();
-    }
-    ~Program()
-    {
-        form.reset();
-        LogFile::instance().stop();
-        ConfFile = nullptr;
-        AppFolder.clear();
-    }
+// A main window over a fresh program folder, shown.
+struct Program : MainProgram {
+    std::unique_ptr<TMainForm> form = start();
+    Program() { form->show(); }
     IniFile::Pairs mru() const { return IniFile(pf.file("conf.ini")).sectionValues("MRU"); }
     QStringList captions() const
     {
