@@ -134,6 +134,8 @@ private:
     // Message handlers (MAIN_messages.cpp).
     void WMImageActivated();
     void WMImageClosed();
+    void WMImageMouseEnter();
+    void WMImageMouseLeave();
     void WMOpenImagePath();
     void WMUserActivity();
 

@@ -7,6 +7,7 @@
 #include "frame/core/uFunctions.h"
 #include "frame/ui/MAIN.h"
 #include "imageview/ui/uDicomImage.h"
+#include "imageview/ui/uDrawingChronology.h"
 
 struct TMainForm::MessageRow {
     WindowMessage msg;
@@ -22,7 +23,8 @@ const TMainForm::MessageRow TMainForm::kMessageTable[] = {
     // WM_IMAGE_MOUSE_UP: TEchocardiographic.HandleMouseUp.
     {WM_IMAGE_CLOSED, &TMainForm::WMImageClosed},
     {WM_OPEN_IMAGE_PATH, &TMainForm::WMOpenImagePath},
-    // WM_IMAGE_MOUSE_ENTER, WM_IMAGE_MOUSE_LEAVE: the what's-this component off, on again.
+    {WM_IMAGE_MOUSE_ENTER, &TMainForm::WMImageMouseEnter},
+    {WM_IMAGE_MOUSE_LEAVE, &TMainForm::WMImageMouseLeave},
     // WM_IMAGE_SLICE_CHANGED: the frame slider of TEchocardiographic.
     {WM_HEADER_MODALITY, nullptr}, // handled: nothing to do
     // WM_HEADER_US_REGION: the spatial-format name of wParam joins the active image's Calibration.RegionNames.
@@ -56,17 +58,37 @@ void TMainForm::WMImageActivated()
     TDicomImage* active = ActiveImage();
     if (!active)
         return;
-    // The header editor, region menu, tool bars, region window, stored calibration, echocardiography,
-    // image operations and drawing chronology follow the active image here.
-    LastActiveImageCaption = active->windowTitle().toStdString();
+    // The header editor and the stored calibration follow the active image here.
+    BuildRegionMenu(active->Calibration.RegionNames);
+    SetImageToolBarsEnabled(true, active->Calibration.GetRegionCount() > 0);
+    // The region window, echocardiography and image operations follow the active image here.
+    const std::string caption = active->windowTitle().toStdString();
+    if (!caption.empty() && caption != LastActiveImageCaption)
+        if (auto* chronology = qobject_cast<TDrawingChronology*>(FindToolWindow(ToolWindow::DrawingChronology)))
+            chronology->FillGrid(active->DrawList);
+    LastActiveImageCaption = caption;
 }
 
 // An image window is closing; the frame still counts it.
 void TMainForm::WMImageClosed()
 {
     OpenImageCount = static_cast<int32_t>(ImageWindows().size()) - 1;
-    // Its header editor closes; the tool bars are disabled; the drawing chronology, echocardiography and
-    // image-operation windows let go of it here.
+    // Its header editor closes here.
+    SetImageToolBarsEnabled(false, false);
+    if (auto* chronology = qobject_cast<TDrawingChronology*>(FindToolWindow(ToolWindow::DrawingChronology)))
+        chronology->ClearGrid();
+    // The echocardiography and image-operation windows let go of it here.
+}
+
+// No context help while the pointer is over an image.
+void TMainForm::WMImageMouseEnter()
+{
+    SetWhatsThisActive(false);
+}
+
+void TMainForm::WMImageMouseLeave()
+{
+    SetWhatsThisActive(true);
 }
 
 void TMainForm::WMOpenImagePath()

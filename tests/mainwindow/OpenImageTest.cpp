@@ -104,7 +104,6 @@ TEST(OpenImageFile, PlayerCommandsDriveTheActiveImage)
     ASSERT_EQ(p.form->OpenImageFile(fixture("dicom/mf_rle.dcm")), 0);
     TDicomImage* image = p.form->ActiveImage();
     ASSERT_GT(image->DCMimageSlices(), 2);
-    p.form->SetImageToolBarsEnabled(true, false);
     struct Step { const char* action; int slice; };
     for (const Step& s : std::initializer_list<Step>{{"actPlayerNext", 2}, {"actPlayerNext", 3},
              {"actPlayerPrevious", 2}, {"actPlayerEnd", image->DCMimageSlices()}, {"actPlayerStart", 1},
@@ -117,6 +116,23 @@ TEST(OpenImageFile, PlayerCommandsDriveTheActiveImage)
     EXPECT_GT(image->DCMzoomPct(), zoom);
     p.form->Action("actToolsZoomReset")->trigger();
     EXPECT_EQ(image->DCMzoomPct(), 100);
+}
+
+TEST(OpenImageFile, TheImageToolBarsFollowTheImageWindows)
+{
+    Program p;
+    auto enabled = [&] { return p.form->Action("actPlayerPlay")->isEnabled() && p.form->Action("actToolsZoomIn")->isEnabled(); };
+    ASSERT_FALSE(enabled());
+    ASSERT_EQ(p.form->OpenImageFile(fixture("dicom/ct_explicit_le.dcm")), 0);
+    ASSERT_EQ(p.form->OpenImageFile(fixture("dicom/mf_rle.dcm")), 0);
+    EXPECT_TRUE(enabled());
+    EXPECT_FALSE(p.form->Action("actUSRegionCalibrationNext")->isEnabled()) << "no ultrasound regions";
+    p.form->mdiArea()->currentSubWindow()->close();
+    EXPECT_TRUE(enabled()) << "the remaining window became active";
+    EXPECT_EQ(OpenImageCount, 1);
+    p.form->mdiArea()->closeAllSubWindows();
+    EXPECT_FALSE(enabled());
+    EXPECT_EQ(OpenImageCount, 0);
 }
 
 TEST(OpenImageFile, TheWindowsMenuListsAndArrangesTheImageWindows)
