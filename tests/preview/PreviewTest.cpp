@@ -361,6 +361,27 @@ TEST_F(PreviewTest, ImportingAMixedFolderArchivesTheDicomFilesAndCountsTheRest)
     EXPECT_EQ(archive->GetImageCount(), 3);
 }
 
+TEST_F(PreviewTest, AnImportThatFailsEndsThereWithTheErrorAndTheCountsSoFar)
+{
+    withArchive();
+    basket->AddFiles({ct, fixture("net/beta.dcm")}, "");
+    {
+        // dcm2xml can be found neither in the program folder nor on this PATH.
+        struct PathOverride {
+            std::string saved = std::getenv("PATH");
+            explicit PathOverride(const std::string& path) { setenv("PATH", path.c_str(), 1); }
+            ~PathOverride() { setenv("PATH", saved.c_str(), 1); }
+        } path(dir.path());
+        basket->actImportImagesDb->trigger();
+    }
+    ASSERT_EQ(messages.messages.size(), 2u);
+    EXPECT_EQ(messages.messages[0].kind, MessageKind::Error);
+    EXPECT_NE(messages.messages[0].text.find("dcm2xml"), std::string::npos) << messages.messages[0].text;
+    EXPECT_EQ(messages.messages[1].text, QString::fromStdString(ConfFile->LangText(9140)).arg(0).arg(0).arg(0).toStdString());
+    EXPECT_EQ(archive->GetImageCount(), 0);
+    EXPECT_EQ(basket->GetCount(), 2);
+}
+
 TEST_F(PreviewTest, ClosingHidesTheBasketWithItsItemsAndClearsItsLoadFlag)
 {
     basket->show();
