@@ -137,6 +137,7 @@ private:
     void WMImageMouseEnter();
     void WMImageMouseLeave();
     void WMOpenImagePath();
+    void WMPreviewChanged();
     void WMUserActivity();
 
     // --- menus, actions, tool bars, docking, opening files --------------------------------------------------

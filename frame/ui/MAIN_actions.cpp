@@ -9,6 +9,7 @@
 #include "frame/ui/MAIN_icons.h"
 #include "frame/ui/MAIN_rules.h"
 #include "imageview/ui/uDicomImage.h"
+#include "imageview/ui/uPreview.h"
 
 #include "platform/MessageSink.h"
 
@@ -219,9 +220,12 @@ void TMainForm::actMenuViewVideoEditorExecute() { ToggleToolWindow(ToolWindow::V
 
 void TMainForm::actMenuToolsMediaBurnExecute()
 {
-    // TPreview tells whether it holds images; TMediaBurn, the disc authoring window, is shown modally.
-    if (!FindToolWindow(ToolWindow::Preview))
+    const TPreview* basket = PreviewBasket();
+    if (!basket || basket->IsEmpty()) {
         Messages().information(ConfFile->LangText(5039));
+        return;
+    }
+    // TMediaBurn, the disc authoring window, is shown modally.
 }
 
 // ---- Windows ---------------------------------------------------------------------------------------------

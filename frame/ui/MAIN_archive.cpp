@@ -5,6 +5,7 @@
 #include "frame/core/uDicomObject.h"
 #include "frame/core/uFunctions.h"
 #include "frame/ui/MAIN.h"
+#include "imageview/ui/uPreview.h"
 
 #include "platform/MessageSink.h"
 
@@ -53,5 +54,6 @@ void TMainForm::RemoveImageFromArchive(const std::string& path, const std::strin
     m_localDb->DeleteImage(path);
     ConfFile->RemoveMru(path);
     BuildMruMenu();
-    // TPreview drops the path when the basket holds images.
+    if (TPreview* basket = PreviewBasket(); basket && !basket->IsEmpty())
+        basket->RemoveFile(path);
 }

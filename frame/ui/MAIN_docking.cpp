@@ -4,6 +4,7 @@
 #include "frame/core/uFunctions.h"
 #include "frame/ui/MAIN.h"
 #include "imageview/ui/uDrawingChronology.h"
+#include "imageview/ui/uPreview.h"
 #include "platform/IniFile.h"
 
 #include <QCloseEvent>
@@ -102,7 +103,8 @@ QWidget* TMainForm::MakeToolWindow(ToolWindow kind)
     switch (kind) {
     case ToolWindow::DrawingChronology:
         return new TDrawingChronology(this);
-    case ToolWindow::Preview:           // TPreview, the preview basket
+    case ToolWindow::Preview:
+        return new TPreview(Messages(), LocalDB(), this);
     case ToolWindow::Database:          // TDatabase, the archive search
     case ToolWindow::DataDictionary:    // TDicomDictionary
     case ToolWindow::NetDicom:          // TNetDicomWindow

@@ -8,6 +8,7 @@
 #include "frame/ui/MAIN.h"
 #include "imageview/ui/uDicomImage.h"
 #include "imageview/ui/uDrawingChronology.h"
+#include "imageview/ui/uPreview.h"
 
 struct TMainForm::MessageRow {
     WindowMessage msg;
@@ -29,7 +30,8 @@ const TMainForm::MessageRow TMainForm::kMessageTable[] = {
     {WM_HEADER_MODALITY, nullptr}, // handled: nothing to do
     // WM_HEADER_US_REGION: the spatial-format name of wParam joins the active image's Calibration.RegionNames.
     // WM_OPEN_IN_EDITOR: a TDicomEditor on EditorOpenPath, shown docked.
-    // WM_PREVIEW_ADDED, WM_PREVIEW_REMOVED: the disc-authoring button by the basket's contents (TPreview).
+    {WM_PREVIEW_ADDED, &TMainForm::WMPreviewChanged},
+    {WM_PREVIEW_REMOVED, &TMainForm::WMPreviewChanged},
     // WM_CALIBRATION_GET: TCalibrationX.SetMeasuredDistance with the active image's DCMlineMM.
     // WM_CALIBRATION_APPLIED: status panel 9 of the active image (TCalibrationX).
     // WM_CHRONOLOGY_SELECT, WM_CHRONOLOGY_DELETE: TDrawingChronology and TDicomImage.HighlightDrawObject.
@@ -94,6 +96,13 @@ void TMainForm::WMImageMouseLeave()
 void TMainForm::WMOpenImagePath()
 {
     OpenImageFile(PreviewOpenPath);
+}
+
+// The disc-authoring button follows the basket's contents.
+void TMainForm::WMPreviewChanged()
+{
+    const TPreview* basket = PreviewBasket();
+    SetMediaBurnEnabled(basket && !basket->IsEmpty());
 }
 
 void TMainForm::WMUserActivity()
