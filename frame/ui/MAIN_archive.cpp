@@ -5,23 +5,9 @@
 #include "frame/core/uDicomObject.h"
 #include "frame/core/uFunctions.h"
 #include "frame/ui/MAIN.h"
+#include "frame/ui/WaitCursor.h"
 #include "imageview/ui/uPreview.h"
-
 #include "platform/MessageSink.h"
-
-#include <QApplication>
-
-namespace {
-
-// The hourglass while the archive works.
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
-
-} // namespace
 
 int32_t TMainForm::ArchiveImage(const std::string& path, const std::string& sopInstanceUid)
 {

@@ -3,6 +3,7 @@
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "frame/core/uMessages.h"
+#include "frame/ui/WaitCursor.h"
 #include "imageview/ui/ImageWindowRules.h"
 #include "imageview/ui/PictureImage.h"
 #include "imageview/ui/PreviewRules.h"
@@ -40,13 +41,6 @@ QString langText(int id)
 }
 
 // The hourglass while the basket loads files.
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
-
 QPalette blackPalette(QPalette palette)
 {
     palette.setColor(QPalette::Window, Qt::black);
