@@ -11,7 +11,36 @@
 struct TMainForm::MessageRow {
     WindowMessage msg;
     void (TMainForm::*handler)();
+    void (*withParameter)(TMainForm&, intptr_t wParam) = nullptr; // a handler that needs wParam
 };
+
+namespace {
+
+// The chronology's drawing wParam is highlighted in the active image. (The tool button of its kind is
+// pressed with the tool bars.)
+void chronologySelect(TMainForm& form, intptr_t index)
+{
+    if (TDicomImage* image = form.ActiveImage())
+        image->HighlightDrawObject(static_cast<int>(index));
+}
+
+// The chronology's drawing wParam goes from the active image, whose last drawing is highlighted then.
+void chronologyDelete(TMainForm& form, intptr_t index)
+{
+    if (TDicomImage* image = form.ActiveImage()) {
+        image->DeleteDrawObject(static_cast<int>(index));
+        image->HighlightDrawObject(image->GetDrawObjectCount() - 1);
+    }
+}
+
+// (The no-tool button is pressed with the tool bars.)
+void selectNoTool(TMainForm& form, intptr_t)
+{
+    if (TDicomImage* image = form.ActiveImage())
+        image->SelectNoTool();
+}
+
+} // namespace
 
 const TMainForm::MessageRow TMainForm::kMessageTable[] = {
     {WM_IMAGE_ACTIVATED, &TMainForm::WMImageActivated},
@@ -30,21 +59,24 @@ const TMainForm::MessageRow TMainForm::kMessageTable[] = {
     // WM_PREVIEW_ADDED, WM_PREVIEW_REMOVED: the disc-authoring button by the basket's contents (TPreview).
     // WM_CALIBRATION_GET: TCalibrationX.SetMeasuredDistance with the active image's DCMlineMM.
     // WM_CALIBRATION_APPLIED: status panel 9 of the active image (TCalibrationX).
-    // WM_CHRONOLOGY_SELECT, WM_CHRONOLOGY_DELETE: TDrawingChronology and TDicomImage.HighlightDrawObject.
+    {WM_CHRONOLOGY_SELECT, nullptr, &chronologySelect},
+    {WM_CHRONOLOGY_DELETE, nullptr, &chronologyDelete},
     // WM_PRINT_QUEUE_ADDED: two print-queue menu items (TPrintQueue).
-    // WM_SELECT_NO_TOOL: the no-tool button and TDicomImage.SelectNoTool.
+    {WM_SELECT_NO_TOOL, nullptr, &selectNoTool},
     {WM_USER_ACTIVITY, &TMainForm::WMUserActivity},
     // WM_BURN_FINISHED, WM_BURN_STARTED, WM_BURN_BUTTON_ENABLE: the disc-authoring button (TMediaBurn).
     // WM_SHOW_NET_DICOM: TNetDicomWindow, docked.
     // WM_WINDOW_CHANGED, WM_LEVEL_CHANGED: TGraphicFilters.DrawHistograms.
 };
 
-intptr_t TMainForm::handleMessage(WindowMessage msg, intptr_t, intptr_t)
+intptr_t TMainForm::handleMessage(WindowMessage msg, intptr_t wParam, intptr_t)
 {
     for (const MessageRow& row : kMessageTable)
         if (row.msg == msg) {
             if (row.handler)
                 (this->*row.handler)();
+            if (row.withParameter)
+                row.withParameter(*this, wParam);
             break;
         }
     return 0;

@@ -364,6 +364,7 @@ void TDicomImage::HighlightDrawObject(int index)
     m_engine.DCMtool = record->Kind; // the tool without the effects of choosing it
     showSliceText();
     ClearDrawingLayer();
+    DCMSaveImage(); // the layer the tools restore from is of this frame, also when it has no other drawing
     for (const auto& other : DrawList)
         if (other != record && other->Frame == record->Frame) {
             paintOnLayer([&](QPainter& painter) { drawRecord(painter, *other, false); });
