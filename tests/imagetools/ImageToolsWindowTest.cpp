@@ -626,6 +626,69 @@ TEST_F(ImageTools, ContrastDragNarrowsTheWindowAndRaisesItsCentre)
     EXPECT_EQ(image8->DCMwinCenter(), 147);
 }
 
+TEST_F(ImageTools, TheEchocardiographyWindowsLinesAreMeasuredAndTheAxisRecorded)
+{
+    TDicomImage* image = host.open(spacing05);
+    Mouse mouse(image);
+    image->SelectFreehandTool();
+    mouse.stroke({{20, 20}, {60, 20}, {60, 60}, {20, 60}});
+    // The long axis from the contour's base midpoint (20, 40) to its farthest point (60, 20): 40 x 20 pixels.
+    const int x1 = image->DCMxBetween(), y1 = image->DCMyBetween();
+    const int x2 = image->DCMxMoreDistant(x1, y1), y2 = image->DCMyMoreDistant(x1, y1);
+    EXPECT_EQ((std::vector<int>{x1, y1, x2, y2}), (std::vector<int>{20, 40, 60, 20}));
+    image->DCMline2Draw(x1, y1, x2, y2);
+    EXPECT_EQ(image->DCMtool(), itLine2);
+    EXPECT_DOUBLE_EQ(image->DCMlineMM(), std::sqrt(2000.0) / 2);
+    EXPECT_EQ(kindsOf(image), (std::vector<int>{itFreehand, itLine2}));
+    EXPECT_DOUBLE_EQ(image->DrawList[1]->Value, std::sqrt(2000.0) / 2);
+    EXPECT_EQ(image->DCMline2x2(), 60);
+    EXPECT_GT(image->DCMvolumeSimpson(), 0);
+
+    // A measured line only: no record.
+    image->DCMlineDraw(0, 0, 30, 40);
+    EXPECT_DOUBLE_EQ(image->DCMlineMM(), 25);
+    EXPECT_EQ(image->GetDrawObjectCount(), 2);
+    EXPECT_EQ(layerPixel(image, {15, 20}), kOpaqueWhite);
+}
+
+TEST_F(ImageTools, TheImagingCopyFollowsThePictureAndGoesBackIntoIt)
+{
+    TDicomImage* image = host.open(spacing05);
+    auto shown = [image] { return image->findChild<ImageControl*>("Image")->picture(); };
+    const QImage loaded = shown().copy();
+    // Every picture built is copied, its histograms counted while asked for.
+    image->setDCMCalculateHistogram(true);
+    image->setDCMwinWidth(1000);
+    const Picture& copy = image->ImagingCopy().picture;
+    ASSERT_EQ(copy.width, 128);
+    for (QPoint p : {QPoint(0, 0), QPoint(40, 90), QPoint(127, 127)})
+        EXPECT_EQ(0xFF000000u | copy.colourAt(p.x(), p.y()), shown().pixel(p)) << p.x() << "," << p.y();
+    int32_t counted = 0;
+    for (int32_t n : image->Histograms().counts[4])
+        counted += n;
+    EXPECT_EQ(counted, 128 * 128);
+
+    // An operated copy is shown; a 16-bit image's copy then turns 16-bit grey.
+    const QImage before = shown().copy();
+    for (uint8_t& v : image->ImagingCopy().picture.pixels)
+        v = static_cast<uint8_t>(255 - v);
+    image->ImagingToPicture();
+    EXPECT_NE(shown(), before);
+    EXPECT_TRUE(image->ImagingCopy().isGrey16());
+    // Reset puts the picture as loaded back, and copies it.
+    image->DCMReset();
+    EXPECT_EQ(shown(), loaded);
+    EXPECT_FALSE(image->ImagingCopy().isGrey16());
+    image->CalculateHistogram();
+    counted = 0;
+    for (int32_t n : image->Histograms().counts[0])
+        counted += n;
+    EXPECT_EQ(counted, 128 * 128);
+    image->FilterList.push_back(TFilterObject{});
+    image->ClearFilterObjects();
+    EXPECT_TRUE(image->FilterList.empty());
+}
+
 TEST(ImageToolsHub, TheChronologysSelectAndDeleteReachTheActiveImage)
 {
     ProgramSettings program;
