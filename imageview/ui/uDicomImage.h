@@ -386,6 +386,9 @@ private:
     int curveCoordinate(CurvePick pick, int32_t (TiPoint::*get)() const) const;
     double curveEndCoordinate(CurvePick pick, int32_t (TiPoint::*get)() const) const;
 
+    // Draws a tool's current object on the layer.
+    template <class Object>
+    void drawOnLayer(Object& object);
     // Paints on the drawing layer, the pen in DCMColor, solid, and the brush clear.
     void paintOnLayer(const std::function<void(QPainter&)>& paint);
     // The layer as DCMSaveImage kept it (a clear one when that was of another size).

@@ -50,6 +50,15 @@ void TDicomImage::newCurrentObjects()
     CurrentFreehand->SetSy(DCMmmHt());
 }
 
+template <class Object>
+void TDicomImage::drawOnLayer(Object& object)
+{
+    paintOnLayer([&object](QPainter& painter) {
+        QPainterCanvas canvas(painter);
+        object.Draw(canvas);
+    });
+}
+
 // ---- Tool commands --------------------------------------------------------------------------------------
 
 void TDicomImage::selectDrawingTool(int tool)
@@ -208,10 +217,7 @@ void TDicomImage::DCMline2Draw(int x1, int y1, int x2, int y2)
     CurrentLine->AddPoint(x2, y2);
     CurrentLine->SetLineColor(m_color);
     CurrentLine->SetZoom(DCMzoomPct());
-    paintOnLayer([this](QPainter& painter) {
-        QPainterCanvas canvas(painter);
-        CurrentLine->Draw(canvas);
-    });
+    drawOnLayer(*CurrentLine);
     AddDrawObject(true);
 }
 
@@ -261,12 +267,6 @@ void TDicomImage::drawingMouseDown(Qt::MouseButton button, Qt::MouseButtons held
     const bool left = button == Qt::LeftButton;
     const bool right = button == Qt::RightButton;
     const int zoom = DCMzoomPct();
-    auto drawCurrent = [this](auto& object) {
-        paintOnLayer([&object](QPainter& painter) {
-            QPainterCanvas canvas(painter);
-            object.Draw(canvas);
-        });
-    };
     // A right click picks the point nearest to the pointer and moves it there.
     auto pickAndMove = [p](auto& object) {
         TiPoint* nearest = object.NearestPoint(p.x(), p.y());
@@ -291,7 +291,7 @@ void TDicomImage::drawingMouseDown(Qt::MouseButton button, Qt::MouseButtons held
         } else if (right && CurrentPolygon->GetPointCount() > 0) {
             pickAndMove(*CurrentPolygon);
         }
-        drawCurrent(*CurrentPolygon);
+        drawOnLayer(*CurrentPolygon);
         break;
     case itAngle:
         restoreLayer();
@@ -302,19 +302,19 @@ void TDicomImage::drawingMouseDown(Qt::MouseButton button, Qt::MouseButtons held
             pickAndMove(*CurrentAngle);
         }
         CurrentAngle->SetLineColor(m_color);
-        drawCurrent(*CurrentAngle);
+        drawOnLayer(*CurrentAngle);
         break;
     case itLine2:
         if (left) {
             CurrentLine->AddPoint(p.x(), p.y());
             CurrentLine->SetLineColor(m_color);
-            drawCurrent(*CurrentLine);
+            drawOnLayer(*CurrentLine);
             if (CurrentLine->GetPointCount() == 2)
                 measureSegment(CurrentLine->GetX1(), CurrentLine->GetY1(), CurrentLine->GetX2(), CurrentLine->GetY2());
         } else if (right && CurrentLine->GetPointCount() > 0) {
             pickAndMove(*CurrentLine);
             CurrentLine->SetLineColor(m_color);
-            drawCurrent(*CurrentLine);
+            drawOnLayer(*CurrentLine);
         }
         break;
     case itLine:
@@ -408,50 +408,44 @@ void TDicomImage::drawingMouseMove(Qt::MouseButtons held, QPoint p)
 {
     PictureRect& live = m_engine.LiveRect;
     const int zoom = DCMzoomPct();
-    auto drawCurrent = [this](auto& object) {
-        paintOnLayer([&object](QPainter& painter) {
-            QPainterCanvas canvas(painter);
-            object.Draw(canvas);
-        });
-    };
     auto drawLiveKind = [this](int kind, const PictureRect& r) {
         paintOnLayer([this, kind, r](QPainter& painter) { drawLive(painter, kind, r); });
     };
+    // The right button drags the point a right click picked on a polygon, an angle or a two-point line.
     const bool dragsPoint = held.testFlag(Qt::RightButton);
+    auto dragPicked = [&](auto& object) {
+        if (!dragsPoint || object.GetPointCount() == 0)
+            return false;
+        restoreLayer();
+        object.MovePoint(object.GetActivePoint(), p.x(), p.y());
+        drawOnLayer(object);
+        return true;
+    };
     switch (DCMtool()) {
     case itFreehand:
         if (held.testFlag(Qt::LeftButton) && p != FreehandLast) {
             restoreLayer();
             CurrentFreehand->AddPoint(p.x(), p.y());
             CurrentFreehand->SetLineColor(m_color);
-            drawCurrent(*CurrentFreehand);
+            drawOnLayer(*CurrentFreehand);
             FreehandLast = p;
             showMeasuredText(6, "A: ", std::abs(DCMarea()));
         }
         break;
     case itPolygon:
-        if (dragsPoint && CurrentPolygon->GetPointCount() > 0) {
-            restoreLayer();
-            CurrentPolygon->MovePoint(CurrentPolygon->GetActivePoint(), p.x(), p.y());
-            drawCurrent(*CurrentPolygon);
+        if (dragPicked(*CurrentPolygon))
             showMeasuredText(6, "A: ", std::abs(DCMarea()));
-        }
         break;
     case itAngle:
-        if (dragsPoint && CurrentAngle->GetPointCount() > 0) {
-            restoreLayer();
-            CurrentAngle->MovePoint(CurrentAngle->GetActivePoint(), p.x(), p.y());
-            drawCurrent(*CurrentAngle);
+        if (dragPicked(*CurrentAngle))
             showMeasuredText(5, "V: ", CurrentAngle->GetAngle());
-        }
         break;
     case itLine2:
         if (dragsPoint && CurrentLine->GetPointCount() > 0) {
-            restoreLayer();
             CurrentLine->SetZoom(zoom);
-            CurrentLine->MovePoint(CurrentLine->GetActivePoint(), p.x(), p.y());
             CurrentLine->SetLineColor(m_color);
-            drawCurrent(*CurrentLine);
+        }
+        if (dragPicked(*CurrentLine)) {
             measureSegment(CurrentLine->GetX1(), CurrentLine->GetY1(), CurrentLine->GetX2(), CurrentLine->GetY2());
             showMeasuredText(5, "L: ", DCMlineMM());
         }
@@ -511,10 +505,7 @@ void TDicomImage::textMouseMove(QPoint p)
     }
     // From the layer as it was before the text went on it, so that the text does not smear along its way.
     restoreLayer();
-    paintOnLayer([this](QPainter& painter) {
-        QPainterCanvas canvas(painter);
-        CurrentAnnotation->Draw(canvas);
-    });
+    drawOnLayer(*CurrentAnnotation);
 }
 
 void TDicomImage::dragMouseMove(QPoint p)
@@ -608,10 +599,7 @@ void TDicomImage::AnnotationEditKeyDown(int key)
     CurrentAnnotation->SetXY(AnnotationEdit->x(), AnnotationEdit->y());
     CurrentAnnotation->SetFont(AnnotationFont);
     AddDrawObject(true);
-    paintOnLayer([this](QPainter& painter) {
-        QPainterCanvas canvas(painter);
-        CurrentAnnotation->Draw(canvas);
-    });
+    drawOnLayer(*CurrentAnnotation);
 }
 
 void TDicomImage::keyPressEvent(QKeyEvent* event)
@@ -622,10 +610,7 @@ void TDicomImage::keyPressEvent(QKeyEvent* event)
     }
     CurrentPolygon->DeleteActivePoint();
     restoreLayer();
-    paintOnLayer([this](QPainter& painter) {
-        QPainterCanvas canvas(painter);
-        CurrentPolygon->Draw(canvas);
-    });
+    drawOnLayer(*CurrentPolygon);
 }
 
 // ---- Measurements the tool windows read ----------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <memory>
 #include <numbers>
+#include <vector>
 
 namespace {
 
@@ -25,6 +26,17 @@ std::unique_ptr<TiFreehand> contourOf(std::initializer_list<PixelPoint> points)
 std::unique_ptr<TiFreehand> square()
 {
     return contourOf({{24, 24}, {104, 24}, {104, 104}, {24, 104}});
+}
+
+// One row of red, green, blue pixels.
+Picture rgbRow(std::vector<uint8_t> pixels)
+{
+    Picture p;
+    p.width = static_cast<int>(pixels.size() / 3);
+    p.height = 1;
+    p.rgb = true;
+    p.pixels = std::move(pixels);
+    return p;
 }
 
 } // namespace
@@ -187,12 +199,7 @@ TEST(SimpsonDiscs, NothingToCutGivesNoVolume)
 
 TEST(ImagingCopy, HistogramsCountEveryChannelAndTheLuminance)
 {
-    Picture rgb;
-    rgb.width = 2;
-    rgb.height = 1;
-    rgb.rgb = true;
-    rgb.pixels = {255, 0, 0, 255, 255, 255}; // red, white
-    const PictureHistograms h = HistogramsOf(rgb);
+    const PictureHistograms h = HistogramsOf(rgbRow({255, 0, 0, 255, 255, 255})); // red, white
     const auto& [red, green, blue, alpha, grey] = h.counts;
     EXPECT_EQ(red[255], 2);
     EXPECT_EQ(green[0], 1);
@@ -215,12 +222,7 @@ TEST(ImagingCopy, HistogramsCountEveryChannelAndTheLuminance)
 
 TEST(ImagingCopy, SixteenBitGreyKeepsTheLuminanceInItsHighByte)
 {
-    Picture rgb;
-    rgb.width = 2;
-    rgb.height = 1;
-    rgb.rgb = true;
-    rgb.pixels = {255, 0, 0, 0, 0, 255}; // red, blue
-    ImagingImage copy = ImagingFromPicture(rgb);
+    ImagingImage copy = ImagingFromPicture(rgbRow({255, 0, 0, 0, 0, 255})); // red, blue
     EXPECT_FALSE(copy.isGrey16());
     ConvertToGrey16(copy);
     ASSERT_TRUE(copy.isGrey16());
