@@ -366,6 +366,8 @@ private:
     void showPointerTexts(QPoint p);
     // Measures a segment between pointer positions into LastLineHor, LastLineVer and DCMlineMM.
     void measureSegment(int x1, int y1, int x2, int y2);
+    // The same between the two-point line's end points.
+    void measureCurrentLine();
     // The mouse handlers' work for the drawing tools (which tell the main window nothing on a press), the
     // text tool, and the drags of contrast, magnifier and pan.
     void drawingMouseDown(Qt::MouseButton button, Qt::MouseButtons held, Qt::KeyboardModifiers keys, QPoint p);

@@ -184,6 +184,11 @@ void TDicomImage::measureSegment(int x1, int y1, int x2, int y2)
     m_engine.DCMlineMM = s.Length;
 }
 
+void TDicomImage::measureCurrentLine()
+{
+    measureSegment(CurrentLine->GetX1(), CurrentLine->GetY1(), CurrentLine->GetX2(), CurrentLine->GetY2());
+}
+
 // The position counts from the calibration's origin, in image pixels times the pixel size.
 void TDicomImage::showPointerTexts(QPoint p)
 {
@@ -310,7 +315,7 @@ void TDicomImage::drawingMouseDown(Qt::MouseButton button, Qt::MouseButtons held
             CurrentLine->SetLineColor(m_color);
             drawOnLayer(*CurrentLine);
             if (CurrentLine->GetPointCount() == 2)
-                measureSegment(CurrentLine->GetX1(), CurrentLine->GetY1(), CurrentLine->GetX2(), CurrentLine->GetY2());
+                measureCurrentLine();
         } else if (right && CurrentLine->GetPointCount() > 0) {
             pickAndMove(*CurrentLine);
             CurrentLine->SetLineColor(m_color);
@@ -446,7 +451,7 @@ void TDicomImage::drawingMouseMove(Qt::MouseButtons held, QPoint p)
             CurrentLine->SetLineColor(m_color);
         }
         if (dragPicked(*CurrentLine)) {
-            measureSegment(CurrentLine->GetX1(), CurrentLine->GetY1(), CurrentLine->GetX2(), CurrentLine->GetY2());
+            measureCurrentLine();
             showMeasuredText(5, "L: ", DCMlineMM());
         }
         break;

@@ -231,6 +231,14 @@ TEST_F(ImageTools, PolygonOfFourClicksLeavesOneRecordOfItsFinalArea)
     // Delete takes the dragged vertex away: the triangle left has half the square.
     QTest::keyClick(mouse.layer(), Qt::Key_Delete);
     EXPECT_DOUBLE_EQ(image->DCMarea(), 200);
+    // With Ctrl a click puts a vertex before the one picked: (60, 60) before (20, 60) makes the square again.
+    mouse.click({20, 60}, Qt::RightButton);
+    mouse.click({60, 60}, Qt::LeftButton, Qt::ControlModifier);
+    ASSERT_EQ(image->GetDrawObjectCount(), 1);
+    const auto polygon = image->DrawList[0]->Polygon;
+    ASSERT_EQ(polygon->GetPointCount(), 5);
+    EXPECT_EQ(QPoint(polygon->GetPoint(2)->GetX(), polygon->GetPoint(2)->GetY()), QPoint(60, 60));
+    EXPECT_EQ(QPoint(polygon->GetPoint(3)->GetX(), polygon->GetPoint(3)->GetY()), QPoint(20, 60));
 }
 
 TEST_F(ImageTools, FreehandCurveMeasuresItsAreaAndItsExtremePoints)
