@@ -8,39 +8,121 @@
 
 #include <QList>
 #include <QMainWindow>
+#include <QPointer>
 
+#include <array>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class MessageSink;
+class QAction;
+class QActionGroup;
+class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
+class QMenu;
+class QToolBar;
+class QToolButton;
+class QUrl;
 class TDicomImage;
+class TLocalDB;
+class OpenWindowList;
 
 class TMainForm : public QMainWindow, public MessageReceiver {
     Q_OBJECT
 public:
-    explicit TMainForm(QWidget* parent = nullptr);
+    // `messages` hears what the window tells the user, from the start-up on; none: message boxes.
+    explicit TMainForm(QWidget* parent = nullptr, MessageSink* messages = nullptr);
     ~TMainForm() override;
 
     QMdiArea* mdiArea() const { return m_mdi; }
 
-    // Where the main window's messages to the user go: message boxes, unless another sink is set (tests).
-    MessageSink& Messages() const { return *m_messages; }
-    void SetMessageSink(MessageSink* messages);
-
     intptr_t handleMessage(WindowMessage msg, intptr_t wParam, intptr_t lParam) override;
 
-    // Opens an image file in a new image window: 0, or -1 when the file does not exist or cannot be shown
-    // (no window is left then).
-    int OpenImageFile(const std::string& path);
     // The image window the frame has active; none when there is none.
     TDicomImage* ActiveImage() const;
     // The open image windows, in the frame's order.
     QList<TDicomImage*> ImageWindows() const;
 
+    // --- menus, actions, tool bars, docking, opening files --------------------------------------------------
+    // (MAIN_actions.cpp: the command table and its handlers; MAIN_menus.cpp: menus, tool bars, status bar,
+    // captions; MAIN_docking.cpp: tool windows and the docking layout; MAIN_open.cpp: opening images, the
+    // recent files, header editors and DICOMDIR browsers; MAIN_help.cpp: the manual and what's-this.)
+
+    // Where the main window's messages to the user go: message boxes, unless another sink is set (tests).
+    MessageSink& Messages() const { return *m_messages; }
+    void SetMessageSink(MessageSink* messages);
+
+    // A command of the window by its name ("actToolsZoomIn"); none for an unknown name.
+    QAction* Action(const QString& name) const;
+    // The buttons of the tools, drawing, player and ultrasound-region tool bars; the region bar only with
+    // `regions` as well.
+    void SetImageToolBarsEnabled(bool enabled, bool regions);
+    // The disc-authoring command (it follows the preview basket's contents).
+    void SetMediaBurnEnabled(bool enabled);
+    // Presses the no-tool button of the drawing tools (no handler runs).
+    void PressNoToolButton();
+    // A status-bar panel, 0 to 3; panel 0 carries the window's messages.
+    void SetStatusText(int panel, const QString& text);
+    QString StatusText(int panel) const;
+    // Context help (F1 and the right-button "what's this") is off while the pointer is over an image.
+    void SetWhatsThisActive(bool active) { m_whatsThisActive = active; }
+
+    // Opens an image file in a new image window: 0, or -1 when the file does not exist or cannot be shown
+    // (no window is left then).
+    int OpenImageFile(const std::string& path);
+    // The recent-images submenu, newest first, from the settings' recent-files list.
+    void BuildMruMenu();
+    QMenu* MruMenu() const { return m_mruMenu; }
+    // The ultrasound-region drop-down: "nessuna" and one item per region name of the active image.
+    void BuildRegionMenu(const std::vector<std::string>& regionNames);
+    QMenu* RegionMenu() const { return m_regionMenu; }
+
+    // The open header editors and DICOMDIR browsers, their current entries and their popup menus.
+    OpenWindowList& HeaderEditors() const { return *m_headerEditors; }
+    OpenWindowList& DicomdirBrowsers() const { return *m_dicomdirBrowsers; }
+    // The header editor of the active image window: the first one captioned with its path; none when none.
+    QWidget* GetActiveDicomEditor() const;
+    // A header editor on the file, current and hidden; a DICOMDIR browser on the file, current and docked.
+    void OpenHeaderEditor(const std::string& path);
+    void OpenDicomdirBrowser(const std::string& path, const std::string& baseFolder);
+
+    // The archive (none when its database could not be opened). Archiving an image file known by its SOP
+    // Instance UID imports it unless the archive has it: its archive id, -1 when it cannot be archived.
+    // Removing one asks first and warns when the archive does not have it; the path leaves the recent files.
+    TLocalDB* LocalDB() const { return m_localDb.get(); }
+    int32_t ArchiveImage(const std::string& path, const std::string& sopInstanceUid);
+    void RemoveImageFromArchive(const std::string& path, const std::string& sopInstanceUid);
+
+    // Tool windows: one of each (the last made, for those that every use makes anew), docked in the frame.
+    enum class ToolWindow {
+        Preview, Database, DataDictionary, NetDicom, VideoEditor, GraphicFilters, Echocardiographic,
+        DrawingChronology, CalibrationX, USRegionInfo, Count
+    };
+    using ToolWindowFactory = std::function<QWidget*(TMainForm&)>;
+    // Replaces how a tool window is made (tests); an empty factory restores the program's own.
+    static void SetToolWindowFactory(ToolWindow kind, ToolWindowFactory factory);
+    QWidget* FindToolWindow(ToolWindow kind) const;
+    // Shows a window docked, docking it first (at its saved place when the layout knows it); hides it.
+    void ShowDocked(QWidget* window);
+    void HideDocked(QWidget* window);
+    // The docking layout file in the program folder.
+    static std::string DockingLayoutFile();
+
+    // How the manual is opened (the desktop's browser; tests record instead).
+    void SetUrlOpener(std::function<bool(const QUrl&)> opener) { m_openUrl = std::move(opener); }
+    // Opens the manual at its contents, or at the section of a command.
+    void OpenHelp(const QString& actionName = {});
+
+    void initLanguageControls();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    QMenu* createPopupMenu() override;
 
 private:
     struct MessageRow;
@@ -52,10 +134,136 @@ private:
     // Message handlers (MAIN_messages.cpp).
     void WMImageActivated();
     void WMImageClosed();
+    void WMImageMouseEnter();
+    void WMImageMouseLeave();
     void WMOpenImagePath();
+    void WMPreviewChanged();
     void WMUserActivity();
 
-    QMdiArea* m_mdi = nullptr;
+    // --- menus, actions, tool bars, docking, opening files --------------------------------------------------
+    struct ActionRow;
+    static const ActionRow kActions[];
+    void CreateWindowContents();
+    void CreateActions();
+    void CreateMenus();
+    void CreateToolBars();
+    void CreateStatusBar();
+    QAction* act(const char* name) const;
+    QToolButton* DropDownButton(QToolBar* bar, QAction* action, QMenu* menu);
+    void BuildWindowMenu();
+    void MruMenuClick(int index);
+    void RegionMenuClick(int position);
+    void ReopenToolWindows();
+    void RestoreDockingLayout();
+    void SaveDockingLayout();
+    enum class Toggled { Absent, Hidden, Shown };
+    Toggled ToggleToolWindow(ToolWindow kind);
+    QWidget* NewToolWindow(ToolWindow kind);
+    QWidget* MakeNamedToolWindow(ToolWindow kind);
+    // Made hidden when absent.
+    void MakeHiddenToolWindow(ToolWindow kind);
+    QWidget* MakeToolWindow(ToolWindow kind);
+    // Runs a command of the active image window; `noTool` presses the no-tool button first.
+    void ImageCommand(void (TDicomImage::*command)(), bool noTool = false);
+    QString ContextHelpAction() const;
+    QAction* ButtonActionUnderPointer() const;
+
+    // Command handlers, one per action (MAIN_actions.cpp).
+    void FileOpen1Execute();
+    void FileExit1Execute();
+    void WindowCascade1Execute();
+    void WindowTileHorizontal1Execute();
+    void WindowTileVertical1Execute();
+    void WindowMinimizeAll1Execute();
+    void WindowArrange1Execute();
+    void HelpAbout1Execute();
+    void HelpManualExecute();
+    void actMenuViewPreviewExecute();
+    void actMenuViewDatabaseExecute();
+    void actMenuViewDataDictionaryExecute();
+    void actMenuViewNetDicomExecute();
+    void actMenuViewVideoEditorExecute();
+    void actMenuToolsMediaBurnExecute();
+    void actMenuRebuildDicomdirExecute();
+    void actMenuOpenDicomdirLocalExecute();
+    void actMenuOpenDicomEditorExecute();
+    void actOrganizeFilesExecute();
+    void actBatchConverterExecute();
+    void menuFilePreferenceClick();
+    void actPlayerStartExecute();
+    void actPlayerPreviousExecute();
+    void actPlayerStopExecute();
+    void actPlayerPauseExecute();
+    void actPlayerPlayExecute();
+    void actPlayerNextExecute();
+    void actPlayerEndExecute();
+    void actToolsZoomInExecute();
+    void actToolsZoomOutExecute();
+    void actToolsZoomResetExecute();
+    void actToolsResizeWindowExecute();
+    void actToolsEditorExecute();
+    void actToolsVideoExecute();
+    void actToolsInsDBExecute();
+    void actToolsDelDBExecute();
+    void actToolsInfoExecute();
+    void actToolsRulerExecute();
+    void actToolsCalibrationExecute();
+    void actToolsEchocardiographicExecute();
+    void actToolsGraphicFiltersExecute();
+    void actToolsStandardNoToolExecute();
+    void actToolsStandardContrastExecute();
+    void actToolsStandardMagnifyExecute();
+    void actToolsStandardPanHandExecute();
+    void actToolsStandardLine2Execute();
+    void actToolsStandardLineExecute();
+    void actToolsStandardLineVerExecute();
+    void actToolsStandardLineHorExecute();
+    void actToolsStandardPoligonExecute();
+    void actToolsStandardFreehandExecute();
+    void actToolsStandardMaskExecute();
+    void actToolsStandardAngleExecute();
+    void actToolsStandardClearExecute();
+    void actToolsStandardResetExecute();
+    void actToolsStandardMaskColorExecute();
+    void actToolsStandardLayersExecute();
+    void actToolsStandardDrawingChronologyExecute();
+    void actUSRegionCalibrationNextExecute();
+    void actUSRegionCalibrationPreviousExecute();
+    void actUSRegionCalibrationInfoExecute();
+    void actUSRegionCalibrationCopyExecute();
+    void actPrintQueueAddExecute();
+    void actPrintQueueDelExecute();
+    void actPrintQueueOpenInPreviewExecute();
+    void actPrintQueuePrintExecute();
+
     std::unique_ptr<MessageSink> m_ownMessages;
     MessageSink* m_messages = nullptr;
+    std::unique_ptr<TLocalDB> m_localDb;
+    QMenu* m_fileMenu = nullptr;
+    QMenu* m_viewMenu = nullptr;
+    QMenu* m_windowMenu = nullptr;
+    QMenu* m_helpMenu = nullptr;
+    QMenu* m_mruMenu = nullptr;
+    QMenu* m_regionMenu = nullptr;
+    QMenu* m_exportMenu = nullptr;
+    QMenu* m_printAddMenu = nullptr;
+    QMenu* m_printDelMenu = nullptr;
+    QAction* m_whatsThis = nullptr;
+    QToolButton* m_exportButton = nullptr;
+    QToolButton* m_regionButton = nullptr;
+    QWidget* m_speedBar = nullptr;
+    QList<QToolBar*> m_imageToolBars;   // tools, drawing tools, player
+    QToolBar* m_regionToolBar = nullptr;
+    QActionGroup* m_drawingTools = nullptr;
+    std::array<QLabel*, 4> m_statusPanels{};
+    std::unique_ptr<OpenWindowList> m_headerEditors;
+    std::unique_ptr<OpenWindowList> m_dicomdirBrowsers;
+    std::array<QPointer<QWidget>, static_cast<size_t>(ToolWindow::Count)> m_toolWindows;
+    std::array<int, static_cast<size_t>(ToolWindow::Count)> m_madeCount{};
+    std::function<bool(const QUrl&)> m_openUrl;
+    std::string m_helpFile;
+    bool m_whatsThisActive = true;
+    // --- end of menus, actions, tool bars, docking, opening files ------------------------------------------
+
+    QMdiArea* m_mdi = nullptr;
 };

@@ -7,6 +7,10 @@
 #include "frame/core/uFunctions.h"
 #include "frame/ui/MAIN.h"
 #include "imageview/ui/uDicomImage.h"
+#include "imageview/ui/uDrawingChronology.h"
+#include "imageview/ui/uPreview.h"
+
+#include <QAction>
 
 struct TMainForm::MessageRow {
     WindowMessage msg;
@@ -16,12 +20,35 @@ struct TMainForm::MessageRow {
 
 namespace {
 
-// The chronology's drawing wParam is highlighted in the active image. (The tool button of its kind is
-// pressed with the tool bars.)
+// The drawing tool's button of a drawing kind; none for kinds without one (the text).
+const char* toolButtonOfKind(int kind)
+{
+    switch (kind) {
+    case itDefault: return "actToolsStandardNoTool";
+    case itLine: return "actToolsStandardLine";
+    case itPolygon: return "actToolsStandardPoligon";
+    case itFreehand: return "actToolsStandardFreehand";
+    case itLineVer: return "actToolsStandardLineVer";
+    case itLineHor: return "actToolsStandardLineHor";
+    case itLine2: return "actToolsStandardLine2";
+    case itShape: return "actToolsStandardMask";
+    case itAngle: return "actToolsStandardAngle";
+    default: return nullptr;
+    }
+}
+
+// The chronology's drawing wParam is highlighted in the active image, its tool's button pressed (no handler
+// runs).
 void chronologySelect(TMainForm& form, intptr_t index)
 {
-    if (TDicomImage* image = form.ActiveImage())
-        image->HighlightDrawObject(static_cast<int>(index));
+    TDicomImage* image = form.ActiveImage();
+    if (!image)
+        return;
+    if (auto* chronology = qobject_cast<TDrawingChronology*>(
+            form.FindToolWindow(TMainForm::ToolWindow::DrawingChronology)))
+        if (const char* name = toolButtonOfKind(chronology->GetSelectedKind()))
+            form.Action(name)->setChecked(true);
+    image->HighlightDrawObject(static_cast<int>(index));
 }
 
 // The chronology's drawing wParam goes from the active image, whose last drawing is highlighted then.
@@ -33,9 +60,9 @@ void chronologyDelete(TMainForm& form, intptr_t index)
     }
 }
 
-// (The no-tool button is pressed with the tool bars.)
 void selectNoTool(TMainForm& form, intptr_t)
 {
+    form.PressNoToolButton();
     if (TDicomImage* image = form.ActiveImage())
         image->SelectNoTool();
 }
@@ -51,12 +78,14 @@ const TMainForm::MessageRow TMainForm::kMessageTable[] = {
     // WM_IMAGE_MOUSE_UP: TEchocardiographic.HandleMouseUp.
     {WM_IMAGE_CLOSED, &TMainForm::WMImageClosed},
     {WM_OPEN_IMAGE_PATH, &TMainForm::WMOpenImagePath},
-    // WM_IMAGE_MOUSE_ENTER, WM_IMAGE_MOUSE_LEAVE: the what's-this component off, on again.
+    {WM_IMAGE_MOUSE_ENTER, &TMainForm::WMImageMouseEnter},
+    {WM_IMAGE_MOUSE_LEAVE, &TMainForm::WMImageMouseLeave},
     // WM_IMAGE_SLICE_CHANGED: the frame slider of TEchocardiographic.
     {WM_HEADER_MODALITY, nullptr}, // handled: nothing to do
     // WM_HEADER_US_REGION: the spatial-format name of wParam joins the active image's Calibration.RegionNames.
     // WM_OPEN_IN_EDITOR: a TDicomEditor on EditorOpenPath, shown docked.
-    // WM_PREVIEW_ADDED, WM_PREVIEW_REMOVED: the disc-authoring button by the basket's contents (TPreview).
+    {WM_PREVIEW_ADDED, &TMainForm::WMPreviewChanged},
+    {WM_PREVIEW_REMOVED, &TMainForm::WMPreviewChanged},
     // WM_CALIBRATION_GET: TCalibrationX.SetMeasuredDistance with the active image's DCMlineMM.
     // WM_CALIBRATION_APPLIED: status panel 9 of the active image (TCalibrationX).
     {WM_CHRONOLOGY_SELECT, nullptr, &chronologySelect},
@@ -88,22 +117,49 @@ void TMainForm::WMImageActivated()
     TDicomImage* active = ActiveImage();
     if (!active)
         return;
-    // The header editor, region menu, tool bars, region window, stored calibration, echocardiography,
-    // image operations and drawing chronology follow the active image here.
-    LastActiveImageCaption = active->windowTitle().toStdString();
+    // The header editor and the stored calibration follow the active image here.
+    BuildRegionMenu(active->Calibration.RegionNames);
+    SetImageToolBarsEnabled(true, active->Calibration.GetRegionCount() > 0);
+    // The region window, echocardiography and image operations follow the active image here.
+    const std::string caption = active->windowTitle().toStdString();
+    if (!caption.empty() && caption != LastActiveImageCaption)
+        if (auto* chronology = qobject_cast<TDrawingChronology*>(FindToolWindow(ToolWindow::DrawingChronology)))
+            chronology->FillGrid(active->DrawList);
+    LastActiveImageCaption = caption;
 }
 
 // An image window is closing; the frame still counts it.
 void TMainForm::WMImageClosed()
 {
     OpenImageCount = static_cast<int32_t>(ImageWindows().size()) - 1;
-    // Its header editor closes; the tool bars are disabled; the drawing chronology, echocardiography and
-    // image-operation windows let go of it here.
+    // Its header editor closes here.
+    SetImageToolBarsEnabled(false, false);
+    if (auto* chronology = qobject_cast<TDrawingChronology*>(FindToolWindow(ToolWindow::DrawingChronology)))
+        chronology->ClearGrid();
+    // The echocardiography and image-operation windows let go of it here.
+}
+
+// No context help while the pointer is over an image.
+void TMainForm::WMImageMouseEnter()
+{
+    SetWhatsThisActive(false);
+}
+
+void TMainForm::WMImageMouseLeave()
+{
+    SetWhatsThisActive(true);
 }
 
 void TMainForm::WMOpenImagePath()
 {
     OpenImageFile(PreviewOpenPath);
+}
+
+// The disc-authoring button follows the basket's contents.
+void TMainForm::WMPreviewChanged()
+{
+    const TPreview* basket = PreviewBasket();
+    SetMediaBurnEnabled(basket && !basket->IsEmpty());
 }
 
 void TMainForm::WMUserActivity()

@@ -5,6 +5,7 @@
 #include "frame/core/uMessages.h"
 #include "imageview/ui/ImageWindowRules.h"
 #include "imageview/ui/PanelStatusBar.h"
+#include "imageview/ui/PictureImage.h"
 #include "imageview/ui/QPainterCanvas.h"
 #include "platform/Numbers.h"
 
@@ -37,23 +38,6 @@ constexpr const char* kPixelsDivisionName = "Pixels";
 QString qs(const std::string& text)
 {
     return QString::fromStdString(text);
-}
-
-// The picture as an image the window paints and saves.
-QImage toImage(const Picture& p)
-{
-    if (p.empty())
-        return {};
-    if (p.rgb)
-        return QImage(p.pixels.data(), p.width, p.height, p.width * 3, QImage::Format_RGB888)
-            .convertToFormat(QImage::Format_RGB32);
-    QImage indexed(p.pixels.data(), p.width, p.height, p.width, QImage::Format_Indexed8);
-    QList<QRgb> table;
-    table.reserve(256);
-    for (uint32_t c : p.table)
-        table.push_back(0xFF000000u | c);
-    indexed.setColorTable(table);
-    return indexed.convertToFormat(QImage::Format_RGB32);
 }
 
 int saturated(int64_t v)
@@ -304,7 +288,7 @@ PictureSize TDicomImage::clientSize() const
 
 void TDicomImage::pictureChanged(const Picture& picture, PictureSize control)
 {
-    QImage image = toImage(picture);
+    QImage image = ToQImage(picture);
     if (!image.isNull()) { // the labels go onto the picture itself, so they are part of saved and copied pictures
         QPainter painter(&image);
         QPainterCanvas canvas(painter);

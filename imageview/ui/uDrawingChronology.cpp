@@ -3,11 +3,11 @@
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "frame/core/uMessages.h"
+#include "imageview/ui/ToolWindowActivity.h"
 
 #include <QAction>
 #include <QEvent>
 #include <QHeaderView>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QStyle>
 #include <QTableWidget>
@@ -236,15 +236,7 @@ bool TDrawingChronology::event(QEvent* event)
     // The drawing commands have something to act on only while an image window is open.
     if (event->type() == QEvent::WindowActivate || event->type() == QEvent::Show)
         widget()->setEnabled(OpenImageCount > 0);
-    // A press on the title bar or the frame counts as user activity; the dock widget handles these presses
-    // itself (to drag), so they are seen here rather than in the mouse handlers.
-    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        bool counts = mouse->button() == Qt::LeftButton ||
-                      (mouse->button() == Qt::RightButton && event->type() == QEvent::MouseButtonPress);
-        if (counts && !widget()->geometry().contains(mouse->position().toPoint()))
-            SendMessageToMain(WM_USER_ACTIVITY);
-    }
+    ReportFrameActivity(*this, event);
     return QDockWidget::event(event);
 }
 

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -714,15 +715,22 @@ TEST(ImageToolsHub, TheChronologysSelectAndDeleteReachTheActiveImage)
         image->GotoSlice(frame);
         mouse.drag({10, 10}, {40, 50});
     }
+    // The main window's chronology lists them; selecting the newest highlights it and presses its tool.
+    auto* chronology = qobject_cast<TDrawingChronology*>(form->FindToolWindow(TMainForm::ToolWindow::DrawingChronology));
+    ASSERT_NE(chronology, nullptr);
+    EXPECT_EQ(chronology->RowCount(), 3);
+    form->PressNoToolButton();
     SendMessageToMain(WM_CHRONOLOGY_SELECT, 1);
     EXPECT_EQ(image->SelectedDraw, 1);
     EXPECT_EQ(image->DCMslice(), 3);
+    EXPECT_TRUE(form->Action("actToolsStandardLine")->isChecked());
     SendMessageToMain(WM_CHRONOLOGY_DELETE, 1);
     EXPECT_EQ(image->GetDrawObjectCount(), 1);
     EXPECT_EQ(image->SelectedDraw, 0); // the last drawing left is highlighted
     EXPECT_EQ(image->DCMslice(), 1);
     SendMessageToMain(WM_SELECT_NO_TOOL);
     EXPECT_EQ(image->DCMtool(), itNoTool);
+    EXPECT_TRUE(form->Action("actToolsStandardNoTool")->isChecked());
     form->close();
     form.reset();
     LogFile::instance().stop();

@@ -1,0 +1,239 @@
+// The tool windows of the main window: made by their commands, docked in the frame, toggled, reopened at
+// start by their Load flags, and the docking layout kept in KX_Viewer.ini between runs.
+#include "frame/core/uConfigFile.h"
+#include "frame/core/uFunctions.h"
+#include "frame/ui/MAIN.h"
+#include "imageview/ui/uDrawingChronology.h"
+#include "imageview/ui/uPreview.h"
+#include "platform/IniFile.h"
+
+#include <QCloseEvent>
+#include <QDockWidget>
+#include <QSaveFile>
+
+namespace {
+
+using ToolWindow = TMainForm::ToolWindow;
+
+struct ToolWindowRow {
+    const char* name; // the dock's name in the layout (windows made anew at every use add a number)
+    Qt::DockWidgetArea area;
+};
+
+// In the order of TMainForm::ToolWindow.
+constexpr ToolWindowRow kToolWindows[] = {
+    {"Preview", Qt::BottomDockWidgetArea},
+    {"Database", Qt::BottomDockWidgetArea},
+    {"DataDictionary", Qt::RightDockWidgetArea},
+    {"NetDicom", Qt::BottomDockWidgetArea},
+    {"VideoEditor", Qt::BottomDockWidgetArea},
+    {"GraphicFilters", Qt::RightDockWidgetArea},
+    {"Echocardiographic", Qt::RightDockWidgetArea},
+    {"DrawingChronology", Qt::RightDockWidgetArea},
+    {"CalibrationX", Qt::RightDockWidgetArea},
+    {"USRegionInfo", Qt::RightDockWidgetArea},
+};
+static_assert(std::size(kToolWindows) == static_cast<size_t>(ToolWindow::Count));
+
+const ToolWindowRow& rowOf(ToolWindow kind)
+{
+    return kToolWindows[static_cast<size_t>(kind)];
+}
+
+std::array<TMainForm::ToolWindowFactory, static_cast<size_t>(ToolWindow::Count)>& factoryOverrides()
+{
+    static std::array<TMainForm::ToolWindowFactory, static_cast<size_t>(ToolWindow::Count)> factories;
+    return factories;
+}
+
+// The dock around a tool window: closing it closes the window (which may refuse), and it goes with the window.
+class ToolDock : public QDockWidget {
+public:
+    ToolDock(QWidget* window, QWidget* parent) : QDockWidget(window->windowTitle(), parent)
+    {
+        setObjectName(window->objectName());
+        setWidget(window);
+        window->installEventFilter(this);
+        connect(window, &QObject::destroyed, this, &QObject::deleteLater);
+    }
+
+protected:
+    void closeEvent(QCloseEvent* event) override
+    {
+        if (widget() && !widget()->close())
+            event->ignore();
+        else
+            QDockWidget::closeEvent(event);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == widget() && event->type() == QEvent::WindowTitleChange)
+            setWindowTitle(widget()->windowTitle());
+        return QDockWidget::eventFilter(watched, event);
+    }
+};
+
+// The dock that holds a window in the frame: the window itself when it is a dock; none before it is docked.
+QDockWidget* dockOf(QWidget* window)
+{
+    auto* dock = qobject_cast<QDockWidget*>(window);
+    if (!dock)
+        dock = qobject_cast<QDockWidget*>(window->parentWidget());
+    return dock && dock->property("docked").toBool() ? dock : nullptr;
+}
+
+// The layout's version: a layout saved by another version is not applied.
+constexpr int kLayoutVersion = 1;
+constexpr const char* kLayoutSection = "DockingLayout";
+constexpr const char* kLayoutKey = "State";
+
+} // namespace
+
+void TMainForm::SetToolWindowFactory(ToolWindow kind, ToolWindowFactory factory)
+{
+    factoryOverrides()[static_cast<size_t>(kind)] = std::move(factory);
+}
+
+// The place where each tool window is made. A window that is not part of the program yet is not made, and
+// its command does nothing.
+QWidget* TMainForm::MakeToolWindow(ToolWindow kind)
+{
+    if (const ToolWindowFactory& factory = factoryOverrides()[static_cast<size_t>(kind)])
+        return factory(*this);
+    switch (kind) {
+    case ToolWindow::DrawingChronology:
+        return new TDrawingChronology(this);
+    case ToolWindow::Preview:
+        return new TPreview(Messages(), LocalDB(), this);
+    case ToolWindow::Database:          // TDatabase, the archive search
+    case ToolWindow::DataDictionary:    // TDicomDictionary
+    case ToolWindow::NetDicom:          // TNetDicomWindow
+    case ToolWindow::VideoEditor:       // TVideoEditor
+    case ToolWindow::GraphicFilters:    // TGraphicFilters, for the active image or none
+    case ToolWindow::Echocardiographic: // TEchocardiographic, for the active image or none
+    case ToolWindow::CalibrationX:      // TCalibrationX, for the active image
+    case ToolWindow::USRegionInfo:      // TUSRegionCalibrationInfo
+    case ToolWindow::Count:
+        break;
+    }
+    return nullptr;
+}
+
+QWidget* TMainForm::FindToolWindow(ToolWindow kind) const
+{
+    return m_toolWindows[static_cast<size_t>(kind)];
+}
+
+// A new window of the kind, hidden, named for the layout (a number from the second on); none when the kind
+// is not part of the program yet.
+QWidget* TMainForm::MakeNamedToolWindow(ToolWindow kind)
+{
+    QWidget* window = MakeToolWindow(kind);
+    if (!window)
+        return nullptr;
+    window->hide();
+    int made = ++m_madeCount[static_cast<size_t>(kind)];
+    QString name = rowOf(kind).name;
+    window->setObjectName(made == 1 ? name : name + QString::number(made));
+    window->setProperty("dockArea", static_cast<int>(rowOf(kind).area));
+    m_toolWindows[static_cast<size_t>(kind)] = window;
+    return window;
+}
+
+QWidget* TMainForm::NewToolWindow(ToolWindow kind)
+{
+    QWidget* window = MakeNamedToolWindow(kind);
+    if (window)
+        ShowDocked(window);
+    return window;
+}
+
+void TMainForm::MakeHiddenToolWindow(ToolWindow kind)
+{
+    if (!FindToolWindow(kind))
+        MakeNamedToolWindow(kind);
+}
+
+TMainForm::Toggled TMainForm::ToggleToolWindow(ToolWindow kind)
+{
+    QWidget* window = FindToolWindow(kind);
+    if (!window)
+        return NewToolWindow(kind) ? Toggled::Shown : Toggled::Absent;
+    if (window->isVisible()) {
+        HideDocked(window);
+        return Toggled::Hidden;
+    }
+    ShowDocked(window);
+    return Toggled::Shown;
+}
+
+void TMainForm::ShowDocked(QWidget* window)
+{
+    QDockWidget* dock = dockOf(window);
+    if (!dock) {
+        dock = qobject_cast<QDockWidget*>(window);
+        if (!dock) {
+            window->setAttribute(Qt::WA_DeleteOnClose);
+            dock = new ToolDock(window, this);
+        }
+        dock->setProperty("docked", true);
+        QVariant area = window->property("dockArea");
+        if (!restoreDockWidget(dock))
+            addDockWidget(area.isValid() ? static_cast<Qt::DockWidgetArea>(area.toInt()) : Qt::RightDockWidgetArea, dock);
+    }
+    window->show();
+    dock->show();
+    dock->raise();
+}
+
+void TMainForm::HideDocked(QWidget* window)
+{
+    if (QDockWidget* dock = dockOf(window))
+        dock->hide();
+    else
+        window->hide();
+}
+
+// At start, each window whose Load flag is on is opened by its command, in this order.
+void TMainForm::ReopenToolWindows()
+{
+    const std::pair<bool (TConfFile::*)() const, void (TMainForm::*)()> reopen[] = {
+        {&TConfFile::GetLoadPreview, &TMainForm::actMenuViewPreviewExecute},
+        {&TConfFile::GetLoadDatabase, &TMainForm::actMenuViewDatabaseExecute},
+        {&TConfFile::GetLoadDataDictionary, &TMainForm::actMenuViewDataDictionaryExecute},
+        {&TConfFile::GetLoadNetDicomService, &TMainForm::actMenuViewNetDicomExecute},
+        {&TConfFile::GetLoadGraphicFilters, &TMainForm::actToolsGraphicFiltersExecute},
+        {&TConfFile::GetLoadEchocardiographic, &TMainForm::actToolsEchocardiographicExecute},
+        {&TConfFile::GetLoadDrawingChronology, &TMainForm::actToolsStandardDrawingChronologyExecute},
+    };
+    for (const auto& [flag, command] : reopen)
+        if ((ConfFile->*flag)())
+            (this->*command)();
+}
+
+std::string TMainForm::DockingLayoutFile()
+{
+    return AppFolder + "KX_Viewer.ini";
+}
+
+// A missing, damaged or foreign layout is ignored: the windows keep their default places.
+void TMainForm::RestoreDockingLayout()
+{
+    IniFile ini(DockingLayoutFile());
+    std::optional<std::string> state = ini.read(kLayoutSection, kLayoutKey);
+    if (!state)
+        return;
+    auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromStdString(*state), QByteArray::AbortOnBase64DecodingErrors);
+    if (decoded)
+        restoreState(*decoded, kLayoutVersion);
+}
+
+// The whole file is written anew, so a damaged one is replaced; it only ever holds the layout.
+void TMainForm::SaveDockingLayout()
+{
+    QSaveFile file(QString::fromStdString(DockingLayoutFile()));
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.write(QByteArray("[") + kLayoutSection + "]\n" + kLayoutKey + "=" + saveState(kLayoutVersion).toBase64() + "\n");
+    file.commit();
+}

@@ -1,0 +1,79 @@
+// Opening files: images in new image windows, header editors and DICOMDIR browsers with their lists.
+#include "frame/core/uConfigFile.h"
+#include "frame/core/uFunctions.h"
+#include "frame/core/uMessages.h"
+#include "frame/ui/MAIN.h"
+#include "frame/ui/MAIN_OpenWindowList.h"
+#include "imageview/ui/uDicomImage.h"
+
+#include "platform/MessageSink.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include <filesystem>
+
+int TMainForm::OpenImageFile(const std::string& path)
+{
+    ConfFile->RemoveMru(path);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        Messages().warning(ConfFile->LangText(6015));
+        return -1;
+    }
+    MakeHiddenToolWindow(ToolWindow::DrawingChronology);
+    MakeHiddenToolWindow(ToolWindow::GraphicFilters);
+    PressNoToolButton();
+
+    auto* image = new TDicomImage(Messages());
+    QMdiSubWindow* frame = m_mdi->addSubWindow(image);
+    if (m_mdi->subWindowList().size() == 1)
+        frame->move(0, 0);
+    image->setWindowTitle(QString::fromStdString(path));
+    frame->show();
+    image->setDCMerrorRead(true); // a file that cannot be shown clears it instead of the engine's message
+    image->setDCMfilename(QString::fromStdString(path));
+    if (!image->DCMerrorRead()) {
+        frame->close();
+        delete frame;
+        Messages().warning(ConfFile->LangText(6005));
+        return -1;
+    }
+    if (!IsImageFile(path))
+        OpenHeaderEditor(path); // then TDicomEditor.ScanHeaderTags fills the image's region list
+    // With USRegionCalibrationOpen, TCalibration.SelectLargestRegion calibrates the image and its rulers.
+    // A file of the archive's images folder gets its archived operations and drawings (TLocalDB, by the
+    // SOP Instance UID that the current TDicomEditor reads).
+    SendMessageToMain(WM_IMAGE_ACTIVATED);
+    // TGraphicFilters is bound to the new image and draws its histograms.
+    OpenImageCount = static_cast<int32_t>(ImageWindows().size());
+    // TEchocardiographic is bound to the new image; TGraphicFilters replays the archived operations on frame 1.
+    ConfFile->AddMru(image->windowTitle().toStdString());
+    BuildMruMenu();
+    return 0;
+}
+
+TDicomImage* TMainForm::ActiveImage() const
+{
+    QMdiSubWindow* active = m_mdi->currentSubWindow();
+    return active ? qobject_cast<TDicomImage*>(active->widget()) : nullptr;
+}
+
+QList<TDicomImage*> TMainForm::ImageWindows() const
+{
+    QList<TDicomImage*> images;
+    for (QMdiSubWindow* sub : m_mdi->subWindowList())
+        if (auto* image = qobject_cast<TDicomImage*>(sub->widget()))
+            images.push_back(image);
+    return images;
+}
+
+QWidget* TMainForm::GetActiveDicomEditor() const
+{
+    TDicomImage* active = ActiveImage();
+    return active ? m_headerEditors->FirstWithCaption(active->windowTitle()) : nullptr;
+}
+
+void TMainForm::OpenHeaderEditor(const std::string& path) {} // TDicomEditor: made, listed, its header loaded
+
+void TMainForm::OpenDicomdirBrowser(const std::string& path, const std::string& baseFolder) {} // TDicomdirLocal

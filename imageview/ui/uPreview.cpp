@@ -1,0 +1,437 @@
+#include "imageview/ui/uPreview.h"
+
+#include "frame/core/uConfigFile.h"
+#include "frame/core/uFunctions.h"
+#include "frame/core/uMessages.h"
+#include "frame/ui/WaitCursor.h"
+#include "imageview/ui/ImageWindowRules.h"
+#include "imageview/ui/PictureImage.h"
+#include "imageview/ui/PreviewRules.h"
+#include "imageview/ui/ToolWindowActivity.h"
+#include "platform/MessageSink.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollArea>
+#include <QStyle>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace {
+
+// What an import came to, with its three counts.
+constexpr int kTextImportDone = 9140;
+
+QPointer<TPreview>& basketInstance()
+{
+    static QPointer<TPreview> basket;
+    return basket;
+}
+
+QString langText(int id)
+{
+    return ConfFile ? QString::fromStdString(ConfFile->LangText(id)) : QString();
+}
+
+// The hourglass while the basket loads files.
+QPalette blackPalette(QPalette palette)
+{
+    palette.setColor(QPalette::Window, Qt::black);
+    return palette;
+}
+
+} // namespace
+
+TPreview* PreviewBasket()
+{
+    return basketInstance();
+}
+
+// ---- Thumbnails ------------------------------------------------------------------------------------------
+
+PreviewThumbnail::PreviewThumbnail(QImage picture, const std::string& path, QWidget* parent)
+    : QWidget(parent), m_picture(std::move(picture)), m_path(path)
+{
+    setFixedSize(kThumbnailWidth, kThumbnailHeight);
+    setToolTip(QString::fromStdString(path));
+}
+
+void PreviewThumbnail::paintEvent(QPaintEvent*)
+{
+    if (m_picture.isNull())
+        return;
+    QSize shown = m_picture.size();
+    if (shown.width() > width() || shown.height() > height())
+        shown.scale(size(), Qt::KeepAspectRatio);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRect(QPoint(0, 0), shown), m_picture);
+}
+
+void PreviewThumbnail::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit clicked();
+}
+
+void PreviewThumbnail::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        emit doubleClicked();
+}
+
+// ---- The window ------------------------------------------------------------------------------------------
+
+TPreview::TPreview(MessageSink& messages, TLocalDB* archive, QWidget* parent)
+    : QDockWidget(parent), m_messages(messages), m_archive(archive), m_engine(*this, messages)
+{
+    buildForm();
+    FormCreate();
+    basketInstance() = this;
+}
+
+TPreview::~TPreview() = default;
+
+void TPreview::buildForm()
+{
+    setObjectName("Preview");
+    setWindowTitle("Preview");
+
+    auto* panel = new QWidget(this);
+    panel->setObjectName("PanelContent");
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    ScrollBox = new QScrollArea(panel);
+    ScrollBox->setObjectName("ScrollBox");
+    ScrollBox->setFrameShape(QFrame::NoFrame);
+    ScrollBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ScrollBox->setWidgetResizable(false);
+    ScrollBox->viewport()->setPalette(blackPalette(ScrollBox->viewport()->palette()));
+    ScrollBox->viewport()->setAutoFillBackground(true);
+    m_flowPanel = new QWidget;
+    m_flowPanel->setObjectName("FlowPanel");
+    m_flowPanel->setPalette(blackPalette(m_flowPanel->palette()));
+    m_flowPanel->setAutoFillBackground(true);
+    ScrollBox->setWidget(m_flowPanel);
+    ScrollBox->viewport()->installEventFilter(this);
+    layout->addWidget(ScrollBox, 1);
+
+    auto* bar = new QWidget(panel);
+    bar->setObjectName("Panel");
+    bar->setFixedHeight(26);
+    QPalette grey = bar->palette();
+    grey.setColor(QPalette::Window, QColor(226, 226, 226));
+    bar->setPalette(grey);
+    bar->setAutoFillBackground(true);
+    auto* barLayout = new QVBoxLayout(bar);
+    barLayout->setContentsMargins(0, 0, 0, 0);
+    ToolBar = new QToolBar(bar);
+    ToolBar->setObjectName("ToolBar");
+    ToolBar->setIconSize(QSize(16, 16));
+    barLayout->addWidget(ToolBar);
+    layout->addWidget(bar);
+
+    auto addAction = [this](QAction*& action, const char* name, QStyle::StandardPixmap icon, const char* button,
+                            void (TPreview::*handler)()) {
+        action = new QAction(style()->standardIcon(icon), QString(), this);
+        action->setObjectName(name);
+        ToolBar->addAction(action);
+        ToolBar->widgetForAction(action)->setObjectName(button);
+        connect(action, &QAction::triggered, this, handler);
+    };
+    addAction(actOpenFolder, "actOpenFolder", QStyle::SP_DirOpenIcon, "ToolButtonOpenFolder",
+              &TPreview::actOpenFolderExecute);
+    addAction(actEmptyPreview, "actEmptyPreview", QStyle::SP_TrashIcon, "ToolButtonOpenDicomdir",
+              &TPreview::actEmptyPreviewExecute);
+    addAction(actAddImage, "actAddImage", QStyle::SP_FileIcon, "ToolButtonAddImage", &TPreview::actAddImageExecute);
+    addAction(actDelImage, "actDelImage", QStyle::SP_DialogDiscardButton, "ToolButtonDelImage",
+              &TPreview::actDelImageExecute);
+    addAction(actImportImagesDb, "actImportImagesDb", QStyle::SP_DriveHDIcon, "ToolButtonImportImagesDb",
+              &TPreview::actImportImagesDbExecute);
+
+    setWidget(panel);
+    panel->resize(245, 596);
+}
+
+void TPreview::FormCreate()
+{
+    m_selectedIndex = -1;
+    // The engine's own defaults are the basket's, but for these: no overlay on the thumbnails, YBR data read
+    // as grey-compatible.
+    m_engine.Header.YBRflag = true;
+    m_engine.DCMoverlayOn = false;
+    actImportImagesDb->setEnabled(m_archive != nullptr);
+    if (ConfFile)
+        ConfFile->SetLoadPreview(true);
+    SetHints();
+}
+
+void TPreview::SetHints()
+{
+    const std::pair<QAction*, int> hints[] = {
+        {actOpenFolder, 106}, {actEmptyPreview, 109}, {actAddImage, 134}, {actDelImage, 135}, {actImportImagesDb, 136}};
+    for (const auto& [action, id] : hints) {
+        action->setToolTip(langText(id));
+        action->setText(langText(id));
+    }
+}
+
+// Closing only hides the basket, which keeps its items; it is not reopened at the next start.
+void TPreview::closeEvent(QCloseEvent* event)
+{
+    if (ConfFile)
+        ConfFile->SetLoadPreview(false);
+    QDockWidget::closeEvent(event);
+}
+
+bool TPreview::event(QEvent* event)
+{
+    ReportFrameActivity(*this, event);
+    return QDockWidget::event(event);
+}
+
+bool TPreview::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ScrollBox->viewport() && event->type() == QEvent::Resize)
+        FlowPanelResize();
+    return QDockWidget::eventFilter(watched, event);
+}
+
+void TPreview::FlowPanelResize()
+{
+    const int width = ScrollBox->viewport()->width();
+    for (int i = 0; i < m_thumbnails.size(); ++i) {
+        const CellPosition cell = ThumbnailCell(i, width);
+        m_thumbnails[i]->move(cell.x, cell.y);
+    }
+    m_flowPanel->resize(width, BasketContentHeight(width, GetCount()));
+}
+
+// ---- The engine ------------------------------------------------------------------------------------------
+
+PictureSize TPreview::clientSize() const
+{
+    return {kThumbnailWidth, kThumbnailHeight};
+}
+
+void TPreview::pictureChanged(const Picture&, PictureSize)
+{
+    m_pictureMade = true;
+}
+
+QString TPreview::DCMfilename() const
+{
+    return QString::fromStdString(m_engine.FileName);
+}
+
+void TPreview::setDCMfilename(const QString& name)
+{
+    m_engine.LoadData(name.toStdString(), false, false, false);
+}
+
+void TPreview::setDCMoverlayOn(bool on)
+{
+    m_engine.DCMoverlayOn = on;
+    m_engine.Redisplay();
+}
+
+void TPreview::setDCMslice(int slice)
+{
+    if (m_engine.HeaderOK && slice <= DCMimageSlices())
+        m_engine.DisplayImage(false, slice, m_engine.DCMwinWidth, m_engine.DCMwinCenter);
+}
+
+void TPreview::Set_DCMsaveToFile(const QString& fileName)
+{
+    SaveBasketPicture(m_engine.picture(), fileName.toStdString(), JpegQualityOf(ConfFile->GetJpegQuality()), m_messages);
+}
+
+// A quiet load counts when the file exists and the engine left the quiet flag set. Either way the file must
+// have made a picture of its own: after a failed read the engine still holds the previous file's picture.
+std::string TPreview::loadForBasket(const std::string& path, bool quiet)
+{
+    m_engine.DCMerrorRead = quiet;
+    m_pictureMade = false;
+    if (!m_engine.LoadData(path, false, false, false))
+        return {};
+    if ((quiet && !m_engine.DCMerrorRead) || !m_engine.HeaderOK || !m_pictureMade)
+        return {};
+    return m_engine.FileName;
+}
+
+// ---- Items -----------------------------------------------------------------------------------------------
+
+void TPreview::AddThumbnail(const std::string& path)
+{
+    auto* thumbnail = new PreviewThumbnail(ToQImage(m_engine.picture()), path, m_flowPanel);
+    connect(thumbnail, &PreviewThumbnail::clicked, this, [this, thumbnail] { OnClickImageInPreview(thumbnail); });
+    connect(thumbnail, &PreviewThumbnail::doubleClicked, this, [this, thumbnail] { OnDblClickImageInPreview(thumbnail); });
+    m_thumbnails.append(thumbnail);
+    FlowPanelResize();
+    thumbnail->show();
+    SendMessageToMain(WM_PREVIEW_ADDED);
+}
+
+void TPreview::removeItem(int index)
+{
+    delete m_thumbnails.takeAt(index);
+    FlowPanelResize();
+    SendMessageToMain(WM_PREVIEW_REMOVED);
+}
+
+int TPreview::indexOf(const std::string& path) const
+{
+    for (int i = 0; i < m_thumbnails.size(); ++i)
+        if (m_thumbnails[i]->path() == path)
+            return i;
+    return -1;
+}
+
+bool TPreview::Contains(const std::string& path) const
+{
+    return indexOf(path) >= 0;
+}
+
+void TPreview::AddFiles(const std::vector<std::string>& names, const std::string& prefix)
+{
+    for (const std::string& name : names)
+        AddFile(prefix + name);
+}
+
+void TPreview::AddFile(const std::string& path)
+{
+    if (Contains(path))
+        return;
+    if (std::string item = loadForBasket(path, false); !item.empty())
+        AddThumbnail(item);
+}
+
+void TPreview::RemoveFile(const std::string& path)
+{
+    if (const int index = indexOf(path); index >= 0)
+        removeItem(index);
+}
+
+void TPreview::GetFileList(std::vector<std::string>& list) const
+{
+    for (const PreviewThumbnail* thumbnail : m_thumbnails)
+        list.push_back(thumbnail->path());
+}
+
+std::vector<std::string> TPreview::FileList() const
+{
+    std::vector<std::string> list;
+    GetFileList(list);
+    return list;
+}
+
+int64_t TPreview::GetTotalSize() const
+{
+    return TotalSizeOf(FileList());
+}
+
+// ---- Commands --------------------------------------------------------------------------------------------
+
+void TPreview::actAddImageExecute()
+{
+    const QString file = QFileDialog::getOpenFileName(this, {}, {}, "All files (*)");
+    if (!file.isEmpty())
+        AddImage(file.toStdString());
+}
+
+void TPreview::AddImage(const std::string& path)
+{
+    const std::string item = loadForBasket(path, true);
+    if (item.empty())
+        return;
+    AddThumbnail(item);
+    m_selectedIndex = GetCount() - 1;
+    m_selectedPath = m_thumbnails.last()->path();
+}
+
+void TPreview::actOpenFolderExecute()
+{
+    const QString folder = QFileDialog::getExistingDirectory(this, {}, "/");
+    if (!folder.isEmpty())
+        OpenFolder(folder.toStdString());
+}
+
+void TPreview::OpenFolder(const std::string& folder)
+{
+    WaitCursor wait;
+    m_lastFolder = folder;
+    const std::string base = AddTrailingBackslash(folder);
+    for (const std::string& name : BasketFolderFiles(folder))
+        if (std::string item = loadForBasket(base + name, true); !item.empty())
+            AddThumbnail(item);
+}
+
+void TPreview::actDelImageExecute()
+{
+    if (m_selectedIndex < 0 || IsEmpty())
+        return;
+    const int index = indexOf(m_selectedPath);
+    if (index < 0)
+        return;
+    removeItem(index);
+    if (IsEmpty()) {
+        m_selectedIndex = -1;
+    } else {
+        m_selectedIndex = GetCount() - 1;
+        m_selectedPath = m_thumbnails.last()->path();
+    }
+}
+
+// The selection keeps its values: with no item of that path, a later delete does nothing.
+void TPreview::actEmptyPreviewExecute()
+{
+    qDeleteAll(m_thumbnails);
+    m_thumbnails.clear();
+    FlowPanelResize();
+    SendMessageToMain(WM_PREVIEW_REMOVED);
+}
+
+// Every item that loads goes to dcm2xml and the archive; the basket itself does not change. An error of the
+// archive ends the import; the counts say how far it came.
+void TPreview::actImportImagesDbExecute()
+{
+    if (!m_archive)
+        return;
+    ImportTally tally;
+    {
+        WaitCursor wait;
+        try {
+            for (const std::string& path : FileList()) {
+                const std::string item = loadForBasket(path, true);
+                tally.add(item.empty() ? ImportOutcome::Skipped : ImportIntoArchive(*m_archive, item));
+            }
+        } catch (const std::exception& e) {
+            m_messages.error(e.what());
+        }
+    }
+    QString text = langText(kTextImportDone);
+    if (text.isEmpty())
+        text = "Import into the archive done: images imported %1, already in the archive %2, files skipped %3.";
+    m_messages.information(text.arg(tally.imported).arg(tally.alreadyArchived).arg(tally.skipped).toStdString());
+}
+
+void TPreview::OnClickImageInPreview(PreviewThumbnail* thumbnail)
+{
+    m_selectedPath = thumbnail->path();
+    m_selectedIndex = static_cast<int>(m_thumbnails.indexOf(thumbnail));
+}
+
+void TPreview::OnDblClickImageInPreview(PreviewThumbnail* thumbnail)
+{
+    PreviewOpenPath = thumbnail->path();
+    SendMessageToMain(WM_OPEN_IMAGE_PATH);
+}

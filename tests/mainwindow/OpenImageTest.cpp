@@ -1,0 +1,188 @@
+#include "frame/core/LogFile.h"
+#include "frame/core/uConfigFile.h"
+#include "frame/core/uFunctions.h"
+#include "frame/ui/MAIN.h"
+#include "imageview/ui/uDicomImage.h"
+#include "platform/IniFile.h"
+#include "tests/common/TestSupport.h"
+#include "tests/mainwindow/MainWindowTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QImage>
+#include <QMenu>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+using kxtest::fixture;
+using kxtest::ScratchProgramFolder;
+using kxtest::writeFile;
+
+namespace {
+
+// A main window over a fresh program folder, shown.
+struct Program : MainProgram {
+    std::unique_ptr<TMainForm> form = start();
+    Program() { form->show(); }
+    IniFile::Pairs mru() const { return IniFile(pf.file("conf.ini")).sectionValues("MRU"); }
+    QStringList captions() const
+    {
+        QStringList c;
+        for (QMdiSubWindow* w : form->mdiArea()->subWindowList())
+            c.push_back(w->windowTitle());
+        return c;
+    }
+};
+
+} // namespace
+
+TEST(OpenImageFile, RealFilesOpenCaptionedWithTheirPathAndHeadTheRecentList)
+{
+    Program p;
+    std::vector<std::string> files;
+    for (const char* f : {"dicom/ct_explicit_le.dcm", "dicom/mf_rle.dcm", "dicom/ct_picture.jpg"}) {
+        files.push_back(fixture(f));
+        EXPECT_EQ(p.form->OpenImageFile(files.back()), 0) << f;
+        EXPECT_EQ(p.form->ActiveImage()->windowTitle(), QString::fromStdString(files.back())) << f;
+    }
+    EXPECT_TRUE(p.messages.messages.empty());
+    EXPECT_EQ(p.captions(), QStringList({QString::fromStdString(files[0]), QString::fromStdString(files[1]),
+                                QString::fromStdString(files[2])}));
+    EXPECT_EQ(OpenImageCount, 3);
+    EXPECT_EQ(p.mru(), (IniFile::Pairs{{"file0", files[2]}, {"file1", files[1]}, {"file2", files[0]}}));
+    QStringList menu;
+    for (QAction* a : p.form->MruMenu()->actions())
+        menu.push_back(a->text());
+    EXPECT_EQ(menu, QStringList({QString::fromStdString(files[2]), QString::fromStdString(files[1]),
+                        QString::fromStdString(files[0])}));
+    // The first window was placed at the frame's top-left corner; the drawing chronology exists, hidden.
+    EXPECT_EQ(p.form->mdiArea()->subWindowList()[0]->pos(), QPoint(0, 0));
+    ASSERT_NE(p.form->FindToolWindow(TMainForm::ToolWindow::DrawingChronology), nullptr);
+}
+
+TEST(OpenImageFile, OpeningAgainMovesTheFileToTheHeadAndMakesASecondWindow)
+{
+    Program p;
+    std::string a = fixture("dicom/ct_explicit_le.dcm"), b = fixture("dicom/ct_implicit_le.dcm");
+    for (const std::string& f : {a, b, a})
+        ASSERT_EQ(p.form->OpenImageFile(f), 0) << f;
+    EXPECT_EQ(p.captions().count(QString::fromStdString(a)), 2);
+    EXPECT_EQ(p.mru(), (IniFile::Pairs{{"file0", a}, {"file1", b}}));
+}
+
+TEST(OpenImageFile, AFileThatIsNoImageIsReportedAndLeavesNoWindowAndNoRecentEntry)
+{
+    Program p;
+    std::string text = p.pf.file("notes.dcm");
+    writeFile(text, "these are notes, not an image\n");
+    ConfFile->AddMru(text);
+    EXPECT_EQ(p.form->OpenImageFile(text), -1);
+    EXPECT_EQ(p.messages.texts(), std::vector<std::string>{ConfFile->LangText(6005)});
+    EXPECT_TRUE(p.form->mdiArea()->subWindowList().isEmpty());
+    EXPECT_TRUE(p.mru().empty());
+    EXPECT_EQ(OpenImageCount, 0);
+}
+
+TEST(OpenImageFile, TheRecentListReopensAFile)
+{
+    Program p;
+    std::string file = fixture("dicom/ct_explicit_le.dcm");
+    ASSERT_EQ(p.form->OpenImageFile(file), 0);
+    p.form->mdiArea()->closeAllSubWindows();
+    ASSERT_EQ(p.form->MruMenu()->actions().size(), 1);
+    p.form->MruMenu()->actions()[0]->trigger();
+    EXPECT_EQ(p.captions(), QStringList({QString::fromStdString(file)}));
+}
+
+TEST(OpenImageFile, PlayerCommandsDriveTheActiveImage)
+{
+    Program p;
+    ASSERT_EQ(p.form->OpenImageFile(fixture("dicom/mf_rle.dcm")), 0);
+    TDicomImage* image = p.form->ActiveImage();
+    ASSERT_GT(image->DCMimageSlices(), 2);
+    struct Step { const char* action; int slice; };
+    for (const Step& s : std::initializer_list<Step>{{"actPlayerNext", 2}, {"actPlayerNext", 3},
+             {"actPlayerPrevious", 2}, {"actPlayerEnd", image->DCMimageSlices()}, {"actPlayerStart", 1},
+             {"actPlayerNext", 2}, {"actPlayerStop", 1}}) {
+        p.form->Action(s.action)->trigger();
+        EXPECT_EQ(image->DCMslice(), s.slice) << s.action;
+    }
+    int zoom = image->DCMzoomPct();
+    p.form->Action("actToolsZoomIn")->trigger();
+    EXPECT_GT(image->DCMzoomPct(), zoom);
+    p.form->Action("actToolsZoomReset")->trigger();
+    EXPECT_EQ(image->DCMzoomPct(), 100);
+}
+
+TEST(OpenImageFile, TheImageToolBarsFollowTheImageWindows)
+{
+    Program p;
+    auto enabled = [&] { return p.form->Action("actPlayerPlay")->isEnabled() && p.form->Action("actToolsZoomIn")->isEnabled(); };
+    ASSERT_FALSE(enabled());
+    ASSERT_EQ(p.form->OpenImageFile(fixture("dicom/ct_explicit_le.dcm")), 0);
+    ASSERT_EQ(p.form->OpenImageFile(fixture("dicom/mf_rle.dcm")), 0);
+    EXPECT_TRUE(enabled());
+    EXPECT_FALSE(p.form->Action("actUSRegionCalibrationNext")->isEnabled()) << "no ultrasound regions";
+    p.form->mdiArea()->currentSubWindow()->close();
+    EXPECT_TRUE(enabled()) << "the remaining window became active";
+    EXPECT_EQ(OpenImageCount, 1);
+    p.form->mdiArea()->closeAllSubWindows();
+    EXPECT_FALSE(enabled());
+    EXPECT_EQ(OpenImageCount, 0);
+}
+
+TEST(OpenImageFile, TheWindowsMenuListsAndArrangesTheImageWindows)
+{
+    Program p;
+    std::string a = fixture("dicom/ct_explicit_le.dcm"), b = fixture("dicom/ct_implicit_le.dcm");
+    ASSERT_EQ(p.form->OpenImageFile(a), 0);
+    ASSERT_EQ(p.form->OpenImageFile(b), 0);
+    QMenu* windows = nullptr;
+    for (QObject* o : p.form->Action("WindowCascade1")->associatedObjects())
+        if (auto* menu = qobject_cast<QMenu*>(o))
+            windows = menu;
+    ASSERT_NE(windows, nullptr);
+    emit windows->aboutToShow();
+    QStringList items;
+    for (QAction* item : windows->actions())
+        if (!item->isSeparator() && item->objectName().isEmpty())
+            items.push_back(item->text() + (item->isChecked() ? " *" : ""));
+    EXPECT_EQ(items, QStringList({"&1 " + QString::fromStdString(a), "&2 " + QString::fromStdString(b) + " *"}));
+
+    p.form->Action("WindowTileVertical1")->trigger();
+    QList<QMdiSubWindow*> frames = p.form->mdiArea()->subWindowList();
+    QRect area = p.form->mdiArea()->viewport()->rect();
+    EXPECT_EQ(frames[0]->geometry(), QRect(0, 0, area.width() / 2, area.height()));
+    EXPECT_EQ(frames[1]->geometry().left(), area.width() / 2);
+    p.form->Action("WindowTileHorizontal1")->trigger();
+    EXPECT_EQ(frames[1]->geometry(), QRect(0, area.height() / 2, area.width(), area.height() - area.height() / 2));
+
+    windows->actions()[windows->actions().size() - 2]->trigger(); // the first image window's item
+    EXPECT_EQ(p.form->ActiveImage()->windowTitle(), QString::fromStdString(a));
+}
+
+TEST(KxSnap, PicturesTheMainWindowWithTheFilesOpen)
+{
+    ScratchProgramFolder pf;
+    fs::remove(pf.file("KX_Viewer.ini"));
+    fs::create_directories(pf.file("temp"));
+    std::string png = pf.file("snap.png");
+    std::string file = fixture("dicom/mf_rle.dcm");
+    auto r = kxtest::run({kxtest::binDir() + "/kx_snap", pf.path(), png, file});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, file + ": 0\n");
+    QImage picture(QString::fromStdString(png));
+    EXPECT_EQ(picture.size(), QSize(1280, 900));
+    EXPECT_EQ(IniFile(pf.file("conf.ini")).read("MRU", "file0"), file); // opened as File > Open does
+    EXPECT_TRUE(fs::exists(pf.file("KX_Viewer.ini")));                  // closed with the shut-down
+
+    auto missing = kxtest::run({kxtest::binDir() + "/kx_snap", pf.path(), png, pf.file("gone.dcm")});
+    EXPECT_EQ(missing.exitCode, 1);
+    TConfFile conf(pf.folder());
+    conf.LoadLanguage();
+    EXPECT_NE(missing.err.find(conf.LangText(6015)), std::string::npos) << missing.err;
+}
