@@ -202,7 +202,7 @@ public:
     void DCMBlockImage();
     // The clean picture back, the current objects empty, the layer cleared and every drawing record dropped.
     void DCMClear();
-    // Measures the segment between two pointer positions and draws it on the layer.
+    // Measures the segment between two pointer positions and draws it on the layer (nothing without a picture).
     void DCMlineDraw(int x1, int y1, int x2, int y2);
     // The two-point line tool with a line between two pointer positions: measured, drawn and recorded.
     void DCMline2Draw(int x1, int y1, int x2, int y2);
