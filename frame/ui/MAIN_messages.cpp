@@ -10,10 +10,64 @@
 #include "imageview/ui/uDrawingChronology.h"
 #include "imageview/ui/uPreview.h"
 
+#include <QAction>
+
 struct TMainForm::MessageRow {
     WindowMessage msg;
     void (TMainForm::*handler)();
+    void (*withParameter)(TMainForm&, intptr_t wParam) = nullptr; // a handler that needs wParam
 };
+
+namespace {
+
+// The drawing tool's button of a drawing kind; none for kinds without one (the text).
+const char* toolButtonOfKind(int kind)
+{
+    switch (kind) {
+    case itDefault: return "actToolsStandardNoTool";
+    case itLine: return "actToolsStandardLine";
+    case itPolygon: return "actToolsStandardPoligon";
+    case itFreehand: return "actToolsStandardFreehand";
+    case itLineVer: return "actToolsStandardLineVer";
+    case itLineHor: return "actToolsStandardLineHor";
+    case itLine2: return "actToolsStandardLine2";
+    case itShape: return "actToolsStandardMask";
+    case itAngle: return "actToolsStandardAngle";
+    default: return nullptr;
+    }
+}
+
+// The chronology's drawing wParam is highlighted in the active image, its tool's button pressed (no handler
+// runs).
+void chronologySelect(TMainForm& form, intptr_t index)
+{
+    TDicomImage* image = form.ActiveImage();
+    if (!image)
+        return;
+    if (auto* chronology = qobject_cast<TDrawingChronology*>(
+            form.FindToolWindow(TMainForm::ToolWindow::DrawingChronology)))
+        if (const char* name = toolButtonOfKind(chronology->GetSelectedKind()))
+            form.Action(name)->setChecked(true);
+    image->HighlightDrawObject(static_cast<int>(index));
+}
+
+// The chronology's drawing wParam goes from the active image, whose last drawing is highlighted then.
+void chronologyDelete(TMainForm& form, intptr_t index)
+{
+    if (TDicomImage* image = form.ActiveImage()) {
+        image->DeleteDrawObject(static_cast<int>(index));
+        image->HighlightDrawObject(image->GetDrawObjectCount() - 1);
+    }
+}
+
+void selectNoTool(TMainForm& form, intptr_t)
+{
+    form.PressNoToolButton();
+    if (TDicomImage* image = form.ActiveImage())
+        image->SelectNoTool();
+}
+
+} // namespace
 
 const TMainForm::MessageRow TMainForm::kMessageTable[] = {
     {WM_IMAGE_ACTIVATED, &TMainForm::WMImageActivated},
@@ -34,21 +88,24 @@ const TMainForm::MessageRow TMainForm::kMessageTable[] = {
     {WM_PREVIEW_REMOVED, &TMainForm::WMPreviewChanged},
     // WM_CALIBRATION_GET: TCalibrationX.SetMeasuredDistance with the active image's DCMlineMM.
     // WM_CALIBRATION_APPLIED: status panel 9 of the active image (TCalibrationX).
-    // WM_CHRONOLOGY_SELECT, WM_CHRONOLOGY_DELETE: TDrawingChronology and TDicomImage.HighlightDrawObject.
+    {WM_CHRONOLOGY_SELECT, nullptr, &chronologySelect},
+    {WM_CHRONOLOGY_DELETE, nullptr, &chronologyDelete},
     // WM_PRINT_QUEUE_ADDED: two print-queue menu items (TPrintQueue).
-    // WM_SELECT_NO_TOOL: the no-tool button and TDicomImage.SelectNoTool.
+    {WM_SELECT_NO_TOOL, nullptr, &selectNoTool},
     {WM_USER_ACTIVITY, &TMainForm::WMUserActivity},
     // WM_BURN_FINISHED, WM_BURN_STARTED, WM_BURN_BUTTON_ENABLE: the disc-authoring button (TMediaBurn).
     // WM_SHOW_NET_DICOM: TNetDicomWindow, docked.
     // WM_WINDOW_CHANGED, WM_LEVEL_CHANGED: TGraphicFilters.DrawHistograms.
 };
 
-intptr_t TMainForm::handleMessage(WindowMessage msg, intptr_t, intptr_t)
+intptr_t TMainForm::handleMessage(WindowMessage msg, intptr_t wParam, intptr_t)
 {
     for (const MessageRow& row : kMessageTable)
         if (row.msg == msg) {
             if (row.handler)
                 (this->*row.handler)();
+            if (row.withParameter)
+                row.withParameter(*this, wParam);
             break;
         }
     return 0;

@@ -712,34 +712,10 @@ void DisplayEngine::buildPicture(int rows, int cols, int bits, std::vector<uint8
     p.pixels = std::move(pixels);
     m_spare = std::move(m_picture.pixels);
     m_picture = std::move(p);
+    if (m_host.keepsImagingCopy())
+        ImagingCopy = ImagingFromPicture(m_picture);
     if (DCMCalculateHistogram)
-        computeHistograms();
-}
-
-// Red, green, blue, alpha (always opaque) and grey (0.299 red + 0.587 green + 0.114 blue) counts.
-void DisplayEngine::computeHistograms()
-{
-    Histograms = {};
-    auto& [red, green, blue, alpha, grey] = Histograms.counts;
-    auto count = [&](uint32_t colour, int32_t times) {
-        const int r = colour >> 16 & 0xFF, g = colour >> 8 & 0xFF, b = colour & 0xFF;
-        red[r] += times;
-        green[g] += times;
-        blue[b] += times;
-        alpha[255] += times;
-        grey[std::clamp<int64_t>(RoundToInt64(0.299 * r + 0.587 * g + 0.114 * b), 0, 255)] += times;
-    };
-    if (m_picture.rgb) {
-        for (size_t i = 0; i + 2 < m_picture.pixels.size(); i += 3)
-            count(uint32_t(m_picture.pixels[i]) << 16 | uint32_t(m_picture.pixels[i + 1]) << 8 | m_picture.pixels[i + 2], 1);
-    } else {
-        std::array<int32_t, 256> indices{};
-        for (uint8_t v : m_picture.pixels)
-            ++indices[v];
-        for (int i = 0; i < 256; ++i)
-            if (indices[i] != 0)
-                count(m_picture.table[i], indices[i]);
-    }
+        Histograms = HistogramsOf(m_picture);
 }
 
 void DisplayEngine::UpdatePalette(bool Refresh, int Width8)
@@ -854,6 +830,13 @@ void DisplayEngine::showPicture(PictureSize control)
 {
     m_control = control;
     m_host.pictureChanged(m_picture, control);
+}
+
+void DisplayEngine::SetPicture(Picture picture)
+{
+    m_spare = std::move(m_picture.pixels);
+    m_picture = std::move(picture);
+    DICOMImageRefreshAndSize();
 }
 
 void DisplayEngine::DICOMImageRefreshAndSize()

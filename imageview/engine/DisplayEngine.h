@@ -12,11 +12,11 @@
 #include "imagefiles/define_types.h"
 #include "imagefiles/dicom.h"
 #include "imageview/engine/DrawingCanvas.h"
+#include "imageview/engine/ImagingImage.h"
 #include "imageview/engine/Picture.h"
 #include "imageview/engine/PixelPipeline.h"
 #include "platform/MessageSink.h"
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -47,6 +47,8 @@ public:
     virtual void imageAccepted() {}
     // The first display of a loaded file is done: the host readies its tools.
     virtual void prepareTools() {}
+    // Whether the engine keeps an imaging copy of every picture it builds (the image window's operations).
+    virtual bool keepsImagingCopy() const { return false; }
     // Whether uncompressed-size checks also cover JPEG 2000 data outside fragments (the basket's check).
     virtual bool checksUnfragmentedJpeg2000() const { return false; }
     // Files joined into a series (KX_Preview): their number (0 without a series) and frame b (1-based).
@@ -63,11 +65,6 @@ struct OverlayText {
 struct OverlayLabels {
     FontAttributes font; // "MS Sans Serif" of 8 to 14 points, black or white
     std::vector<OverlayText> texts;
-};
-
-// Counts of the picture's red, green, blue, alpha and grey levels.
-struct PictureHistograms {
-    std::array<std::array<int32_t, 256>, 5> counts{};
 };
 
 class DisplayEngine {
@@ -140,6 +137,9 @@ public:
     int ImageSlices() const;
 
     const Picture& picture() const { return m_picture; }
+    // Shows another picture in place of the one built (the clean copy once the magnifier is done, an
+    // operated copy); the host is told as after a refresh.
+    void SetPicture(Picture picture);
 
     // --- Engine state.
     bool IsMedicalImage = false;  // the file went through a medical reader
@@ -192,7 +192,8 @@ public:
     bool DCMoverlayOn = true;
     bool DCMerrorRead = false;      // set by a caller for a quiet try; a failed read clears it
     bool DCMCalculateHistogram = false;
-    PictureHistograms Histograms;
+    PictureHistograms Histograms;   // of every picture built while DCMCalculateHistogram is on
+    ImagingImage ImagingCopy;       // of every picture built, when the host keeps one
     std::string HeaderText;
     std::string FileName;
     std::string FileFolder;         // with a trailing '/'
@@ -218,7 +219,6 @@ private:
     std::vector<uint8_t> spareBytes(size_t size);
     double mosaicStep(int64_t tiles) const;
     bool mosaicRequested() const;
-    void computeHistograms();
     PictureSize zoomed() const;
     void showPicture(PictureSize control);
 

@@ -42,18 +42,22 @@ void QPainterCanvas::setBrushClear()
     m_painter.setBrush(Qt::NoBrush);
 }
 
+QFont ToQFont(const FontAttributes& font, QFont base)
+{
+    if (!font.Name.empty())
+        base.setFamily(QString::fromStdString(font.Name));
+    if (font.Size > 0)
+        base.setPointSize(font.Size);
+    base.setBold(font.Bold);
+    base.setItalic(font.Italic);
+    base.setUnderline(font.Underline);
+    base.setStrikeOut(font.StrikeOut);
+    return base;
+}
+
 void QPainterCanvas::setFont(const FontAttributes& font)
 {
-    QFont f = m_painter.font();
-    if (!font.Name.empty())
-        f.setFamily(QString::fromStdString(font.Name));
-    if (font.Size > 0)
-        f.setPointSize(font.Size);
-    f.setBold(font.Bold);
-    f.setItalic(font.Italic);
-    f.setUnderline(font.Underline);
-    f.setStrikeOut(font.StrikeOut);
-    m_painter.setFont(f);
+    m_painter.setFont(ToQFont(font, m_painter.font()));
     m_fontColor = ToQColor(font.Color);
 }
 

@@ -11,6 +11,8 @@ class QPainter;
 
 // 0x00BBGGRR, or a system colour (top bit set, index in the low byte) taken from the application's palette.
 QColor ToQColor(ColorValue color);
+// The font of a text's attributes, over `base` for what they leave open (an empty face, a size of 0).
+QFont ToQFont(const FontAttributes& font, QFont base = QFont());
 
 class QPainterCanvas final : public DrawingCanvas {
 public:

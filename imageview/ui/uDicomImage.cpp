@@ -13,6 +13,7 @@
 #include <QColorDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -169,9 +170,16 @@ void TDicomImage::FormCreate()
     btnRulerScale->hide();
     GraphicRulerHor->hide();
     GraphicRulerVer->hide();
+    ResetMModeAxes();
+    newCurrentObjects();
     m_engine.LayerBackup.emplace();
     TrackBarsArmed = false;
-    ImageDrawing->setCursor(Qt::CrossCursor); // the sight cursor
+    AnnotationFont.Color = 0x00FFFF; // yellow
+    CurrentAnnotation = std::make_shared<TiAnnotation>();
+    CurrentAnnotation->SetFont(AnnotationFont);
+    AnnotationEdit->installEventFilter(this);
+    ImageDrawing->setFocusPolicy(Qt::ClickFocus); // the Delete key reaches the window
+    ImageDrawing->setCursor(kSightCursor);
 }
 
 // ---- The frame and its messages -------------------------------------------------------------------------
@@ -239,6 +247,10 @@ bool TDicomImage::eventFilter(QObject* watched, QEvent* event)
     } else if (watched == ScrollBox->viewport() && event->type() == QEvent::Wheel) {
         wheelEvent(static_cast<QWheelEvent*>(event)); // the wheel pages frames instead of scrolling
         return true;
+    } else if (watched == AnnotationEdit && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        AnnotationEditKeyDown(key);
+        return key == Qt::Key_Return || key == Qt::Key_Enter;
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -300,6 +312,9 @@ void TDicomImage::prepareTools()
     m_shapeColor = 0xFFFFFF;
     m_shapeType = 2;
     m_sights = false;
+    MaskRect = {};
+    m_simpson = {};
+    newCurrentObjects();
 }
 
 // ---- Properties -----------------------------------------------------------------------------------------
@@ -365,11 +380,15 @@ void TDicomImage::setDCMuseRecommendedContrast(bool on)
 void TDicomImage::setDCMmmWid(double mm)
 {
     m_engine.Header.XMm = mm;
+    CurrentPolygon->SetSx(mm);
+    CurrentFreehand->SetSx(mm);
 }
 
 void TDicomImage::setDCMmmHt(double mm)
 {
     m_engine.Header.YMm = mm;
+    CurrentPolygon->SetSy(mm);
+    CurrentFreehand->SetSy(mm);
 }
 
 void TDicomImage::setDCMzoomPct(int percent)
@@ -419,6 +438,13 @@ void TDicomImage::setDCMtool(int tool)
         m_engine.LiveRect = {};
     }
     m_engine.DCMtool = tool;
+    // A fresh object rather than the old one cleared: the old one may be a highlighted record's own.
+    switch (tool) {
+    case itPolygon: CurrentPolygon = EmptyLike(*CurrentPolygon); break;
+    case itFreehand: CurrentFreehand = EmptyLike(*CurrentFreehand); break;
+    case itLine2: CurrentLine = EmptyLike(*CurrentLine); break;
+    case itAngle: CurrentAngle = EmptyLike(*CurrentAngle); break;
+    }
 }
 
 ColorValue TDicomImage::chooseColor(ColorValue current)
@@ -466,95 +492,4 @@ int TDicomImage::WindowWidth() const
 int TDicomImage::WindowHeight() const
 {
     return WindowHeightFor(DCMimageHt(), !PanelControls->isHidden());
-}
-
-// ---- The mouse over the picture --------------------------------------------------------------------------
-
-void TDicomImage::ImageMouseDown(Qt::MouseButton button, Qt::MouseButtons held, Qt::KeyboardModifiers, QPoint)
-{
-    const int tool = m_engine.DCMtool;
-    // The polygon, freehand, two-point line, mask and angle use both buttons; every other tool needs the left.
-    const bool eitherButton =
-        tool == itPolygon || tool == itFreehand || tool == itLine2 || tool == itShape || tool == itAngle;
-    if (!eitherButton && !held.testFlag(Qt::LeftButton))
-        return;
-    // The drawing tools (the lines, polygon, freehand, mask and angle) tell the main window nothing here.
-    const bool drawing = (tool >= itLine && tool <= itLine2) || tool == itShape || tool == itAngle;
-    if (!drawing && button == Qt::RightButton)
-        SendMessageToMain(WM_IMAGE_MOUSE_DOWN);
-}
-
-void TDicomImage::ImageMouseMove(Qt::MouseButtons, Qt::KeyboardModifiers, QPoint p)
-{
-    m_pointer = p;
-}
-
-void TDicomImage::ImageMouseUp(Qt::MouseButton button, Qt::MouseButtons, Qt::KeyboardModifiers, QPoint)
-{
-    const int tool = m_engine.DCMtool;
-    // Moving a text and ending a freehand curve with the right button are the tools' own business.
-    if (tool == itText || (tool == itFreehand && button == Qt::RightButton))
-        return;
-    SendMessageToMain(WM_IMAGE_MOUSE_UP);
-}
-
-void TDicomImage::ImageMouseEnter()
-{
-    SendMessageToMain(WM_IMAGE_MOUSE_ENTER);
-}
-
-void TDicomImage::ImageMouseLeave()
-{
-    SendMessageToMain(WM_IMAGE_MOUSE_LEAVE);
-}
-
-void TDicomImage::ImageDblClick(QPoint p)
-{
-    m_engine.ImageDblClick(p.x(), p.y());
-    showSliceText();
-}
-
-// ---- The drawing layer ----------------------------------------------------------------------------------
-
-void TDicomImage::ClearDrawingLayer()
-{
-    QImage layer(Image->size(), QImage::Format_ARGB32_Premultiplied);
-    layer.fill(Qt::transparent);
-    ImageDrawing->setPicture(std::move(layer));
-}
-
-void TDicomImage::DrawObjects()
-{
-    DrawObjectsOnBitmap(ImageDrawing->picture(), m_engine.DCMslice);
-    ImageDrawing->update();
-}
-
-void TDicomImage::DrawObjectsOnBitmap(QImage&, int) const
-{
-    // The tools draw here each record of DrawList whose frame is the one given; until they exist the list
-    // holds none.
-}
-
-void TDicomImage::RedrawDrawingLayer()
-{
-    ClearDrawingLayer();
-    ImageDrawing->resize(Image->size());
-    DrawObjects();
-}
-
-void TDicomImage::DCMSaveImage()
-{
-    if (m_engine.LayerBackup)
-        m_layerBackup = ImageDrawing->picture();
-}
-
-void TDicomImage::DCMrestoreImage()
-{
-    ClearDrawingLayer();
-}
-
-void TDicomImage::DCMBlockImage()
-{
-    if (m_engine.LayerBackup)
-        m_engine.CleanPicture = *m_engine.LayerBackup;
 }

@@ -17,10 +17,20 @@
 //   - the rulers: the two ruler slots of the grid (GraphicRulerHor, GraphicRulerVer) and the scale button
 //     btnRulerScale; until the ruler controls exist the slots are empty and the division is pixels;
 //   - the ultrasound calibration: Calibration, a calibration with no region (units "px", no origin);
-//   - the tools: DCMtool, the mouse handlers ImageMouseDown/Move/Up, the drawing layer with DCMSaveImage,
-//     ClearDrawingLayer and DrawObjects, and DrawList, the drawing records of all frames.
+//   - the tool windows: the echocardiography window drives the tools through DCMtool, DCMline2Draw and the
+//     measurement properties and reads DCMvolumeSimpson with its discs; the image-operation window works on
+//     the imaging copy (PictureToImaging, ImagingToPicture, CalculateHistogram, FilterList).
+//
+// The tools (uDicomImage_tools.cpp): each tool command sets DCMtool and the layer's cursor; the mouse over the
+// picture draws on the transparent drawing layer and measures, in control pixels (the zoomed picture), with
+// image pixel = control pixel × 100 div DCMzoomPct. A finished drawing becomes a TDrawObject of DrawList and a
+// row of the drawing chronology (uDicomImage_drawings.cpp), on the frame shown or, with the all-frames layer,
+// on every frame. The tools edit their current objects (polygon, freehand curve, two-point line, angle, text);
+// after HighlightDrawObject a current object is the highlighted record's own one, so that editing it changes
+// the record.
 #include "frame/core/uMessages.h"
 #include "imageview/engine/DisplayEngine.h"
+#include "imageview/engine/ImageTools.h"
 #include "imageview/engine/ZoomCounter.h"
 #include "imageview/engine/uCalibration.h"
 #include "imageview/engine/uDrawingObject.h"
@@ -31,10 +41,14 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+#include <memory>
+
 class PanelStatusBar;
 class QLineEdit;
 class QMdiArea;
 class QMdiSubWindow;
+class QPainter;
 class QScrollArea;
 class QSlider;
 class QTimer;
@@ -107,7 +121,8 @@ public:
     // YBR 4:2:2 data read as grey-compatible (set at creation).
     bool DCMYBRflag() const { return m_engine.Header.YBRflag; }
     void setDCMYBRflag(bool on) { m_engine.Header.YBRflag = on; }
-    // The tool code; a new tool forgets the magnifier's area and the line being drawn.
+    // The tool code; a new tool forgets the magnifier's area and the line being drawn, and the polygon, freehand,
+    // two-point line and angle tools start with an empty object of their kind.
     int DCMtool() const { return m_engine.DCMtool; }
     void setDCMtool(int tool);
     // Drawing and mask colours (0x00BBGGRR, white at load); a negative value lets the user choose one.
@@ -118,7 +133,36 @@ public:
     // Mask shape: 1 ellipse, 2 rectangle (at load), 3 rounded rectangle; other values are ignored.
     int DCMshapeType() const { return m_shapeType; }
     void setDCMshapeType(int shape);
+    // The last measured length, in the units of DCMmmWid and DCMmmHt.
     double DCMlineMM() const { return m_engine.DCMlineMM; }
+    // The signed area of the polygon (tool 6) or of the freehand curve (tool 7); 0 for other tools.
+    double DCMarea() const;
+    // X and Y of the current polygon's (tool 6) or freehand curve's (tool 7) topmost, bottommost, leftmost and
+    // rightmost point, in image pixels; 0 for other tools and while the object has no point.
+    int DCMxMin() const;
+    int DCMyMin() const;
+    int DCMxMax() const;
+    int DCMyMax() const;
+    int DCMxMostLeft() const;
+    int DCMyMostLeft() const;
+    int DCMxMostRight() const;
+    int DCMyMostRight() const;
+    // X and Y of that object's first and last point; -1 while it has no point, 0 for other tools.
+    double DCMxFirstPoint() const;
+    double DCMyFirstPoint() const;
+    double DCMxLastPoint() const;
+    double DCMyLastPoint() const;
+    // The midpoint between the freehand curve's first and last point; -1 while it has no point.
+    int DCMxBetween() const;
+    int DCMyBetween() const;
+    // The two-point line's end points as added; -1 for an end point it does not have yet.
+    int DCMline2x1() const;
+    int DCMline2y1() const;
+    int DCMline2x2() const;
+    int DCMline2y2() const;
+    // The Simpson volume of the freehand contour along the two-point line (the long axis), in cubic units of
+    // the pixel size; 0 without an axis. Reading it computes the discs (and draws them with DCMshowSimpson).
+    double DCMvolumeSimpson();
     bool DCMshowSimpson() const { return m_showSimpson; }
     void setDCMshowSimpson(bool on) { m_showSimpson = on; }
     bool DCMsights() const { return m_sights; }
@@ -156,6 +200,23 @@ public:
     void DCMrestoreImage();
     // The layer copy becomes the clean picture.
     void DCMBlockImage();
+    // The clean picture back, the current objects empty, the layer cleared and every drawing record dropped.
+    void DCMClear();
+    // Measures the segment between two pointer positions and draws it on the layer (nothing without a picture).
+    void DCMlineDraw(int x1, int y1, int x2, int y2);
+    // The two-point line tool with a line between two pointer positions: measured, drawn and recorded.
+    void DCMline2Draw(int x1, int y1, int x2, int y2);
+    // With the freehand tool, X or Y of the curve's point farthest from (x, y) (image pixels); else 0, and 0
+    // while the curve has no point.
+    int DCMxMoreDistant(int x, int y) const;
+    int DCMyMoreDistant(int x, int y) const;
+    // Disc i (0 .. 19) of the last Simpson volume: its radius, and its chord's start and end point (Y when `y`
+    // is set, else X, in image pixels); -1 for another i.
+    double DCMsegSimpson(int i) const;
+    int DCMsegSimpson1(int i, bool y) const;
+    int DCMsegSimpson2(int i, bool y) const;
+    // The clean picture back, and the imaging copy made from it.
+    void DCMReset();
 
     // ---- Commands of the main window --------------------------------------------------------------------
     void GotoSlice(int slice);
@@ -177,16 +238,68 @@ public:
     void ToggleControlsPanel();
     // The window width and centre the file loaded with.
     void ResetWindowLevel();
+    // Tool commands (uDicomImage_tools.cpp): the tool, the layer's cursor and, for the drawing tools, a drawing
+    // pending (the next finished drawing is recorded).
+    void SelectNoTool();
+    void SelectContrastTool();
+    void SelectPanTool();
+    void SelectMagnifyTool();
+    void SelectLineTool();
+    void SelectLineVerTool();
+    void SelectLineHorTool();
+    void SelectLine2Tool();
+    void SelectPolygonTool();
+    void SelectFreehandTool();
+    void SelectAngleTool();
+    void SelectMaskTool();
+    // Text annotations: a click shows the edit where the text goes, Enter records it; a text is dragged along.
+    void SelectTextTool();
+    // The M-mode command: the vertical M-mode axis tool, then the axes reset.
+    void SelectMModeTool();
+    // No fixed axis positions (DCMxAxis, DCMyAxis) any more, and tool 0.
+    void ResetMModeAxes();
+    // The user chooses the drawing colour (DCMColor).
+    void ChooseMaskColor();
+    void ClearDrawings();
+    // Whether new drawings go onto every frame.
+    void SetLayers(bool allFrames);
 
-    // ---- The tools' part ---------------------------------------------------------------------------------
+    // ---- Drawings (uDicomImage_drawings.cpp) ----------------------------------------------------------------
     // A new layer of the picture control's size, transparent.
     void ClearDrawingLayer();
     // Draws the records of the slice shown onto the drawing layer.
     void DrawObjects();
-    // Draws the records of a frame onto a picture of the picture control's size.
+    // Draws the records of a frame onto a picture of the picture control's size, as saved pictures show them.
     void DrawObjectsOnBitmap(QImage& bitmap, int frame) const;
     // Clears the layer and draws the records of the slice shown.
     void RedrawDrawingLayer();
+    // Records the drawing of the current tool when one is pending (or `force`), on the frame shown and, with
+    // the all-frames layer, on every other frame; then the selected record takes the new measurement.
+    void AddDrawObject(bool force);
+    // Shows a record's frame with its drawings and selects the record: its tool becomes the current one and
+    // its object the tool's current object. An index outside DrawList only clears the layer.
+    void HighlightDrawObject(int index);
+    // Removes a record; nothing for an index outside DrawList.
+    void DeleteDrawObject(int index);
+    int GetDrawObjectCount() const;
+    int CountDrawObjectsOfFrame(int frame) const;
+    // A rectangle of control pixels in image pixels at the zoom.
+    DrawRect ScreenRectToImage(const PictureRect& r) const;
+
+    // ---- Imaging copy (the image-operation window) ---------------------------------------------------------
+    const ImagingImage& ImagingCopy() const { return m_engine.ImagingCopy; }
+    ImagingImage& ImagingCopy() { return m_engine.ImagingCopy; }
+    const PictureHistograms& Histograms() const { return m_engine.Histograms; }
+    // The picture shown becomes the imaging copy.
+    void PictureToImaging();
+    // The imaging copy becomes the picture shown; a 16-bit grey image's copy then turns 16-bit grey.
+    void ImagingToPicture();
+    // PictureToImaging and, with DCMCalculateHistogram, the histograms of the copy.
+    void CalculateHistogram();
+    void ClearFilterObjects();
+
+    // Enter in the annotation edit records its text as a text drawing where the edit stands.
+    void AnnotationEditKeyDown(int key);
 
     // The player's timer tick: the next slice, the first after the last.
     void TimerTimer();
@@ -201,6 +314,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    // Delete removes the polygon's selected vertex.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // EngineHost
@@ -208,6 +323,7 @@ private:
     void pictureChanged(const Picture& picture, PictureSize control) override;
     void setCaption(const std::string& fileName) override;
     void prepareTools() override;
+    bool keepsImagingCopy() const override { return true; }
 
     // ImageMouseHandler
     void ImageMouseDown(Qt::MouseButton button, Qt::MouseButtons held, Qt::KeyboardModifiers keys, QPoint p) override;
@@ -234,6 +350,61 @@ private:
     // The picture as shown (overlay included) with the drawings of the slice shown.
     QImage pictureWithDrawings() const;
     ColorValue chooseColor(ColorValue current);
+
+    // The drawing layer's cursors: the sight, the contrast drag, the pan, a text and a text being dragged.
+    static constexpr Qt::CursorShape kSightCursor = Qt::CrossCursor;
+    static constexpr Qt::CursorShape kContrastCursor = Qt::SizeAllCursor;
+    static constexpr Qt::CursorShape kPanCursor = Qt::PointingHandCursor;
+    static constexpr Qt::CursorShape kTextCursor = Qt::IBeamCursor;
+    static constexpr Qt::CursorShape kTextDragCursor = Qt::DragMoveCursor;
+
+    // The tools' current objects, new and empty in the colours of a load.
+    void newCurrentObjects();
+    // A tool's command: the tool, a drawing pending, the layer kept, the sight cursor.
+    void selectDrawingTool(int tool);
+    // The status texts of a pointer position: "x: ", "y: ", "hor: ", "ver: ".
+    void showPointerTexts(QPoint p);
+    // Measures a segment between pointer positions into LastLineHor, LastLineVer and DCMlineMM.
+    void measureSegment(int x1, int y1, int x2, int y2);
+    // The same between the two-point line's end points.
+    void measureCurrentLine();
+    // The mouse handlers' work for the drawing tools (which tell the main window nothing on a press), the
+    // text tool, and the drags of contrast, magnifier and pan.
+    void drawingMouseDown(Qt::MouseButton button, Qt::MouseButtons held, Qt::KeyboardModifiers keys, QPoint p);
+    void textMouseDown(Qt::MouseButton button, QPoint p);
+    void contrastMouseDown(QPoint p);
+    void drawingMouseMove(Qt::MouseButtons held, QPoint p);
+    void textMouseMove(QPoint p);
+    void dragMouseMove(QPoint p);
+    // Whether a contrast drag works on 16-bit samples (else on an 8-bit or colour picture's palette).
+    bool contrastOn16Bits() const;
+    // The annotation's text rectangle on the layer, corners included.
+    bool onAnnotation(QPoint p) const;
+    // A status text of the length, angle or area measured now.
+    void showMeasuredText(int panel, const char* label, double value);
+    // The current polygon's (tool 6) or freehand curve's (tool 7) point of a kind; none for other tools.
+    enum class CurvePick { MinY, MaxY, MinX, MaxX, First, Last };
+    const TiPoint* curvePoint(CurvePick pick) const;
+    int curveCoordinate(CurvePick pick, int32_t (TiPoint::*get)() const) const;
+    double curveEndCoordinate(CurvePick pick, int32_t (TiPoint::*get)() const) const;
+
+    // Draws a tool's current object on the layer.
+    template <class Object>
+    void drawOnLayer(Object& object);
+    // Paints on the drawing layer, the pen in DCMColor, solid, and the brush clear.
+    void paintOnLayer(const std::function<void(QPainter&)>& paint);
+    // The layer as DCMSaveImage kept it (a clear one when that was of another size).
+    void restoreLayer();
+    // A record drawn as DrawObjects draws it: with the objects' own drawing on the layer, their off-screen
+    // drawing on a bitmap.
+    void drawRecord(QPainter& painter, const TDrawObject& record, bool offscreen) const;
+    // The shape of a line tool or of the mask in control pixels, as the tool draws it while dragging.
+    void drawLive(QPainter& painter, int kind, const PictureRect& r) const;
+    void appendRecord(const std::shared_ptr<TDrawObject>& record);
+    // Removes the records the last click of a growing polygon or angle added.
+    void dropGrowingGroup();
+    // The selected record takes the current tool's measurement.
+    void updateSelectedValue();
 
     MessageSink& m_messages;
     DisplayEngine m_engine;
@@ -273,4 +444,30 @@ private:
     int m_xAxis = 0;
     int m_yAxis = 0;
     QPoint m_pointer;
+
+    // ---- Measurement state of the tools ----
+    double LastLineHor = 0; // the last measured line's horizontal and vertical extent
+    double LastLineVer = 0;
+    QPoint TextGrab;        // the pointer's offset from the dragged text's corner
+    std::shared_ptr<TiAnnotation> CurrentAnnotation;
+    std::shared_ptr<TiPolygon> CurrentPolygon;
+    std::shared_ptr<TiAngle> CurrentAngle;
+    std::shared_ptr<TiLine> CurrentLine;
+    std::shared_ptr<TiFreehand> CurrentFreehand;
+    PictureRect MaskRect;   // the mask being drawn; Left -666 while only its start (Right, Bottom) is known
+    QPoint FreehandLast;    // the last point added to the freehand curve
+    FontAttributes AnnotationFont;
+    bool DrawPending = false;  // the next finished drawing is recorded
+    bool PolygonFirst = false; // the polygon's first click makes its record; later clicks replace it
+    bool AngleFirst = false;
+    bool AllFramesLayer = false;
+    SimpsonDiscs m_simpson;
+    // The records the last click of a growing polygon or angle added: the next click replaces them.
+    std::vector<std::weak_ptr<TDrawObject>> m_growingGroup;
+    // Drags: the pan's last screen position (x -1: no pan), whether a drag runs, and where a contrast drag
+    // started with its window in angle form.
+    QPoint PanStart{-1, -1};
+    bool DragActive = false;
+    QPoint m_contrastStart;
+    ContrastAngleCentre m_contrastFrom;
 };

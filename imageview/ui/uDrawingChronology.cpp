@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QEvent>
 #include <QHeaderView>
+#include <QPointer>
 #include <QStyle>
 #include <QTableWidget>
 #include <QToolBar>
@@ -25,10 +26,18 @@ QString langText(int id)
     return ConfFile ? QString::fromStdString(ConfFile->LangText(id)) : QString();
 }
 
+QPointer<TDrawingChronology> g_current;
+
 } // namespace
+
+TDrawingChronology* TDrawingChronology::Current()
+{
+    return g_current;
+}
 
 TDrawingChronology::TDrawingChronology(QWidget* parent) : QDockWidget(parent)
 {
+    g_current = this;
     setObjectName("DrawingChronology");
     setWindowTitle("Cronologia");
 

@@ -32,6 +32,10 @@ class TDrawingChronology : public QDockWidget {
 public:
     explicit TDrawingChronology(QWidget* parent = nullptr);
 
+    // The program's drawing chronology (the one made last), none while there is none: the image windows add,
+    // replace and clear its rows as their drawings change.
+    static TDrawingChronology* Current();
+
     // Caption, column titles and button hints from the language's text table.
     void initLanguage();
 

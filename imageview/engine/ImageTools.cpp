@@ -1,0 +1,195 @@
+#include "imageview/engine/ImageTools.h"
+
+#include "platform/Numbers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <numbers>
+
+namespace {
+
+// Degrees per step of the contrast drag's slope angle: 8-bit and colour images, 16-bit images.
+constexpr double kAngleStep8 = 0.352059;
+constexpr double kAngleStep16 = 0.0878;
+
+int32_t zoomOf(int32_t zoomPct)
+{
+    return std::max(zoomPct, 1);
+}
+
+double degrees(double radians)
+{
+    return radians * 180 / std::numbers::pi;
+}
+
+int32_t clampTo(int64_t v, int32_t low, int32_t high)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(v, low, high));
+}
+
+// One disc's chord along a line of points given in scan order: from the first point inside the contour to
+// the first point after it outside.
+struct Chord {
+    explicit Chord(const TiFreehand& c) : contour(c) {}
+
+    const TiFreehand& contour;
+    bool found = false;
+    bool ended = false;
+    PixelPoint start;
+    PixelPoint end;
+
+    // False once the chord has ended, so the scan can stop.
+    bool take(int32_t x, int32_t y)
+    {
+        const bool inside = contour.Inside(x, y);
+        if (!found) {
+            if (inside) {
+                found = true;
+                start = end = {x, y};
+            }
+        } else if (inside) {
+            end = {x, y};
+        } else {
+            end = {x, y};
+            ended = true;
+        }
+        return !ended;
+    }
+};
+
+} // namespace
+
+int32_t ControlToImagePixel(int32_t v, int32_t zoomPct)
+{
+    return static_cast<int32_t>(int64_t(v) * 100 / zoomOf(zoomPct));
+}
+
+int32_t ImageToControlPixel(int32_t v, int32_t zoomPct)
+{
+    return RoundToInt32(double(v) * zoomOf(zoomPct) / 100);
+}
+
+DrawRect ScreenRectToImage(const PictureRect& r, int32_t zoomPct)
+{
+    const double f = zoomOf(zoomPct) / 100.0;
+    return {RoundToInt32(r.Left / f), RoundToInt32(r.Top / f), RoundToInt32(r.Right / f), RoundToInt32(r.Bottom / f)};
+}
+
+PictureRect ImageRectToScreen(const DrawRect& r, int32_t zoomPct)
+{
+    return {ImageToControlPixel(r.Left, zoomPct), ImageToControlPixel(r.Top, zoomPct),
+            ImageToControlPixel(r.Right, zoomPct), ImageToControlPixel(r.Bottom, zoomPct)};
+}
+
+SegmentLength MeasureSegment(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t zoomPct, double mmWid,
+                             double mmHt)
+{
+    const int64_t zoom = zoomOf(zoomPct);
+    const int64_t dx = std::llabs(int64_t(x2) - x1) * 100 / zoom;
+    const int64_t dy = std::llabs(int64_t(y2) - y1) * 100 / zoom;
+    SegmentLength s;
+    s.Hor = double(dx) * mmWid;
+    s.Ver = double(dy) * mmHt;
+    s.Length = std::sqrt(s.Hor * s.Hor + s.Ver * s.Ver);
+    return s;
+}
+
+std::string MeasuredText(std::string_view label, double value, std::string_view unit)
+{
+    std::string text(label);
+    text += FormatMeasuredValue(value);
+    if (!unit.empty()) {
+        text += ' ';
+        text += unit;
+    }
+    return text;
+}
+
+ContrastAngleCentre ContrastStart8(double winCenter, double winWidth)
+{
+    ContrastAngleCentre c;
+    c.Centre = RoundToInt32(winCenter);
+    c.Angle = winWidth > 0 ? RoundToInt32(degrees(std::atan(255 / winWidth)) / kAngleStep8) : 45;
+    return c;
+}
+
+ContrastAngleCentre ContrastStart16(double winCenter, double winWidth, int32_t sliceMin, int32_t sliceMax)
+{
+    const double range = double(sliceMax) - sliceMin;
+    ContrastAngleCentre c;
+    c.Centre = range > 0 ? RoundToInt32((winCenter - sliceMin) / range * 1024) : 512;
+    c.Angle = winWidth > 0 ? RoundToInt32(degrees(std::atan(range / winWidth)) / kAngleStep16) : 666;
+    return c;
+}
+
+ContrastAngleCentre ContrastMove8(const ContrastAngleCentre& start, int32_t dx, int32_t dy)
+{
+    return {clampTo(int64_t(start.Angle) + dx, 0, 255), clampTo(int64_t(start.Centre) + dy, 0, 255)};
+}
+
+WindowCentreWidth ContrastMove16(const ContrastAngleCentre& start, int32_t dx, int32_t dy, int32_t sliceMin,
+                                 int32_t sliceMax)
+{
+    const double range = double(sliceMax) - sliceMin;
+    const int32_t a = clampTo(int64_t(start.Angle) + dx, 1, 1024);
+    const int32_t c = clampTo(int64_t(start.Centre) + dy, 0, 1024);
+    WindowCentreWidth w;
+    w.Width = double(TruncToInt64(range / std::tan(a * kAngleStep16 * std::numbers::pi / 180)));
+    w.Centre = RoundHalfEven(c / 1024.0 * range + sliceMin);
+    return w;
+}
+
+SimpsonDiscs ComputeSimpson(PixelPoint first, PixelPoint second, const TiFreehand& contour, int32_t columns,
+                            int32_t rows, double mmWid, double mmHt, double axisLength)
+{
+    const double dx = std::abs(double(second.X) - first.X);
+    const double dy = std::abs(double(second.Y) - first.Y);
+    const int64_t step = RoundToInt64(std::sqrt(dx * dx + dy * dy) / kSimpsonDiscs);
+
+    SimpsonDiscs discs;
+    double squares = 0;
+    for (int i = 0; i < kSimpsonDiscs; ++i) {
+        const int64_t along = step * (i + 1);
+        Chord chord(contour);
+        // Walks t = 0 .. last along the chord's line until the chord ends.
+        auto scan = [&chord](int64_t last, auto pointAt) {
+            for (int64_t t = 0; t <= last; ++t) {
+                const PixelPoint p = pointAt(double(t));
+                if (!chord.take(p.X, p.Y))
+                    break;
+            }
+        };
+        if (first.X == second.X) { // a vertical axis: horizontal chords
+            const int32_t y = clampTo(first.Y + (second.Y < first.Y ? -along : along), INT32_MIN, INT32_MAX);
+            scan(columns, [y](double x) { return PixelPoint{int32_t(x), y}; });
+        } else if (first.Y == second.Y) { // a horizontal axis: vertical chords
+            const int32_t x = clampTo(first.X + (second.X < first.X ? -along : along), INT32_MIN, INT32_MAX);
+            scan(rows, [x](double y) { return PixelPoint{x, int32_t(y)}; });
+        } else {
+            // The chords are the perpendiculars y = k x + m_i. Seen from the end with the larger Y, the other
+            // end lies towards smaller intercepts, so each disc lowers the intercept by its distance along
+            // the axis times sqrt(k² + 1).
+            const bool swap = second.Y > first.Y;
+            const PixelPoint a = swap ? second : first;
+            const PixelPoint b = swap ? first : second;
+            const double k = -1 / ((double(b.Y) - a.Y) / (double(b.X) - a.X));
+            const double m = a.Y - a.X * k;
+            const double mi = RoundHalfEven(m - std::sqrt(k * k + 1) * double(along));
+            if (dy < dx) // a lying axis: steep chords, scanned over y
+                scan(rows, [k, mi](double y) { return PixelPoint{RoundToInt32(y / k - mi / k), int32_t(y)}; });
+            else
+                scan(columns, [k, mi](double x) { return PixelPoint{int32_t(x), RoundToInt32(k * x + mi)}; });
+        }
+        if (!chord.found)
+            continue;
+        discs.Start[i] = chord.start;
+        discs.End[i] = chord.end;
+        const double w = std::abs(double(chord.end.X) - chord.start.X) * mmWid;
+        const double h = std::abs(double(chord.end.Y) - chord.start.Y) * mmHt;
+        discs.Radius[i] = std::sqrt(w * w + h * h) / 2;
+        squares += discs.Radius[i] * discs.Radius[i];
+    }
+    discs.Volume = std::numbers::pi * squares * (axisLength / kSimpsonDiscs);
+    return discs;
+}

@@ -1,0 +1,95 @@
+#pragma once
+// What the image window's tools compute, without a window: positions and rectangles between the picture
+// control (the zoomed picture the mouse moves over) and the image's pixels, the length of a measured segment,
+// the numbers of the status bar, the window of a contrast drag, and the Simpson volume with its discs.
+//
+// A zoom percent below 1 counts as 1, so that no position divides by zero.
+#include "imageview/engine/Picture.h"
+#include "imageview/engine/iFreehand.h"
+#include "imageview/engine/uDrawingObject.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+// A control pixel as an image pixel: v × 100 div zoom, toward zero.
+int32_t ControlToImagePixel(int32_t v, int32_t zoomPct);
+// An image pixel as a control pixel: Round(v × zoom / 100).
+int32_t ImageToControlPixel(int32_t v, int32_t zoomPct);
+// A rectangle of control pixels in image pixels, each coordinate Round(v / (zoom / 100)); and the other way.
+DrawRect ScreenRectToImage(const PictureRect& r, int32_t zoomPct);
+PictureRect ImageRectToScreen(const DrawRect& r, int32_t zoomPct);
+
+// An empty drawing object with the colours, pixel sizes and zoom of `object`: a tool's fresh object of its
+// kind, leaving `object` as it is (it may belong to a drawing record).
+template <class Object>
+std::shared_ptr<Object> EmptyLike(const Object& object)
+{
+    auto empty = std::make_shared<Object>();
+    empty->Assign(object);
+    empty->Clear();
+    return empty;
+}
+
+// A measured segment: its horizontal and vertical extents and its length, in the units of the pixel size.
+struct SegmentLength {
+    double Hor = 0;
+    double Ver = 0;
+    double Length = 0;
+};
+// The segment between two pointer positions: each extent taken in image pixels (ControlToImagePixel of the
+// difference) and multiplied by the pixel width or height.
+SegmentLength MeasureSegment(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t zoomPct, double mmWid,
+                             double mmHt);
+
+// A status-bar text: the label, the number with four significant digits and two decimals, and, when one is
+// given, a blank and the unit ("hor: 15.00 mm").
+std::string MeasuredText(std::string_view label, double value, std::string_view unit = {});
+
+// A contrast drag keeps the window in angle form: the slope's angle in steps and the centre, both on the scale
+// of the image's kind (0..255 for 8-bit and colour images, 0..1024 of the slice's range for 16-bit ones).
+struct ContrastAngleCentre {
+    int32_t Angle = 0;
+    int32_t Centre = 0;
+    bool operator==(const ContrastAngleCentre&) const = default;
+};
+// Where a drag starts on an 8-bit or colour image (an angle of 45 without a positive width).
+ContrastAngleCentre ContrastStart8(double winCenter, double winWidth);
+// Where a drag starts on a 16-bit image (centre 512 without a range, angle 666 without a positive width).
+ContrastAngleCentre ContrastStart16(double winCenter, double winWidth, int32_t sliceMin, int32_t sliceMax);
+// The drag moved by (dx, dy) from its start: right narrows the window, down raises its centre.
+ContrastAngleCentre ContrastMove8(const ContrastAngleCentre& start, int32_t dx, int32_t dy);
+struct WindowCentreWidth {
+    double Centre = 0;
+    double Width = 0;
+};
+WindowCentreWidth ContrastMove16(const ContrastAngleCentre& start, int32_t dx, int32_t dy, int32_t sliceMin,
+                                 int32_t sliceMax);
+
+// The Simpson volume (method of discs): the long axis cut into kSimpsonDiscs discs across a closed contour.
+inline constexpr int kSimpsonDiscs = 20;
+
+struct PixelPoint {
+    int32_t X = 0;
+    int32_t Y = 0;
+    bool operator==(const PixelPoint&) const = default;
+};
+
+struct SimpsonDiscs {
+    std::array<double, kSimpsonDiscs> Radius{}; // in the units of the pixel size
+    std::array<PixelPoint, kSimpsonDiscs> Start{}; // where each disc's chord enters the contour, image pixels
+    std::array<PixelPoint, kSimpsonDiscs> End{};   // the first point past it outside the contour
+    double Volume = 0;                             // in cubic units of the pixel size
+};
+
+// The discs of the long axis between `first` and `second` (image pixels) across `contour` (its stored
+// points). Disc i lies (i + 1) axis steps from one end towards the other, a step being the axis length over
+// the disc count, rounded: from `first` for a vertical or horizontal axis, otherwise from the end lower on the
+// screen (the larger Y). Its chord is scanned across the image (columns x rows) perpendicular to the axis,
+// from its first point inside the contour to the first point after it outside; a disc whose line misses the
+// contour has radius 0, and a chord that runs to the scan's end ends at its last point.
+// The volume is pi × the sum of the squared radii × axisLength / the disc count.
+SimpsonDiscs ComputeSimpson(PixelPoint first, PixelPoint second, const TiFreehand& contour, int32_t columns,
+                            int32_t rows, double mmWid, double mmHt, double axisLength);

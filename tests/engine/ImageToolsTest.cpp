@@ -1,0 +1,234 @@
+// What the image window's tools compute without a window: zoomed positions, measured segments and their
+// status texts, contrast drags, the Simpson discs, the imaging copy and the histograms.
+#include "imageview/engine/ImageTools.h"
+#include "imageview/engine/ImagingImage.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <initializer_list>
+#include <memory>
+#include <numbers>
+#include <vector>
+
+namespace {
+
+std::unique_ptr<TiFreehand> contourOf(std::initializer_list<PixelPoint> points)
+{
+    auto contour = std::make_unique<TiFreehand>();
+    for (PixelPoint p : points)
+        contour->AddPoint(p.X, p.Y);
+    return contour;
+}
+
+// The square of the image pixels 24 .. 103 in both directions: its edges run along x and y = 24 and 104, and
+// a point on its right or bottom edge lies outside.
+std::unique_ptr<TiFreehand> square()
+{
+    return contourOf({{24, 24}, {104, 24}, {104, 104}, {24, 104}});
+}
+
+// One row of red, green, blue pixels.
+Picture rgbRow(std::vector<uint8_t> pixels)
+{
+    Picture p;
+    p.width = static_cast<int>(pixels.size() / 3);
+    p.height = 1;
+    p.rgb = true;
+    p.pixels = std::move(pixels);
+    return p;
+}
+
+} // namespace
+
+TEST(ZoomedPositions, ControlAndImagePixels)
+{
+    struct Case { int32_t control, zoom, image; };
+    for (auto c : std::initializer_list<Case>{{41, 100, 41}, {41, 200, 20}, {-41, 200, -20}, {7, 50, 14}, {3, 0, 300}})
+        EXPECT_EQ(ControlToImagePixel(c.control, c.zoom), c.image) << c.control << " at " << c.zoom;
+    struct Back { int32_t image, zoom, control; };
+    for (auto c : std::initializer_list<Back>{{20, 200, 40}, {5, 50, 2}, {7, 50, 4}, {3, 150, 4}})
+        EXPECT_EQ(ImageToControlPixel(c.image, c.zoom), c.control) << c.image << " at " << c.zoom;
+    // Rectangles round halves to the even neighbour both ways.
+    EXPECT_EQ(ScreenRectToImage(PictureRect{41, 43, 10, -5}, 200), (DrawRect{20, 22, 5, -2}));
+    EXPECT_EQ(ImageRectToScreen(DrawRect{5, 7, 1, 0}, 50), (PictureRect{2, 4, 0, 0}));
+}
+
+TEST(MeasuredSegment, ExtentsInImagePixelsTimesThePixelSize)
+{
+    struct Case { int32_t x1, y1, x2, y2, zoom; double wid, ht, hor, ver, length; };
+    for (auto c : std::initializer_list<Case>{
+             {10, 10, 40, 50, 100, 0.5, 0.5, 15, 20, 25},   // 30 x 40 pixels of half a millimetre
+             {20, 20, 80, 100, 200, 0.5, 0.5, 15, 20, 25},  // the same at zoom 200
+             {40, 50, 10, 10, 100, 1, 1, 30, 40, 50},       // either direction
+             {0, 0, 30, 40, 100, 0.5, 0.25, 15, 10, std::sqrt(325.0)},
+             {0, 0, 3, 0, 200, 1, 1, 1, 0, 1}}) {           // 300 div 200: one image pixel
+        const SegmentLength s = MeasureSegment(c.x1, c.y1, c.x2, c.y2, c.zoom, c.wid, c.ht);
+        EXPECT_DOUBLE_EQ(s.Hor, c.hor) << c.x2 << "," << c.y2 << " at " << c.zoom;
+        EXPECT_DOUBLE_EQ(s.Ver, c.ver) << c.x2 << "," << c.y2 << " at " << c.zoom;
+        EXPECT_DOUBLE_EQ(s.Length, c.length) << c.x2 << "," << c.y2 << " at " << c.zoom;
+    }
+}
+
+TEST(MeasuredSegment, StatusTextsHaveFourDigitsAndTwoDecimals)
+{
+    EXPECT_EQ(MeasuredText("hor: ", 15, "px"), "hor: 15.00 px");
+    EXPECT_EQ(MeasuredText("L: ", 123.456), "L: 123.50");
+    EXPECT_EQ(MeasuredText("x: ", -2.5), "x: -2.50");
+    EXPECT_EQ(MeasuredText("A: ", 0, ""), "A: 0.00");
+}
+
+TEST(ContrastDrag, StartsFromTheWindowInAngleForm)
+{
+    // 8 bits: atan(255 / 255) = 45 degrees is 127.8 steps of 0.352059 degrees; atan(2.55) = 68.6 degrees, 194.8.
+    EXPECT_EQ(ContrastStart8(127.5, 255), (ContrastAngleCentre{128, 128}));
+    EXPECT_EQ(ContrastStart8(100, 100), (ContrastAngleCentre{195, 100}));
+    EXPECT_EQ(ContrastStart8(50, 0), (ContrastAngleCentre{45, 50}));
+    // 16 bits over a range of 1024: 45 degrees is 512.5 steps of 0.0878 degrees; the centre is its part of 1024.
+    EXPECT_EQ(ContrastStart16(512, 1024, 0, 1024), (ContrastAngleCentre{513, 512}));
+    EXPECT_EQ(ContrastStart16(40, 0, 0, 100), (ContrastAngleCentre{666, 410}));
+    EXPECT_EQ(ContrastStart16(40, 50, 7, 7), (ContrastAngleCentre{0, 512}));
+}
+
+TEST(ContrastDrag, RightNarrowsTheWindowDownRaisesItsCentre)
+{
+    EXPECT_EQ(ContrastMove8({128, 128}, 10, -20), (ContrastAngleCentre{138, 108}));
+    EXPECT_EQ(ContrastMove8({128, 128}, 200, -200), (ContrastAngleCentre{255, 0}));
+    struct Case { int32_t dx, dy; double width, centre; };
+    // width = trunc(1024 / tan(angle × 0.0878°)), centre = round(c / 1024 × 1024).
+    for (auto c : std::initializer_list<Case>{{0, 0, 1022, 512},         // tan(45.04°) = 1.0014
+                                              {100, 0, 748, 512},        // tan(53.82°) = 1.3674
+                                              {1000, 1000, 1, 1024},     // both at their ends: 1024 and 1024
+                                              {-1000, -1000, 668232, 0}}) { // angle 1: tan(0.0878°)
+        const WindowCentreWidth w = ContrastMove16({513, 512}, c.dx, c.dy, 0, 1024);
+        EXPECT_EQ(w.Width, c.width) << c.dx << "," << c.dy;
+        EXPECT_EQ(w.Centre, c.centre) << c.dx << "," << c.dy;
+    }
+}
+
+TEST(ToolObjects, AnEmptyObjectKeepsTheLookAndLeavesTheOldOneAlone)
+{
+    TiPolygon polygon;
+    polygon.SetLineColor(0xFF);
+    polygon.SetSx(0.5);
+    polygon.SetZoom(200);
+    polygon.AddPoint(10, 10);
+    polygon.AddPoint(30, 10);
+    const auto empty = EmptyLike(polygon);
+    EXPECT_EQ(empty->GetPointCount(), 0);
+    EXPECT_EQ(empty->GetLineColor(), 0xFF);
+    EXPECT_EQ(empty->GetSx(), 0.5);
+    EXPECT_EQ(empty->GetZoom(), 2.0);
+    EXPECT_EQ(polygon.GetPointCount(), 3);
+}
+
+TEST(SimpsonDiscs, VerticalAxisCutsHorizontalChords)
+{
+    // The axis runs down the square's middle, 80 pixels: 20 discs 4 pixels apart, at y = 28 .. 104. Each chord
+    // enters at x = 24 and leaves at x = 104 (80 pixels, a radius of 20 at 0.5 mm); the last lies on the bottom
+    // edge, outside.
+    const SimpsonDiscs d = ComputeSimpson({64, 24}, {64, 104}, *square(), 128, 128, 0.5, 0.5, 40);
+    for (int i = 0; i < 19; ++i) {
+        EXPECT_EQ(d.Start[i], (PixelPoint{24, 28 + 4 * i})) << i;
+        EXPECT_EQ(d.End[i], (PixelPoint{104, 28 + 4 * i})) << i;
+        EXPECT_DOUBLE_EQ(d.Radius[i], 20) << i;
+    }
+    EXPECT_EQ(d.Radius[19], 0);
+    // Nineteen discs of radius 20 mm, each 40 / 20 = 2 mm thick.
+    EXPECT_DOUBLE_EQ(d.Volume, std::numbers::pi * 19 * 400 * 2);
+
+    // Drawn upwards, the discs go up from the first point.
+    const SimpsonDiscs up = ComputeSimpson({64, 104}, {64, 24}, *square(), 128, 128, 0.5, 0.5, 40);
+    EXPECT_EQ(up.Start[0], (PixelPoint{24, 100}));
+    EXPECT_EQ(up.Radius[19], 20); // y = 24, the top edge, is inside
+}
+
+TEST(SimpsonDiscs, HorizontalAxisCutsVerticalChordsInThePixelHeight)
+{
+    // Chords at x = 28 .. 104 from y = 24 to the first outside point y = 104: 80 pixels of 0.25 mm.
+    const SimpsonDiscs d = ComputeSimpson({24, 64}, {104, 64}, *square(), 128, 128, 0.5, 0.25, 40);
+    EXPECT_EQ(d.Start[0], (PixelPoint{28, 24}));
+    EXPECT_EQ(d.End[0], (PixelPoint{28, 104}));
+    EXPECT_DOUBLE_EQ(d.Radius[0], 10);
+    EXPECT_EQ(d.Radius[19], 0); // x = 104, the right edge, is outside
+}
+
+TEST(SimpsonDiscs, SlantedAxisCutsPerpendicularChordsTowardsItsOtherEnd)
+{
+    // The square's diagonal from the lower left (24, 104) to (104, 24): 113.1 pixels, steps of 6. The chords
+    // are y = x + m_i with m_i = round(80 - sqrt(2) × 6 × (i + 1)): 72 for the first, -5 for the tenth.
+    const SimpsonDiscs d = ComputeSimpson({24, 104}, {104, 24}, *square(), 128, 128, 0.5, 0.5, 56.57);
+    EXPECT_EQ(d.Start[0], (PixelPoint{24, 96}));
+    EXPECT_EQ(d.End[0], (PixelPoint{32, 104}));
+    EXPECT_DOUBLE_EQ(d.Radius[0], std::sqrt(4.0 * 4 + 4 * 4) / 2);
+    EXPECT_EQ(d.Start[9], (PixelPoint{29, 24}));
+    EXPECT_EQ(d.End[9], (PixelPoint{104, 99}));
+    EXPECT_DOUBLE_EQ(d.Radius[9], std::sqrt(37.5 * 37.5 * 2) / 2);
+    // Six steps of sqrt(2) × 6 reach past the far corner (m = -80) from the 20th disc on: nothing there.
+    EXPECT_EQ(d.Radius[19], 0);
+    EXPECT_GT(d.Volume, 0);
+    // Drawn the other way round, the discs still start at the lower end.
+    const SimpsonDiscs reversed = ComputeSimpson({104, 24}, {24, 104}, *square(), 128, 128, 0.5, 0.5, 56.57);
+    EXPECT_EQ(reversed.Start, d.Start);
+    EXPECT_EQ(reversed.Volume, d.Volume);
+}
+
+TEST(SimpsonDiscs, ACircleGivesTheSphere)
+{
+    // A circle of radius 40 pixels (1 mm each) as 360 rounded points, its vertical diameter as the axis.
+    TiFreehand circle;
+    for (int a = 0; a < 360; ++a)
+        circle.AddPoint(static_cast<int32_t>(std::lround(64 + 40 * std::cos(a * std::numbers::pi / 180))),
+                        static_cast<int32_t>(std::lround(64 + 40 * std::sin(a * std::numbers::pi / 180))));
+    const double sphere = 4.0 / 3 * std::numbers::pi * 40 * 40 * 40;
+    const SimpsonDiscs d = ComputeSimpson({64, 24}, {64, 104}, circle, 128, 128, 1, 1, 80);
+    EXPECT_NEAR(d.Volume, sphere, 0.02 * sphere);
+}
+
+TEST(SimpsonDiscs, NothingToCutGivesNoVolume)
+{
+    const SimpsonDiscs none = ComputeSimpson({64, 24}, {64, 104}, TiFreehand(), 128, 128, 1, 1, 80);
+    EXPECT_EQ(none.Volume, 0);
+    for (int i = 0; i < kSimpsonDiscs; ++i)
+        EXPECT_EQ(none.Radius[i], 0) << i;
+    // An axis of no length puts every disc on its point.
+    const SimpsonDiscs point = ComputeSimpson({64, 64}, {64, 64}, *square(), 128, 128, 1, 1, 0);
+    EXPECT_EQ(point.Start[19], (PixelPoint{24, 64}));
+    EXPECT_EQ(point.Volume, 0);
+}
+
+TEST(ImagingCopy, HistogramsCountEveryChannelAndTheLuminance)
+{
+    const PictureHistograms h = HistogramsOf(rgbRow({255, 0, 0, 255, 255, 255})); // red, white
+    const auto& [red, green, blue, alpha, grey] = h.counts;
+    EXPECT_EQ(red[255], 2);
+    EXPECT_EQ(green[0], 1);
+    EXPECT_EQ(green[255], 1);
+    EXPECT_EQ(blue[0], 1);
+    EXPECT_EQ(alpha[255], 2);
+    EXPECT_EQ(grey[76], 1); // 0.299 × 255 = 76.2
+    EXPECT_EQ(grey[255], 1);
+
+    Picture indexed;
+    indexed.width = 3;
+    indexed.height = 1;
+    indexed.pixels = {0, 0, 1};
+    indexed.table[1] = 0x808080;
+    const PictureHistograms g = HistogramsOf(indexed);
+    EXPECT_EQ(g.counts[4][0], 2);
+    EXPECT_EQ(g.counts[4][128], 1);
+    EXPECT_EQ(g.counts[0][128], 1);
+}
+
+TEST(ImagingCopy, SixteenBitGreyKeepsTheLuminanceInItsHighByte)
+{
+    ImagingImage copy = ImagingFromPicture(rgbRow({255, 0, 0, 0, 0, 255})); // red, blue
+    EXPECT_FALSE(copy.isGrey16());
+    ConvertToGrey16(copy);
+    ASSERT_TRUE(copy.isGrey16());
+    EXPECT_EQ(copy.grey16, (std::vector<uint16_t>{76 * 257, 29 * 257})); // 0.114 × 255 = 29.1
+    const Picture shown = PictureFromImaging(copy);
+    EXPECT_FALSE(shown.rgb);
+    EXPECT_EQ(shown.colourAt(0, 0), 0x4C4C4Cu);
+    EXPECT_EQ(shown.colourAt(1, 0), 0x1D1D1Du);
+}
