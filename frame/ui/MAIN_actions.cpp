@@ -274,7 +274,7 @@ void TMainForm::ImageCommand(void (TDicomImage::*command)(), bool noTool)
         return;
     if (noTool) {
         PressNoToolButton();
-        image->setDCMtool(0); // TDicomImage.SelectNoTool comes with the drawing tools
+        image->SelectNoTool();
     }
     (image->*command)();
 }
@@ -326,22 +326,44 @@ void TMainForm::actToolsGraphicFiltersExecute()
 // ---- Drawing tools: the tool commands of TDicomImage (SelectNoTool ... SelectAngleTool, ClearDrawings,
 // ChooseMaskColor, SetLayers) on the active image, unless said otherwise ----------------------------------------
 
-void TMainForm::actToolsStandardNoToolExecute() {}
-void TMainForm::actToolsStandardContrastExecute() {}
-void TMainForm::actToolsStandardMagnifyExecute() {}
-void TMainForm::actToolsStandardPanHandExecute() {}
-void TMainForm::actToolsStandardLine2Execute() {}
-void TMainForm::actToolsStandardLineExecute() {}
-void TMainForm::actToolsStandardLineVerExecute() {}
-void TMainForm::actToolsStandardLineHorExecute() {}
-void TMainForm::actToolsStandardPoligonExecute() {}
-void TMainForm::actToolsStandardFreehandExecute() {}
-void TMainForm::actToolsStandardMaskExecute() {}
-void TMainForm::actToolsStandardAngleExecute() {}
-void TMainForm::actToolsStandardClearExecute() {}
+void TMainForm::actToolsStandardNoToolExecute() { ImageCommand(&TDicomImage::SelectNoTool); }
+void TMainForm::actToolsStandardContrastExecute() { ImageCommand(&TDicomImage::SelectContrastTool); }
+void TMainForm::actToolsStandardMagnifyExecute() { ImageCommand(&TDicomImage::SelectMagnifyTool); }
+void TMainForm::actToolsStandardPanHandExecute() { ImageCommand(&TDicomImage::SelectPanTool); }
+void TMainForm::actToolsStandardLine2Execute() { ImageCommand(&TDicomImage::SelectLine2Tool); }
+void TMainForm::actToolsStandardLineExecute() { ImageCommand(&TDicomImage::SelectLineTool); }
+void TMainForm::actToolsStandardLineVerExecute() { ImageCommand(&TDicomImage::SelectLineVerTool); }
+void TMainForm::actToolsStandardLineHorExecute() { ImageCommand(&TDicomImage::SelectLineHorTool); }
+void TMainForm::actToolsStandardPoligonExecute() { ImageCommand(&TDicomImage::SelectPolygonTool); }
+void TMainForm::actToolsStandardFreehandExecute() { ImageCommand(&TDicomImage::SelectFreehandTool); }
+void TMainForm::actToolsStandardMaskExecute() { ImageCommand(&TDicomImage::SelectMaskTool); }
+void TMainForm::actToolsStandardAngleExecute() { ImageCommand(&TDicomImage::SelectAngleTool); }
 void TMainForm::actToolsStandardResetExecute() { ImageCommand(&TDicomImage::ResetWindowLevel); }
-void TMainForm::actToolsStandardMaskColorExecute() {}
-void TMainForm::actToolsStandardLayersExecute() {}
+
+// The drawings go, and the image is left with no tool.
+void TMainForm::actToolsStandardClearExecute()
+{
+    ImageCommand(&TDicomImage::ClearDrawings);
+    PressNoToolButton();
+    actToolsStandardNoToolExecute();
+}
+
+// The mask takes the chosen colour; the drawings made with the old one go.
+void TMainForm::actToolsStandardMaskColorExecute()
+{
+    TDicomImage* image = ActiveImage();
+    if (!image)
+        return;
+    image->ChooseMaskColor();
+    image->setDCMshapeColor(image->DCMColor());
+    actToolsStandardClearExecute();
+}
+
+void TMainForm::actToolsStandardLayersExecute()
+{
+    if (TDicomImage* image = ActiveImage())
+        image->SetLayers(act("actToolsStandardLayers")->isChecked());
+}
 
 void TMainForm::actToolsStandardDrawingChronologyExecute()
 {

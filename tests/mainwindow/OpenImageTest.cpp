@@ -135,6 +135,26 @@ TEST(OpenImageFile, TheImageToolBarsFollowTheImageWindows)
     EXPECT_EQ(OpenImageCount, 0);
 }
 
+TEST(OpenImageFile, DrawingToolCommandsSelectTheToolOfTheActiveImage)
+{
+    Program p;
+    ASSERT_EQ(p.form->OpenImageFile(fixture("dicom/mf_rle.dcm")), 0);
+    TDicomImage* image = p.form->ActiveImage();
+    struct Case { const char* action; int tool; };
+    for (const Case& c : std::initializer_list<Case>{{"actToolsStandardContrast", 1}, {"actToolsStandardMagnify", 3},
+             {"actToolsStandardPanHand", 4}, {"actToolsStandardLine", 5}, {"actToolsStandardPoligon", 6},
+             {"actToolsStandardFreehand", 7}, {"actToolsStandardLineVer", 8}, {"actToolsStandardLineHor", 9},
+             {"actToolsStandardLine2", 10}, {"actToolsStandardMask", 13}, {"actToolsStandardAngle", 14},
+             {"actToolsStandardNoTool", -1}}) {
+        p.form->Action(c.action)->trigger();
+        EXPECT_EQ(image->DCMtool(), c.tool) << c.action;
+    }
+    p.form->Action("actToolsStandardLine")->trigger();
+    p.form->Action("actPlayerNext")->trigger();
+    EXPECT_EQ(image->DCMtool(), -1) << "the player leaves the image with no tool";
+    EXPECT_TRUE(p.form->Action("actToolsStandardNoTool")->isChecked());
+}
+
 TEST(OpenImageFile, TheWindowsMenuListsAndArrangesTheImageWindows)
 {
     Program p;
