@@ -11,9 +11,6 @@ namespace kxtest {
 
 void ProgramFolderTest::SetUp()
 {
-    std::filesystem::create_directory(folder.file("images"));
-    std::filesystem::create_directory(folder.file("temp"));
-    SqliteDb(folder.file("KX_Viewer.s3db")).exec("DELETE FROM tbl_iod; DELETE FROM tbl_iod_attribute;");
     AppFolder = folder.folder();
     conf = std::make_unique<TConfFile>(AppFolder);
     conf->LoadLanguage();

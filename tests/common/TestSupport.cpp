@@ -60,17 +60,7 @@ std::string TempDir::file(const std::string& name) const
 
 ScratchProgramFolder::ScratchProgramFolder()
 {
-    for (const auto& e : fs::directory_iterator(binDir())) {
-        if (!e.is_regular_file())
-            continue;
-        // Programs stay behind: a test that needs one finds it in build/bin or on PATH.
-        if ((e.status().permissions() & fs::perms::owner_exec) != fs::perms::none)
-            continue;
-        std::string name = e.path().filename().string();
-        if (name.ends_with(".log"))
-            continue;
-        fs::copy_file(e.path(), path() + "/" + name);
-    }
+    fs::copy(fromEnv("KX_PRISTINE", KX_DEFAULT_PRISTINE), path(), fs::copy_options::recursive);
 }
 
 std::vector<std::string> concat(std::initializer_list<std::vector<std::string>> parts)

@@ -32,8 +32,9 @@ private:
     std::string m_path;
 };
 
-// A copy of the shipped program folder's user files (conf.ini, KX_Viewer.s3db, Organize.s3db and the
-// other shipped files, no programs) in a temporary folder: tests change it freely.
+// A program folder as a fresh installation has it (conf.ini, KX_Viewer.s3db, Organize.s3db, the images and
+// temp folders and the other shipped files; no programs), copied from build/pristine into a temporary folder:
+// tests change it freely, and nothing done with build/bin since the build shows in it.
 class ScratchProgramFolder : public TempDir {
 public:
     ScratchProgramFolder();

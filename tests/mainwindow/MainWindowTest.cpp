@@ -294,7 +294,6 @@ TEST(MainWindow, ADamagedLayoutFileIsIgnoredAndRewrittenAtExit)
 TEST(MainWindow, HelpOpensTheManualAtItsContentsOrAtACommand)
 {
     Program program;
-    fs::copy(kxtest::binDir() + "/help", program.pf.file("help"));
     auto form = program.start();
     std::string help = program.pf.folder() + ConfFile->LangText(4006);
     form->Action("HelpManual")->trigger();
@@ -314,6 +313,7 @@ TEST(MainWindow, HelpOpensTheManualAtItsContentsOrAtACommand)
 TEST(MainWindow, AMissingManualIsReported)
 {
     Program program;
+    fs::remove_all(program.pf.file("help"));
     auto form = program.start();
     form->OpenHelp();
     EXPECT_TRUE(program.opened.empty());
@@ -379,7 +379,6 @@ TEST(MainWindow, ArchivingImportsAnImageOnceAndRemovingAsksFirst)
 TEST(MainWindow, F1OverAButtonOpensTheManualAtItsCommandAndWhatsThisExplainsIt)
 {
     Program program;
-    fs::copy(kxtest::binDir() + "/help", program.pf.file("help"));
     auto form = program.start();
     form->show();
     QApplication::setActiveWindow(form.get());

@@ -10,9 +10,6 @@ namespace fs = std::filesystem;
 
 MainProgram::MainProgram()
 {
-    fs::remove(pf.file("KX_Viewer.ini"));
-    fs::create_directories(pf.file("images"));
-    fs::create_directories(pf.file("temp"));
     AppFolder = pf.folder();
     AppClosing = false;
     conf = std::make_unique<TConfFile>(AppFolder);

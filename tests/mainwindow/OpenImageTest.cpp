@@ -188,8 +188,6 @@ TEST(OpenImageFile, TheWindowsMenuListsAndArrangesTheImageWindows)
 TEST(KxSnap, PicturesTheMainWindowWithTheFilesOpen)
 {
     ScratchProgramFolder pf;
-    fs::remove(pf.file("KX_Viewer.ini"));
-    fs::create_directories(pf.file("temp"));
     std::string png = pf.file("snap.png");
     std::string file = fixture("dicom/mf_rle.dcm");
     auto r = kxtest::run({kxtest::binDir() + "/kx_snap", pf.path(), png, file});
