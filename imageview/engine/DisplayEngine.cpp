@@ -1,17 +1,15 @@
 #include "imageview/engine/DisplayEngine.h"
 
-#include "imagefiles/analyze.h"
-
+#include "imagefiles/HeaderFields.h"
 #include "imagefiles/JPEG_IO.h"
+#include "imagefiles/analyze.h"
 #include "imagefiles/dicom_research.h"
 #include "imageview/engine/BmpPicture.h"
 #include "platform/Numbers.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <numbers>
 #include <utility>
@@ -33,12 +31,6 @@ bool fileExists(const std::string& path)
     return !path.empty() && fs::exists(path, ec) && !fs::is_directory(path, ec);
 }
 
-std::string folderOf(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 std::string upperExtension(const std::string& path)
 {
     const size_t dot = path.rfind('.');
@@ -49,12 +41,6 @@ std::string upperExtension(const std::string& path)
     for (char& c : ext)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return ext;
-}
-
-std::vector<uint8_t> readWholeFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 int32_t saturate32(int64_t v)
@@ -99,7 +85,7 @@ bool DisplayEngine::LoadData(const std::string& fileName, bool ForceAnalyze, boo
     }
     ReleaseDICOMmemory();
     RescaleClear();
-    FileFolder = folderOf(fileName);
+    FileFolder = FolderOf(fileName);
     DCMslice = 1;
     HeaderOK = false;
     FileName = fileName;
@@ -179,7 +165,8 @@ bool DisplayEngine::loadMedical(bool forceAnalyze, bool forceEcat, bool headerAl
 bool DisplayEngine::loadPicture()
 {
     IsMedicalImage = false;
-    const std::vector<uint8_t> bytes = readWholeFile(FileName);
+    const RandomAccessFile file(FileName);
+    const std::vector<uint8_t> bytes = file.readRange(0, file.size());
     Picture p;
     bool ok;
     if (upperExtension(FileName) == ".BMP") {
