@@ -353,6 +353,14 @@ void DisplayEngine::Redisplay()
     DisplayImage(false, shown, DCMwinWidth, DCMwinCenter);
 }
 
+bool DisplayEngine::ShowSlice(int Slice)
+{
+    if (!HeaderOK || Slice > ImageSlices())
+        return false;
+    DisplayImage(false, Slice, DCMwinWidth, DCMwinCenter);
+    return true;
+}
+
 bool DisplayEngine::mosaicRequested() const
 {
     return (DCMmosaicRows > 1 || DCMmosaicCols > 1) && DCMmosaicRows > 0 && DCMmosaicCols > 0;

@@ -89,6 +89,9 @@ public:
     void DisplayImage(bool ResetContrast, int Slice, double Width, double Centre);
     // DCMslice <- 0 and DisplayImage(false, the slice shown, DCMwinWidth, DCMwinCenter).
     void Redisplay();
+    // Shows slice Slice in the window shown (DisplayImage(false, Slice, DCMwinWidth, DCMwinCenter)); one below 1
+    // shows slice 1. False, and nothing changes, when no image was read or Slice is above ImageSlices().
+    bool ShowSlice(int Slice);
     void RescaleClear();
     void RescaleInit();
     int32_t RescaleFromBuffer(int32_t stored) const;

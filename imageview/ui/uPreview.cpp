@@ -246,8 +246,7 @@ void TPreview::setDCMoverlayOn(bool on)
 
 void TPreview::setDCMslice(int slice)
 {
-    if (m_engine.HeaderOK && slice <= DCMimageSlices())
-        m_engine.DisplayImage(false, slice, m_engine.DCMwinWidth, m_engine.DCMwinCenter);
+    m_engine.ShowSlice(slice);
 }
 
 void TPreview::Set_DCMsaveToFile(const QString& fileName)

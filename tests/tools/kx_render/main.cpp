@@ -103,8 +103,8 @@ int main(int argc, char** argv)
         engine.ColorScheme();
         engine.Redisplay();
     }
-    if (frame && engine.HeaderOK && *frame <= engine.ImageSlices())
-        engine.DisplayImage(false, *frame, engine.DCMwinWidth, engine.DCMwinCenter);
+    if (frame)
+        engine.ShowSlice(*frame);
     if (window) {
         engine.DCMwinCenter = window->first;
         engine.SetWinWidth(window->second);
