@@ -715,7 +715,7 @@ void DisplayEngine::buildPicture(int rows, int cols, int bits, std::vector<uint8
 
 void DisplayEngine::UpdatePalette(bool Refresh, int Width8)
 {
-    if (Header.BitsAllocated > 8 && PixelsRGB.empty()) {
+    if (IsGrey16()) {
         if (Refresh)
             RefreshZoom();
         return;

@@ -102,6 +102,9 @@ public:
     void SetDimension(int Rows, int Cols, int Bits, std::span<const uint8_t> Buffer, bool ApplyWindow);
     // Redisplays an 8-bit grey or colour image with the window in angle form (ContrastCentre, ContrastAngle).
     void UpdatePalette(bool Refresh, int Width8);
+    // Whether the image has more than 8 bits and no colour buffer: its window is set in real units
+    // (Scale16to8bit) rather than in angle form, and its imaging copy is 16-bit grey.
+    bool IsGrey16() const { return Header.BitsAllocated > 8 && PixelsRGB.empty(); }
     // Rebuilds DisplayPalette from DCMcolorScheme.
     void ColorScheme();
 

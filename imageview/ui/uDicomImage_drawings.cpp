@@ -449,7 +449,7 @@ void TDicomImage::PictureToImaging()
 void TDicomImage::ImagingToPicture()
 {
     m_engine.SetPicture(PictureFromImaging(m_engine.ImagingCopy));
-    if (m_engine.Header.BitsAllocated > 8 && m_engine.PixelsRGB.empty())
+    if (m_engine.IsGrey16())
         ConvertToGrey16(m_engine.ImagingCopy);
 }
 
