@@ -54,6 +54,18 @@ uint8_t clampByte(double v)
     return static_cast<uint8_t>(std::clamp<int64_t>(RoundToInt64(v), 0, 255));
 }
 
+// The raw words of the smallest and the largest sample read as Stored (uint16_t or int16_t).
+template <typename Stored>
+std::pair<uint16_t, uint16_t> storedRange(std::span<const uint16_t> samples)
+{
+    Stored low = std::numeric_limits<Stored>::max(), high = std::numeric_limits<Stored>::min();
+    for (uint16_t s : samples) {
+        low = std::min(low, static_cast<Stored>(s));
+        high = std::max(high, static_cast<Stored>(s));
+    }
+    return {static_cast<uint16_t>(low), static_cast<uint16_t>(high)};
+}
+
 // Copies a slice of cols x rows samples into tile `k` (from 0) of a mosaic of `mosaicCols` tiles across, each
 // tile framed by two samples.
 template <typename T>
@@ -413,26 +425,21 @@ bool DisplayEngine::showSlices(int slice, double width)
 
     std::vector<uint8_t> mosaic8;
     std::vector<uint16_t> mosaic16;
+    // A mosaic starts as the first slice's brightest sample all over; each slice then goes into its tile.
+    auto tile = [&](size_t k, auto& mosaic, auto brightest, const auto& slice) {
+        if (tiles <= 1)
+            return;
+        if (k == 0)
+            mosaic.assign(static_cast<size_t>(cols * rows), brightest);
+        placeTile(mosaic, cols, slice, X, Y, static_cast<int>(k), across);
+    };
     for (size_t k = 0; k < slices.size(); ++k) {
         if (!decodeSlice(slices[k], branch))
             return false;
         if (branch == Branch::Grey8)
-            sliceStatistics8(m_scratch.Pixels8, width);
+            tile(k, mosaic8, sliceStatistics8(m_scratch.Pixels8, width), m_scratch.Pixels8);
         else if (branch == Branch::Grey16)
-            sliceStatistics16(m_scratch.Pixels16, width);
-        if (tiles <= 1)
-            continue;
-        const size_t size = static_cast<size_t>(cols * rows);
-        if (branch == Branch::Grey8) {
-            if (k == 0)
-                mosaic8.assign(size, *std::max_element(m_scratch.Pixels8.begin(), m_scratch.Pixels8.end()));
-            placeTile(mosaic8, cols, m_scratch.Pixels8, X, Y, static_cast<int>(k), across);
-        } else {
-            if (k == 0)
-                mosaic16.assign(size, *std::max_element(m_scratch.Pixels16.begin(), m_scratch.Pixels16.end(),
-                                                        [this](uint16_t a, uint16_t b) { return storedOf(a) < storedOf(b); }));
-            placeTile(mosaic16, cols, m_scratch.Pixels16, X, Y, static_cast<int>(k), across);
-        }
+            tile(k, mosaic16, sliceStatistics16(m_scratch.Pixels16, width), m_scratch.Pixels16);
     }
 
     BufferCols = static_cast<int32_t>(cols);
@@ -549,7 +556,7 @@ void DisplayEngine::takeFilePalette()
     Palettes.clear();
 }
 
-void DisplayEngine::sliceStatistics8(std::span<const uint8_t> samples, double width)
+uint8_t DisplayEngine::sliceStatistics8(std::span<const uint8_t> samples, double width)
 {
     const auto [low, high] = std::minmax_element(samples.begin(), samples.end());
     SliceMin = WindowLow = *low;
@@ -560,30 +567,14 @@ void DisplayEngine::sliceStatistics8(std::span<const uint8_t> samples, double wi
         DCMwinWidth = SliceRange;
         DCMwinCenter = SliceMid;
     }
+    return *high;
 }
 
-void DisplayEngine::sliceStatistics16(std::span<const uint16_t> samples, double width)
+uint16_t DisplayEngine::sliceStatistics16(std::span<const uint16_t> samples, double width)
 {
-    int64_t low = std::numeric_limits<int64_t>::max(), high = std::numeric_limits<int64_t>::min();
-    if (UnsignedSamples) {
-        uint16_t lo = 0xFFFF, hi = 0;
-        for (uint16_t s : samples) {
-            lo = std::min(lo, s);
-            hi = std::max(hi, s);
-        }
-        low = lo;
-        high = hi;
-    } else {
-        int16_t lo = std::numeric_limits<int16_t>::max(), hi = std::numeric_limits<int16_t>::min();
-        for (uint16_t s : samples) {
-            lo = std::min(lo, static_cast<int16_t>(s));
-            hi = std::max(hi, static_cast<int16_t>(s));
-        }
-        low = lo;
-        high = hi;
-    }
-    SliceMin = RescaleFromBuffer(static_cast<int32_t>(low));
-    SliceMax = RescaleFromBuffer(static_cast<int32_t>(high));
+    const auto [low, high] = UnsignedSamples ? storedRange<uint16_t>(samples) : storedRange<int16_t>(samples);
+    SliceMin = RescaleFromBuffer(static_cast<int32_t>(storedOf(low)));
+    SliceMax = RescaleFromBuffer(static_cast<int32_t>(storedOf(high)));
     SliceRange = saturate32(int64_t(SliceMax) - SliceMin);
     SliceMid = saturate32(SliceMin + (int64_t(SliceMax) - SliceMin) / 2);
     if (width < 0) {
@@ -593,6 +584,7 @@ void DisplayEngine::sliceStatistics16(std::span<const uint16_t> samples, double 
         DCMwinWidth = SliceRange;
         ContrastCentre = SliceMid;
     }
+    return high;
 }
 
 // Colour stored as luminance and chrominance is shown as red, green and blue. Lossy JPEG frames come from the

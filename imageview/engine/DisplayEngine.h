@@ -216,8 +216,9 @@ private:
     bool sizeCheck(const DICOMdata& header, const RandomAccessFile& file, int slice);
     bool decodeSlice(int b, Branch branch);
     void takeFilePalette();
-    void sliceStatistics8(std::span<const uint8_t> samples, double width);
-    void sliceStatistics16(std::span<const uint16_t> samples, double width);
+    // The slice's range (and, with no width given, the window); each gives the slice's brightest sample.
+    uint8_t sliceStatistics8(std::span<const uint8_t> samples, double width);
+    uint16_t sliceStatistics16(std::span<const uint16_t> samples, double width);
     int64_t storedOf(uint16_t raw) const { return UnsignedSamples ? raw : static_cast<int16_t>(raw); }
     void convertYbr(std::vector<uint8_t>& rgb) const;
     void window16(double centre, double width);
