@@ -11,7 +11,6 @@
 #include "platform/MessageSink.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QMouseEvent>
@@ -40,7 +39,7 @@ QString langText(int id)
     return ConfFile ? QString::fromStdString(ConfFile->LangText(id)) : QString();
 }
 
-// The hourglass while the basket loads files.
+// The palette with a black window colour, behind the thumbnails.
 QPalette blackPalette(QPalette palette)
 {
     palette.setColor(QPalette::Window, Qt::black);
