@@ -1,17 +1,15 @@
 #include "imageview/engine/DisplayEngine.h"
 
-#include "imagefiles/analyze.h"
-
+#include "imagefiles/HeaderFields.h"
 #include "imagefiles/JPEG_IO.h"
+#include "imagefiles/analyze.h"
 #include "imagefiles/dicom_research.h"
 #include "imageview/engine/BmpPicture.h"
 #include "platform/Numbers.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <numbers>
 #include <utility>
@@ -33,12 +31,6 @@ bool fileExists(const std::string& path)
     return !path.empty() && fs::exists(path, ec) && !fs::is_directory(path, ec);
 }
 
-std::string folderOf(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 std::string upperExtension(const std::string& path)
 {
     const size_t dot = path.rfind('.');
@@ -51,12 +43,6 @@ std::string upperExtension(const std::string& path)
     return ext;
 }
 
-std::vector<uint8_t> readWholeFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 int32_t saturate32(int64_t v)
 {
     return static_cast<int32_t>(
@@ -66,6 +52,18 @@ int32_t saturate32(int64_t v)
 uint8_t clampByte(double v)
 {
     return static_cast<uint8_t>(std::clamp<int64_t>(RoundToInt64(v), 0, 255));
+}
+
+// The raw words of the smallest and the largest sample read as Stored (uint16_t or int16_t).
+template <typename Stored>
+std::pair<uint16_t, uint16_t> storedRange(std::span<const uint16_t> samples)
+{
+    Stored low = std::numeric_limits<Stored>::max(), high = std::numeric_limits<Stored>::min();
+    for (uint16_t s : samples) {
+        low = std::min(low, static_cast<Stored>(s));
+        high = std::max(high, static_cast<Stored>(s));
+    }
+    return {static_cast<uint16_t>(low), static_cast<uint16_t>(high)};
 }
 
 // Copies a slice of cols x rows samples into tile `k` (from 0) of a mosaic of `mosaicCols` tiles across, each
@@ -99,7 +97,7 @@ bool DisplayEngine::LoadData(const std::string& fileName, bool ForceAnalyze, boo
     }
     ReleaseDICOMmemory();
     RescaleClear();
-    FileFolder = folderOf(fileName);
+    FileFolder = FolderOf(fileName);
     DCMslice = 1;
     HeaderOK = false;
     FileName = fileName;
@@ -179,7 +177,8 @@ bool DisplayEngine::loadMedical(bool forceAnalyze, bool forceEcat, bool headerAl
 bool DisplayEngine::loadPicture()
 {
     IsMedicalImage = false;
-    const std::vector<uint8_t> bytes = readWholeFile(FileName);
+    const RandomAccessFile file(FileName);
+    const std::vector<uint8_t> bytes = file.readRange(0, file.size());
     Picture p;
     bool ok;
     if (upperExtension(FileName) == ".BMP") {
@@ -366,6 +365,14 @@ void DisplayEngine::Redisplay()
     DisplayImage(false, shown, DCMwinWidth, DCMwinCenter);
 }
 
+bool DisplayEngine::ShowSlice(int Slice)
+{
+    if (!HeaderOK || Slice > ImageSlices())
+        return false;
+    DisplayImage(false, Slice, DCMwinWidth, DCMwinCenter);
+    return true;
+}
+
 bool DisplayEngine::mosaicRequested() const
 {
     return (DCMmosaicRows > 1 || DCMmosaicCols > 1) && DCMmosaicRows > 0 && DCMmosaicCols > 0;
@@ -418,26 +425,21 @@ bool DisplayEngine::showSlices(int slice, double width)
 
     std::vector<uint8_t> mosaic8;
     std::vector<uint16_t> mosaic16;
+    // A mosaic starts as the first slice's brightest sample all over; each slice then goes into its tile.
+    auto tile = [&](size_t k, auto& mosaic, auto brightest, const auto& slice) {
+        if (tiles <= 1)
+            return;
+        if (k == 0)
+            mosaic.assign(static_cast<size_t>(cols * rows), brightest);
+        placeTile(mosaic, cols, slice, X, Y, static_cast<int>(k), across);
+    };
     for (size_t k = 0; k < slices.size(); ++k) {
         if (!decodeSlice(slices[k], branch))
             return false;
         if (branch == Branch::Grey8)
-            sliceStatistics8(m_scratch.Pixels8, width);
+            tile(k, mosaic8, sliceStatistics8(m_scratch.Pixels8, width), m_scratch.Pixels8);
         else if (branch == Branch::Grey16)
-            sliceStatistics16(m_scratch.Pixels16, width);
-        if (tiles <= 1)
-            continue;
-        const size_t size = static_cast<size_t>(cols * rows);
-        if (branch == Branch::Grey8) {
-            if (k == 0)
-                mosaic8.assign(size, *std::max_element(m_scratch.Pixels8.begin(), m_scratch.Pixels8.end()));
-            placeTile(mosaic8, cols, m_scratch.Pixels8, X, Y, static_cast<int>(k), across);
-        } else {
-            if (k == 0)
-                mosaic16.assign(size, *std::max_element(m_scratch.Pixels16.begin(), m_scratch.Pixels16.end(),
-                                                        [this](uint16_t a, uint16_t b) { return storedOf(a) < storedOf(b); }));
-            placeTile(mosaic16, cols, m_scratch.Pixels16, X, Y, static_cast<int>(k), across);
-        }
+            tile(k, mosaic16, sliceStatistics16(m_scratch.Pixels16, width), m_scratch.Pixels16);
     }
 
     BufferCols = static_cast<int32_t>(cols);
@@ -554,7 +556,7 @@ void DisplayEngine::takeFilePalette()
     Palettes.clear();
 }
 
-void DisplayEngine::sliceStatistics8(std::span<const uint8_t> samples, double width)
+uint8_t DisplayEngine::sliceStatistics8(std::span<const uint8_t> samples, double width)
 {
     const auto [low, high] = std::minmax_element(samples.begin(), samples.end());
     SliceMin = WindowLow = *low;
@@ -565,30 +567,14 @@ void DisplayEngine::sliceStatistics8(std::span<const uint8_t> samples, double wi
         DCMwinWidth = SliceRange;
         DCMwinCenter = SliceMid;
     }
+    return *high;
 }
 
-void DisplayEngine::sliceStatistics16(std::span<const uint16_t> samples, double width)
+uint16_t DisplayEngine::sliceStatistics16(std::span<const uint16_t> samples, double width)
 {
-    int64_t low = std::numeric_limits<int64_t>::max(), high = std::numeric_limits<int64_t>::min();
-    if (UnsignedSamples) {
-        uint16_t lo = 0xFFFF, hi = 0;
-        for (uint16_t s : samples) {
-            lo = std::min(lo, s);
-            hi = std::max(hi, s);
-        }
-        low = lo;
-        high = hi;
-    } else {
-        int16_t lo = std::numeric_limits<int16_t>::max(), hi = std::numeric_limits<int16_t>::min();
-        for (uint16_t s : samples) {
-            lo = std::min(lo, static_cast<int16_t>(s));
-            hi = std::max(hi, static_cast<int16_t>(s));
-        }
-        low = lo;
-        high = hi;
-    }
-    SliceMin = RescaleFromBuffer(static_cast<int32_t>(low));
-    SliceMax = RescaleFromBuffer(static_cast<int32_t>(high));
+    const auto [low, high] = UnsignedSamples ? storedRange<uint16_t>(samples) : storedRange<int16_t>(samples);
+    SliceMin = RescaleFromBuffer(static_cast<int32_t>(storedOf(low)));
+    SliceMax = RescaleFromBuffer(static_cast<int32_t>(storedOf(high)));
     SliceRange = saturate32(int64_t(SliceMax) - SliceMin);
     SliceMid = saturate32(SliceMin + (int64_t(SliceMax) - SliceMin) / 2);
     if (width < 0) {
@@ -598,6 +584,7 @@ void DisplayEngine::sliceStatistics16(std::span<const uint16_t> samples, double 
         DCMwinWidth = SliceRange;
         ContrastCentre = SliceMid;
     }
+    return high;
 }
 
 // Colour stored as luminance and chrominance is shown as red, green and blue. Lossy JPEG frames come from the
@@ -720,7 +707,7 @@ void DisplayEngine::buildPicture(int rows, int cols, int bits, std::vector<uint8
 
 void DisplayEngine::UpdatePalette(bool Refresh, int Width8)
 {
-    if (Header.BitsAllocated > 8 && PixelsRGB.empty()) {
+    if (IsGrey16()) {
         if (Refresh)
             RefreshZoom();
         return;

@@ -89,6 +89,9 @@ public:
     void DisplayImage(bool ResetContrast, int Slice, double Width, double Centre);
     // DCMslice <- 0 and DisplayImage(false, the slice shown, DCMwinWidth, DCMwinCenter).
     void Redisplay();
+    // Shows slice Slice in the window shown (DisplayImage(false, Slice, DCMwinWidth, DCMwinCenter)); one below 1
+    // shows slice 1. False, and nothing changes, when no image was read or Slice is above ImageSlices().
+    bool ShowSlice(int Slice);
     void RescaleClear();
     void RescaleInit();
     int32_t RescaleFromBuffer(int32_t stored) const;
@@ -99,6 +102,9 @@ public:
     void SetDimension(int Rows, int Cols, int Bits, std::span<const uint8_t> Buffer, bool ApplyWindow);
     // Redisplays an 8-bit grey or colour image with the window in angle form (ContrastCentre, ContrastAngle).
     void UpdatePalette(bool Refresh, int Width8);
+    // Whether the image has more than 8 bits and no colour buffer: its window is set in real units
+    // (Scale16to8bit) rather than in angle form, and its imaging copy is 16-bit grey.
+    bool IsGrey16() const { return Header.BitsAllocated > 8 && PixelsRGB.empty(); }
     // Rebuilds DisplayPalette from DCMcolorScheme.
     void ColorScheme();
 
@@ -210,8 +216,9 @@ private:
     bool sizeCheck(const DICOMdata& header, const RandomAccessFile& file, int slice);
     bool decodeSlice(int b, Branch branch);
     void takeFilePalette();
-    void sliceStatistics8(std::span<const uint8_t> samples, double width);
-    void sliceStatistics16(std::span<const uint16_t> samples, double width);
+    // The slice's range (and, with no width given, the window); each gives the slice's brightest sample.
+    uint8_t sliceStatistics8(std::span<const uint8_t> samples, double width);
+    uint16_t sliceStatistics16(std::span<const uint16_t> samples, double width);
     int64_t storedOf(uint16_t raw) const { return UnsignedSamples ? raw : static_cast<int16_t>(raw); }
     void convertYbr(std::vector<uint8_t>& rgb) const;
     void window16(double centre, double width);

@@ -35,7 +35,8 @@ void PickablePointObject::assignPickable(const PickablePointObject& source)
     ActiveColor = source.ActiveColor;
 }
 
-void PickablePointObject::drawHandles(DrawingCanvas& canvas, int32_t count)
+void PickablePointObject::drawFigure(DrawingCanvas& canvas, int32_t count)
 {
     Points.drawHandles(canvas, ZoomFactor, count, ActivePoint, SpotColor, ActiveColor, ActiveIndex);
+    drawEdges(canvas);
 }

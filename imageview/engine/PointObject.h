@@ -36,6 +36,8 @@ protected:
     // The points, line colour, pixel sizes and zoom of the source.
     void assignPoints(const PointObject& source);
     int32_t toStored(int32_t canvas) const { return canvasToStored(canvas, ZoomFactor); }
+    // A pen line in LineColor from each entry to the next, at the zoom.
+    void drawEdges(DrawingCanvas& canvas) const { Points.drawEdges(canvas, ZoomFactor, LineColor); }
 
     PointList Points;
     ColorValue LineColor = 0;
@@ -67,8 +69,9 @@ protected:
     using PointObject::PointObject;
     // AssignPoints plus the selection's index and colours; the copy has no selected vertex of its own.
     void assignPickable(const PickablePointObject& source);
-    // Handles of the first `count` vertices; the selected one in ActiveColor, which sets ActiveIndex.
-    void drawHandles(DrawingCanvas& canvas, int32_t count);
+    // Handles of the first `count` vertices (the selected one in ActiveColor, which sets ActiveIndex), then
+    // the edges.
+    void drawFigure(DrawingCanvas& canvas, int32_t count);
 
     TiPoint* ActivePoint = nullptr;
     int32_t ActiveIndex = 0;

@@ -52,8 +52,7 @@ void TiAngle::Recalc()
 
 void TiAngle::Draw(DrawingCanvas& canvas)
 {
-    drawHandles(canvas, Points.vertexCount());
-    Points.drawEdges(canvas, ZoomFactor, LineColor);
+    drawFigure(canvas, Points.vertexCount());
     if (Points.count() == 3) {
         Recalc();
         drawArc(canvas);
@@ -79,8 +78,7 @@ void TiAngle::drawArc(DrawingCanvas& canvas) const
 
 void TiAngle::DrawOffscreen(DrawingCanvas& canvas)
 {
-    drawHandles(canvas, Points.vertexCount() - 1);
-    Points.drawEdges(canvas, ZoomFactor, LineColor);
+    drawFigure(canvas, Points.vertexCount() - 1);
 }
 
 void TiAngle::Assign(const TiAngle& source)

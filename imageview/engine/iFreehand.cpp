@@ -49,7 +49,7 @@ int32_t TiFreehand::MidY() const
 
 void TiFreehand::Draw(DrawingCanvas& canvas) const
 {
-    Points.drawEdges(canvas, ZoomFactor, LineColor);
+    drawEdges(canvas);
 }
 
 void TiFreehand::Assign(const TiFreehand& source)

@@ -14,8 +14,7 @@ int32_t TiLine::coordinate(int32_t index, int32_t (TiPoint::*get)() const) const
 
 void TiLine::Draw(DrawingCanvas& canvas)
 {
-    drawHandles(canvas, Points.vertexCount());
-    Points.drawEdges(canvas, ZoomFactor, LineColor);
+    drawFigure(canvas, Points.vertexCount());
 }
 
 void TiLine::Assign(const TiLine& source)

@@ -26,8 +26,7 @@ void TiPolygon::DeleteActivePoint()
 
 void TiPolygon::Draw(DrawingCanvas& canvas)
 {
-    drawHandles(canvas, Points.vertexCount());
-    Points.drawEdges(canvas, ZoomFactor, LineColor);
+    drawFigure(canvas, Points.vertexCount());
 }
 
 void TiPolygon::Assign(const TiPolygon& source)

@@ -4,20 +4,6 @@
 
 #include <utility>
 
-namespace {
-
-template <class T>
-std::shared_ptr<T> copyOf(const std::shared_ptr<T>& source)
-{
-    if (!source)
-        return nullptr;
-    auto copy = std::make_shared<T>();
-    copy->Assign(*source);
-    return copy;
-}
-
-} // namespace
-
 int32_t DrawingNameTextId(int32_t kind)
 {
     switch (kind) {
@@ -65,11 +51,11 @@ void TDrawObject::Assign(const TDrawObject& source)
     Value = source.Value;
     if (const DrawRect* rect = source.KindRect())
         *KindRect() = *rect;
-    Line2 = Kind == itLine2 ? copyOf(source.Line2) : nullptr;
-    Polygon = Kind == itPolygon ? copyOf(source.Polygon) : nullptr;
-    Freehand = Kind == itFreehand ? copyOf(source.Freehand) : nullptr;
-    Angle = Kind == itAngle ? copyOf(source.Angle) : nullptr;
-    Annotation = Kind == itText ? copyOf(source.Annotation) : nullptr;
+    Line2 = Kind == itLine2 ? CopyOf(source.Line2) : nullptr;
+    Polygon = Kind == itPolygon ? CopyOf(source.Polygon) : nullptr;
+    Freehand = Kind == itFreehand ? CopyOf(source.Freehand) : nullptr;
+    Angle = Kind == itAngle ? CopyOf(source.Angle) : nullptr;
+    Annotation = Kind == itText ? CopyOf(source.Annotation) : nullptr;
 }
 
 DrawObjectList CopyToOtherFrames(const TDrawObject& record, int32_t frameCount)

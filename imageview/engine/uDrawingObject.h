@@ -82,6 +82,17 @@ public:
 
 using DrawObjectList = std::vector<std::shared_ptr<TDrawObject>>;
 
+// A drawing object of its own with everything of the source (its Assign); none for none.
+template <class Object>
+std::shared_ptr<Object> CopyOf(const std::shared_ptr<Object>& source)
+{
+    if (!source)
+        return nullptr;
+    auto copy = std::make_shared<Object>();
+    copy->Assign(*source);
+    return copy;
+}
+
 // Copies of the record for every other frame of an image with frameCount frames, in frame order, each with
 // its own Frame: what the all-frames layer appends after the record itself.
 DrawObjectList CopyToOtherFrames(const TDrawObject& record, int32_t frameCount);

@@ -344,6 +344,19 @@ bool WriteJpeg2000File(const std::string& path, const RasterImage& image, int qu
            WriteFileAtomically(path, bytes, error);
 }
 
+bool WritePictureFile(const std::string& path, const RasterImage& image, int quality, std::string& error)
+{
+    switch (SavedFormatOf(path)) {
+    case SavedFormat::Jpeg:
+        return WriteJpegFile(path, image, quality, error);
+    case SavedFormat::Jpeg2000:
+        return WriteJpeg2000File(path, image, quality, error);
+    case SavedFormat::Bitmap:
+        break;
+    }
+    return WriteBitmapFile(path, image, error);
+}
+
 bool WriteHeaderListing(const std::string& imageFile, const std::string& textFile, MessageSink& messages)
 {
     std::error_code ec;

@@ -33,6 +33,9 @@ bool WriteBitmapFile(const std::string& path, const RasterImage& image, std::str
 bool WriteJpegFile(const std::string& path, const RasterImage& image, int quality, std::string& error);
 // A JP2 file with one or three components: lossless at quality 100, otherwise compressed 100 / quality times.
 bool WriteJpeg2000File(const std::string& path, const RasterImage& image, int quality, std::string& error);
+// One of the three by the upper-case extension of the name (SavedFormatOf): ".JPG" and ".JPEG" as JPEG and ".JP2"
+// as JPEG 2000 at `quality`, anything else as a Windows bitmap under the name as it stands.
+bool WritePictureFile(const std::string& path, const RasterImage& image, int quality, std::string& error);
 
 // Writes the header listing of `imageFile` to `textFile` as one line (HeaderListingLine), after asking before
 // replacing an existing text file. Reports through `messages` a missing image file, a file whose header

@@ -4,7 +4,6 @@
 #include "frame/core/uDicomObject.h"
 #include "frame/core/uFunctions.h"
 #include "imageview/ui/ImageWindowFiles.h"
-#include "imageview/ui/ImageWindowRules.h"
 #include "platform/MessageSink.h"
 
 #include <algorithm>
@@ -62,20 +61,8 @@ bool SaveBasketPicture(const Picture& picture, const std::string& name, int qual
         messages.information("You need to load an image before you can save it to disk.");
         return false;
     }
-    const RasterImage raster = RasterOf(picture);
     std::string error;
-    bool saved = false;
-    switch (SavedFormatOf(name)) {
-    case SavedFormat::Jpeg:
-        saved = WriteJpegFile(name, raster, quality, error);
-        break;
-    case SavedFormat::Jpeg2000:
-        saved = WriteJpeg2000File(name, raster, quality, error);
-        break;
-    case SavedFormat::Bitmap:
-        saved = WriteBitmapFile(name, raster, error);
-        break;
-    }
+    const bool saved = WritePictureFile(name, RasterOf(picture), quality, error);
     if (!saved)
         messages.error(error);
     return saved;

@@ -352,9 +352,8 @@ void TDicomImage::armTrackBars()
 
 void TDicomImage::setDCMslice(int slice)
 {
-    if (!m_engine.HeaderOK || slice > DCMimageSlices())
+    if (!m_engine.ShowSlice(slice))
         return;
-    m_engine.DisplayImage(false, slice, m_engine.DCMwinWidth, m_engine.DCMwinCenter);
     m_engine.KeepCleanCopies(false);
     showSliceText();
 }

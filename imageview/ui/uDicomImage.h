@@ -376,8 +376,6 @@ private:
     void drawingMouseMove(Qt::MouseButtons held, QPoint p);
     void textMouseMove(QPoint p);
     void dragMouseMove(QPoint p);
-    // Whether a contrast drag works on 16-bit samples (else on an 8-bit or colour picture's palette).
-    bool contrastOn16Bits() const;
     // The annotation's text rectangle on the layer, corners included.
     bool onAnnotation(QPoint p) const;
     // A status text of the length, angle or area measured now.

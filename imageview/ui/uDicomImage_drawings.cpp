@@ -1,7 +1,6 @@
 // The image window's drawings: the transparent drawing layer over the picture, the drawing records of all
 // frames (made, drawn, highlighted, deleted and cleared) with the drawing chronology kept in step, and the
 // imaging copy of the image operations.
-#include "imageview/ui/PanelStatusBar.h"
 #include "imageview/ui/QPainterCanvas.h"
 #include "imageview/ui/uDicomImage.h"
 #include "imageview/ui/uDrawingChronology.h"
@@ -67,14 +66,6 @@ void drawShape(QPainter& painter, int kind, const PictureRect& r, ColorValue pen
     }
     painter.setPen(QPen(ToQColor(pen), 1, Qt::SolidLine));
     painter.setBrush(Qt::NoBrush);
-}
-
-template <class Object>
-std::shared_ptr<Object> copyOf(const std::shared_ptr<Object>& object)
-{
-    auto copy = std::make_shared<Object>();
-    copy->Assign(*object);
-    return copy;
 }
 
 } // namespace
@@ -270,21 +261,21 @@ void TDicomImage::AddDrawObject(bool force)
             else
                 dropGrowingGroup();
             if (tool == itPolygon) {
-                record->Polygon = copyOf(CurrentPolygon);
+                record->Polygon = CopyOf(CurrentPolygon);
                 record->Value = std::abs(DCMarea());
             } else {
-                record->Angle = copyOf(CurrentAngle);
+                record->Angle = CopyOf(CurrentAngle);
                 record->Value = CurrentAngle->GetAngle();
             }
             break;
         case itFreehand:
             DrawPending = false;
-            record->Freehand = copyOf(CurrentFreehand);
+            record->Freehand = CopyOf(CurrentFreehand);
             record->Value = std::abs(DCMarea());
             break;
         case itLine2:
             DrawPending = false;
-            record->Line2 = copyOf(CurrentLine);
+            record->Line2 = CopyOf(CurrentLine);
             record->Value = DCMlineMM();
             break;
         case itShape:
@@ -292,7 +283,7 @@ void TDicomImage::AddDrawObject(bool force)
             break;
         case itText:
             CurrentAnnotation->SetObjectIndex(GetDrawObjectCount());
-            record->Annotation = copyOf(CurrentAnnotation);
+            record->Annotation = CopyOf(CurrentAnnotation);
             break;
         default: // the line kinds
             *record->KindRect() = ScreenRectToImage(m_engine.LiveRect);
@@ -449,7 +440,7 @@ void TDicomImage::PictureToImaging()
 void TDicomImage::ImagingToPicture()
 {
     m_engine.SetPicture(PictureFromImaging(m_engine.ImagingCopy));
-    if (m_engine.Header.BitsAllocated > 8 && m_engine.PixelsRGB.empty())
+    if (m_engine.IsGrey16())
         ConvertToGrey16(m_engine.ImagingCopy);
 }
 

@@ -40,22 +40,13 @@ void TDicomImage::Set_DCMsaveToFile(const QString& fileName)
         m_messages.information("You need to load an image before you can save it to disk.");
         return;
     }
-    const std::string name = fileName.toStdString();
-    const int quality = JpegQualityOf(ConfFile->GetJpegQuality());
+    // A bitmap goes under the name with ".bmp" for its extension.
+    const std::string name = SavedFileName(fileName.toStdString());
+    // JPEG 2000 takes the picture as the engine made it, without drawings.
+    const RasterImage raster = SavedFormatOf(name) == SavedFormat::Jpeg2000 ? RasterOf(m_engine.picture())
+                                                                          : rasterOf(pictureWithDrawings());
     std::string error;
-    bool saved = false;
-    switch (SavedFormatOf(name)) {
-    case SavedFormat::Jpeg:
-        saved = WriteJpegFile(name, rasterOf(pictureWithDrawings()), quality, error);
-        break;
-    case SavedFormat::Jpeg2000: // the picture as the engine made it, without drawings
-        saved = WriteJpeg2000File(name, RasterOf(m_engine.picture()), quality, error);
-        break;
-    case SavedFormat::Bitmap:
-        saved = WriteBitmapFile(SavedFileName(name), rasterOf(pictureWithDrawings()), error);
-        break;
-    }
-    if (!saved)
+    if (!WritePictureFile(name, raster, JpegQualityOf(ConfFile->GetJpegQuality()), error))
         m_messages.error(error);
 }
 

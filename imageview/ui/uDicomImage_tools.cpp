@@ -339,17 +339,12 @@ void TDicomImage::drawingMouseDown(Qt::MouseButton button, Qt::MouseButtons held
     }
 }
 
-bool TDicomImage::contrastOn16Bits() const
-{
-    return m_engine.Header.BitsAllocated > 8 && m_engine.PixelsRGB.empty();
-}
-
 void TDicomImage::contrastMouseDown(QPoint p)
 {
     if (!m_engine.IsMedicalImage)
         return;
     PanStart = {-1, -1};
-    m_contrastFrom = contrastOn16Bits()
+    m_contrastFrom = m_engine.IsGrey16()
                          ? ContrastStart16(DCMwinCenter(), DCMwinWidth(), m_engine.SliceMin, m_engine.SliceMax)
                          : ContrastStart8(DCMwinCenter(), DCMwinWidth());
     m_engine.ContrastAngle = m_contrastFrom.Angle;
@@ -528,7 +523,7 @@ void TDicomImage::dragMouseMove(QPoint p)
     } else if (DCMtool() == itContrast) {
         const int dx = p.x() - m_contrastStart.x();
         const int dy = p.y() - m_contrastStart.y();
-        if (contrastOn16Bits()) {
+        if (m_engine.IsGrey16()) {
             const WindowCentreWidth w =
                 ContrastMove16(m_contrastFrom, dx, dy, m_engine.SliceMin, m_engine.SliceMax);
             m_engine.Scale16to8bit(w.Centre, w.Width);

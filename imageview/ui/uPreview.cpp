@@ -11,7 +11,6 @@
 #include "platform/MessageSink.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QMouseEvent>
@@ -40,7 +39,7 @@ QString langText(int id)
     return ConfFile ? QString::fromStdString(ConfFile->LangText(id)) : QString();
 }
 
-// The hourglass while the basket loads files.
+// The palette with a black window colour, behind the thumbnails.
 QPalette blackPalette(QPalette palette)
 {
     palette.setColor(QPalette::Window, Qt::black);
@@ -246,8 +245,7 @@ void TPreview::setDCMoverlayOn(bool on)
 
 void TPreview::setDCMslice(int slice)
 {
-    if (m_engine.HeaderOK && slice <= DCMimageSlices())
-        m_engine.DisplayImage(false, slice, m_engine.DCMwinWidth, m_engine.DCMwinCenter);
+    m_engine.ShowSlice(slice);
 }
 
 void TPreview::Set_DCMsaveToFile(const QString& fileName)

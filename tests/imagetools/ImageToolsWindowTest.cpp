@@ -6,7 +6,6 @@
 #include "frame/core/uFunctions.h"
 #include "frame/ui/MAIN.h"
 #include "imageview/ui/ImageControl.h"
-#include "imageview/ui/PanelStatusBar.h"
 #include "imageview/ui/uDrawingChronology.h"
 #include "tests/imagewindow/ImageWindowTestSupport.h"
 
@@ -92,10 +91,6 @@ protected:
     const std::string aniso = fixture("imagetools/aniso.dcm");                 // columns 0.5, rows 0.25 mm apart
     const std::string frames5 = fixture("imagetools/frames5.dcm");             // 5 frames, 0.5 x 0.5 mm
 
-    static QString panel(TDicomImage* image, int n)
-    {
-        return image->findChild<PanelStatusBar*>("StatusBar")->panelText(n);
-    }
     static QRgb layerPixel(TDicomImage* image, QPoint p)
     {
         return image->findChild<ImageControl*>("ImageDrawing")->picture().pixel(p);
@@ -133,9 +128,9 @@ TEST_F(ImageTools, DistanceLineMeasuresInMillimetresAtEveryZoom)
         mouse.drag({10 * f, 10 * f}, {40 * f, 50 * f});
         mouse.move({40 * f, 50 * f});
         EXPECT_DOUBLE_EQ(image->DCMlineMM(), 25) << zoom;
-        EXPECT_EQ(panel(image, 5), "L: 25.00") << zoom;
-        EXPECT_EQ(panel(image, 7), "hor: 15.00 px") << zoom;
-        EXPECT_EQ(panel(image, 8), "ver: 20.00 px") << zoom;
+        EXPECT_EQ(statusText(image, 5), "L: 25.00") << zoom;
+        EXPECT_EQ(statusText(image, 7), "hor: 15.00 px") << zoom;
+        EXPECT_EQ(statusText(image, 8), "ver: 20.00 px") << zoom;
         ASSERT_EQ(image->GetDrawObjectCount(), 1) << zoom;
         const TDrawObject& record = *image->DrawList[0];
         EXPECT_EQ(record.Kind, itLine);
@@ -160,8 +155,8 @@ TEST_F(ImageTools, PointerPositionIsReadInImagePixels)
     TDicomImage* image = host.open(spacing05);
     image->setDCMzoomPct(200);
     Mouse(image).move({41, 61}); // image pixel (20, 30) of 0.5 mm
-    EXPECT_EQ(panel(image, 3), "x: 10.00");
-    EXPECT_EQ(panel(image, 4), "y: 15.00");
+    EXPECT_EQ(statusText(image, 3), "x: 10.00");
+    EXPECT_EQ(statusText(image, 4), "y: 15.00");
     EXPECT_EQ(image->DCMgetX(), 41);
     EXPECT_EQ(image->DCMgetY(), 61);
 }
@@ -221,7 +216,7 @@ TEST_F(ImageTools, PolygonOfFourClicksLeavesOneRecordOfItsFinalArea)
     // The right button takes the nearest vertex along: (60, 60) to (80, 60) makes a trapezoid of 2000 pixels.
     mouse.press({62, 62}, Qt::RightButton);
     mouse.move({80, 60});
-    EXPECT_EQ(panel(image, 6), "A: 500.00");
+    EXPECT_EQ(statusText(image, 6), "A: 500.00");
     mouse.release({80, 60}, Qt::RightButton);
     ASSERT_EQ(image->GetDrawObjectCount(), 1);
     EXPECT_DOUBLE_EQ(image->DrawList[0]->Value, 500);
@@ -251,7 +246,7 @@ TEST_F(ImageTools, FreehandCurveMeasuresItsAreaAndItsExtremePoints)
     ASSERT_EQ(image->GetDrawObjectCount(), 1);
     EXPECT_EQ(image->DrawList[0]->Kind, itFreehand);
     EXPECT_DOUBLE_EQ(image->DrawList[0]->Value, 400);
-    EXPECT_EQ(panel(image, 6), "A: 400.00");
+    EXPECT_EQ(statusText(image, 6), "A: 400.00");
     EXPECT_DOUBLE_EQ(image->DCMarea(), 400);
     // Topmost, bottommost, leftmost and rightmost points (the first of equals), the ends and their midpoint.
     EXPECT_EQ(image->DCMxMin(), 20);
@@ -296,7 +291,7 @@ TEST_F(ImageTools, AngleOfThreeClicksAndItsDraggedLeg)
     // The second leg dragged to point down: 180 degrees.
     mouse.press({70, 50}, Qt::RightButton);
     mouse.move({50, 70});
-    EXPECT_EQ(panel(image, 5), "V: 180.00");
+    EXPECT_EQ(statusText(image, 5), "V: 180.00");
     mouse.release({50, 70}, Qt::RightButton);
     ASSERT_EQ(image->GetDrawObjectCount(), 1);
     EXPECT_DOUBLE_EQ(image->DrawList[0]->Value, 180);
@@ -324,7 +319,7 @@ TEST_F(ImageTools, TwoPointLineIsRecordedOnceAndMeasuredAsItsEndMoves)
     // The end (40, 50) dragged to (40, 10): 30 pixels across, 15 mm.
     mouse.press({41, 49}, Qt::RightButton);
     mouse.move({40, 10});
-    EXPECT_EQ(panel(image, 5), "L: 15.00");
+    EXPECT_EQ(statusText(image, 5), "L: 15.00");
     mouse.release({40, 10}, Qt::RightButton);
     ASSERT_EQ(image->GetDrawObjectCount(), 1);
     EXPECT_DOUBLE_EQ(image->DrawList[0]->Value, 15);
@@ -547,7 +542,7 @@ TEST_F(ImageTools, HighlightedDrawingsAreEditedInPlaceAndDeleted)
     image->HighlightDrawObject(0);
     EXPECT_EQ(image->DCMslice(), 2);
     EXPECT_EQ(image->DCMtool(), itLine);
-    EXPECT_EQ(panel(image, 2), "2/5");
+    EXPECT_EQ(statusText(image, 2), "2/5");
     EXPECT_EQ(image->SelectedDraw, 0);
     EXPECT_EQ(layerPixel(image, {25, 30}), kOpaqueWhite);
     EXPECT_EQ(qAlpha(layerPixel(image, {40, 20})), 0); // the polygon is on frame 4

@@ -1,7 +1,6 @@
 // A real image window on real files: sizes, frames, the player, the wheel, limits of its properties, the
 // track bars, the clipboard and what it shows.
 #include "imageview/engine/DisplayEngine.h"
-#include "imageview/ui/PanelStatusBar.h"
 #include "tests/imagewindow/ImageWindowTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -20,11 +19,6 @@
 using namespace kxtest;
 
 namespace {
-
-QString statusText(TDicomImage* image, int panel)
-{
-    return image->findChild<PanelStatusBar*>("StatusBar")->panelText(panel);
-}
 
 void turnWheel(TDicomImage* image, int delta)
 {

@@ -1,6 +1,7 @@
 #include "tests/imagewindow/ImageWindowTestSupport.h"
 
 #include "frame/core/uFunctions.h"
+#include "imageview/ui/PanelStatusBar.h"
 #include "platform/Numbers.h"
 
 #include <QApplication>
@@ -45,6 +46,11 @@ TDicomImage* MdiHost::open(const std::string& path)
 QMdiSubWindow* MdiHost::frameOf(TDicomImage* image)
 {
     return qobject_cast<QMdiSubWindow*>(image->parentWidget());
+}
+
+QString statusText(TDicomImage* image, int panel)
+{
+    return image->findChild<PanelStatusBar*>("StatusBar")->panelText(panel);
 }
 
 PnmSize pnmSize(const std::string& path)

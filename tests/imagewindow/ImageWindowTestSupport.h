@@ -45,6 +45,9 @@ struct MdiHost {
     static QMdiSubWindow* frameOf(TDicomImage* image);
 };
 
+// The text of a panel of an image window's status bar.
+QString statusText(TDicomImage* image, int panel);
+
 // The size of a PNM file's picture ("P5"/"P6" header), or {-1, -1}.
 struct PnmSize {
     int width = -1, height = -1;

@@ -5,13 +5,11 @@
 // labels as Label=x,y,text. Messages go to standard error as "MESSAGE: text". Exit status 1 when no picture
 // was made, 2 for a wrong command line.
 #include "imageview/engine/DisplayEngine.h"
+#include "imageview/ui/PictureImage.h"
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
 
-#include <QImage>
-
 #include <cstdio>
-#include <cstring>
 #include <optional>
 #include <string>
 
@@ -38,20 +36,6 @@ bool parseInt(const char* text, int& value)
         return false;
     value = v;
     return true;
-}
-
-QImage toImage(const Picture& p)
-{
-    if (p.rgb) {
-        QImage image(p.pixels.data(), p.width, p.height, p.width * 3, QImage::Format_RGB888);
-        return image.copy();
-    }
-    QImage image(p.pixels.data(), p.width, p.height, p.width, QImage::Format_Indexed8);
-    QList<QRgb> table;
-    for (uint32_t c : p.table)
-        table.push_back(0xFF000000u | c);
-    image.setColorTable(table);
-    return image.convertToFormat(QImage::Format_RGB888);
 }
 
 } // namespace
@@ -103,8 +87,8 @@ int main(int argc, char** argv)
         engine.ColorScheme();
         engine.Redisplay();
     }
-    if (frame && engine.HeaderOK && *frame <= engine.ImageSlices())
-        engine.DisplayImage(false, *frame, engine.DCMwinWidth, engine.DCMwinCenter);
+    if (frame)
+        engine.ShowSlice(*frame);
     if (window) {
         engine.DCMwinCenter = window->first;
         engine.SetWinWidth(window->second);
@@ -129,7 +113,7 @@ int main(int argc, char** argv)
     if (picture.empty())
         return 1;
     if (!out.empty()) {
-        QImage image = toImage(picture);
+        QImage image = ToQImage(picture);
         if (host.shownAt.width != picture.width || host.shownAt.height != picture.height)
             image = image.scaled(host.shownAt.width, host.shownAt.height); // the control stretches its picture
         if (!image.save(QString::fromStdString(out), "PNG")) {
