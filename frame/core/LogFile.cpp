@@ -1,6 +1,7 @@
 #include "frame/core/LogFile.h"
 
-#include <cerrno>
+#include "platform/FileIo.h"
+
 #include <ctime>
 #include <fcntl.h>
 #include <unistd.h>
@@ -118,15 +119,7 @@ void LogFile::writerLoop()
         m_writing = true;
         int fd = m_fd;
         lock.unlock();
-        size_t done = 0;
-        while (done < chunk.size()) {
-            ssize_t n = ::write(fd, chunk.data() + done, chunk.size() - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break; // a full disk loses the lines rather than stopping the program
-            done += static_cast<size_t>(n);
-        }
+        WriteAll(fd, chunk); // a full disk loses the lines rather than stopping the program
         lock.lock();
         m_writing = false;
         m_drained.notify_all();
