@@ -6,6 +6,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+namespace {
+// "2026-12-14 14:42:34": the local date and time of the banners.
+constexpr const char* kBannerTime = "%Y-%m-%d %H:%M:%S";
+} // namespace
+
 LogFile& LogFile::instance()
 {
     static LogFile log;
@@ -26,11 +31,6 @@ std::string LocalTimeText(const char* format)
     return std::string(buf, std::strftime(buf, sizeof buf, format, &tm));
 }
 
-std::string LogTimestamp()
-{
-    return LocalTimeText("%Y-%m-%d %H:%M:%S");
-}
-
 bool LogFile::start(const std::string& path, std::string_view program, std::string_view version)
 {
     std::lock_guard lock(m_mutex);
@@ -44,7 +44,7 @@ bool LogFile::start(const std::string& path, std::string_view program, std::stri
     m_program = std::string(program);
     m_running = true;
     m_stopping = false;
-    m_queue.push_back(m_program + " " + std::string(version) + " started " + LogTimestamp());
+    m_queue.push_back(m_program + " " + std::string(version) + " started " + LocalTimeText(kBannerTime));
     m_writer = std::thread(&LogFile::writerLoop, this);
     m_wake.notify_one();
     return true;
@@ -56,7 +56,7 @@ void LogFile::stop()
         std::lock_guard lock(m_mutex);
         if (!m_running)
             return;
-        m_queue.push_back(m_program + " stopped " + LogTimestamp());
+        m_queue.push_back(m_program + " stopped " + LocalTimeText(kBannerTime));
         m_stopping = true;
         m_running = false;
     }
