@@ -29,6 +29,7 @@ extern std::string LastActiveImageCaption; // caption (file path) of the image w
 
 // ---- File names ----------------------------------------------------------------------------------------------
 // Extensions are the part of the file name from its last dot on, compared without case.
+std::string LowerExtension(std::string_view path); // lower-cased; empty when the name has no dot
 bool IsVideoFile(std::string_view path); // .avi .mpeg .mpg .swf
 bool IsImageFile(std::string_view path); // .jpg .jpeg .bmp .jp2 .j2f
 bool IsJpegFile(std::string_view path);  // .jpg .jpeg
