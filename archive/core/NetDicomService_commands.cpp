@@ -57,15 +57,6 @@ std::string absoluteFile(const std::string& path)
     return ec ? path : p.lexically_normal().string();
 }
 
-// A folder as an argument: without its trailing '/'.
-std::string folderArgument(const std::string& folder)
-{
-    std::string f = folder;
-    while (f.size() > 1 && f.back() == '/')
-        f.pop_back();
-    return f;
-}
-
 // A folder setting made absolute, ending in '/': a relative one lies in the program folder, and an empty one is
 // the program folder, the current folder of the programs in the releases the settings were made for.
 std::string resolveFolder(const std::string& stored)
@@ -219,7 +210,7 @@ CommandLine findscuCommand(const std::string& prefix, const std::function<void(A
     // them to PREFIX0001.dcm ... in the program folder.
     a.add("-X");
     a.add("-od");
-    a.add(folderArgument(TNetDicomService::ResponseFolder(prefix)));
+    a.add(WithoutTrailingSlashes(TNetDicomService::ResponseFolder(prefix)));
     levelPart(a);
     a.flag("-d", c.GetMovescuDebugMode());
     addPeer(a, c.GetMovescuAet(), c.GetMovescuAec(), c.GetMovescuPeer(), c.GetMovescuPortNumber());
@@ -324,7 +315,7 @@ CommandLine TNetDicomService::StorescpCommand()
     // The receive folder is always given, absolute: the files land where the settings say whatever the
     // current folder of the program is.
     a.add("-od");
-    a.add(folderArgument(ReceiveFolder()));
+    a.add(WithoutTrailingSlashes(ReceiveFolder()));
     if (c.GetStorescpSortInSubdir()) {
         // dcmtk 3.6.7: "-ss" always takes a prefix; an empty one names the subfolders by the time alone.
         a.add("-ss");
@@ -397,7 +388,7 @@ CommandLine TNetDicomService::MovescuCommand(const std::string& patientId, const
     a.number("+P", c.GetMovescuPort());
     addPeer(a, c.GetMovescuAet(), c.GetMovescuAec(), c.GetMovescuPeer(), c.GetMovescuPortNumber());
     a.add("-od");
-    a.add(folderArgument(RetrieveFolder()));
+    a.add(WithoutTrailingSlashes(RetrieveFolder()));
     // dcmtk 3.6.7: movescu reads no profile; accepting every syntax it supports covers what movescu.cfg lists.
     addSyntaxes(a, c.GetMovescuAssociationNegotiationProfile() ? CommandLine{"+xa"} : CommandLine{},
         {{"+x=", MovescuPreferUncompr}, {"+xe", MovescuPreferLittle}, {"+xb", MovescuPreferBig},

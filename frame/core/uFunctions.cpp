@@ -65,13 +65,6 @@ std::string_view trimBlanks(std::string_view s)
     return s;
 }
 
-std::string withoutTrailingSlashes(std::string path)
-{
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    return path;
-}
-
 // One entry of a folder, seen without following a link.
 struct Entry {
     std::string name;
@@ -122,7 +115,7 @@ std::string canonicalFolder(const std::string& path)
 {
     std::error_code ec;
     fs::path p = fs::weakly_canonical(fs::absolute(path, ec), ec);
-    return ec ? withoutTrailingSlashes(path) : withoutTrailingSlashes(p.lexically_normal().string());
+    return ec ? WithoutTrailingSlashes(path) : WithoutTrailingSlashes(p.lexically_normal().string());
 }
 
 std::string homeFolder()
@@ -233,6 +226,13 @@ std::string AddTrailingBackslash(std::string path)
 {
     if (!path.empty() && path.back() != '/')
         path += '/';
+    return path;
+}
+
+std::string WithoutTrailingSlashes(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
     return path;
 }
 
@@ -488,8 +488,8 @@ int FindFiles(const std::string& folder, const std::string& mask, bool recursive
 {
     std::string prefix;
     if (recursive) {
-        std::string rel = withoutTrailingSlashes(folder);
-        std::string top = withoutTrailingSlashes(base);
+        std::string rel = WithoutTrailingSlashes(folder);
+        std::string top = WithoutTrailingSlashes(base);
         if (!top.empty() && rel.starts_with(top))
             rel.erase(0, top.size());
         while (!rel.empty() && rel.front() == '/')
@@ -541,7 +541,7 @@ void ForceFolder(const std::string& path)
     if (path.empty())
         return;
     std::error_code ec;
-    std::string folder = withoutTrailingSlashes(path.front() == '/' ? path : fs::absolute(path, ec).string());
+    std::string folder = WithoutTrailingSlashes(path.front() == '/' ? path : fs::absolute(path, ec).string());
     struct stat st {};
     if (::stat(folder.c_str(), &st) == 0)
         return;

@@ -37,6 +37,8 @@ bool IsJpegFile(std::string_view path);  // .jpg .jpeg
 std::string FileNameNoExt(std::string_view path);
 // Appends '/' to a non-empty path that does not end with it; an empty path stays empty.
 std::string AddTrailingBackslash(std::string path);
+// Drops the trailing '/'s of a path; "/" stays.
+std::string WithoutTrailingSlashes(std::string path);
 
 // ---- Texts and numbers ---------------------------------------------------------------------------------------
 // The first item of the text read as a '/'-delimited list (SetDelimitedList); empty when there is none.
