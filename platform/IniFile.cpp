@@ -1,12 +1,11 @@
 #include "platform/IniFile.h"
 
+#include "platform/FileIo.h"
+
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
-#include <fstream>
-#include <sstream>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,17 +50,6 @@ std::optional<std::string_view> headerName(std::string_view t)
     return trim(t.substr(1, close - 1));
 }
 
-std::string readWhole(const std::string& path, bool& ok)
-{
-    std::ifstream in(path, std::ios::binary);
-    ok = static_cast<bool>(in);
-    if (!ok)
-        return {};
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 std::vector<std::string> splitLines(const std::string& text)
 {
     std::vector<std::string> lines;
@@ -98,8 +86,7 @@ std::shared_ptr<const IniFile::Parsed> IniFile::current() const
     if (m_parsed && m_stampSettled && now == m_stamp)
         return m_parsed;
     auto parsed = std::make_shared<Parsed>();
-    bool ok = false;
-    std::string text = now.exists ? readWhole(m_path, ok) : std::string();
+    std::string text = now.exists ? ReadWholeFile(m_path).value_or(std::string()) : std::string();
     if (text.compare(0, kBom.size(), kBom) == 0)
         text.erase(0, kBom.size());
     Section* sec = nullptr;
@@ -309,10 +296,10 @@ bool IniFile::rewrite(const std::function<void(std::vector<std::string>&)>& edit
     // A file without write permission stays as it is, also for a user who could override the bits.
     if (exists && (::access(m_path.c_str(), W_OK) != 0 || (st.st_mode & 0222) == 0))
         return false;
-    bool ok = false;
-    std::string text = exists ? readWhole(m_path, ok) : std::string();
-    if (exists && !ok)
+    std::optional<std::string> read = exists ? ReadWholeFile(m_path) : std::optional<std::string>("");
+    if (!read)
         return false;
+    std::string text = std::move(*read);
     bool bom = text.compare(0, kBom.size(), kBom) == 0;
     if (bom)
         text.erase(0, kBom.size());
@@ -332,16 +319,7 @@ bool IniFile::rewrite(const std::function<void(std::vector<std::string>&)>& edit
     if (fd < 0)
         return false;
     ::fchmod(fd, exists ? (st.st_mode & 07777) : 0644);
-    size_t done = 0;
-    while (done < out.size()) {
-        ssize_t n = ::write(fd, out.data() + done, out.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += static_cast<size_t>(n);
-    }
-    bool written = done == out.size() && ::fsync(fd) == 0;
+    bool written = WriteAll(fd, out) && ::fsync(fd) == 0;
     written = ::close(fd) == 0 && written;
     if (!written || ::rename(tmp.c_str(), m_path.c_str()) != 0) {
         ::unlink(tmp.c_str());

@@ -5,12 +5,12 @@
 #include "frame/core/ConversionError.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
+#include "imagefiles/WindowedFile.h"
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 
 namespace fs = std::filesystem;
@@ -55,15 +55,6 @@ std::string absoluteFile(const std::string& path)
     std::error_code ec;
     fs::path p = fs::absolute(path, ec);
     return ec ? path : p.lexically_normal().string();
-}
-
-// A folder as an argument: without its trailing '/'.
-std::string folderArgument(const std::string& folder)
-{
-    std::string f = folder;
-    while (f.size() > 1 && f.back() == '/')
-        f.pop_back();
-    return f;
 }
 
 // A folder setting made absolute, ending in '/': a relative one lies in the program folder, and an empty one is
@@ -219,7 +210,7 @@ CommandLine findscuCommand(const std::string& prefix, const std::function<void(A
     // them to PREFIX0001.dcm ... in the program folder.
     a.add("-X");
     a.add("-od");
-    a.add(folderArgument(TNetDicomService::ResponseFolder(prefix)));
+    a.add(WithoutTrailingSlashes(TNetDicomService::ResponseFolder(prefix)));
     levelPart(a);
     a.flag("-d", c.GetMovescuDebugMode());
     addPeer(a, c.GetMovescuAet(), c.GetMovescuAec(), c.GetMovescuPeer(), c.GetMovescuPortNumber());
@@ -324,7 +315,7 @@ CommandLine TNetDicomService::StorescpCommand()
     // The receive folder is always given, absolute: the files land where the settings say whatever the
     // current folder of the program is.
     a.add("-od");
-    a.add(folderArgument(ReceiveFolder()));
+    a.add(WithoutTrailingSlashes(ReceiveFolder()));
     if (c.GetStorescpSortInSubdir()) {
         // dcmtk 3.6.7: "-ss" always takes a prefix; an empty one names the subfolders by the time alone.
         a.add("-ss");
@@ -397,7 +388,7 @@ CommandLine TNetDicomService::MovescuCommand(const std::string& patientId, const
     a.number("+P", c.GetMovescuPort());
     addPeer(a, c.GetMovescuAet(), c.GetMovescuAec(), c.GetMovescuPeer(), c.GetMovescuPortNumber());
     a.add("-od");
-    a.add(folderArgument(RetrieveFolder()));
+    a.add(WithoutTrailingSlashes(RetrieveFolder()));
     // dcmtk 3.6.7: movescu reads no profile; accepting every syntax it supports covers what movescu.cfg lists.
     addSyntaxes(a, c.GetMovescuAssociationNegotiationProfile() ? CommandLine{"+xa"} : CommandLine{},
         {{"+x=", MovescuPreferUncompr}, {"+xe", MovescuPreferLittle}, {"+xb", MovescuPreferBig},
@@ -419,38 +410,37 @@ bool IsUncompressedSyntax(std::string_view uid)
 // The file meta information: 128 bytes of preamble, "DICM", then group 0002 in explicit VR little endian.
 std::string ReadTransferSyntaxUid(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    char magic[4] = {};
-    if (!in.seekg(128) || !in.read(magic, 4) || std::string_view(magic, 4) != "DICM")
+    WindowedFile file;
+    std::string text;
+    if (!file.open(path))
         return {};
-    auto u16 = [](const unsigned char* p) { return uint32_t(p[0] | p[1] << 8); };
+    file.seek(128);
+    file.readInto(text, 4);
+    if (text != "DICM")
+        return {};
     // The meta information is small; a file that claims more is not read further.
     constexpr uint32_t kMaxValue = 1 << 16;
     for (int elements = 0; elements < 256; ++elements) {
-        unsigned char head[8];
-        if (!in.read(reinterpret_cast<char*>(head), 8) || u16(head) != 0x0002)
+        uint16_t group = 0, element = 0, shortLength = 0;
+        std::string vr;
+        if (!file.fits(8) || !file.readWord(true, group) || group != 0x0002)
             return {};
-        uint32_t element = u16(head + 2);
-        std::string_view vr(reinterpret_cast<const char*>(head + 4), 2);
-        uint32_t length = u16(head + 6);
-        if (vr == "OB" || vr == "OW" || vr == "OF" || vr == "SQ" || vr == "UT" || vr == "UN") {
-            unsigned char l[4];
-            if (!in.read(reinterpret_cast<char*>(l), 4))
-                return {};
-            length = u16(l) | u16(l + 2) << 16;
-        }
-        if (length > kMaxValue)
+        file.readWord(true, element);
+        file.readInto(vr, 2);
+        file.readWord(true, shortLength);
+        uint32_t length = shortLength;
+        if ((vr == "OB" || vr == "OW" || vr == "OF" || vr == "SQ" || vr == "UT" || vr == "UN")
+            && !file.readLong(true, length))
+            return {};
+        if (length > kMaxValue || !file.fits(length))
             return {};
         if (element == 0x0010) {
-            std::string value(length, '\0');
-            if (!in.read(value.data(), length))
-                return {};
-            while (!value.empty() && (value.back() == '\0' || value.back() == ' '))
-                value.pop_back();
-            return value;
+            file.readInto(text, length);
+            while (!text.empty() && (text.back() == '\0' || text.back() == ' '))
+                text.pop_back();
+            return text;
         }
-        if (!in.seekg(length, std::ios::cur))
-            return {};
+        file.skip(length);
     }
     return {};
 }

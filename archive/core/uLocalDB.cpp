@@ -60,10 +60,8 @@ int32_t insertAttribute(SqliteDb& db, SqliteStatement& insert, int32_t imageId, 
 
 } // namespace
 
-TLocalDB::TLocalDB(std::string imagesFolderText, std::string databaseName)
-    : m_imagesFolderText(std::move(imagesFolderText)),
-      m_databaseName(std::move(databaseName)),
-      m_db(AppFolder + "KX_Viewer.s3db")
+TLocalDB::TLocalDB(std::string imagesFolderText, const std::string&)
+    : m_imagesFolderText(std::move(imagesFolderText)), m_db(AppFolder + "KX_Viewer.s3db")
 {
 }
 

@@ -12,9 +12,9 @@
 
 class TLocalDB {
 public:
-    // `imagesFolderText` is the localdb-images-folder setting; `databaseName` is kept only. Opens
+    // `imagesFolderText` is the localdb-images-folder setting; the database name is not used. Opens
     // AppFolder + "KX_Viewer.s3db"; throws SqliteError when it cannot.
-    TLocalDB(std::string imagesFolderText, std::string databaseName);
+    TLocalDB(std::string imagesFolderText, const std::string& databaseName);
     TLocalDB(const TLocalDB&) = delete;
     TLocalDB& operator=(const TLocalDB&) = delete;
 
@@ -60,6 +60,5 @@ private:
     std::string archiveName(const std::string& fileName, const std::string& uid);
 
     std::string m_imagesFolderText;
-    std::string m_databaseName;
     SqliteDb m_db;
 };

@@ -1,9 +1,8 @@
 #include "frame/core/ConsoleApp.h"
 
+#include "frame/core/uFunctions.h"
 #include "platform/ProcessRunner.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -15,16 +14,6 @@ namespace {
 constexpr size_t kMaxLine = 256;
 constexpr size_t kReadBlock = 257;
 constexpr std::chrono::milliseconds kExitWait{5000};
-
-std::string upperExtension(const std::string& name)
-{
-    size_t slash = name.rfind('/');
-    std::string_view file = std::string_view(name).substr(slash == std::string::npos ? 0 : slash + 1);
-    size_t dot = file.rfind('.');
-    std::string ext(dot == std::string_view::npos ? std::string_view() : file.substr(dot));
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::toupper(c); });
-    return ext;
-}
 
 // Cuts the output into lines. The list's last entry is the line being written: a carriage return delivers it
 // and lets the next text replace it (progress lines that rewrite themselves leave their last state), a line
@@ -125,8 +114,8 @@ struct OutputFile {
 
 std::string LocateConsoleApp(const std::string& programName)
 {
-    std::string ext = upperExtension(programName);
-    if (!ext.empty() && ext != ".EXE" && ext != ".COM")
+    std::string ext = LowerExtension(programName);
+    if (!ext.empty() && ext != ".exe" && ext != ".com")
         throw EConsoleAppError(programName + " has invalid file extension");
     std::string path = FindProgram(programName);
     if (path.empty())

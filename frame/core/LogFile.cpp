@@ -1,9 +1,15 @@
 #include "frame/core/LogFile.h"
 
-#include <cerrno>
+#include "platform/FileIo.h"
+
 #include <ctime>
 #include <fcntl.h>
 #include <unistd.h>
+
+namespace {
+// "2026-12-14 14:42:34": the local date and time of the banners.
+constexpr const char* kBannerTime = "%Y-%m-%d %H:%M:%S";
+} // namespace
 
 LogFile& LogFile::instance()
 {
@@ -25,11 +31,6 @@ std::string LocalTimeText(const char* format)
     return std::string(buf, std::strftime(buf, sizeof buf, format, &tm));
 }
 
-std::string LogTimestamp()
-{
-    return LocalTimeText("%Y-%m-%d %H:%M:%S");
-}
-
 bool LogFile::start(const std::string& path, std::string_view program, std::string_view version)
 {
     std::lock_guard lock(m_mutex);
@@ -43,7 +44,7 @@ bool LogFile::start(const std::string& path, std::string_view program, std::stri
     m_program = std::string(program);
     m_running = true;
     m_stopping = false;
-    m_queue.push_back(m_program + " " + std::string(version) + " started " + LogTimestamp());
+    m_queue.push_back(m_program + " " + std::string(version) + " started " + LocalTimeText(kBannerTime));
     m_writer = std::thread(&LogFile::writerLoop, this);
     m_wake.notify_one();
     return true;
@@ -55,7 +56,7 @@ void LogFile::stop()
         std::lock_guard lock(m_mutex);
         if (!m_running)
             return;
-        m_queue.push_back(m_program + " stopped " + LogTimestamp());
+        m_queue.push_back(m_program + " stopped " + LocalTimeText(kBannerTime));
         m_stopping = true;
         m_running = false;
     }
@@ -118,15 +119,7 @@ void LogFile::writerLoop()
         m_writing = true;
         int fd = m_fd;
         lock.unlock();
-        size_t done = 0;
-        while (done < chunk.size()) {
-            ssize_t n = ::write(fd, chunk.data() + done, chunk.size() - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break; // a full disk loses the lines rather than stopping the program
-            done += static_cast<size_t>(n);
-        }
+        WriteAll(fd, chunk); // a full disk loses the lines rather than stopping the program
         lock.lock();
         m_writing = false;
         m_drained.notify_all();

@@ -48,5 +48,3 @@ private:
 
 // The local date and time now, in a strftime() format.
 std::string LocalTimeText(const char* format);
-// "2026-12-14 14:42:34": the local date and time used by the banners.
-std::string LogTimestamp();

@@ -1,6 +1,7 @@
 #include "frame/core/uConfigFile.h"
 
 #include "frame/core/ConversionError.h"
+#include "frame/core/uFunctions.h"
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
 
@@ -17,13 +18,6 @@ namespace {
 constexpr std::string_view kMruSection = "MRU";
 constexpr std::string_view kLanguageSection = "Language";
 constexpr std::string_view kDefaultLanguage = "Lang01";
-
-std::string withTrailingSlash(std::string path)
-{
-    if (!path.empty() && path.back() != '/')
-        path += '/';
-    return path;
-}
 
 bool isPageLayout(std::string_view v)
 {
@@ -52,7 +46,7 @@ void requireForm(const Key& key, bool ok, const char* what)
 } // namespace
 
 TConfFile::TConfFile(std::string folder, MessageSink* messages)
-    : m_folder(withTrailingSlash(std::move(folder))), m_ini(m_folder + "conf.ini"), m_messages(messages)
+    : m_folder(AddTrailingBackslash(std::move(folder))), m_ini(m_folder + "conf.ini"), m_messages(messages)
 {
     m_languages = m_ini.sectionValues(kLanguageSection);
     for (auto& [key, path] : m_ini.sectionValues(kMruSection))
@@ -139,7 +133,7 @@ std::string TConfFile::ToRelativePath(const std::string& path) const
 std::string TConfFile::ToAbsolutePath(const std::string& path) const
 {
     bool relative = path.empty() || path.front() != '/';
-    return withTrailingSlash(GetUseRelativePath() && relative ? m_folder + path : path);
+    return AddTrailingBackslash(GetUseRelativePath() && relative ? m_folder + path : path);
 }
 
 std::optional<std::string> TConfFile::readRaw(const Key& key) const

@@ -45,18 +45,9 @@ std::string_view fileNameOf(std::string_view path)
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-std::string lowerExtension(std::string_view path)
-{
-    std::string_view name = fileNameOf(path);
-    size_t dot = name.rfind('.');
-    std::string ext(dot == std::string_view::npos ? std::string_view() : name.substr(dot));
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return ext;
-}
-
 bool extensionIn(std::string_view path, std::initializer_list<std::string_view> extensions)
 {
-    std::string ext = lowerExtension(path);
+    std::string ext = LowerExtension(path);
     return std::find(extensions.begin(), extensions.end(), ext) != extensions.end();
 }
 
@@ -72,13 +63,6 @@ std::string_view trimBlanks(std::string_view s)
     while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ')
         s.remove_suffix(1);
     return s;
-}
-
-std::string withoutTrailingSlashes(std::string path)
-{
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    return path;
 }
 
 // One entry of a folder, seen without following a link.
@@ -131,7 +115,7 @@ std::string canonicalFolder(const std::string& path)
 {
     std::error_code ec;
     fs::path p = fs::weakly_canonical(fs::absolute(path, ec), ec);
-    return ec ? withoutTrailingSlashes(path) : withoutTrailingSlashes(p.lexically_normal().string());
+    return ec ? WithoutTrailingSlashes(path) : WithoutTrailingSlashes(p.lexically_normal().string());
 }
 
 std::string homeFolder()
@@ -206,38 +190,16 @@ bool emptyOpenFolder(int fd)
     return true;
 }
 
-int findFiles(const std::string& folder, const std::string& mask, bool recursive, const std::string& base,
-              std::vector<std::string>& list)
-{
-    std::string prefix;
-    if (recursive) {
-        std::string rel = withoutTrailingSlashes(folder);
-        std::string top = withoutTrailingSlashes(base);
-        if (!top.empty() && rel.starts_with(top))
-            rel.erase(0, top.size());
-        while (!rel.empty() && rel.front() == '/')
-            rel.erase(0, 1);
-        prefix = rel.empty() ? std::string() : rel + "/";
-    }
-    int count = 0;
-    std::vector<Entry> entries = readFolder(folder);
-    for (const Entry& e : entries) {
-        struct stat target {};
-        bool folderLink = S_ISLNK(e.st.st_mode) && ::stat(joinPath(folder, e.name).c_str(), &target) == 0 &&
-                          S_ISDIR(target.st_mode);
-        if (!e.isFolder() && !folderLink && matchesMask(mask, e.name)) {
-            list.push_back(prefix + e.name);
-            ++count;
-        }
-    }
-    if (recursive)
-        for (const Entry& e : entries)
-            if (e.isFolder() && e.name.front() != '.')
-                count += findFiles(joinPath(folder, e.name), mask, true, base, list);
-    return count;
-}
-
 } // namespace
+
+std::string LowerExtension(std::string_view path)
+{
+    std::string_view name = fileNameOf(path);
+    size_t dot = name.rfind('.');
+    std::string ext(dot == std::string_view::npos ? std::string_view() : name.substr(dot));
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return ext;
+}
 
 bool IsVideoFile(std::string_view path)
 {
@@ -264,6 +226,13 @@ std::string AddTrailingBackslash(std::string path)
 {
     if (!path.empty() && path.back() != '/')
         path += '/';
+    return path;
+}
+
+std::string WithoutTrailingSlashes(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
     return path;
 }
 
@@ -517,7 +486,32 @@ void ListFolderFiles(const std::string& folder, std::vector<std::string>& list)
 int FindFiles(const std::string& folder, const std::string& mask, bool recursive, const std::string& base,
               std::vector<std::string>& list)
 {
-    return findFiles(folder, mask, recursive, base, list);
+    std::string prefix;
+    if (recursive) {
+        std::string rel = WithoutTrailingSlashes(folder);
+        std::string top = WithoutTrailingSlashes(base);
+        if (!top.empty() && rel.starts_with(top))
+            rel.erase(0, top.size());
+        while (!rel.empty() && rel.front() == '/')
+            rel.erase(0, 1);
+        prefix = rel.empty() ? std::string() : rel + "/";
+    }
+    int count = 0;
+    std::vector<Entry> entries = readFolder(folder);
+    for (const Entry& e : entries) {
+        struct stat target {};
+        bool folderLink = S_ISLNK(e.st.st_mode) && ::stat(joinPath(folder, e.name).c_str(), &target) == 0 &&
+                          S_ISDIR(target.st_mode);
+        if (!e.isFolder() && !folderLink && matchesMask(mask, e.name)) {
+            list.push_back(prefix + e.name);
+            ++count;
+        }
+    }
+    if (recursive)
+        for (const Entry& e : entries)
+            if (e.isFolder() && e.name.front() != '.')
+                count += FindFiles(joinPath(folder, e.name), mask, true, base, list);
+    return count;
 }
 
 bool EmptyFolder(const std::string& folder)
@@ -547,7 +541,7 @@ void ForceFolder(const std::string& path)
     if (path.empty())
         return;
     std::error_code ec;
-    std::string folder = withoutTrailingSlashes(path.front() == '/' ? path : fs::absolute(path, ec).string());
+    std::string folder = WithoutTrailingSlashes(path.front() == '/' ? path : fs::absolute(path, ec).string());
     struct stat st {};
     if (::stat(folder.c_str(), &st) == 0)
         return;

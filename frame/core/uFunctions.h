@@ -29,6 +29,7 @@ extern std::string LastActiveImageCaption; // caption (file path) of the image w
 
 // ---- File names ----------------------------------------------------------------------------------------------
 // Extensions are the part of the file name from its last dot on, compared without case.
+std::string LowerExtension(std::string_view path); // lower-cased; empty when the name has no dot
 bool IsVideoFile(std::string_view path); // .avi .mpeg .mpg .swf
 bool IsImageFile(std::string_view path); // .jpg .jpeg .bmp .jp2 .j2f
 bool IsJpegFile(std::string_view path);  // .jpg .jpeg
@@ -36,6 +37,8 @@ bool IsJpegFile(std::string_view path);  // .jpg .jpeg
 std::string FileNameNoExt(std::string_view path);
 // Appends '/' to a non-empty path that does not end with it; an empty path stays empty.
 std::string AddTrailingBackslash(std::string path);
+// Drops the trailing '/'s of a path; "/" stays.
+std::string WithoutTrailingSlashes(std::string path);
 
 // ---- Texts and numbers ---------------------------------------------------------------------------------------
 // The first item of the text read as a '/'-delimited list (SetDelimitedList); empty when there is none.

@@ -4,6 +4,7 @@
 //       language sections (the keys of [Language]) are replaced by the shipped ones; user values stay.
 //   kx_progfolder db SCHEMA.sql DEST.s3db
 //       runs the schema (CREATE TABLE IF NOT EXISTS ..., INSERT OR IGNORE ...) on DEST, making it if absent.
+#include "platform/FileIo.h"
 #include "platform/IniFile.h"
 
 #include <algorithm>
@@ -13,7 +14,6 @@
 #include <iostream>
 #include <map>
 #include <sqlite3.h>
-#include <sstream>
 #include <strings.h>
 
 namespace fs = std::filesystem;
@@ -22,10 +22,7 @@ namespace {
 
 std::string readText(const fs::path& p)
 {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    return ReadWholeFile(p.string()).value_or(std::string());
 }
 
 bool sameName(const std::string& a, const std::string& b)

@@ -3,9 +3,7 @@
 #include "frame/core/LogFile.h"
 #include "frame/core/uFunctions.h"
 #include "frame/core/uLogWindow.h"
-
-#include <filesystem>
-#include <sstream>
+#include "tests/runners/JobTestSupport.h"
 
 namespace kxtest {
 
@@ -28,19 +26,20 @@ void ProgramFolderTest::TearDown()
 
 std::vector<std::string> ProgramFolderTest::logLines()
 {
-    LogFile::instance().flush();
-    std::istringstream in(readFile(folder.file("KX_Viewer.log")));
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
+    return logFileLines(folder.file("KX_Viewer.log"));
 }
 
-std::string dumpedValue(const std::string& file, const std::string& tag)
+std::string dumpValue(const std::string& file, const std::string& tag)
 {
-    std::string out = run({"dcmdump", "-q", "+L", "+P", tag, file}).out;
-    size_t open = out.find('['), close = out.rfind(']');
-    return open == std::string::npos || close == std::string::npos ? "" : out.substr(open + 1, close - open - 1);
+    std::string text = run({"dcmdump", "-q", "+L", "+P", tag, file}).out;
+    size_t open = text.find('[');
+    if (open != std::string::npos)
+        return text.substr(open + 1, text.find(']', open) - open - 1);
+    size_t eq = text.find('=');
+    if (eq == std::string::npos)
+        return {};
+    size_t end = text.find_first_of(" \n", eq);
+    return text.substr(eq + 1, end - eq - 1);
 }
 
 int xmlElementCount(const std::string& xmlFile)

@@ -1,6 +1,7 @@
 #pragma once
-// What the tests of the header tools and the archive share: a fresh program folder set up as the program's
-// own (AppFolder, ConfFile, the log file), with an empty archive and its images and temporary folders.
+// What the tests of the header tools, the archive and the network share: a fresh program folder set up as the
+// program's own (AppFolder, ConfFile, the log file), with an empty archive and its images and temporary folders,
+// and the values of DICOM files as dcmdump reads them.
 #include "frame/core/SqliteDb.h"
 #include "frame/core/uConfigFile.h"
 #include "tests/common/TestSupport.h"
@@ -25,8 +26,9 @@ protected:
     std::unique_ptr<TConfFile> conf;
 };
 
-// What `dcmdump +P TAG` prints as the value of the tag in the file (between its brackets); empty when absent.
-std::string dumpedValue(const std::string& file, const std::string& tag);
+// The first value of the tag in the file as dcmdump prints it, whole: between its brackets, or the text after
+// '=' (a transfer syntax); empty when the file has none.
+std::string dumpValue(const std::string& file, const std::string& tag);
 // The number of "element" entries below the document element, as xmllint counts them.
 int xmlElementCount(const std::string& xmlFile);
 

@@ -170,8 +170,8 @@ TEST_F(DicomObjectJobTest, ModifyTagChangesOrInsertsOneValueAsItStands)
         EXPECT_EQ(lines[lines.size() - 2], "Operazione completata");
         EXPECT_EQ(lines.front(), QuoteCommandLine({FindProgram("dcmodify"), "-nb", c.insert ? "-i" : "-m",
                                                    "(" + c.tag + ")=" + c.value, file}));
-        EXPECT_EQ(kxtest::dumpedValue(file, c.tag), c.want) << c.tag << " " << c.value;
-        EXPECT_EQ(kxtest::dumpedValue(file, "0010,0020"), c.tag == "0010,0020" ? c.want : "KX-0001");
+        EXPECT_EQ(kxtest::dumpValue(file, c.tag), c.want) << c.tag << " " << c.value;
+        EXPECT_EQ(kxtest::dumpValue(file, "0010,0020"), c.tag == "0010,0020" ? c.want : "KX-0001");
         EXPECT_FALSE(fs::exists(file + ".bak"));
         EXPECT_TRUE(logged(lines.front()));
     }
@@ -182,8 +182,8 @@ TEST_F(DicomObjectTest, EraseTagRemovesTheTagAndLeavesNoBackup)
     std::string file = copyOf("latin1.dcm", "e.dcm");
     TDicomObject dicom(file, nullptr);
     dicom.EraseTag("0010,0020");
-    EXPECT_EQ(kxtest::dumpedValue(file, "0010,0020"), "");
-    EXPECT_EQ(kxtest::dumpedValue(file, "0008,0060"), "OT");
+    EXPECT_EQ(kxtest::dumpValue(file, "0010,0020"), "");
+    EXPECT_EQ(kxtest::dumpValue(file, "0008,0060"), "OT");
     EXPECT_FALSE(fs::exists(file + ".bak"));
     EXPECT_EQ(dicom.CommandLine(), QuoteCommandLine({FindProgram("dcmodify"), "-nb", "-e", "(0010,0020)", file}));
     EXPECT_TRUE(logged(dicom.CommandLine()));

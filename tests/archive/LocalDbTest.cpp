@@ -2,10 +2,10 @@
 
 #include "frame/core/uDicomObject.h"
 #include "tests/archive/ArchiveTestSupport.h"
+#include "tests/runners/JobTestSupport.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <sstream>
 
 namespace fs = std::filesystem;
 using kxtest::TempDir;
@@ -21,15 +21,6 @@ bool isInsertionTime(const std::string& text)
     return text.size() == form.size() && std::equal(form.begin(), form.end(), text.begin(), [](char f, char c) {
         return f == '0' ? std::isdigit(static_cast<unsigned char>(c)) != 0 : f == c;
     });
-}
-
-std::vector<std::string> linesOf(const std::string& text)
-{
-    std::istringstream in(text);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
 }
 
 struct Attribute {
@@ -316,7 +307,7 @@ TEST_F(LocalDbTest, TheProbeImportsFindsAndDeletes)
     };
     std::string out = probe({"import", archiveFixture("ct.dcm"), archiveFixture("ct.dcm"), archiveFixture("notdicom.dcm"),
         archiveFixture("latin1.dcm")});
-    auto results = linesOf(out);
+    auto results = kxtest::linesOf(out);
     ASSERT_EQ(results.size(), 4u) << out;
     const std::string id = results[0];
     EXPECT_GT(std::stoi(id), 0);

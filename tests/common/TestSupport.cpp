@@ -1,5 +1,6 @@
 #include "tests/common/TestSupport.h"
 
+#include "platform/FileIo.h"
 #include "platform/ProcessRunner.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -73,10 +73,7 @@ std::vector<std::string> concat(std::initializer_list<std::vector<std::string>> 
 
 std::string readFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    return ReadWholeFile(path).value_or(std::string());
 }
 
 void writeFile(const std::string& path, const std::string& content)

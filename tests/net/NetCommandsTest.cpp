@@ -3,7 +3,7 @@
 #include "frame/core/ConversionError.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
-#include "tests/common/TestSupport.h"
+#include "tests/archive/ArchiveTestSupport.h"
 
 #include <filesystem>
 #include <functional>
@@ -14,20 +14,8 @@ using kxtest::concat;
 
 namespace {
 
-class NetCommands : public testing::Test {
+class NetCommands : public kxtest::ProgramFolderTest {
 protected:
-    void SetUp() override
-    {
-        AppFolder = folder.folder();
-        conf = std::make_unique<TConfFile>(AppFolder);
-        ConfFile = conf.get();
-    }
-    void TearDown() override
-    {
-        ConfFile = nullptr;
-        ReleaseInstance();
-    }
-
     std::string program(const char* name) const { return FindProgram(name, AppFolder); }
     // The program folder as an argument: without its trailing '/'.
     std::string folderArg(const std::string& below = "") const
@@ -39,9 +27,6 @@ protected:
     {
         return {program("findscu"), "-v", "-X", "-od", folderArg("findscu-" + prefix + "/")};
     }
-
-    kxtest::ScratchProgramFolder folder;
-    std::unique_ptr<TConfFile> conf;
 };
 
 TEST_F(NetCommands, EchoOfAFreshInstallationHasAnEmptyHostAndPort104)

@@ -3,6 +3,7 @@
 
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
+#include "tests/archive/ArchiveTestSupport.h"
 #include "tests/net/NetTestSupport.h"
 #include "tests/runners/JobTestSupport.h"
 
@@ -17,16 +18,13 @@ using Files = std::vector<std::string>;
 
 namespace {
 
-class NetService : public testing::Test {
+class NetService : public kxtest::ProgramFolderTest {
 protected:
     static void SetUpTestSuite() { kxtest::bindChildrenToLoopback(); }
 
     void SetUp() override
     {
-        AppFolder = folder.folder();
-        conf = std::make_unique<TConfFile>(AppFolder);
-        conf->LoadLanguage();
-        ConfFile = conf.get();
+        ProgramFolderTest::SetUp();
         SetActionThreadDispatcher(&gui);
     }
     void TearDown() override
@@ -37,7 +35,7 @@ protected:
             ReleaseInstance();
         });
         SetActionThreadDispatcher(nullptr);
-        ConfFile = nullptr;
+        ProgramFolderTest::TearDown();
     }
 
     // A window with its own service, made and driven on the GUI thread as the network window does.
@@ -82,8 +80,6 @@ protected:
         conf->SetMovescuPort(std::to_string(archive.movePort()));
     }
 
-    kxtest::ScratchProgramFolder folder;
-    std::unique_ptr<TConfFile> conf;
     kxtest::TestGuiThread gui;
     std::vector<std::unique_ptr<Client>> clients;
 };

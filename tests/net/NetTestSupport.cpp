@@ -132,18 +132,4 @@ void Archive::load(const std::vector<std::string>& files)
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
 }
 
-std::string dumpValue(const std::string& file, const std::string& tag)
-{
-    CommandResult r = run({"dcmdump", "-q", "+P", tag, file});
-    const std::string& text = r.out;
-    size_t open = text.find('[');
-    if (open != std::string::npos)
-        return text.substr(open + 1, text.find(']', open) - open - 1);
-    size_t eq = text.find('=');
-    if (eq == std::string::npos)
-        return {};
-    size_t end = text.find_first_of(" \n", eq);
-    return text.substr(eq + 1, end - eq - 1);
-}
-
 } // namespace kxtest

@@ -65,7 +65,4 @@ private:
     std::unique_ptr<Peer> m_peer;
 };
 
-// A DICOM element of a file as dcmdump shows it: the value between the brackets, or the text after '='.
-std::string dumpValue(const std::string& file, const std::string& tag);
-
 } // namespace kxtest

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <chrono>
 #include <gtest/gtest.h>
-#include <sstream>
 
 using kxtest::concat;
 using kxtest::RecordingWindow;
@@ -84,11 +83,7 @@ protected:
     // The lines of the log file after its start banner.
     Lines logLines()
     {
-        LogFile::instance().flush();
-        std::istringstream in(kxtest::readFile(dir.file("KX_Viewer.log")));
-        Lines lines;
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line);
+        Lines lines = kxtest::logFileLines(dir.file("KX_Viewer.log"));
         return Lines(lines.begin() + 1, lines.end());
     }
 

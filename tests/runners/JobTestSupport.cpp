@@ -1,11 +1,13 @@
 #include "tests/runners/JobTestSupport.h"
 
+#include "frame/core/LogFile.h"
 #include "tests/common/TestSupport.h"
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <future>
+#include <sstream>
 
 namespace kxtest {
 
@@ -116,6 +118,21 @@ void writeExecutable(const std::string& path, const std::string& content)
 void writeScript(const std::string& path, const std::string& body)
 {
     writeExecutable(path, "#!/bin/sh\n" + body);
+}
+
+std::vector<std::string> linesOf(const std::string& text)
+{
+    std::istringstream in(text);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+std::vector<std::string> logFileLines(const std::string& path)
+{
+    LogFile::instance().flush();
+    return linesOf(readFile(path));
 }
 
 } // namespace kxtest

@@ -1,6 +1,6 @@
 #pragma once
 // What the job tests share: a window that records its messages, a thread that plays the GUI thread, and
-// small helpers for scripts and processes.
+// small helpers for scripts, processes and the log file.
 #include "frame/core/uLogWindow.h"
 #include "platform/GuiDispatcher.h"
 
@@ -67,5 +67,10 @@ bool processEnds(pid_t pid, double seconds = 2.0);
 // Writes a file that its owner may run, and a /bin/sh script.
 void writeExecutable(const std::string& path, const std::string& content);
 void writeScript(const std::string& path, const std::string& body);
+
+// The lines of a text, without their line feeds.
+std::vector<std::string> linesOf(const std::string& text);
+// The lines of the log file at `path`, once every line queued so far is on disk.
+std::vector<std::string> logFileLines(const std::string& path);
 
 } // namespace kxtest
