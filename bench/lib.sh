@@ -1,4 +1,22 @@
-# Shared by the benchmarks' run.sh scripts: sourced with `. "$(dirname "$0")/../lib.sh"`.
+# Shared by the benchmarks' run.sh scripts, which are given BUILD FIXTURES and source this first with
+# `. "$(dirname "$0")/../lib.sh"`. It sets `here` (the benchmark's folder), `build` and `PY` (the system Python,
+# which imports the fixture scripts' helpers such as multiframe.py), and enters the benchmark's work folder,
+# BUILD/bench-NAME after the benchmark's folder.
+here=$(cd "$(dirname "$0")" && pwd)
+build=$1
+PY=/usr/bin/python3
+export PYTHONPATH="$here/../../tests/fixtures${PYTHONPATH:+:$PYTHONPATH}"
+mkdir -p "$build/bench-$(basename "$here")"
+cd "$build/bench-$(basename "$here")"
+
+# make_inputs FUNCTION: makes the benchmark's input files with FUNCTION in the emptied work folder, unless an
+# earlier run made them (it leaves the file "made").
+make_inputs() {
+  [ ! -e made ] || return 0
+  rm -rf ./*
+  "$1"
+  touch made
+}
 
 # best COMMAND...: the shortest of five runs in nanoseconds, output thrown away.
 best() {

@@ -8,17 +8,10 @@
 #                                                   code streams, cut out of the same file)
 #   bench/decode/run.sh BUILD FIXTURES
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-. "$here/../lib.sh"
-build=$1
-work="$build/bench-decode"
-mkdir -p "$work"
-cd "$work"
-PY=/usr/bin/python3
+. "$(dirname "$0")/../lib.sh"
 
-if [ ! -e made ]; then
-  rm -rf ./*
-  PYTHONPATH="$here/../../tests/fixtures" $PY - <<'EOF'
+make_ct() {
+  $PY - <<'EOF'
 import numpy as np
 from multiframe import write
 
@@ -44,8 +37,8 @@ ds = pydicom.dcmread('ct_j2k.dcm')
 for k, stream in enumerate(generate_pixel_data_frame(ds.PixelData, int(ds.NumberOfFrames)), 1):
     open(f'j2k/frame{k:03d}.j2k', 'wb').write(stream)
 EOF
-  touch made
-fi
+}
+make_inputs make_ct
 
 # report NAME OURS THEIRS THEIR-NAME GOAL
 report() {

@@ -6,17 +6,10 @@
 #                   process) beside dcmj2pnm writing frame 1 as PGM, best of five  goal: ratio at most 1
 #   bench/engine/run.sh BUILD FIXTURES
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-. "$here/../lib.sh"
-build=$1
-work="$build/bench-engine"
-mkdir -p "$work"
-cd "$work"
-PY=/usr/bin/python3
+. "$(dirname "$0")/../lib.sh"
 
-if [ ! -e made ]; then
-  rm -rf ./*
-  PYTHONPATH="$here/../../tests/fixtures" $PY - <<'PYEOF'
+make_frames() {
+  $PY - <<'PYEOF'
 import numpy as np
 from multiframe import write
 
@@ -33,8 +26,8 @@ write('frames.dcm', np.rint(np.array(frames)).astype(np.uint8), 8, 'OT')
 PYEOF
   dcmcjpeg +eb frames.dcm jpeg96.dcm
   rm frames.dcm
-  touch made
-fi
+}
+make_inputs make_frames
 
 # Window change: mean real times of the two benchmarks, in microseconds.
 "$build/bin/bench_engine_window" window.dcm --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \

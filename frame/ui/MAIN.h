@@ -163,7 +163,9 @@ private:
     // Made hidden when absent.
     void MakeHiddenToolWindow(ToolWindow kind);
     QWidget* MakeToolWindow(ToolWindow kind);
-    // Runs a command of the active image window; `noTool` presses the no-tool button first.
+    // Presses the no-tool button and leaves the active image, if any, with no tool.
+    void SelectNoTool();
+    // Runs a command of the active image window; `noTool` leaves it with no tool first.
     void ImageCommand(void (TDicomImage::*command)(), bool noTool = false);
     QString ContextHelpAction() const;
     QAction* ButtonActionUnderPointer() const;

@@ -142,10 +142,11 @@ void TMainForm::initLanguageControls()
         QAction* a = act(row.name);
         QString hint = row.hint ? text(row.hint) : QString();
         QString caption = row.caption ? text(row.caption) : row.fixed ? QString(row.fixed) : hint;
+        QString tip = hint.isEmpty() ? QString(caption).remove('&') : hint;
         a->setText(caption);
-        a->setToolTip(hint.isEmpty() ? QString(caption).remove('&') : hint);
+        a->setToolTip(tip);
         a->setStatusTip(hint);
-        a->setWhatsThis(hint.isEmpty() ? QString(caption).remove('&') : hint);
+        a->setWhatsThis(tip);
     }
     m_fileMenu->setTitle("&File");
     m_viewMenu->setTitle(text(115));
@@ -163,7 +164,7 @@ void TMainForm::initLanguageControls()
 
 QAction* TMainForm::act(const char* name) const
 {
-    return findChild<QAction*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
+    return Action(QString::fromLatin1(name));
 }
 
 QAction* TMainForm::Action(const QString& name) const
@@ -176,11 +177,24 @@ void TMainForm::PressNoToolButton()
     act("actToolsStandardNoTool")->setChecked(true);
 }
 
+void TMainForm::SelectNoTool()
+{
+    PressNoToolButton();
+    if (TDicomImage* image = ActiveImage())
+        image->SelectNoTool();
+}
+
 // ---- File ------------------------------------------------------------------------------------------------
+
+// The file chosen in an open dialog over `parent`; empty when none was.
+static QString askForFile(QWidget* parent)
+{
+    return QFileDialog::getOpenFileName(parent, {}, {}, "All files (*)");
+}
 
 void TMainForm::FileOpen1Execute()
 {
-    QString file = QFileDialog::getOpenFileName(this, {}, {}, "All files (*)");
+    QString file = askForFile(this);
     if (!file.isEmpty())
         OpenImageFile(file.toStdString());
 }
@@ -191,14 +205,14 @@ void TMainForm::actMenuRebuildDicomdirExecute() {} // TDicomdir builds DICOMDIR,
 
 void TMainForm::actMenuOpenDicomdirLocalExecute()
 {
-    QString file = QFileDialog::getOpenFileName(this, {}, {}, "All files (*)");
+    QString file = askForFile(this);
     if (!file.isEmpty())
         OpenDicomdirBrowser(file.toStdString(), AddTrailingBackslash(QFileInfo(file).absolutePath().toStdString()));
 }
 
 void TMainForm::actMenuOpenDicomEditorExecute()
 {
-    QString file = QFileDialog::getOpenFileName(this, {}, {}, "All files (*)");
+    QString file = askForFile(this);
     if (file.isEmpty())
         return;
     OpenHeaderEditor(file.toStdString());
@@ -272,10 +286,8 @@ void TMainForm::ImageCommand(void (TDicomImage::*command)(), bool noTool)
     TDicomImage* image = ActiveImage();
     if (!image)
         return;
-    if (noTool) {
-        PressNoToolButton();
-        image->SelectNoTool();
-    }
+    if (noTool)
+        SelectNoTool();
     (image->*command)();
 }
 
@@ -344,8 +356,7 @@ void TMainForm::actToolsStandardResetExecute() { ImageCommand(&TDicomImage::Rese
 void TMainForm::actToolsStandardClearExecute()
 {
     ImageCommand(&TDicomImage::ClearDrawings);
-    PressNoToolButton();
-    actToolsStandardNoToolExecute();
+    SelectNoTool();
 }
 
 // The mask takes the chosen colour; the drawings made with the old one go.

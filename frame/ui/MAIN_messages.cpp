@@ -37,6 +37,11 @@ const char* toolButtonOfKind(int kind)
     }
 }
 
+TDrawingChronology* chronologyOf(const TMainForm& form)
+{
+    return qobject_cast<TDrawingChronology*>(form.FindToolWindow(TMainForm::ToolWindow::DrawingChronology));
+}
+
 // The chronology's drawing wParam is highlighted in the active image, its tool's button pressed (no handler
 // runs).
 void chronologySelect(TMainForm& form, intptr_t index)
@@ -44,8 +49,7 @@ void chronologySelect(TMainForm& form, intptr_t index)
     TDicomImage* image = form.ActiveImage();
     if (!image)
         return;
-    if (auto* chronology = qobject_cast<TDrawingChronology*>(
-            form.FindToolWindow(TMainForm::ToolWindow::DrawingChronology)))
+    if (TDrawingChronology* chronology = chronologyOf(form))
         if (const char* name = toolButtonOfKind(chronology->GetSelectedKind()))
             form.Action(name)->setChecked(true);
     image->HighlightDrawObject(static_cast<int>(index));
@@ -58,13 +62,6 @@ void chronologyDelete(TMainForm& form, intptr_t index)
         image->DeleteDrawObject(static_cast<int>(index));
         image->HighlightDrawObject(image->GetDrawObjectCount() - 1);
     }
-}
-
-void selectNoTool(TMainForm& form, intptr_t)
-{
-    form.PressNoToolButton();
-    if (TDicomImage* image = form.ActiveImage())
-        image->SelectNoTool();
 }
 
 } // namespace
@@ -91,7 +88,7 @@ const TMainForm::MessageRow TMainForm::kMessageTable[] = {
     {WM_CHRONOLOGY_SELECT, nullptr, &chronologySelect},
     {WM_CHRONOLOGY_DELETE, nullptr, &chronologyDelete},
     // WM_PRINT_QUEUE_ADDED: two print-queue menu items (TPrintQueue).
-    {WM_SELECT_NO_TOOL, nullptr, &selectNoTool},
+    {WM_SELECT_NO_TOOL, &TMainForm::SelectNoTool},
     {WM_USER_ACTIVITY, &TMainForm::WMUserActivity},
     // WM_BURN_FINISHED, WM_BURN_STARTED, WM_BURN_BUTTON_ENABLE: the disc-authoring button (TMediaBurn).
     // WM_SHOW_NET_DICOM: TNetDicomWindow, docked.
@@ -123,7 +120,7 @@ void TMainForm::WMImageActivated()
     // The region window, echocardiography and image operations follow the active image here.
     const std::string caption = active->windowTitle().toStdString();
     if (!caption.empty() && caption != LastActiveImageCaption)
-        if (auto* chronology = qobject_cast<TDrawingChronology*>(FindToolWindow(ToolWindow::DrawingChronology)))
+        if (TDrawingChronology* chronology = chronologyOf(*this))
             chronology->FillGrid(active->DrawList);
     LastActiveImageCaption = caption;
 }
@@ -134,7 +131,7 @@ void TMainForm::WMImageClosed()
     OpenImageCount = static_cast<int32_t>(ImageWindows().size()) - 1;
     // Its header editor closes here.
     SetImageToolBarsEnabled(false, false);
-    if (auto* chronology = qobject_cast<TDrawingChronology*>(FindToolWindow(ToolWindow::DrawingChronology)))
+    if (TDrawingChronology* chronology = chronologyOf(*this))
         chronology->ClearGrid();
     // The echocardiography and image-operation windows let go of it here.
 }

@@ -2,7 +2,7 @@
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "frame/ui/MAIN.h"
-#include "tests/common/TestSupport.h"
+#include "tests/common/ProgramSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -11,34 +11,17 @@
 
 namespace fs = std::filesystem;
 using kxtest::readFile;
-using kxtest::ScratchProgramFolder;
 using kxtest::writeFile;
 
 namespace {
 
 // A copy of the shipped program folder as the running program's folder, with leftovers in its temp folder.
-struct Program {
-    ScratchProgramFolder pf;
-    std::unique_ptr<TConfFile> conf;
-
-    explicit Program(const std::string& confText = {})
+struct Program : kxtest::ScratchProgram {
+    explicit Program(const std::string& confText = {}) : ScratchProgram(confText)
     {
-        if (!confText.empty())
-            writeFile(pf.file("conf.ini"), confText);
         fs::create_directories(pf.file("temp/sub"));
         writeFile(pf.file("temp/old.xml"), "<x/>");
         writeFile(pf.file("temp/sub/frame.jpg"), "jpeg");
-        AppFolder = pf.folder();
-        AppClosing = false;
-        conf = std::make_unique<TConfFile>(AppFolder);
-        ConfFile = conf.get();
-        ConfFile->LoadLanguage();
-    }
-    ~Program()
-    {
-        LogFile::instance().stop();
-        ConfFile = nullptr;
-        AppFolder.clear();
     }
     std::vector<std::string> logLines() const
     {
