@@ -1,5 +1,6 @@
 #include "imagefiles/analyze.h"
 
+#include "imagefiles/FileFields.h"
 #include "imagefiles/HeaderFields.h"
 #include "platform/Numbers.h"
 
@@ -47,10 +48,10 @@ bool ReadAnalyzeHeader(bool& HeaderOk, bool& ImageOk, std::string& HeaderText, s
         return false;
     }
     // The header's own size tells its byte order.
-    HeaderBlock f(file, 0, kHeaderSize, true);
-    if (f.u32(0) != kHeaderSize) {
-        f.LittleEndian = false;
-        if (f.u32(0) != kHeaderSize) {
+    FileFields f(file, true);
+    if (f.uint32(0) != kHeaderSize) {
+        f.setLittleEndian(false);
+        if (f.uint32(0) != kHeaderSize) {
             messages.information("This software can not read this header file.The header file is not in Analyze format.");
             return false;
         }

@@ -2,6 +2,7 @@
 // attributes and the variables (name, dimension ids, attributes, type, size, data offset). The pixels are
 // the variable "image"; each of its dimensions has a variable of the same name whose "step" and "start"
 // attributes give the voxel size and the position of the first voxel.
+#include "imagefiles/FileFields.h"
 #include "imagefiles/HeaderFields.h"
 #include "imagefiles/dicom_research.h"
 #include "platform/Numbers.h"
@@ -124,8 +125,7 @@ bool NetCdfReader::attributes(Variable* owner)
         if (owner && (step || start)) {
             const bool spatial = owner->name == "xspace" || owner->name == "yspace" || owner->name == "zspace";
             if (type == kDouble && values >= 1) {
-                const HeaderBlock value(m_file, m_file.position(), 8, false);
-                (step ? owner->step : owner->start) = value.float64(0);
+                (step ? owner->step : owner->start) = FileFields(m_file, false).float64(m_file.position());
                 (step ? owner->hasStep : owner->hasStart) = true;
             } else if (spatial) {
                 m_messages.information("Unknown data type: Voxora is unable to determine the voxel size.");
