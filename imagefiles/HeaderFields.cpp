@@ -156,6 +156,16 @@ std::string FormatMm(double mm, int decimals)
     return FormatFixed(mm, decimals);
 }
 
+std::string DimsText(const DICOMdata& Data)
+{
+    return std::to_string(Data.XDim) + "/" + std::to_string(Data.YDim) + "/" + std::to_string(Data.ZDim);
+}
+
+std::string MmText(const DICOMdata& Data, int decimals)
+{
+    return FormatMm(Data.XMm, decimals) + "/" + FormatMm(Data.YMm, decimals) + "/" + FormatMm(Data.ZMm, decimals);
+}
+
 std::string UpperExtension(const std::string& path)
 {
     return UpperCase(fs::path(path).extension().string());
@@ -194,8 +204,8 @@ std::string FindFileAnyCase(const std::string& path)
 
 bool ImageFitsFile(const DICOMdata& Data, const std::string& dataFile, MessageSink& messages)
 {
-    WindowedFile file;
-    if (!file.open(dataFile)) {
+    const RandomAccessFile file(dataFile); // only its size is wanted
+    if (!file.isOpen()) {
         messages.information("Unable to find the image " + dataFile);
         return false;
     }

@@ -57,6 +57,9 @@ std::string_view TrimBlanks(std::string_view text);
 void AddTextLine(std::string& text, std::string_view line);
 // Millimetre values of header texts: fixed notation with `decimals` decimals.
 std::string FormatMm(double mm, int decimals = 2);
+// The "X/Y/Z" of the header texts' dimension and voxel size lines.
+std::string DimsText(const DICOMdata& Data);
+std::string MmText(const DICOMdata& Data, int decimals = 2);
 
 // File names. The extension is compared upper-cased (".REC"); folders end with '/'.
 std::string UpperExtension(const std::string& path);

@@ -74,9 +74,8 @@ bool ReadAnalyzeHeader(bool& HeaderOk, bool& ImageOk, std::string& HeaderText, s
     ImageOk = true;
 
     HeaderText = "Analyze format";
-    AddTextLine(HeaderText, "XYZ dim:" + std::to_string(Data.XDim) + "/" + std::to_string(Data.YDim) + "/" +
-                            std::to_string(Data.ZDim));
-    AddTextLine(HeaderText, "XYZ mm:" + FormatMm(Data.XMm) + "/" + FormatMm(Data.YMm) + "/" + FormatMm(Data.ZMm));
+    AddTextLine(HeaderText, "XYZ dim:" + DimsText(Data));
+    AddTextLine(HeaderText, "XYZ mm:" + MmText(Data));
     AddTextLine(HeaderText, "Bits per pixel: " + std::to_string(bits));
     if (bits > 16) {
         messages.information("This software can only read 8/16-bit Analyze images.");

@@ -302,9 +302,8 @@ void ReadEcatHeader(DICOMdata& Data, bool BuildHeaderText, bool AllowSliceTable,
         else
             ImageOk = false;
     }
-    AddTextLine(HeaderText, "XYZdim:" + std::to_string(Data.XDim) + "/" + std::to_string(Data.YDim) + "/" +
-                                std::to_string(Data.ZDim));
-    AddTextLine(HeaderText, "XYZmm: " + FormatMm(Data.XMm, 7) + "/" + FormatMm(Data.YMm, 7) + "/" + FormatMm(Data.ZMm, 7));
+    AddTextLine(HeaderText, "XYZdim:" + DimsText(Data));
+    AddTextLine(HeaderText, "XYZmm: " + MmText(Data, 7));
     AddTextLine(HeaderText, "Bits per voxel: " + std::to_string(Data.BitsAllocated));
     AddTextLine(HeaderText, "Image Start: " + std::to_string(Data.ImageStart));
     if (staggered)

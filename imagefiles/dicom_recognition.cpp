@@ -199,9 +199,8 @@ Recognition Recogniser::bmp()
 
 void Recogniser::addDimensionLines()
 {
-    const DICOMdata& d = m_data;
-    AddTextLine(m_text, "XYZ dim:" + std::to_string(d.XDim) + "/" + std::to_string(d.YDim) + "/" + std::to_string(d.ZDim));
-    AddTextLine(m_text, "XYZ mm:" + FormatMm(d.XMm) + "/" + FormatMm(d.YMm) + "/" + FormatMm(d.ZMm));
+    AddTextLine(m_text, "XYZ dim:" + DimsText(m_data));
+    AddTextLine(m_text, "XYZ mm:" + MmText(m_data));
 }
 
 // A number written as text in the Somatom header, from `pos` on: only + - . E e and digits are taken,
