@@ -11,14 +11,9 @@ uint64_t FileFields::number(int64_t position, int count)
 {
     if (!contains(position, count))
         return 0;
-    uint8_t b[8];
     m_file.seek(position);
-    if (m_file.read(b, count) != count)
-        return 0;
     uint64_t v = 0;
-    for (int i = 0; i < count; ++i)
-        v = v << 8 | b[m_littleEndian ? count - 1 - i : i];
-    return v;
+    return m_file.readNumber(m_littleEndian, count, v) ? v : 0;
 }
 
 uint8_t FileFields::byte(int64_t position)

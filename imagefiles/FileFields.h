@@ -1,9 +1,10 @@
 #pragma once
-// Numbers and byte texts at fixed positions of a file, in one byte order, read where they lie. Unlike a
-// HeaderBlock, which holds one block of a header in memory, this serves layouts whose fields may be anywhere
-// in a file of any size: the headers a GE Genesis label points to, the notes after a BioRad image, the
-// directories and strip tables of a TIFF stack. A field that does not lie wholly inside the file reads as 0,
-// and a byte text stops at the end of the file, so no position taken from a damaged header reaches outside it.
+// Numbers and byte texts at fixed positions of a file, in one byte order, read where they lie: the one way the
+// readers take fields out of a header, whether it is one block at the start of the file or fields anywhere in
+// a file of any size (the headers a GE Genesis label points to, the notes after a BioRad image, the directories
+// and strip tables of a TIFF stack, the matrix directory of ECAT). A field that does not lie wholly inside the
+// file reads as 0, and a byte text stops at the end of the file, so no position taken from a damaged header
+// reaches outside it.
 #include "imagefiles/WindowedFile.h"
 
 #include <cstdint>
@@ -15,6 +16,7 @@ public:
     FileFields(WindowedFile& file, bool littleEndian) : m_file(file), m_littleEndian(littleEndian) {}
 
     void setLittleEndian(bool littleEndian) { m_littleEndian = littleEndian; }
+    bool littleEndian() const { return m_littleEndian; }
     int64_t size() const { return m_file.size(); }
     // Whether `count` bytes from `position` on lie inside the file.
     bool contains(int64_t position, int64_t count) const;

@@ -10,21 +10,16 @@
 
 namespace {
 
-struct Fragment {
-    int64_t position = 0;
-    int64_t size = 0;
-};
-
 // The compressed data of a frame: its frame-table entry, else the fragment the reader chose for the image. An
 // unknown size (fragments of 1024 bytes or less are not in the table) reaches to the end of the file: every
 // decoder stops at the end of its own data.
-Fragment fragmentOf(const DICOMdata& header, const FrameTable& frames, int32_t frame, const RandomAccessFile& file)
+FrameEntry fragmentOf(const DICOMdata& header, const FrameTable& frames, int32_t frame, const RandomAccessFile& file)
 {
     FrameEntry entry = frame <= frames.FrameCount() ? frames.Entries[static_cast<size_t>(frame - 1)]
                                                      : FrameEntry{header.CompressedStart, header.CompressedSize};
     if (entry.Size <= 0)
         entry.Size = file.size() - entry.Position;
-    return {entry.Position, entry.Size};
+    return entry;
 }
 
 // Reads samples stored as they are; a file that ends before them gets the engine's message.
@@ -127,7 +122,7 @@ DecodedFrame DecodeFrame(const DICOMdata& header, const FrameTable& frames, int3
     // Slices of a stack that do not follow one another are found through the frame table.
     const int64_t stored = frame <= frames.FrameCount() ? frames.Entries[static_cast<size_t>(frame - 1)].Position
                                                          : position;
-    const Fragment f = fragmentOf(h, frames, frame, file);
+    const FrameEntry f = fragmentOf(h, frames, frame, file);
     const bool jpeg2000 = h.Jpeg2000 || h.Jpeg2000Lossless;
     const bool swap = (h.LittleEndian == 1) != (std::endian::native == std::endian::little);
 
@@ -136,18 +131,18 @@ DecodedFrame DecodeFrame(const DICOMdata& header, const FrameTable& frames, int3
         rgb.resize(3 * count);
         bool ok;
         if (h.LossyJpeg) {
-            ok = DecodeJpegFrameRgb(file, rgb, f.position, f.size, messages);
+            ok = DecodeJpegFrameRgb(file, rgb, f.Position, f.Size, messages);
         } else if (jpeg2000) {
-            ok = DecodeImagingFrame(file, rgb, f.position, f.size, messages);
+            ok = DecodeImagingFrame(file, rgb, f.Position, f.Size, messages);
         } else if (h.LosslessJpeg) {
-            ok = DecodeLosslessJpeg(file, {}, rgb, f.position, f.size, messages);
+            ok = DecodeLosslessJpeg(file, {}, rgb, f.Position, f.Size, messages);
         } else if (h.RLE && h.RedSegmentPos != 0) {
-            ok = DecodePaletteRle(file, rgb, f.position, f.size,
+            ok = DecodePaletteRle(file, rgb, f.Position, f.Size,
                                   {FileRange{h.RedSegmentPos, h.RedSegmentSize}, FileRange{h.GreenSegmentPos, h.GreenSegmentSize},
                                    FileRange{h.BlueSegmentPos, h.BlueSegmentSize}},
                                   messages);
         } else if (h.RLE) {
-            ok = DecodeRle8(file, rgb, 3, f.position, f.size, messages);
+            ok = DecodeRle8(file, rgb, 3, f.Position, f.Size, messages);
         } else if (h.RedSegmentPos != 0) {
             messages.information("Segmented palette colour images are shown only when they are RLE compressed.");
             ok = false;
@@ -169,13 +164,13 @@ DecodedFrame DecodeFrame(const DICOMdata& header, const FrameTable& frames, int3
         grey.resize(count);
         bool ok;
         if (jpeg2000)
-            ok = DecodeJpeg2000Gray(file, grey, f.position, f.size, messages);
+            ok = DecodeJpeg2000Gray(file, grey, f.Position, f.Size, messages);
         else if (h.LossyJpeg)
-            ok = DecodeJpegFrameGray(file, grey, f.position, f.size, messages);
+            ok = DecodeJpegFrameGray(file, grey, f.Position, f.Size, messages);
         else if (h.LosslessJpeg)
-            ok = DecodeLosslessJpeg(file, {}, grey, f.position, f.size, messages);
+            ok = DecodeLosslessJpeg(file, {}, grey, f.Position, f.Size, messages);
         else if (h.RLE)
-            ok = DecodeRle8(file, grey, 1, f.position, f.size, messages);
+            ok = DecodeRle8(file, grey, 1, f.Position, f.Size, messages);
         else
             ok = readStored(file, stored, grey, frame, messages);
         return {ok, 1, 8};
@@ -200,18 +195,18 @@ DecodedFrame DecodeFrame(const DICOMdata& header, const FrameTable& frames, int3
         words.resize(count * static_cast<size_t>(samples16));
         bool ok;
         if (h.RLE) {
-            ok = DecodeRle16(file, words, samples16, f.position, f.size, messages);
+            ok = DecodeRle16(file, words, samples16, f.Position, f.Size, messages);
         } else if (h.LosslessJpeg) {
-            ok = DecodeLosslessJpeg(file, words, {}, f.position, f.size, messages);
+            ok = DecodeLosslessJpeg(file, words, {}, f.Position, f.Size, messages);
         } else if (jpeg2000) {
-            ok = DecodeImagingFrame(file, words, samples16, f.position, f.size, messages);
+            ok = DecodeImagingFrame(file, words, samples16, f.Position, f.Size, messages);
         } else if (h.GenesisCompressed) {
             ok = DecodeGenesisPixels(file, words, position, h.XDim, h.YDim, h.GenesisTablePos, messages);
         } else if (h.LossyJpeg) {
             // 8-bit JPEG in 16-bit words; libjpeg refuses 12-bit JPEG with its own message.
             std::vector<uint8_t> bytes(words.size());
-            ok = samples16 == 3 ? DecodeJpegFrameRgb(file, bytes, f.position, f.size, messages)
-                              : DecodeJpegFrameGray(file, bytes, f.position, f.size, messages);
+            ok = samples16 == 3 ? DecodeJpegFrameRgb(file, bytes, f.Position, f.Size, messages)
+                              : DecodeJpegFrameGray(file, bytes, f.Position, f.Size, messages);
             if (ok)
                 std::copy(bytes.begin(), bytes.end(), words.begin());
         } else {

@@ -24,6 +24,10 @@ struct DecodedFrame {
     int bits = 8;    // 8: Pixels8 (grey) or PixelsRGB (colour); 16: Pixels16
 };
 
+// Uncompressed YBR_FULL_422 data: two pixels in four bytes (Y0 Y1 Cb Cr), as the pixel data's length tells.
+// DecodeFrame hands such a frame over as Y, Cb, Cr per pixel.
+bool IsStoredYbr422(const DICOMdata& header);
+
 // Reads frame `frame` (1-based; below 1 reads 1) of `file`, whose header and frame table a reader filled:
 //  - colour, 8 bits (segmented palette data, or 8 bits allocated with 3 samples) -> PixelsRGB, 3 x XDim x YDim
 //    bytes: lossy JPEG, JPEG 2000, lossless JPEG, RLE palette indices through the segmented palettes, RLE, or
@@ -37,9 +41,5 @@ struct DecodedFrame {
 // CompressedSize; a size of 0 means "to the end of the file". Samples stored big-endian are swapped into the
 // machine's order; nothing else is changed (no rescale, no sign change, no colour conversion). On failure a
 // message has been shown and `ok` is false; the buffer may hold part of the frame.
-// Uncompressed YBR_FULL_422 data: two pixels in four bytes (Y0 Y1 Cb Cr), as the pixel data's length tells.
-// DecodeFrame hands such a frame over as Y, Cb, Cr per pixel.
-bool IsStoredYbr422(const DICOMdata& header);
-
 DecodedFrame DecodeFrame(const DICOMdata& header, const FrameTable& frames, int32_t frame,
                          const RandomAccessFile& file, FramePixels& pixels, MessageSink& messages);

@@ -3,7 +3,6 @@
 #include "platform/Numbers.h"
 
 #include <algorithm>
-#include <bit>
 #include <cfloat>
 #include <filesystem>
 
@@ -21,50 +20,6 @@ bool sameIgnoringCase(std::string_view a, std::string_view b)
 }
 
 } // namespace
-
-HeaderBlock::HeaderBlock(WindowedFile& file, int64_t position, int64_t count, bool littleEndian)
-    : LittleEndian(littleEndian)
-{
-    if (position < 0)
-        return;
-    file.seek(position);
-    file.readInto(m_bytes, count);
-}
-
-uint8_t HeaderBlock::byte(int64_t pos) const
-{
-    return pos >= 0 && pos < size() ? static_cast<uint8_t>(m_bytes[static_cast<size_t>(pos)]) : 0;
-}
-
-uint16_t HeaderBlock::word(int64_t pos) const
-{
-    const uint16_t a = byte(pos), b = byte(pos + 1);
-    return LittleEndian ? static_cast<uint16_t>(a | b << 8) : static_cast<uint16_t>(a << 8 | b);
-}
-
-uint32_t HeaderBlock::u32(int64_t pos) const
-{
-    const uint32_t a = word(pos), b = word(pos + 2);
-    return LittleEndian ? a | b << 16 : a << 16 | b;
-}
-
-float HeaderBlock::float32(int64_t pos) const
-{
-    return std::bit_cast<float>(u32(pos));
-}
-
-double HeaderBlock::float64(int64_t pos) const
-{
-    const uint64_t a = u32(pos), b = u32(pos + 4);
-    return std::bit_cast<double>(LittleEndian ? a | b << 32 : a << 32 | b);
-}
-
-std::string_view HeaderBlock::bytes(int64_t pos, int64_t count) const
-{
-    if (pos < 0 || pos >= size() || count <= 0)
-        return {};
-    return std::string_view(m_bytes).substr(static_cast<size_t>(pos), static_cast<size_t>(count));
-}
 
 HeaderLines::HeaderLines(WindowedFile& file, MessageSink& messages, int64_t end)
     : m_file(file), m_messages(messages), m_end(end < 0 ? file.size() : std::min(end, file.size()))
@@ -201,6 +156,16 @@ std::string FormatMm(double mm, int decimals)
     return FormatFixed(mm, decimals);
 }
 
+std::string DimsText(const DICOMdata& Data)
+{
+    return std::to_string(Data.XDim) + "/" + std::to_string(Data.YDim) + "/" + std::to_string(Data.ZDim);
+}
+
+std::string MmText(const DICOMdata& Data, int decimals)
+{
+    return FormatMm(Data.XMm, decimals) + "/" + FormatMm(Data.YMm, decimals) + "/" + FormatMm(Data.ZMm, decimals);
+}
+
 std::string UpperExtension(const std::string& path)
 {
     return UpperCase(fs::path(path).extension().string());
@@ -239,8 +204,8 @@ std::string FindFileAnyCase(const std::string& path)
 
 bool ImageFitsFile(const DICOMdata& Data, const std::string& dataFile, MessageSink& messages)
 {
-    WindowedFile file;
-    if (!file.open(dataFile)) {
+    const RandomAccessFile file(dataFile); // only its size is wanted
+    if (!file.isOpen()) {
         messages.information("Unable to find the image " + dataFile);
         return false;
     }

@@ -1,7 +1,7 @@
 #pragma once
-// Pieces shared by the readers of the formats other than DICOM: numbers at fixed positions of a header
-// block, the lines, keys and numbers of text headers, companion files found whatever the case of their
-// names, header texts, and the check that an image lies inside its file.
+// Pieces shared by the readers of the formats other than DICOM: the lines, keys and numbers of text headers,
+// companion files found whatever the case of their names, header texts, and the check that an image lies
+// inside its file. Numbers at fixed positions are read through FileFields.
 #include "imagefiles/WindowedFile.h"
 #include "imagefiles/define_types.h"
 #include "platform/MessageSink.h"
@@ -10,30 +10,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-// A block of a file held in memory. Numbers are read in the block's byte order; bytes outside the block
-// (the file ended before it) read as 0.
-class HeaderBlock {
-public:
-    HeaderBlock() = default;
-    HeaderBlock(WindowedFile& file, int64_t position, int64_t count, bool littleEndian);
-
-    bool LittleEndian = true;
-
-    int64_t size() const { return static_cast<int64_t>(m_bytes.size()); }
-    uint8_t byte(int64_t pos) const;
-    uint16_t word(int64_t pos) const;
-    int16_t int16(int64_t pos) const { return static_cast<int16_t>(word(pos)); }
-    uint32_t u32(int64_t pos) const;
-    int32_t int32(int64_t pos) const { return static_cast<int32_t>(u32(pos)); }
-    float float32(int64_t pos) const;
-    double float64(int64_t pos) const;
-    // Up to `count` bytes from `pos`, fewer where the block ends.
-    std::string_view bytes(int64_t pos, int64_t count) const;
-
-private:
-    std::string m_bytes;
-};
 
 // The non-empty lines of a text header, each ended by a carriage return or a line feed, read from the start
 // of the file up to `end` (the end of the file when negative).
@@ -81,6 +57,9 @@ std::string_view TrimBlanks(std::string_view text);
 void AddTextLine(std::string& text, std::string_view line);
 // Millimetre values of header texts: fixed notation with `decimals` decimals.
 std::string FormatMm(double mm, int decimals = 2);
+// The "X/Y/Z" of the header texts' dimension and voxel size lines.
+std::string DimsText(const DICOMdata& Data);
+std::string MmText(const DICOMdata& Data, int decimals = 2);
 
 // File names. The extension is compared upper-cased (".REC"); folders end with '/'.
 std::string UpperExtension(const std::string& path);

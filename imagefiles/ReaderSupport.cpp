@@ -64,9 +64,8 @@ bool ReaderRun::imageBegins()
 std::string StackText(std::string_view title, const DICOMdata& Data)
 {
     std::string text(title);
-    AddTextLine(text, "XYZ dim:" + std::to_string(Data.XDim) + "/" + std::to_string(Data.YDim) + "/" +
-                          std::to_string(Data.ZDim));
-    AddTextLine(text, "XYZ size [mm or micron]:" + FormatMm(Data.XMm) + "/" + FormatMm(Data.YMm) + "/" + FormatMm(Data.ZMm));
+    AddTextLine(text, "XYZ dim:" + DimsText(Data));
+    AddTextLine(text, "XYZ size [mm or micron]:" + MmText(Data));
     AddTextLine(text, "Bits per sample/Samples per pixel: " + std::to_string(Data.BitsStored) + "/" +
                           std::to_string(Data.SamplesPerPixel));
     AddTextLine(text, "Data offset:" + std::to_string(Data.ImageStart));

@@ -1,6 +1,6 @@
 #pragma once
-// The frame that the vendor and stack readers share: the record reset, the open file read field by field,
-// and the check that the image a header describes lies in the file.
+// The frame that the readers of the formats other than DICOM share: the record reset, the open file read
+// field by field (or line by line), and the check that the image a header describes lies in the file.
 #include "imagefiles/FileFields.h"
 #include "imagefiles/WindowedFile.h"
 #include "imagefiles/define_types.h"
@@ -21,6 +21,7 @@ public:
     // Opens the file, whose numbers and samples are in the given byte order (Data.LittleEndian); when it is
     // missing (or no regular file) ImageOk becomes false and the reader ends quietly.
     bool open(const std::string& fileName, bool littleEndian);
+    WindowedFile& file() { return m_file; }
     FileFields& fields() { return m_fields; }
     // The reader stops without a header: the message (when not empty), ImageOk false.
     void stop(std::string_view message);

@@ -3,6 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
+uint64_t NumberFromBytes(const uint8_t* bytes, int count, bool littleEndian)
+{
+    uint64_t v = 0;
+    for (int i = 0; i < count; ++i)
+        v = v << 8 | bytes[littleEndian ? count - 1 - i : i];
+    return v;
+}
+
 WindowedFile::~WindowedFile()
 {
     close();
@@ -67,21 +75,29 @@ void WindowedFile::readInto(std::string& out, int64_t count)
     out.resize(static_cast<size_t>(read(out.data(), available)));
 }
 
+bool WindowedFile::readNumber(bool littleEndian, int count, uint64_t& value)
+{
+    uint8_t b[8];
+    if (count < 1 || count > 8 || !fits(count) || read(b, count) != count)
+        return false;
+    value = NumberFromBytes(b, count, littleEndian);
+    return true;
+}
+
 bool WindowedFile::readWord(bool littleEndian, uint16_t& value)
 {
-    uint8_t b[2];
-    if (!fits(2) || read(b, 2) != 2)
+    uint64_t v = 0;
+    if (!readNumber(littleEndian, 2, v))
         return false;
-    value = littleEndian ? uint16_t(b[0] | b[1] << 8) : uint16_t(b[0] << 8 | b[1]);
+    value = static_cast<uint16_t>(v);
     return true;
 }
 
 bool WindowedFile::readLong(bool littleEndian, uint32_t& value)
 {
-    uint8_t b[4];
-    if (!fits(4) || read(b, 4) != 4)
+    uint64_t v = 0;
+    if (!readNumber(littleEndian, 4, v))
         return false;
-    value = littleEndian ? uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24
-                         : uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | uint32_t(b[3]);
+    value = static_cast<uint32_t>(v);
     return true;
 }

@@ -8,6 +8,10 @@
 #include <memory>
 #include <string>
 
+// The `count` bytes (at most 8) at `bytes` as one unsigned number in the given byte order: the one decoding of
+// the numbers the readers find in their files.
+uint64_t NumberFromBytes(const uint8_t* bytes, int count, bool littleEndian);
+
 class WindowedFile {
 public:
     static constexpr int64_t WindowSize = 16384;
@@ -37,7 +41,9 @@ public:
     // Replaces `out` with up to `count` bytes (fewer at the end of the file).
     void readInto(std::string& out, int64_t count);
 
-    // Unsigned numbers in the given byte order. They fail, consuming nothing, when they would pass the end.
+    // Unsigned numbers of `count` bytes (at most 8) in the given byte order. They fail, consuming nothing, when
+    // they would pass the end.
+    bool readNumber(bool littleEndian, int count, uint64_t& value);
     bool readWord(bool littleEndian, uint16_t& value);
     bool readLong(bool littleEndian, uint32_t& value);
 

@@ -1,5 +1,6 @@
 #include "imagefiles/analyze.h"
 
+#include "imagefiles/FileFields.h"
 #include "imagefiles/HeaderFields.h"
 #include "platform/Numbers.h"
 
@@ -47,10 +48,10 @@ bool ReadAnalyzeHeader(bool& HeaderOk, bool& ImageOk, std::string& HeaderText, s
         return false;
     }
     // The header's own size tells its byte order.
-    HeaderBlock f(file, 0, kHeaderSize, true);
-    if (f.u32(0) != kHeaderSize) {
-        f.LittleEndian = false;
-        if (f.u32(0) != kHeaderSize) {
+    FileFields f(file, true);
+    if (f.uint32(0) != kHeaderSize) {
+        f.setLittleEndian(false);
+        if (f.uint32(0) != kHeaderSize) {
             messages.information("This software can not read this header file.The header file is not in Analyze format.");
             return false;
         }
@@ -73,9 +74,8 @@ bool ReadAnalyzeHeader(bool& HeaderOk, bool& ImageOk, std::string& HeaderText, s
     ImageOk = true;
 
     HeaderText = "Analyze format";
-    AddTextLine(HeaderText, "XYZ dim:" + std::to_string(Data.XDim) + "/" + std::to_string(Data.YDim) + "/" +
-                            std::to_string(Data.ZDim));
-    AddTextLine(HeaderText, "XYZ mm:" + FormatMm(Data.XMm) + "/" + FormatMm(Data.YMm) + "/" + FormatMm(Data.ZMm));
+    AddTextLine(HeaderText, "XYZ dim:" + DimsText(Data));
+    AddTextLine(HeaderText, "XYZ mm:" + MmText(Data));
     AddTextLine(HeaderText, "Bits per pixel: " + std::to_string(bits));
     if (bits > 16) {
         messages.information("This software can only read 8/16-bit Analyze images.");

@@ -1,12 +1,12 @@
 #include "imagefiles/dicom.h"
 
+#include "imagefiles/HeaderFields.h"
 #include "imagefiles/WindowedFile.h"
 #include "imagefiles/dicom_descriptions.h"
 #include "imagefiles/dicom_recognition.h"
 #include "platform/Numbers.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <cstdio>
 #include <string_view>
 
@@ -38,12 +38,6 @@ bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 // The characters a header text shows as they are.
 bool isPlainTextChar(char c) { return c == ' ' || c == '+' || c == '-' || c == '/' || c == '\\' || isDigit(c) || isLetter(c); }
 bool isNumberChar(char c) { return isDigit(c) || c == '+' || c == '-' || c == '.' || c == 'E' || c == 'e'; }
-
-// Header numbers are stored in single precision; values beyond its range saturate instead of overflowing.
-float toFloat(double v)
-{
-    return static_cast<float>(std::clamp(v, double(-FLT_MAX), double(FLT_MAX)));
-}
 
 bool isJpegFamily(const DICOMdata& d)
 {
@@ -565,20 +559,20 @@ DicomWalk::Outcome DicomWalk::dispatch()
         d.ZMm = readDecimal().first;
         break;
     case 0x00180060:
-        d.Kvp = toFloat(readDecimal().first);
+        d.Kvp = ClampToFloat(readDecimal().first);
         break;
     case 0x00180080:
-        d.RepetitionTime = toFloat(readDecimal().first);
+        d.RepetitionTime = ClampToFloat(readDecimal().first);
         break;
     case 0x00180081:
-        d.EchoTime = toFloat(readDecimal().first);
+        d.EchoTime = ClampToFloat(readDecimal().first);
         break;
     case 0x00180088: // Spacing Between Slices: wins over a thinner or absent slice thickness
         if (const double spacing = readDecimal().first; spacing > d.ZMm || d.ZMm == 1.0)
             d.ZMm = spacing;
         break;
     case 0x00181151:
-        d.TubeCurrent = toFloat(readDecimal().first);
+        d.TubeCurrent = ClampToFloat(readDecimal().first);
         break;
     case 0x00181310: // Acquisition Matrix
         m_mosaicMatrix = static_cast<int32_t>(readWordList(false));
@@ -729,11 +723,11 @@ DicomWalk::Outcome DicomWalk::dispatch()
             d.WindowWidth = RoundToInt32(readDecimal().first);
         break;
     case 0x00281052:
-        d.Intercept = toFloat(readDecimal().first);
+        d.Intercept = ClampToFloat(readDecimal().first);
         break;
     case 0x00281053: {
         const double slope = readDecimal().first;
-        d.Slope = slope < 0.0001 ? 1.0f : toFloat(slope);
+        d.Slope = slope < 0.0001 ? 1.0f : ClampToFloat(slope);
         break;
     }
     case 0x00281101:
@@ -853,16 +847,14 @@ DicomWalk::Outcome DicomWalk::tail()
         if (m_options.BuildHeaderText) {
             m_file.readInto(m_buffer, m_remaining);
             const std::string& b = m_buffer;
-            const bool littleEndian = m_data.LittleEndian == 1;
-            auto byte = [&](size_t i) { return uint32_t(uint8_t(b[i])); };
-            if (!m_textKind && b.size() == 1) {
-                m_valueText = std::to_string(byte(0));
-            } else if (!m_textKind && b.size() == 2) {
-                m_valueText = std::to_string(littleEndian ? byte(0) | byte(1) << 8 : byte(0) << 8 | byte(1));
+            const auto number = [&] {
+                return NumberFromBytes(reinterpret_cast<const uint8_t*>(b.data()), static_cast<int>(b.size()),
+                                       m_data.LittleEndian == 1);
+            };
+            if (!m_textKind && (b.size() == 1 || b.size() == 2)) {
+                m_valueText = std::to_string(number());
             } else if (!m_textKind && b.size() == 4) {
-                const uint32_t u = littleEndian ? byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24
-                                                : byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
-                m_valueText = std::to_string(static_cast<int32_t>(u));
+                m_valueText = std::to_string(static_cast<int32_t>(number()));
             } else {
                 m_valueText.resize(b.size());
                 std::transform(b.begin(), b.end(), m_valueText.begin(), [](char c) { return isPlainTextChar(c) ? c : '.'; });

@@ -1,6 +1,7 @@
 // ECAT 6 and ECAT 7 (CTI/Siemens PET). A 512-byte main header, then a chain of matrix directory blocks
 // listing the matrices (one plane each for ECAT 6, a volume each for ECAT 7), each a 512-byte subheader
 // followed by its pixels. Blocks are numbered from 1: block n starts at byte (n - 1) * 512.
+#include "imagefiles/FileFields.h"
 #include "imagefiles/HeaderFields.h"
 #include "imagefiles/dicom_research.h"
 #include "platform/Numbers.h"
@@ -17,10 +18,10 @@ constexpr int kEntriesPerBlock = 31;
 // ECAT 6 numbers are VAX F floats: two little-endian words, the first holding sign, exponent and the high
 // fraction bits. The VAX exponent is biased two above IEEE's, so IEEE's high word is the first word with
 // one taken from bit 8.
-double vaxFloat(const HeaderBlock& b, int64_t pos)
+double vaxFloat(FileFields& f, int64_t pos)
 {
-    const uint16_t high = static_cast<uint16_t>(b.byte(pos) | b.byte(pos + 1) << 8);
-    const uint16_t low = static_cast<uint16_t>(b.byte(pos + 2) | b.byte(pos + 3) << 8);
+    const uint16_t high = static_cast<uint16_t>(f.byte(pos) | f.byte(pos + 1) << 8);
+    const uint16_t low = static_cast<uint16_t>(f.byte(pos + 2) | f.byte(pos + 3) << 8);
     // Both zero is zero; an exponent of 0 or 1 has no IEEE counterpart but is as good as zero.
     if (((high >> 7) & 0xFF) < 2)
         return 0.0;
@@ -28,10 +29,10 @@ double vaxFloat(const HeaderBlock& b, int64_t pos)
 }
 
 // A text field of n bytes: of its first n - 1 bytes only space + - . / digits letters [ \ ] and ~.
-std::string ecatText(const HeaderBlock& b, int64_t pos, int64_t n)
+std::string ecatText(FileFields& f, int64_t pos, int64_t n)
 {
     std::string out;
-    for (char c : b.bytes(pos, n - 1))
+    for (char c : f.bytes(pos, n - 1))
         if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
             std::string_view(" +-./[\\]~").find(c) != std::string_view::npos)
             out += c;
@@ -60,7 +61,7 @@ std::string acquisitionTypeText(int type)
 class EcatReader {
 public:
     EcatReader(WindowedFile& file, DICOMdata& data, bool buildText, std::string& text, MessageSink& messages)
-        : m_file(file), m_data(data), m_buildText(buildText), m_text(text), m_messages(messages)
+        : m_file(file), m_fields(file, true), m_data(data), m_buildText(buildText), m_text(text), m_messages(messages)
     {}
 
     // Main header checks; false ends the read.
@@ -68,7 +69,7 @@ public:
     // Walks the matrix directory; false when a matrix made the header unusable.
     bool readDirectory();
     bool truncated() const { return m_truncated; }
-    bool littleEndian() const { return m_littleEndian; }
+    bool littleEndian() const { return m_fields.littleEndian(); }
     bool ecat7() const { return m_ecat7; }
     int matrices() const { return m_matrices; }
     int64_t bytesPerSlice() const { return int64_t(m_data.XDim) * m_data.YDim * 2; }
@@ -78,13 +79,13 @@ private:
     bool readMatrix(int64_t firstBlock);
 
     WindowedFile& m_file;
+    FileFields m_fields; // in the byte order of the file's numbers
     DICOMdata& m_data;
     bool m_buildText;
     std::string& m_text;
     MessageSink& m_messages;
 
     bool m_ecat7 = false;
-    bool m_littleEndian = true;
     bool m_imageFile = false;
     bool m_truncated = false; // a matrix of the directory lies (partly) beyond the end of the file
     int m_matrices = 0;
@@ -93,19 +94,16 @@ private:
 
 bool EcatReader::readMainHeader()
 {
-    HeaderBlock main(m_file, 0, kBlock, true);
+    FileFields& main = m_fields;
     std::string magic;
     for (char c : main.bytes(0, 6))
         magic += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : (c >= 'A' && c <= 'Z') ? c : ' ';
     m_ecat7 = magic == "MATRIX";
-    m_littleEndian = !m_ecat7;
-    main.LittleEndian = m_littleEndian;
+    main.setLittleEndian(!m_ecat7);
     const int64_t fileTypeAt = m_ecat7 ? 50 : 54;
     // A file type that reads above 255 was written in the other byte order.
-    if (main.word(fileTypeAt) > 255) {
-        m_littleEndian = !m_littleEndian;
-        main.LittleEndian = m_littleEndian;
-    }
+    if (main.word(fileTypeAt) > 255)
+        main.setLittleEndian(!main.littleEndian());
     int fileType = main.int16(fileTypeAt);
     const int acquisitionType = main.int16(m_ecat7 ? 328 : 350);
     const int planes = main.int16(m_ecat7 ? 352 : 376);
@@ -176,11 +174,10 @@ bool EcatReader::readDirectory()
     int64_t directory = kBlock;
     bool atEnd = false; // a matrix reached the end of the file: the scan ends with this block
     for (;;) {
-        const HeaderBlock block(m_file, directory, kBlock, m_littleEndian);
         for (int e = 0; e < kEntriesPerBlock; ++e) {
-            const int64_t entry = 16 + 16 * e;
-            const int64_t first = block.u32(entry + 4), last = block.u32(entry + 8);
-            if (block.int32(entry + 12) != 1 || first < 1)
+            const int64_t entry = directory + 16 + 16 * e;
+            const int64_t first = m_fields.uint32(entry + 4), last = m_fields.uint32(entry + 8);
+            if (m_fields.int32(entry + 12) != 1 || first < 1)
                 continue;
             // A matrix listed beyond the end, even after one that ends there, was cut off.
             if (first * kBlock >= size || last * kBlock > size) {
@@ -194,7 +191,7 @@ bool EcatReader::readDirectory()
             atEnd = last * kBlock >= size;
         }
         // Directory blocks chain forward only, which also ends a chain that points back.
-        const int64_t next = (int64_t(block.u32(4)) - 1) * kBlock;
+        const int64_t next = (int64_t(m_fields.uint32(directory + 4)) - 1) * kBlock;
         if (atEnd || next <= directory || next >= size)
             return true;
         directory = next;
@@ -204,26 +201,27 @@ bool EcatReader::readDirectory()
 bool EcatReader::readMatrix(int64_t firstBlock)
 {
     DICOMdata& d = m_data;
-    const HeaderBlock sub(m_file, (firstBlock - 1) * kBlock, kBlock, m_littleEndian);
+    FileFields& f = m_fields;
+    const int64_t sub = (firstBlock - 1) * kBlock; // the matrix's subheader
     ++m_matrices;
     int columns, rows, planes;
     double xMm, yMm, zMm;
     if (m_ecat7) {
-        columns = sub.int16(4);
-        rows = sub.int16(6);
-        planes = sub.int16(8);
-        xMm = sub.float32(34) * 10.0;
-        yMm = sub.float32(38) * 10.0;
-        zMm = sub.float32(42) * 10.0;
-        AddTextLine(m_text, "Volume: " + std::to_string(m_matrices) + " Scale Factor: " + FormatGeneral(sub.float32(26), 7));
+        columns = f.int16(sub + 4);
+        rows = f.int16(sub + 6);
+        planes = f.int16(sub + 8);
+        xMm = f.float32(sub + 34) * 10.0;
+        yMm = f.float32(sub + 38) * 10.0;
+        zMm = f.float32(sub + 42) * 10.0;
+        AddTextLine(m_text, "Volume: " + std::to_string(m_matrices) + " Scale Factor: " + FormatGeneral(f.float32(sub + 26), 7));
     } else {
-        columns = sub.int16(132);
-        rows = sub.int16(134);
+        columns = f.int16(sub + 132);
+        rows = f.int16(sub + 134);
         planes = 1;
-        xMm = yMm = vaxFloat(sub, 184) * 10.0;
-        zMm = vaxFloat(sub, 188) * 10.0;
+        xMm = yMm = vaxFloat(f, sub + 184) * 10.0;
+        zMm = vaxFloat(f, sub + 188) * 10.0;
         AddTextLine(m_text, "Plane " + std::to_string(m_matrices) + " Calibration/Scale Factor: " +
-                                FormatGeneral(vaxFloat(sub, 388), 7) + "/" + FormatGeneral(vaxFloat(sub, 172), 7));
+                                FormatGeneral(vaxFloat(f, sub + 388), 7) + "/" + FormatGeneral(vaxFloat(f, sub + 172), 7));
     }
     if (planes < 1)
         return false;
@@ -304,9 +302,8 @@ void ReadEcatHeader(DICOMdata& Data, bool BuildHeaderText, bool AllowSliceTable,
         else
             ImageOk = false;
     }
-    AddTextLine(HeaderText, "XYZdim:" + std::to_string(Data.XDim) + "/" + std::to_string(Data.YDim) + "/" +
-                                std::to_string(Data.ZDim));
-    AddTextLine(HeaderText, "XYZmm: " + FormatMm(Data.XMm, 7) + "/" + FormatMm(Data.YMm, 7) + "/" + FormatMm(Data.ZMm, 7));
+    AddTextLine(HeaderText, "XYZdim:" + DimsText(Data));
+    AddTextLine(HeaderText, "XYZmm: " + MmText(Data, 7));
     AddTextLine(HeaderText, "Bits per voxel: " + std::to_string(Data.BitsAllocated));
     AddTextLine(HeaderText, "Image Start: " + std::to_string(Data.ImageStart));
     if (staggered)

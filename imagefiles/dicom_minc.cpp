@@ -2,7 +2,9 @@
 // attributes and the variables (name, dimension ids, attributes, type, size, data offset). The pixels are
 // the variable "image"; each of its dimensions has a variable of the same name whose "step" and "start"
 // attributes give the voxel size and the position of the first voxel.
+#include "imagefiles/FileFields.h"
 #include "imagefiles/HeaderFields.h"
+#include "imagefiles/ReaderSupport.h"
 #include "imagefiles/dicom_research.h"
 #include "platform/Numbers.h"
 
@@ -124,8 +126,7 @@ bool NetCdfReader::attributes(Variable* owner)
         if (owner && (step || start)) {
             const bool spatial = owner->name == "xspace" || owner->name == "yspace" || owner->name == "zspace";
             if (type == kDouble && values >= 1) {
-                const HeaderBlock value(m_file, m_file.position(), 8, false);
-                (step ? owner->step : owner->start) = value.float64(0);
+                (step ? owner->step : owner->start) = FileFields(m_file, false).float64(m_file.position());
                 (step ? owner->hasStep : owner->hasStart) = true;
             } else if (spatial) {
                 m_messages.information("Unknown data type: Voxora is unable to determine the voxel size.");
@@ -218,15 +219,10 @@ int32_t toInt32(int64_t v)
 void ReadMincHeader(DICOMdata& Data, bool& HeaderOk, bool& ImageOk, std::string& HeaderText, const std::string& FileName,
                     MessageSink& messages)
 {
-    ResetDicomData(Data);
-    HeaderOk = false;
-    ImageOk = true;
-    HeaderText.clear();
-    WindowedFile file;
-    if (!file.open(FileName)) {
-        ImageOk = false;
+    ReaderRun run(Data, HeaderOk, ImageOk, HeaderText, messages);
+    if (!run.open(FileName, false))
         return;
-    }
+    WindowedFile& file = run.file();
     if (file.size() <= 76)
         return;
     uint32_t signature = 0, records = 0;
@@ -297,12 +293,11 @@ void ReadMincHeader(DICOMdata& Data, bool& HeaderOk, bool& ImageOk, std::string&
     Data.ImageStart = image->begin;
     Data.LittleEndian = 0;
 
-    auto three = [](auto a, auto b, auto c) { return a + "/" + b + "/" + c; };
     HeaderText = "MINC image";
-    AddTextLine(HeaderText, "XYZ dim:" + three(std::to_string(Data.XDim), std::to_string(Data.YDim), std::to_string(Data.ZDim)));
-    AddTextLine(HeaderText, "XYZ origin:" + three(std::to_string(Data.XOrigin), std::to_string(Data.YOrigin),
-                                                   std::to_string(Data.ZOrigin)));
-    AddTextLine(HeaderText, "XYZ size [mm or micron]:" + three(FormatMm(Data.XMm), FormatMm(Data.YMm), FormatMm(Data.ZMm)));
+    AddTextLine(HeaderText, "XYZ dim:" + DimsText(Data));
+    AddTextLine(HeaderText, "XYZ origin:" + std::to_string(Data.XOrigin) + "/" + std::to_string(Data.YOrigin) + "/" +
+                                std::to_string(Data.ZOrigin));
+    AddTextLine(HeaderText, "XYZ size [mm or micron]:" + MmText(Data));
     AddTextLine(HeaderText, "Bits per sample/Samples per pixel: " + std::to_string(Data.BitsAllocated) + "/" +
                                 std::to_string(Data.SamplesPerPixel));
     AddTextLine(HeaderText, "Data offset:" + std::to_string(Data.ImageStart));

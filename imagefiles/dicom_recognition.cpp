@@ -1,5 +1,6 @@
 #include "imagefiles/dicom_recognition.h"
 
+#include "imagefiles/FileFields.h"
 #include "imagefiles/HeaderFields.h"
 #include "imagefiles/dicom_research.h"
 #include "imagefiles/vendor_formats.h"
@@ -15,16 +16,16 @@ class Recogniser {
 public:
     Recogniser(WindowedFile& file, const RecognitionSwitches& switches, DICOMdata& data, bool& headerOk, bool& imageOk,
                std::string& headerText, std::string& fileName, ReaderTables& tables, MessageSink& messages)
-        : m_file(file), m_size(file.size()), m_switches(switches), m_data(data), m_headerOk(headerOk),
+        : m_file(file), m_fields(file, true), m_size(file.size()), m_switches(switches), m_data(data), m_headerOk(headerOk),
           m_imageOk(imageOk), m_text(headerText), m_fileName(fileName), m_tables(tables), m_messages(messages)
     {}
 
     Recognition run();
 
 private:
-    // Bytes at a position (fewer at the end of the file).
-    std::string at(int64_t pos, int64_t count);
-    bool holds(int64_t pos, std::string_view signature) { return at(pos, int64_t(signature.size())) == signature; }
+    // Bytes at a position (fewer at the end of the file); their byte order does not matter.
+    std::string at(int64_t pos, int64_t count) { return m_fields.bytes(pos, count); }
+    bool holds(int64_t pos, std::string_view signature) { return m_fields.holds(pos, signature); }
     // A 16-bit word in the given byte order; 0 past the end.
     uint16_t word(int64_t pos, bool littleEndian);
     uint16_t word(int64_t pos) { return word(pos, m_data.LittleEndian == 1); }
@@ -48,6 +49,7 @@ private:
     void addDimensionLines();
 
     WindowedFile& m_file;
+    FileFields m_fields;
     const int64_t m_size;
     const RecognitionSwitches& m_switches;
     DICOMdata& m_data;
@@ -59,19 +61,9 @@ private:
     MessageSink& m_messages;
 };
 
-std::string Recogniser::at(int64_t pos, int64_t count)
-{
-    std::string out;
-    m_file.seek(pos);
-    m_file.readInto(out, count);
-    return out;
-}
-
 uint16_t Recogniser::word(int64_t pos, bool littleEndian)
 {
-    uint16_t v = 0;
-    m_file.seek(pos);
-    return m_file.readWord(littleEndian, v) ? v : 0;
+    return FileFields(m_file, littleEndian).word(pos);
 }
 
 bool Recogniser::spellsNearStart(std::string_view wanted, bool (*collect)(char))
@@ -196,8 +188,8 @@ Recognition Recogniser::laterFormats()
 // 8-bit Windows bitmaps. The palette is not read.
 Recognition Recogniser::bmp()
 {
-    const HeaderBlock header(m_file, 0, 26, true);
-    m_data.ImageStart = header.u32(10);
+    FileFields header(m_file, true);
+    m_data.ImageStart = header.uint32(10);
     m_data.XDim = header.int32(18);
     m_data.YDim = header.int32(22);
     m_data.ZDim = 1;
@@ -207,9 +199,8 @@ Recognition Recogniser::bmp()
 
 void Recogniser::addDimensionLines()
 {
-    const DICOMdata& d = m_data;
-    AddTextLine(m_text, "XYZ dim:" + std::to_string(d.XDim) + "/" + std::to_string(d.YDim) + "/" + std::to_string(d.ZDim));
-    AddTextLine(m_text, "XYZ mm:" + FormatMm(d.XMm) + "/" + FormatMm(d.YMm) + "/" + FormatMm(d.ZMm));
+    AddTextLine(m_text, "XYZ dim:" + DimsText(m_data));
+    AddTextLine(m_text, "XYZ mm:" + MmText(m_data));
 }
 
 // A number written as text in the Somatom header, from `pos` on: only + - . E e and digits are taken,
@@ -266,7 +257,7 @@ Recognition Recogniser::somatom()
 Recognition Recogniser::somatomPlus()
 {
     DICOMdata& d = m_data;
-    const HeaderBlock header(m_file, 0, 5348, false);
+    FileFields header(m_file, false);
     d.ImageStart = 8192;
     d.BitsAllocated = d.BitsStored = 16;
     d.LittleEndian = 0;

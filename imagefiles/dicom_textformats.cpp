@@ -2,6 +2,7 @@
 // Each header is read line by line; keys are the letters, digits and a few signs of a line's start,
 // upper-cased, so that "matrix size [1] :=" reads "MATRIXSIZE[1]".
 #include "imagefiles/HeaderFields.h"
+#include "imagefiles/ReaderSupport.h"
 #include "imagefiles/dicom_research.h"
 #include "platform/Numbers.h"
 
@@ -10,20 +11,6 @@
 #include <vector>
 
 namespace {
-
-// Every text reader starts the same way; false when there is no file to read.
-bool startReader(WindowedFile& file, DICOMdata& Data, bool& HeaderOk, bool& ImageOk, std::string& HeaderText,
-                 const std::string& FileName)
-{
-    ResetDicomData(Data);
-    HeaderOk = false;
-    ImageOk = true;
-    HeaderText.clear();
-    if (file.open(FileName))
-        return true;
-    ImageOk = false;
-    return false;
-}
 
 // The file that holds the pixels: found whatever the case of its name, else the name as the header gives it.
 std::string dataFileName(const std::string& name)
@@ -107,9 +94,10 @@ void checkData(DICOMdata& Data, bool HeaderOk, bool& ImageOk, const std::string&
 void ReadInterfileHeader(DICOMdata& Data, bool& HeaderOk, bool& ImageOk, std::string& HeaderText, std::string& FileName,
                          MessageSink& messages)
 {
-    WindowedFile file;
-    if (!startReader(file, Data, HeaderOk, ImageOk, HeaderText, FileName))
+    ReaderRun run(Data, HeaderOk, ImageOk, HeaderText, messages);
+    if (!run.open(FileName, false))
         return;
+    WindowedFile& file = run.file();
     const std::string folder = FolderOf(FileName);
     bool unsignedData = false, floatData = false;
     HeaderLines lines(file, messages);
@@ -189,9 +177,10 @@ void ReadInterfileHeader(DICOMdata& Data, bool& HeaderOk, bool& ImageOk, std::st
 void ReadAfniHeader(DICOMdata& Data, bool& HeaderOk, bool& ImageOk, std::string& HeaderText, std::string& FileName,
                     MessageSink& messages)
 {
-    WindowedFile file;
-    if (!startReader(file, Data, HeaderOk, ImageOk, HeaderText, FileName) || UpperExtension(FileName) != ".HEAD")
+    ReaderRun run(Data, HeaderOk, ImageOk, HeaderText, messages);
+    if (!run.open(FileName, false) || UpperExtension(FileName) != ".HEAD")
         return;
+    WindowedFile& file = run.file();
     const NumberRule rule{"number", false, true};
     bool originGiven = false;
     double origin[3] = {0, 0, 0};
@@ -264,9 +253,10 @@ void ReadAfniHeader(DICOMdata& Data, bool& HeaderOk, bool& ImageOk, std::string&
 void ReadVoxBoHeader(DICOMdata& Data, bool& HeaderOk, bool& ImageOk, std::string& HeaderText, std::string& FileName,
                      MessageSink& messages)
 {
-    WindowedFile file;
-    if (!startReader(file, Data, HeaderOk, ImageOk, HeaderText, FileName))
+    ReaderRun run(Data, HeaderOk, ImageOk, HeaderText, messages);
+    if (!run.open(FileName, false))
         return;
+    WindowedFile& file = run.file();
     // The header ends at the first form feed followed by a line feed.
     const int64_t headerEnd = FindInFile(file, "\f\n");
     const NumberRule rule{"real number", true, false};
@@ -321,9 +311,10 @@ void ReadVoxBoHeader(DICOMdata& Data, bool& HeaderOk, bool& ImageOk, std::string
 void ReadVffHeader(DICOMdata& Data, bool& HeaderOk, bool& ImageOk, std::string& HeaderText, std::string& FileName,
                    MessageSink& messages)
 {
-    WindowedFile file;
-    if (!startReader(file, Data, HeaderOk, ImageOk, HeaderText, FileName))
+    ReaderRun run(Data, HeaderOk, ImageOk, HeaderText, messages);
+    if (!run.open(FileName, false))
         return;
+    WindowedFile& file = run.file();
     // The header ends at the first form feed within its first 2047 bytes, past its first line.
     std::string head;
     file.readInto(head, 2047);
@@ -362,9 +353,10 @@ void ReadVffHeader(DICOMdata& Data, bool& HeaderOk, bool& ImageOk, std::string& 
 void ReadParRecHeader(DICOMdata& Data, bool& HeaderOk, bool& ImageOk, std::string& HeaderText, std::string& FileName,
                       MessageSink& messages)
 {
-    WindowedFile file;
-    if (!startReader(file, Data, HeaderOk, ImageOk, HeaderText, FileName))
+    ReaderRun run(Data, HeaderOk, ImageOk, HeaderText, messages);
+    if (!run.open(FileName, false))
         return;
+    WindowedFile& file = run.file();
     const NumberRule rule{"number", false, false};
     double thickness = 1, gap = 0;
     bool resolutionGiven = false, slopeSeen = false;
@@ -451,9 +443,8 @@ void ReadParRecHeader(DICOMdata& Data, bool& HeaderOk, bool& ImageOk, std::strin
     if (!HeaderOk)
         return;
     Data.ZMm = thickness + gap;
-    HeaderText = "PAR/REC Format\rXYZ dim: " + std::to_string(Data.XDim) + "/" + std::to_string(Data.YDim) + "/" +
-                 std::to_string(Data.ZDim);
+    HeaderText = "PAR/REC Format\rXYZ dim: " + DimsText(Data);
     AddTextLine(HeaderText, "Volumes: " + std::to_string(Data.TDim));
-    AddTextLine(HeaderText, "XYZ mm: " + FormatMm(Data.XMm) + "/" + FormatMm(Data.YMm) + "/" + FormatMm(Data.ZMm));
+    AddTextLine(HeaderText, "XYZ mm: " + MmText(Data));
     checkData(Data, HeaderOk, ImageOk, FileName, messages);
 }

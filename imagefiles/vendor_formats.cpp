@@ -29,16 +29,6 @@ std::string doubleText(double v)
     return FormatGeneral(v);
 }
 
-std::string dimLine(std::string_view label, const DICOMdata& d)
-{
-    return std::string(label) + number(d.XDim) + "/" + number(d.YDim) + "/" + number(d.ZDim);
-}
-
-std::string mmLine(std::string_view label, const DICOMdata& d)
-{
-    return std::string(label) + FormatMm(d.XMm) + "/" + FormatMm(d.YMm) + "/" + FormatMm(d.ZMm);
-}
-
 // ---- GE Genesis ---------------------------------------------------------------------------------------
 
 // The slice thickness and the gap to the next slice, as the header text shows them; the image header's other
@@ -144,8 +134,8 @@ void ReadGenesisHeader(DICOMdata& Data, bool& HeaderOk, bool& ImageOk, std::stri
     }
     AddTextLine(HeaderText, "Image Number: " + number(Data.ImageNumber));
     AddTextLine(HeaderText, "Slice Thickness/Gap: " + FormatMm(values.thickness) + "/" + FormatMm(values.gap));
-    AddTextLine(HeaderText, dimLine("XYZ dim: ", Data));
-    AddTextLine(HeaderText, mmLine("XYZ mm: ", Data));
+    AddTextLine(HeaderText, "XYZ dim: " + DimsText(Data));
+    AddTextLine(HeaderText, "XYZ mm: " + MmText(Data));
     // Packed and compressed rows have lengths of their own: only their start can be checked here.
     run.finish(compressed || packed);
 }
@@ -241,9 +231,9 @@ void ReadMagnetomHeader(DICOMdata& Data, bool& HeaderOk, bool& ImageOk, std::str
     AddTextLine(HeaderText, "Time Repitition/Echo [TR/TE]: " + doubleText(tr) + "/" + doubleText(te));
     AddTextLine(HeaderText, "Flip Angle: " + doubleText(flipAngle));
     AddTextLine(HeaderText, "Slice Thickness/Gap: " + FormatMm(thickness) + "/" + FormatMm(gap));
-    AddTextLine(HeaderText, dimLine("XYZ dim:", Data));
+    AddTextLine(HeaderText, "XYZ dim:" + DimsText(Data));
     AddTextLine(HeaderText, "XY matrix:" + number(Data.MosaicCols) + "/" + number(Data.MosaicRows));
-    AddTextLine(HeaderText, mmLine("XYZ mm:", Data));
+    AddTextLine(HeaderText, "XYZ mm:" + MmText(Data));
     run.finish(false);
 }
 
@@ -290,9 +280,9 @@ void ReadElscintHeader(DICOMdata& Data, bool& HeaderOk, bool& ImageOk, std::stri
     Data.ElscintCompressed = compression != 0;
 
     AddTextLine(HeaderText, "Image/Study Number: " + number(Data.ImageNumber) + "/" + number(Data.AcquisitionNumber));
-    AddTextLine(HeaderText, dimLine("XYZ dim: ", Data));
+    AddTextLine(HeaderText, "XYZ dim: " + DimsText(Data));
     AddTextLine(HeaderText, "Window Center/Width: " + number(Data.WindowCenter) + "/" + number(Data.WindowWidth));
-    AddTextLine(HeaderText, mmLine("XYZ mm: ", Data));
+    AddTextLine(HeaderText, "XYZ mm: " + MmText(Data));
     run.finish(Data.ElscintCompressed);
 }
 

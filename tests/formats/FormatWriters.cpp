@@ -2,11 +2,11 @@
 
 #include "platform/Numbers.h"
 #include "tests/common/TestSupport.h"
-
-#include <bit>
-#include <cstring>
+#include "tests/vendorformats/ByteLayout.h"
 
 namespace formatwriters {
+
+using vendorfiles::SampleBytes;
 
 namespace {
 
@@ -20,29 +20,7 @@ std::string three(double a, double b, double c, const char* separator)
     return number(a) + separator + number(b) + separator + number(c);
 }
 
-void putBigEndian(std::string& bytes, size_t at, uint64_t v, int size)
-{
-    for (int i = 0; i < size; ++i)
-        bytes[at + i] = static_cast<char>(v >> (8 * (size - 1 - i)));
-}
-
-void putText(std::string& bytes, size_t at, const std::string& text)
-{
-    bytes.replace(at, text.size(), text);
-}
-
 } // namespace
-
-std::string sampleBytes(const std::vector<int16_t>& samples, bool littleEndian)
-{
-    std::string out(samples.size() * 2, '\0');
-    for (size_t i = 0; i < samples.size(); ++i) {
-        const auto u = static_cast<uint16_t>(samples[i]);
-        out[2 * i + (littleEndian ? 0 : 1)] = static_cast<char>(u & 0xFF);
-        out[2 * i + (littleEndian ? 1 : 0)] = static_cast<char>(u >> 8);
-    }
-    return out;
-}
 
 void writeAfni(const std::string& base, const Volume& v, bool littleEndian, const std::string& brikExtension,
                const std::vector<double>& origin)
@@ -61,7 +39,7 @@ void writeAfni(const std::string& base, const Volume& v, bool littleEndian, cons
         head += attribute("float-attribute", "ORIGIN", 3, " " + three(origin[0], origin[1], origin[2], " "));
     head += attribute("float-attribute", "DELTA", 3, "\t" + three(v.xMm, v.yMm, -v.zMm, "\t"));
     kxtest::writeFile(base + ".HEAD", head);
-    kxtest::writeFile(base + brikExtension, sampleBytes(v.samples, littleEndian));
+    kxtest::writeFile(base + brikExtension, SampleBytes(v.samples, littleEndian));
 }
 
 void writeVoxBo(const std::string& path, const Volume& v, bool littleEndian, const std::string& dataType)
@@ -70,7 +48,7 @@ void writeVoxBo(const std::string& path, const Volume& v, bool littleEndian, con
                                std::to_string(v.z) + "\nVoxSizes(XYZ):\t" + three(v.xMm, v.yMm, v.zMm, "\t") +
                                "\nOrigin(XYZ):\t32\t24\t4\nDataType:\t" + dataType +
                                "\nByteOrder:\t" + (littleEndian ? "lsbfirst" : "msbfirst") + "\n\f\n";
-    kxtest::writeFile(path, header + sampleBytes(v.samples, littleEndian));
+    kxtest::writeFile(path, header + SampleBytes(v.samples, littleEndian));
 }
 
 void writeVff(const std::string& path, const Volume& v)
@@ -78,7 +56,7 @@ void writeVff(const std::string& path, const Volume& v)
     const std::string header = "ncaa\nrank=3;\ntype=raster;\nformat=slice;\nbits=16;\nsize=" + std::to_string(v.x) + " " +
                                std::to_string(v.y) + " " + std::to_string(v.z) + ";\naspect=" +
                                three(v.xMm, v.yMm, v.zMm, " ") + ";\n\f\n";
-    kxtest::writeFile(path, header + sampleBytes(v.samples, false));
+    kxtest::writeFile(path, header + SampleBytes(v.samples, false));
 }
 
 void writePar(const std::string& base, const Volume& v, const ParOptions& options)
@@ -107,49 +85,33 @@ void writePar(const std::string& base, const Volume& v, const ParOptions& option
     }
     par += "\n# === END OF DATA DESCRIPTION FILE ===============================================\n";
     kxtest::writeFile(base + ".PAR", par);
-    kxtest::writeFile(base + options.recExtension, sampleBytes(v.samples, true));
+    kxtest::writeFile(base + options.recExtension, SampleBytes(v.samples, true));
 }
 
 void writeSomatom(const std::string& path, const SiemensImage& s, const std::vector<int16_t>& samples)
 {
-    std::string header(6144, '\0');
-    putText(header, 281, "SOMATOM");
-    putText(header, 5999, std::to_string(s.acquisition) + "/" + std::to_string(s.image));
-    putText(header, 5792, number(s.zMm));
-    putText(header, 5841, number(s.fieldOfView));
-    kxtest::writeFile(path, header + sampleBytes(samples, false));
+    vendorfiles::Layout l(false, 6144);
+    l.text(281, "SOMATOM").text(5999, std::to_string(s.acquisition) + "/" + std::to_string(s.image));
+    l.text(5792, number(s.zMm)).text(5841, number(s.fieldOfView));
+    l.samples(6144, samples).save(path);
 }
 
 void writeSomatomPlus(const std::string& path, const SiemensImage& s, int columns, int rows,
                       const std::vector<int16_t>& samples)
 {
-    std::string header(8192, '\0');
-    putText(header, 0, "SIEMENS");
-    putBigEndian(header, 1800, std::bit_cast<uint64_t>(s.zMm), 8);
-    putBigEndian(header, 4100, static_cast<uint32_t>(s.acquisition), 4);
-    putBigEndian(header, 4108, static_cast<uint32_t>(s.image), 4);
-    putBigEndian(header, 4992, std::bit_cast<uint64_t>(s.fieldOfView), 8);
-    putBigEndian(header, 5000, std::bit_cast<uint64_t>(s.fieldOfView), 8);
-    putBigEndian(header, 5340, static_cast<uint32_t>(columns), 4);
-    putBigEndian(header, 5344, static_cast<uint32_t>(rows), 4);
-    kxtest::writeFile(path, header + sampleBytes(samples, false));
+    vendorfiles::Layout l(false, 8192);
+    l.text(0, "SIEMENS").f64(1800, s.zMm).u32(4100, s.acquisition).u32(4108, s.image);
+    l.f64(4992, s.fieldOfView).f64(5000, s.fieldOfView).u32(5340, columns).u32(5344, rows);
+    l.samples(8192, samples).save(path);
 }
 
 void writeSecondPicker(const std::string& path, const PickerImage& p, int columns, int rows,
                        const std::vector<int16_t>& samples)
 {
-    std::string header(2048, '\0');
-    header[0] = 1;
-    header[1] = 2;
-    putText(header, 2, p.title);
-    putText(header, 26, p.patientName);
-    putText(header, 48, p.patientId);
-    putText(header, 186, p.scanTime);
-    putBigEndian(header, 322, static_cast<uint16_t>(columns), 2);
-    putBigEndian(header, 326, static_cast<uint16_t>(rows), 2);
-    putText(header, 462, p.zMm);
-    putText(header, 594, p.xMm);
-    kxtest::writeFile(path, header + sampleBytes(samples, false));
+    vendorfiles::Layout l(false, 2048);
+    l.u8(0, 1).u8(1, 2).text(2, p.title).text(26, p.patientName).text(48, p.patientId).text(186, p.scanTime);
+    l.u16(322, columns).u16(326, rows).text(462, p.zMm).text(594, p.xMm);
+    l.samples(2048, samples).save(path);
 }
 
 } // namespace formatwriters

@@ -1,8 +1,9 @@
 #pragma once
 // Writers of the formats that no tool on this system writes (AFNI, VoxBo, Sun VFF, Philips PAR/REC and the
 // Siemens Somatom, Somatom Plus and second Picker layouts), each after the format's published layout and
-// kept as small as a valid file allows. They write the samples they are given, so that a test compares
-// what the reader finds with the source the samples came from.
+// kept as small as a valid file allows; binary layouts are put with the vendor writers' Layout. They write
+// the samples they are given, so that a test compares what the reader finds with the source the samples
+// came from.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,9 +15,6 @@ struct Volume {
     double xMm = 1, yMm = 1, zMm = 1;
     std::vector<int16_t> samples; // x fastest, then y, then z
 };
-
-// The samples as 16-bit values in the given byte order.
-std::string sampleBytes(const std::vector<int16_t>& samples, bool littleEndian);
 
 // BASE.HEAD with the data file BASE + brikExtension beside it. Without `littleEndian` the header names no
 // byte order (AFNI's default is big-endian); `origin` in millimetres, written when given.

@@ -3,6 +3,7 @@
 // compared with the DICOM sources the files were made from.
 #include "tests/formats/FormatTestSupport.h"
 #include "platform/Numbers.h"
+#include "tests/vendorformats/ByteLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -32,12 +33,6 @@ std::string replaced(std::string text, const std::string& from, const std::strin
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
     return text;
-}
-
-void putWord(std::string& bytes, size_t at, uint16_t v, bool littleEndian)
-{
-    bytes[at + (littleEndian ? 0 : 1)] = static_cast<char>(v & 0xFF);
-    bytes[at + (littleEndian ? 1 : 0)] = static_cast<char>(v >> 8);
 }
 
 } // namespace
@@ -130,12 +125,8 @@ TEST(EcatFiles, AFileShorterThanItsDirectoryIsRefused)
 TEST(EcatFiles, DoubtfulMainHeadersAskBeforeGoingOn)
 {
     kxtest::TempDir dir;
-    std::string ecat7 = kxtest::readFile(file("ct_ecat7.v"));
-    putWord(ecat7, 352, 0, false); // no planes
-    kxtest::writeFile(dir.file("planes.v"), ecat7);
-    std::string ecat6 = kxtest::readFile(file("ct_ecat6.img"));
-    putWord(ecat6, 70, 1900, true); // the year
-    kxtest::writeFile(dir.file("year.img"), ecat6);
+    vendorfiles::Layout(kxtest::readFile(file("ct_ecat7.v")), false).u16(352, 0).save(dir.file("planes.v")); // no planes
+    vendorfiles::Layout(kxtest::readFile(file("ct_ecat6.img")), true).u16(70, 1900).save(dir.file("year.img")); // the year
     struct Case {
         const char* name;
         std::string question;
@@ -173,9 +164,7 @@ TEST(EcatFiles, FileTypes)
              {3, false, "Unusual ECAT filetype. Please contact the author."},
              {12, false, "This software does not recognize the ECAT file type. Selected filetype: 12"}}) {
         SCOPED_TRACE(c.type);
-        std::string bytes = kxtest::readFile(file("ct_ecat7.v"));
-        putWord(bytes, 50, c.type, false);
-        kxtest::writeFile(dir.file("typed.v"), bytes);
+        vendorfiles::Layout(kxtest::readFile(file("ct_ecat7.v")), false).u16(50, c.type).save(dir.file("typed.v"));
         Read r;
         formattest::readEcat(r, dir.file("typed.v"));
         EXPECT_EQ(r.headerOk, c.read);

@@ -24,24 +24,9 @@ std::vector<uint16_t> decoded(const vendortest::Result& r, int32_t frame)
     return {bytes.begin(), bytes.end()};
 }
 
-std::vector<uint16_t> bytesAsSamples(const std::string& bytes)
-{
-    std::vector<uint16_t> out(bytes.size());
-    std::transform(bytes.begin(), bytes.end(), out.begin(), [](char c) { return static_cast<uint8_t>(c); });
-    return out;
-}
-
 std::vector<uint16_t> slice(const std::vector<uint16_t>& volume, size_t size, int k)
 {
     return {volume.begin() + static_cast<ptrdiff_t>(size * (k - 1)), volume.begin() + static_cast<ptrdiff_t>(size * k)};
-}
-
-std::string littleEndianBytes(const std::vector<uint16_t>& samples)
-{
-    std::string out;
-    for (uint16_t s : samples)
-        out += {static_cast<char>(s & 0xFF), static_cast<char>(s >> 8)};
-    return out;
 }
 
 } // namespace
@@ -60,7 +45,7 @@ TEST(DecodedFrames, EveryFormatDecodesToItsSourceSamples)
     Magnetom(square256, mosaic).save(dir.file("magnetom"));
     Elscint(square256).save(dir.file("elscint"));
     Picker(square512, {}).save(dir.file("picker"));
-    BioRad(64, 48, 16, false, littleEndianBytes(volume), {}).save(dir.file("biorad"));
+    BioRad(64, 48, 16, false, SampleBytes(volume, true), {}).save(dir.file("biorad"));
     ZeissLsm({64, 48, volume}, 5, 1e-6, 1e-6, 1e-6).save(dir.file("lsm"));
 
     struct Case {
@@ -76,8 +61,8 @@ TEST(DecodedFrames, EveryFormatDecodesToItsSourceSamples)
         {"picker", vendortest::ReadPicker(dir.file("picker")), 1, square512.samples},
         {"biorad", vendortest::Read(ReadBioRadHeader, dir.file("biorad")), 9, slice(volume, volumeSlice, 9)},
         {"lsm", vendortest::ReadTiff(dir.file("lsm")), 3, slice(volume, volumeSlice, 3)},
-        {"tiffcp big-endian", vendortest::ReadTiff(Fixture("vol16_tiffcp_be.tif")), 5, bytesAsSamples(PnmPixels(Fixture("ref.4.pgm")))},
-        {"tiffcp planes", vendortest::ReadTiff(Fixture("rgb_tiffcp_planes.tif")), 2, bytesAsSamples(PnmPixels(Fixture("rgbref.1.ppm")))},
+        {"tiffcp big-endian", vendortest::ReadTiff(Fixture("vol16_tiffcp_be.tif")), 5, ByteSamples(PnmPixels(Fixture("ref.4.pgm")))},
+        {"tiffcp planes", vendortest::ReadTiff(Fixture("rgb_tiffcp_planes.tif")), 2, ByteSamples(PnmPixels(Fixture("rgbref.1.ppm")))},
         {"tifffile big-endian", vendortest::ReadTiff(Fixture("vol16_tifffile_be.tif"), false), 16, slice(volume, volumeSlice, 16)},
         {"analyze big-endian", vendortest::ReadAnalyze(Fixture("vol16_anlz_be.hdr")), 9, slice(volume, volumeSlice, 9)},
         {"analyze little-endian", vendortest::ReadAnalyze(Fixture("ct_anlz_le.hdr")), 1, ct.samples},

@@ -47,10 +47,7 @@ TEST(RecognisedVendorFiles, TheHeaderReaderHandsEachFileToItsReader)
     Magnetom(square, {.matrix = 64}).save(dir.file("magnetom.ima"));
     Elscint(square, {.compression = 22}).save(dir.file("elscint.img"));
     Picker(square, {{"RCNFSIZ", "250"}, {"PATNAME", "DOE"}}).save(dir.file("picker.img"));
-    std::string volumeBytes;
-    for (uint16_t s : volume)
-        volumeBytes += {static_cast<char>(s & 0xFF), static_cast<char>(s >> 8)};
-    BioRad(64, 48, 16, false, volumeBytes, {"AXIS_2 001 0 0.25 microns"}).save(dir.file("stack.PIC"));
+    BioRad(64, 48, 16, false, SampleBytes(volume, true), {"AXIS_2 001 0 0.25 microns"}).save(dir.file("stack.PIC"));
     ZeissLsm({64, 48, volume}, 3, 1e-6, 2e-6, 3e-6).save(dir.file("cells.lsm"));
 
     using Direct = std::function<vendortest::Result(const std::string&)>;

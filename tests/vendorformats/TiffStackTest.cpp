@@ -16,13 +16,6 @@ namespace {
 const std::string kNotContiguous = "TIFF Read Error: Image data is not stored contiguously. Solution: convert this "
                                    "image using Voxora's 'Convert TIFF/Zeiss to Analyze...' command [Import menu].";
 
-std::vector<uint16_t> asSamples(const std::string& bytes)
-{
-    std::vector<uint16_t> out(bytes.size());
-    std::transform(bytes.begin(), bytes.end(), out.begin(), [](char c) { return static_cast<uint8_t>(c); });
-    return out;
-}
-
 std::vector<uint16_t> sliceSamples(const std::string& path, int64_t position, size_t count, const DICOMdata& d)
 {
     return ReadSamples(path, position, count, d.BitsAllocated, d.LittleEndian == 1);
@@ -77,7 +70,7 @@ TEST(TiffStackReader, TiffcpStacksAreReadThroughTheirSliceTable)
         ASSERT_EQ(r.tables.Frames.FrameCount(), 16) << c.file;
         EXPECT_EQ(r.tables.Frames.Entries[0].Position, r.data.ImageStart) << c.file;
         for (int k = 0; k < 16; ++k) {
-            const std::vector<uint16_t> want = asSamples(PnmPixels(Fixture("ref." + std::to_string(k) + ".pgm")));
+            const std::vector<uint16_t> want = ByteSamples(PnmPixels(Fixture("ref." + std::to_string(k) + ".pgm")));
             EXPECT_EQ(sliceSamples(path, r.tables.Frames.Entries[k].Position, want.size(), r.data), want)
                 << c.file << " slice " << k + 1;
         }
@@ -133,7 +126,7 @@ TEST(TiffStackReader, ColourStacksWithSamplesTogetherOrInPlanes)
                     for (size_t c = 0; c < 3; ++c)
                         want[c * n + i] = rgb[3 * i + c];
             }
-            EXPECT_EQ(sliceSamples(path, r.tables.Frames.Entries[k].Position, want.size(), r.data), asSamples(want))
+            EXPECT_EQ(sliceSamples(path, r.tables.Frames.Entries[k].Position, want.size(), r.data), ByteSamples(want))
                 << file << " slice " << k + 1;
         }
     }
@@ -182,11 +175,7 @@ TEST(TiffStackReader, ADirectoryChainThatComesBackEndsWhereItLoops)
     };
     for (const Case& c : {Case{"last to first", chain[15], chain[0], 16}, Case{"fifth to itself", chain[4], chain[4], 5},
                           Case{"third to second", chain[2], chain[1], 3}}) {
-        std::string bytes = original;
-        const int64_t at = nextPointer(bytes, c.from);
-        for (int i = 0; i < 4; ++i)
-            bytes[at + i] = static_cast<char>(c.target >> (8 * i));
-        kxtest::writeFile(dir.file("loop.tif"), bytes);
+        Layout(original, true).u32(nextPointer(original, c.from), static_cast<uint32_t>(c.target)).save(dir.file("loop.tif"));
         const auto r = ReadTiff(dir.file("loop.tif"));
         EXPECT_TRUE(r.headerOk && r.imageOk) << c.what;
         EXPECT_EQ(r.data.ZDim, c.slices) << c.what;
@@ -199,10 +188,7 @@ TEST(TiffStackReader, DirectoriesThatAreEmptyOrRunPastTheEndStopTheRead)
     const std::string original = kxtest::readFile(Fixture("vol16_tifffile_le.tif"));
     const int64_t second = directories(original)[1];
     for (uint16_t count : {uint16_t{0}, uint16_t{0xFFFF}}) {
-        std::string bytes = original;
-        bytes[second] = static_cast<char>(count & 0xFF);
-        bytes[second + 1] = static_cast<char>(count >> 8);
-        kxtest::writeFile(dir.file("bad.tif"), bytes);
+        Layout(original, true).u16(second, count).save(dir.file("bad.tif"));
         const auto r = ReadTiff(dir.file("bad.tif"));
         EXPECT_FALSE(r.headerOk) << count;
         EXPECT_FALSE(r.imageOk) << count;

@@ -2,54 +2,11 @@
 
 #include "tests/common/TestSupport.h"
 
-#include <bit>
+#include <algorithm>
 #include <sstream>
 #include <stdexcept>
 
 namespace vendorfiles {
-
-void Layout::reach(size_t end)
-{
-    if (m_bytes.size() < end)
-        m_bytes.resize(end, '\0');
-}
-
-Layout& Layout::text(int64_t at, std::string_view s)
-{
-    reach(at + s.size());
-    m_bytes.replace(at, s.size(), s);
-    return *this;
-}
-
-Layout& Layout::number(int64_t at, uint64_t v, int size)
-{
-    reach(at + size);
-    for (int i = 0; i < size; ++i)
-        m_bytes[at + (m_littleEndian ? i : size - 1 - i)] = static_cast<char>(v >> (8 * i));
-    return *this;
-}
-
-Layout& Layout::f32(int64_t at, float v)
-{
-    return number(at, std::bit_cast<uint32_t>(v), 4);
-}
-
-Layout& Layout::f64(int64_t at, double v)
-{
-    return number(at, std::bit_cast<uint64_t>(v), 8);
-}
-
-Layout& Layout::samples(int64_t at, const std::vector<uint16_t>& samples)
-{
-    for (size_t i = 0; i < samples.size(); ++i)
-        u16(at + 2 * static_cast<int64_t>(i), samples[i]);
-    return *this;
-}
-
-void Layout::save(const std::string& path) const
-{
-    kxtest::writeFile(path, m_bytes);
-}
 
 std::vector<uint16_t> Cycled(const std::vector<uint16_t>& source, size_t count)
 {
@@ -91,6 +48,13 @@ std::string PnmPixels(const std::string& path)
     int width = 0, height = 0, maximum = 0;
     in >> magic >> width >> height >> maximum;
     return bytes.substr(static_cast<size_t>(in.tellg()) + 1);
+}
+
+std::vector<uint16_t> ByteSamples(std::string_view bytes)
+{
+    std::vector<uint16_t> out(bytes.size());
+    std::transform(bytes.begin(), bytes.end(), out.begin(), [](char c) { return static_cast<uint8_t>(c); });
+    return out;
 }
 
 std::string Padded(std::string_view s, size_t size)

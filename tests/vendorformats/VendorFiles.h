@@ -1,38 +1,16 @@
 #pragma once
-// The one writer of test files in the formats that have no public writer (GE Genesis, Siemens Magnetom
-// Vision, Elscint, Picker, BioRad PIC, Zeiss LSM), field by field from their published layouts, and the
-// reading of samples back from a file. Each writer takes the values it writes in a struct whose defaults the
+// The writer of test files in the vendor and stack formats that have no public writer (GE Genesis, Siemens
+// Magnetom Vision, Elscint, Picker, BioRad PIC, Zeiss LSM), field by field from their published layouts
+// through Layout, and the reading of samples back from a file. Each writer takes the values it writes in a struct whose defaults the
 // tests compare with; the samples come from the caller (a DICOM source's pixels).
+#include "tests/vendorformats/ByteLayout.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace vendorfiles {
-
-// Bytes laid out at fixed positions in one byte order; the file grows to the last byte put.
-class Layout {
-public:
-    explicit Layout(bool littleEndian, size_t size = 0) : m_littleEndian(littleEndian), m_bytes(size, '\0') {}
-
-    Layout& text(int64_t at, std::string_view s);
-    Layout& u8(int64_t at, uint8_t v) { return number(at, v, 1); }
-    Layout& u16(int64_t at, uint16_t v) { return number(at, v, 2); }
-    Layout& u32(int64_t at, uint32_t v) { return number(at, v, 4); }
-    Layout& f32(int64_t at, float v);
-    Layout& f64(int64_t at, double v);
-    Layout& samples(int64_t at, const std::vector<uint16_t>& samples);
-
-    const std::string& bytes() const { return m_bytes; }
-    void save(const std::string& path) const;
-
-private:
-    Layout& number(int64_t at, uint64_t v, int size);
-    void reach(size_t end);
-
-    bool m_littleEndian;
-    std::string m_bytes;
-};
 
 struct Image16 {
     int32_t columns = 0;
@@ -49,6 +27,8 @@ std::vector<uint16_t> ReadSamples(const std::string& path, int64_t position, siz
 
 // The pixel bytes of a binary PGM or PPM file (dcmj2pnm +op).
 std::string PnmPixels(const std::string& path);
+// Single bytes (8-bit samples) as samples.
+std::vector<uint16_t> ByteSamples(std::string_view bytes);
 
 // `s` in a field of `size` bytes, the rest zero: the fixed-width texts of the layouts.
 std::string Padded(std::string_view s, size_t size);

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <functional>
 
 using namespace vendorfiles;
@@ -270,14 +269,6 @@ TEST(PickerReader, WithoutADirectoryTheImageOpensWithoutText)
 
 namespace {
 
-std::string littleEndianBytes(const std::vector<uint16_t>& samples)
-{
-    std::string out;
-    for (uint16_t s : samples)
-        out += {static_cast<char>(s & 0xFF), static_cast<char>(s >> 8)};
-    return out;
-}
-
 const std::vector<std::string> kBioRadNotes{"LENS_MAGNIFICATION 60.0", "AXIS_2 001 0.000000e+00 2.500000e-01 microns",
                                             "axis_3 001 0.000000e+00 3.000000e-01 microns",
                                             "AXIS_4 001 0.000000e+00 1.500000e+00 microns", "AXIS_9 001 0 99 x"};
@@ -288,7 +279,7 @@ TEST(BioRadReader, SixteenBitSlicesWithTheirVoxelSizeFromTheNotes)
 {
     kxtest::TempDir dir;
     const std::vector<uint16_t> volume = RawSamples16(vendortest::Fixture("vol16.dcm.0.raw"));
-    BioRad(64, 48, 16, false, littleEndianBytes(volume), kBioRadNotes).save(dir.file("b.pic"));
+    BioRad(64, 48, 16, false, SampleBytes(volume, true), kBioRadNotes).save(dir.file("b.pic"));
     const auto r = Read(ReadBioRadHeader, dir.file("b.pic"));
     EXPECT_TRUE(r.messages.messages.empty());
     ExpectImage(r, {64, 48, 16, 16, 76, 1}, "16-bit");
@@ -311,9 +302,7 @@ TEST(BioRadReader, EightBitSlices)
     const auto r = Read(ReadBioRadHeader, dir.file("b.pic"));
     EXPECT_EQ(r.data.BitsAllocated, 8);
     EXPECT_DOUBLE_EQ(r.data.XMm, 1.0); // no notes
-    std::vector<uint16_t> want(pixels.size());
-    std::transform(pixels.begin(), pixels.end(), want.begin(), [](char c) { return static_cast<uint8_t>(c); });
-    expectSamples(r, dir.file("b.pic"), want, "8-bit");
+    expectSamples(r, dir.file("b.pic"), ByteSamples(pixels), "8-bit");
 }
 
 TEST(BioRadReader, AFileWithoutTheSignatureKeepsItsText)
