@@ -166,9 +166,17 @@ std::string MmText(const DICOMdata& Data, int decimals)
     return FormatMm(Data.XMm, decimals) + "/" + FormatMm(Data.YMm, decimals) + "/" + FormatMm(Data.ZMm, decimals);
 }
 
-std::string UpperExtension(const std::string& path)
+std::string_view ExtensionOf(std::string_view path)
 {
-    return UpperCase(fs::path(path).extension().string());
+    const size_t slash = path.rfind('/');
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    const size_t dot = name.rfind('.');
+    return dot == std::string_view::npos ? std::string_view() : name.substr(dot);
+}
+
+std::string UpperExtension(std::string_view path)
+{
+    return UpperCase(ExtensionOf(path));
 }
 
 std::string WithoutExtension(const std::string& path)

@@ -61,8 +61,10 @@ std::string FormatMm(double mm, int decimals = 2);
 std::string DimsText(const DICOMdata& Data);
 std::string MmText(const DICOMdata& Data, int decimals = 2);
 
-// File names. The extension is compared upper-cased (".REC"); folders end with '/'.
-std::string UpperExtension(const std::string& path);
+// File names. The extension is the file name from its last dot on (".REC", also for the name ".rec"), empty
+// without a dot; it is compared upper-cased. Folders end with '/'.
+std::string_view ExtensionOf(std::string_view path);
+std::string UpperExtension(std::string_view path);
 std::string WithoutExtension(const std::string& path);
 std::string FolderOf(const std::string& path);
 // The regular file `path` names, found whatever the case of its name on disk: `path` itself when it exists,

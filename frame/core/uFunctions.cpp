@@ -1,5 +1,7 @@
 #include "frame/core/uFunctions.h"
 
+#include "imagefiles/HeaderFields.h"
+
 #include "frame/core/ConversionError.h"
 #include "frame/core/SqliteDb.h"
 #include "frame/core/uConfigFile.h"
@@ -194,9 +196,7 @@ bool emptyOpenFolder(int fd)
 
 std::string LowerExtension(std::string_view path)
 {
-    std::string_view name = fileNameOf(path);
-    size_t dot = name.rfind('.');
-    std::string ext(dot == std::string_view::npos ? std::string_view() : name.substr(dot));
+    std::string ext(ExtensionOf(path));
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     return ext;
 }

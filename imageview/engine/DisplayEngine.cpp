@@ -31,18 +31,6 @@ bool fileExists(const std::string& path)
     return !path.empty() && fs::exists(path, ec) && !fs::is_directory(path, ec);
 }
 
-std::string upperExtension(const std::string& path)
-{
-    const size_t dot = path.rfind('.');
-    const size_t slash = path.rfind('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return {};
-    std::string ext = path.substr(dot);
-    for (char& c : ext)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return ext;
-}
-
 int32_t saturate32(int64_t v)
 {
     return static_cast<int32_t>(
@@ -102,7 +90,7 @@ bool DisplayEngine::LoadData(const std::string& fileName, bool ForceAnalyze, boo
     HeaderOK = false;
     FileName = fileName;
     NotLoaded = true;
-    const std::string ext = upperExtension(fileName);
+    const std::string ext = UpperExtension(fileName);
     const bool picture = ext == ".JPG" || ext == ".JPEG" || ext == ".BMP";
     if (!(picture ? loadPicture() : loadMedical(ForceAnalyze, ForceEcat, HeaderAlreadyRead)))
         return true;
@@ -181,7 +169,7 @@ bool DisplayEngine::loadPicture()
     const std::vector<uint8_t> bytes = file.readRange(0, file.size());
     Picture p;
     bool ok;
-    if (upperExtension(FileName) == ".BMP") {
+    if (UpperExtension(FileName) == ".BMP") {
         ok = DecodeBmpPicture(bytes, p);
     } else {
         JpegBitmap bitmap;

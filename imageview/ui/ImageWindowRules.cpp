@@ -1,32 +1,9 @@
 #include "imageview/ui/ImageWindowRules.h"
 
+#include "imagefiles/HeaderFields.h"
 #include "platform/Numbers.h"
 
 #include <algorithm>
-#include <cctype>
-
-namespace {
-
-// Where the extension of a path begins (its last dot after the last '/'); npos when it has none.
-size_t extensionStart(std::string_view path)
-{
-    const size_t dot = path.rfind('.');
-    const size_t slash = path.rfind('/');
-    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
-        return std::string_view::npos;
-    return dot;
-}
-
-std::string upperExtension(std::string_view path)
-{
-    const size_t dot = extensionStart(path);
-    std::string ext(dot == std::string_view::npos ? std::string_view() : path.substr(dot));
-    for (char& c : ext)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return ext;
-}
-
-} // namespace
 
 int WindowWidthFor(int imageColumns)
 {
@@ -69,7 +46,7 @@ int CineInterval(int speed)
 
 SavedFormat SavedFormatOf(std::string_view name)
 {
-    const std::string ext = upperExtension(name);
+    const std::string ext = UpperExtension(name);
     if (ext == ".JPG" || ext == ".JPEG")
         return SavedFormat::Jpeg;
     if (ext == ".JP2")
@@ -81,7 +58,7 @@ std::string SavedFileName(std::string_view name)
 {
     if (SavedFormatOf(name) != SavedFormat::Bitmap)
         return std::string(name);
-    return std::string(name.substr(0, extensionStart(name))) + ".bmp";
+    return std::string(name.substr(0, name.size() - ExtensionOf(name).size())) + ".bmp";
 }
 
 int JpegQualityOf(std::string_view setting)
