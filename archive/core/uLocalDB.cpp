@@ -2,6 +2,7 @@
 
 #include "archive/core/DicomXml.h"
 #include "frame/core/LogFile.h"
+#include "frame/core/uDicomObject.h"
 #include "frame/core/uFunctions.h"
 
 #include <algorithm>
@@ -130,6 +131,14 @@ std::string TLocalDB::archiveName(const std::string& fileName, const std::string
         if (n == 0 || !fs::exists(fs::symlink_status(folder + candidate, ec)))
             return candidate;
     }
+}
+
+int32_t TLocalDB::ImportDicomFile(const std::string& filePath, bool duplicateCheck)
+{
+    TDicomObject header(filePath, nullptr);
+    if (header.ConvertToXml() != 0)
+        return -1;
+    return ImportDicomFile(filePath, header.XmlFileName(), duplicateCheck);
 }
 
 int32_t TLocalDB::ImportDicomFile(const std::string& filePath, const std::string& xmlPath, bool duplicateCheck)

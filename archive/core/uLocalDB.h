@@ -41,6 +41,9 @@ public:
     // UID is unknown) has it; it is then stored under the first free name "stem_N.ext". Importing an image
     // under the name it is archived with adds its elements again to its row.
     int32_t ImportDicomFile(const std::string& filePath, const std::string& xmlPath, bool duplicateCheck);
+    // The same after converting the file's header with dcm2xml into the temporary folder; a file that dcm2xml
+    // cannot convert gives -1.
+    int32_t ImportDicomFile(const std::string& filePath, bool duplicateCheck);
 
     // The image of the first attribute row whose value is exactly `text`; -1 when there is none or the text
     // is blank.

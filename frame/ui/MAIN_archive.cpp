@@ -2,7 +2,6 @@
 // known to the archive by its SOP Instance UID, which the image's header editor reads.
 #include "archive/core/uLocalDB.h"
 #include "frame/core/uConfigFile.h"
-#include "frame/core/uDicomObject.h"
 #include "frame/core/uFunctions.h"
 #include "frame/ui/MAIN.h"
 #include "frame/ui/WaitCursor.h"
@@ -14,12 +13,9 @@ int32_t TMainForm::ArchiveImage(const std::string& path, const std::string& sopI
     if (!m_localDb)
         return -1;
     WaitCursor wait;
-    int32_t id = m_localDb->FindImageByValue(sopInstanceUid);
-    if (id <= 0) {
-        TDicomObject header(path, nullptr);
-        header.ConvertToXml();
-        id = m_localDb->ImportDicomFile(path, header.XmlFileName(), false);
-    }
+    int32_t id = m_localDb->FindImageBySopInstanceUid(sopInstanceUid);
+    if (id <= 0)
+        id = m_localDb->ImportDicomFile(path, false);
     // The image's operations and drawings are stored under the id (TLocalDB.SaveGraphicFilters, SaveDrawObjects).
     return id;
 }
@@ -29,7 +25,7 @@ void TMainForm::RemoveImageFromArchive(const std::string& path, const std::strin
     if (!m_localDb)
         return;
     WaitCursor wait;
-    int32_t id = m_localDb->FindImageByValue(sopInstanceUid);
+    int32_t id = m_localDb->FindImageBySopInstanceUid(sopInstanceUid);
     if (id <= 0) {
         Messages().warning(ConfFile->LangText(1029));
         return;

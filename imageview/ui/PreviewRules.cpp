@@ -1,7 +1,6 @@
 #include "imageview/ui/PreviewRules.h"
 
 #include "archive/core/uLocalDB.h"
-#include "frame/core/uDicomObject.h"
 #include "frame/core/uFunctions.h"
 #include "imageview/ui/ImageWindowFiles.h"
 #include "platform/MessageSink.h"
@@ -85,9 +84,6 @@ void ImportTally::add(ImportOutcome outcome)
 
 ImportOutcome ImportIntoArchive(TLocalDB& archive, const std::string& path)
 {
-    TDicomObject header(path, nullptr);
-    if (header.ConvertToXml() != 0)
-        return ImportOutcome::Skipped;
-    const int32_t id = archive.ImportDicomFile(path, header.XmlFileName(), true);
+    const int32_t id = archive.ImportDicomFile(path, true);
     return id > 0 ? ImportOutcome::Imported : id == 0 ? ImportOutcome::AlreadyArchived : ImportOutcome::Skipped;
 }

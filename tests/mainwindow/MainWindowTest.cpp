@@ -376,6 +376,31 @@ TEST(MainWindow, ArchivingImportsAnImageOnceAndRemovingAsksFirst)
     EXPECT_EQ(program.messages.texts(), std::vector<std::string>{ConfFile->LangText(1029)});
 }
 
+TEST(MainWindow, AnImageIsKnownToTheArchiveByItsOwnSopInstanceUidOnly)
+{
+    // The second image's SOP Instance UID stands in the first one's header as its study: the first image is no
+    // archived copy of the second.
+    Program program;
+    auto value = [](const std::string& file, const char* tag) {
+        auto dumped = kxtest::run({"dcmdump", "+P", tag, file});
+        size_t a = dumped.out.find('['), b = dumped.out.find(']');
+        return a != std::string::npos && b > a ? dumped.out.substr(a + 1, b - a - 1) : std::string();
+    };
+    std::string first = kxtest::fixture("archive/ct.dcm");
+    std::string uid = value(first, "0020,000d");
+    ASSERT_FALSE(uid.empty());
+    std::string second = program.pf.file("second.dcm");
+    fs::copy_file(first, second);
+    ASSERT_EQ(kxtest::run({"dcmodify", "-nb", "-m", "(0008,0018)=" + uid, second}).exitCode, 0);
+    auto form = program.start();
+    int32_t firstId = form->ArchiveImage(first, value(first, "0008,0018"));
+    ASSERT_GT(firstId, 0);
+    int32_t secondId = form->ArchiveImage(second, uid);
+    EXPECT_GT(secondId, 0);
+    EXPECT_NE(secondId, firstId);
+    EXPECT_EQ(form->LocalDB()->GetImageCount(), 2);
+}
+
 TEST(MainWindow, F1OverAButtonOpensTheManualAtItsCommandAndWhatsThisExplainsIt)
 {
     Program program;

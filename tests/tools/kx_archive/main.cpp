@@ -8,7 +8,6 @@
 #include "archive/core/uLocalDB.h"
 #include "frame/core/LogFile.h"
 #include "frame/core/uConfigFile.h"
-#include "frame/core/uDicomObject.h"
 #include "frame/core/uFunctions.h"
 #include "frame/core/uLogWindow.h"
 #include "platform/Numbers.h"
@@ -55,9 +54,7 @@ int runCommand(const std::string& command, const std::vector<std::string>& args)
     TLocalDB db(ConfFile->GetLocalDbImagesFolder(), "KX_Viewer.s3db");
     if (command == "import" && !args.empty()) {
         for (const std::string& file : args) {
-            TDicomObject dicom(file, nullptr);
-            dicom.ConvertToXml();
-            std::printf("%d\n", db.ImportDicomFile(file, dicom.XmlFileName(), true));
+            std::printf("%d\n", db.ImportDicomFile(file, true));
             std::fflush(stdout);
         }
         return 0;
