@@ -3,6 +3,7 @@
 #include "imagefiles/OpenJpegCoding.h"
 #include "imagefiles/dicom.h"
 #include "imageview/ui/ImageWindowRules.h"
+#include "platform/FileIo.h"
 
 #include <algorithm>
 #include <atomic>
@@ -26,19 +27,6 @@ bool failed(std::string& error, const std::string& path, int code)
 {
     error = "Cannot create file \"" + path + "\". " + std::system_category().message(code);
     return false;
-}
-
-bool writeAll(int fd, std::span<const uint8_t> bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        bytes = bytes.subspan(static_cast<size_t>(n));
-    }
-    return true;
 }
 
 // One byte row of a picture as red, green, blue.
@@ -269,7 +257,8 @@ bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes
     }
     if (fd < 0)
         return failed(error, path, errno);
-    bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
     int code = ok ? 0 : errno;
     if (::close(fd) != 0 && ok) {
         ok = false;
