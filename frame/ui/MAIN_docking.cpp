@@ -4,6 +4,7 @@
 #include "frame/core/uFunctions.h"
 #include "frame/ui/MAIN.h"
 #include "imageview/ui/uDrawingChronology.h"
+#include "imageview/ui/uGraphicFilters.h"
 #include "imageview/ui/uPreview.h"
 #include "platform/IniFile.h"
 
@@ -109,7 +110,8 @@ QWidget* TMainForm::MakeToolWindow(ToolWindow kind)
     case ToolWindow::DataDictionary:    // TDicomDictionary
     case ToolWindow::NetDicom:          // TNetDicomWindow
     case ToolWindow::VideoEditor:       // TVideoEditor
-    case ToolWindow::GraphicFilters:    // TGraphicFilters, for the active image or none
+    case ToolWindow::GraphicFilters:
+        return new TGraphicFilters(Messages(), ActiveImage(), this);
     case ToolWindow::Echocardiographic: // TEchocardiographic, for the active image or none
     case ToolWindow::CalibrationX:      // TCalibrationX, for the active image
     case ToolWindow::USRegionInfo:      // TUSRegionCalibrationInfo

@@ -215,7 +215,8 @@ public:
     double DCMsegSimpson(int i) const;
     int DCMsegSimpson1(int i, bool y) const;
     int DCMsegSimpson2(int i, bool y) const;
-    // The clean picture back, and the imaging copy made from it.
+    // The frame shown without image operations (built again in the current window, or the clean picture of a
+    // picture file), and the imaging copy made from it.
     void DCMReset();
 
     // ---- Commands of the main window --------------------------------------------------------------------
