@@ -106,12 +106,12 @@ QWidget* TMainForm::MakeToolWindow(ToolWindow kind)
         return new TDrawingChronology(this);
     case ToolWindow::Preview:
         return new TPreview(Messages(), LocalDB(), this);
+    case ToolWindow::GraphicFilters:
+        return new TGraphicFilters(Messages(), ActiveImage(), this);
     case ToolWindow::Database:          // TDatabase, the archive search
     case ToolWindow::DataDictionary:    // TDicomDictionary
     case ToolWindow::NetDicom:          // TNetDicomWindow
     case ToolWindow::VideoEditor:       // TVideoEditor
-    case ToolWindow::GraphicFilters:
-        return new TGraphicFilters(Messages(), ActiveImage(), this);
     case ToolWindow::Echocardiographic: // TEchocardiographic, for the active image or none
     case ToolWindow::CalibrationX:      // TCalibrationX, for the active image
     case ToolWindow::USRegionInfo:      // TUSRegionCalibrationInfo

@@ -458,13 +458,7 @@ void TDicomImage::ClearFilterObjects()
 
 void TDicomImage::DCMReset()
 {
-    // A medical image's frame is built again from its pixels in the window set now (the clean copy may hold
-    // an earlier window); a picture file goes back to its clean copy.
-    if (m_engine.IsMedicalImage && m_engine.HeaderOK) {
-        m_engine.Redisplay();
-        m_engine.KeepCleanCopies(false);
-    } else if (m_engine.CleanPicture) {
+    if (m_engine.CleanPicture)
         m_engine.SetPicture(*m_engine.CleanPicture);
-    }
     PictureToImaging();
 }

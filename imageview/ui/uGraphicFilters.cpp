@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollArea>
 #include <QSlider>
 #include <QStatusBar>
 #include <QStyle>
@@ -91,10 +92,19 @@ TGraphicFilters::TGraphicFilters(MessageSink& messages, TDicomImage* image, QWid
     layout->setSpacing(0);
     Pages = new QTabWidget(panel);
     Pages->setObjectName("Pages");
-    Pages->addTab(buildListPage(), QString());
-    Pages->addTab(buildHistogramPage(), QString());
-    Pages->addTab(buildFiltersPage(), QString());
-    Pages->addTab(buildTransformationsPage(), QString());
+    // Each page scrolls, so that the window fits a small frame.
+    for (QWidget* page : {buildListPage(), buildHistogramPage(), buildFiltersPage(), buildTransformationsPage()}) {
+        if (page->objectName() == "TabSheetList") {
+            Pages->addTab(page, QString());
+            continue;
+        }
+        auto* scroll = new QScrollArea;
+        scroll->setObjectName(page->objectName() + "Scroll");
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidget(page);
+        Pages->addTab(scroll, QString());
+    }
     layout->addWidget(Pages);
     StatusBar = new QStatusBar(panel);
     StatusBar->setObjectName("StatusBar");

@@ -106,8 +106,8 @@ TEST(GraphicFiltersInTheMainWindow, AnArchivedImageOpensAgainWithItsOperationsAn
     EXPECT_EQ(filters->RowCount(), 1);
     EXPECT_FALSE(filters->findChild<QTabWidget*>("Pages")->isEnabled());
 
-    // Hidden before the archived copy opens: its operations show the window again.
-    p.trigger("actToolsGraphicFilters");
+    // Hidden before the archived copy opens (its command waits for an image): its operations show it again.
+    p.form->HideDocked(filters);
     ASSERT_FALSE(filters->isVisible());
     ASSERT_EQ(p.form->OpenImageFile(archived), 0);
     TDicomImage* reopened = p.form->ActiveImage();
