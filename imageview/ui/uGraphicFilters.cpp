@@ -102,6 +102,7 @@ TGraphicFilters::TGraphicFilters(MessageSink& messages, TDicomImage* image, QWid
         scroll->setObjectName(page->objectName() + "Scroll");
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setWidget(page);
         Pages->addTab(scroll, QString());
     }
@@ -252,7 +253,8 @@ QToolButton* TGraphicFilters::operationButton(const char* name, int code, QWidge
     b->setObjectName(name);
     b->setProperty("operation", code);
     b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed); // the page's width, not the caption's
+    b->setMinimumWidth(60);
     connect(b, &QToolButton::clicked, this, [this, code] { guarded([&] { ApplyFilterOperation(code, true, 0, 0); }); });
     return b;
 }
@@ -268,7 +270,7 @@ QWidget* TGraphicFilters::buildFiltersPage()
         auto* grid = new QGridLayout(box);
         int i = 0;
         for (const OperationButton& b : buttons) {
-            grid->addWidget(operationButton(b.name, b.code, box), i / 2, i % 2);
+            grid->addWidget(operationButton(b.name, b.code, box), i, 0);
             ++i;
         }
         layout->addWidget(box);
@@ -321,24 +323,26 @@ QWidget* TGraphicFilters::buildTransformationsPage()
     auto row = [&](int r, const char* labelName, std::initializer_list<OperationButton> buttons) {
         auto* label = new QLabel(box);
         label->setObjectName(labelName);
-        grid->addWidget(label, r, 0, 1, 3);
+        grid->addWidget(label, r, 0, 1, 2);
         int c = 0;
         for (const OperationButton& b : buttons) {
-            grid->addWidget(operationButton(b.name, b.code, box), r + 1 + c / 3, c % 3);
+            grid->addWidget(operationButton(b.name, b.code, box), r + 1 + c / 2, c % 2);
             ++c;
         }
     };
     row(0, "LabelRotations", {{"btnClock90", foClock90}, {"btnClock180", foClock180}, {"btnClock270", foClock270},
         {"btnClockwise90", foClockwise90}, {"btnClockwise180", foClockwise180}, {"btnClockwise270", foClockwise270}});
-    row(3, "LabelReflections", {{"btnFlip", foFlip}, {"btnMirror", foMirror}});
-    row(5, "LabelSwaps", {{"btnRedBlue", foRedBlue}, {"btnRedGreen", foRedGreen}, {"btnGreenBlue", foGreenBlue}});
+    row(4, "LabelReflections", {{"btnFlip", foFlip}, {"btnMirror", foMirror}});
+    row(6, "LabelSwaps", {{"btnRedBlue", foRedBlue}, {"btnRedGreen", foRedGreen}, {"btnGreenBlue", foGreenBlue}});
     layout->addWidget(box);
 
     auto* points = new QGroupBox(page);
     points->setObjectName("GroupBoxPoint");
     auto* pointGrid = new QGridLayout(points);
-    pointGrid->addWidget(operationButton("btnInvertColor", foInvertColor, points), 0, 0, 1, 2);
-    pointGrid->addWidget(operationButton("btnTresholding", foThresholding, points), 0, 2);
+    auto* pointButtons = new QHBoxLayout;
+    pointButtons->addWidget(operationButton("btnInvertColor", foInvertColor, points));
+    pointButtons->addWidget(operationButton("btnTresholding", foThresholding, points));
+    pointGrid->addLayout(pointButtons, 0, 0, 1, 3);
     sliderRow(Slider::Gamma, "TrackBarGamma", 1, 100, 10, pointGrid, 1);
     sliderRow(Slider::Contrast, "TrackBarContrast", -100, 100, 0, pointGrid, 2);
     sliderRow(Slider::Brightness, "TrackBarBrightness", -100, 100, 0, pointGrid, 3);
@@ -407,6 +411,7 @@ void TGraphicFilters::Set_dicomImage(TDicomImage* image)
     m_backup.reset();
     ClearChronoGrid();
     cmbChrono->clear();
+    EnablePages();
     if (!image)
         return;
     for (int frame = 1; frame <= image->DCMimageSlices(); ++frame)
@@ -421,7 +426,7 @@ int TGraphicFilters::ChosenFrame() const
 
 void TGraphicFilters::EnablePages()
 {
-    Pages->setEnabled(OpenImageCount > 0);
+    Pages->setEnabled(OpenImageCount > 0 || m_dicom);
 }
 
 void TGraphicFilters::ReplayFrameOperations(int frame)

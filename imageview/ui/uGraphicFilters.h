@@ -62,7 +62,7 @@ public:
     void ShowFrameOperations(int oldFrame, int newFrame);
     void DrawHistograms();
     void ClearChronoGrid();
-    // The pages can be used only while an image window is open (OpenImageCount > 0).
+    // The pages can be used only while an image window is open (OpenImageCount > 0, or the window is bound).
     void EnablePages();
 
     // ---- What the window shows ------------------------------------------------------------------------------

@@ -111,8 +111,10 @@ TEST_F(GraphicFilters, TheWindowComesWithItsTextsAndTheFramesOfItsImage)
         EXPECT_EQ(filters->HistogramImage(i).size(), QSize(258, 160));
     // While no image window is open the pages cannot be used.
     OpenImageCount = 0;
-    filters->EnablePages();
+    filters->Set_dicomImage(nullptr);
     EXPECT_FALSE(pages->isEnabled());
+    filters->Set_dicomImage(image);
+    EXPECT_TRUE(pages->isEnabled());
 }
 
 TEST_F(GraphicFilters, AButtonAppliesItsOperationToTheFrameAndListsItOnTop)
@@ -412,3 +414,4 @@ TEST_F(GraphicFilters, ClosingTheWindowLetsGoOfTheHistogramsAndIsNotReopened)
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(window.isNull());
 }
+
