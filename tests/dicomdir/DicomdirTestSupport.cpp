@@ -1,5 +1,6 @@
 #include "tests/dicomdir/DicomdirTestSupport.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <sstream>
 
@@ -19,10 +20,22 @@ std::vector<std::string> recordValues(const std::string& dicomdir, const std::st
     return values;
 }
 
+void findProgramsOfTheBuild()
+{
+    static const bool done = [] {
+        const char* path = std::getenv("PATH");
+        std::string value = binDir() + (path ? ":" + std::string(path) : std::string());
+        return ::setenv("PATH", value.c_str(), 1) == 0;
+    }();
+    ASSERT_TRUE(done);
+}
+
 std::string xpath(const std::string& xmlFile, const std::string& expression)
 {
     CommandResult r = run({"xmllint", "--xpath", expression, xmlFile});
     EXPECT_EQ(r.exitCode, 0) << expression << ": " << r.err;
+    if (!r.out.empty() && r.out.back() == '\n')
+        r.out.pop_back();
     return r.out;
 }
 

@@ -18,7 +18,11 @@ inline std::string dicomdirFixture(const std::string& name)
 // Referenced File IDs with their backslashes, "IMAGE" ...).
 std::vector<std::string> recordValues(const std::string& dicomdir, const std::string& tag);
 
-// What xmllint counts or reads for an XPath expression in an XML file.
+// Puts the program folder of the build (build/bin) first on PATH, so that the programs KX_Viewer finds in its
+// own folder (dcmdirreader) are found from a test program too.
+void findProgramsOfTheBuild();
+
+// What xmllint counts or reads for an XPath expression in an XML file, without its closing line feed.
 std::string xpath(const std::string& xmlFile, const std::string& expression);
 
 } // namespace kxtest
