@@ -157,6 +157,27 @@ void BuildTree(DicomdirNode& root)
     root.text = "List of: " + std::to_string(root.children.size()) + " patients";
 }
 
+std::unique_ptr<DicomdirNode> LoadDicomdirTree(TDicomdir& reader, std::string& error)
+{
+    error.clear();
+    if (reader.ReadDicomdir() != 0)
+        return nullptr;
+    std::unique_ptr<DicomdirNode> root = ParseDicomdirXml(reader.XmlPath(), error);
+    if (root)
+        BuildTree(*root);
+    return root;
+}
+
+std::vector<const DicomdirNode*> TreeOrder(const DicomdirNode& node)
+{
+    std::vector<const DicomdirNode*> nodes{&node};
+    for (const auto& child : node.children) {
+        std::vector<const DicomdirNode*> below = TreeOrder(*child);
+        nodes.insert(nodes.end(), below.begin(), below.end());
+    }
+    return nodes;
+}
+
 void ShowNodeInfo(const DicomdirNode& node, DicomdirInfo& info)
 {
     for (const DicomdirNode* n = &node; n; n = n->parent) {

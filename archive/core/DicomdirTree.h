@@ -8,6 +8,7 @@
 // inside the base folder. File IDs are upper case while the files on disk may not be: a path that does not
 // exist as it stands is looked up part by part without regard to case.
 #include "archive/core/DicomNodeAttributes.h"
+#include "archive/core/uDicomdir.h"
 
 #include <array>
 #include <memory>
@@ -30,6 +31,8 @@ struct DicomdirNode {
     // The file data of an image or report node; none for other nodes.
     const TImagesAttribute* file() const { return std::get_if<TImagesAttribute>(&data); }
     bool isImage() const { return file() && file()->kind == "image"; }
+    // 0 for the root, 1 for a patient ...
+    int depth() const { return parent ? parent->depth() + 1 : 0; }
 };
 
 // The XML file that dcmdirreader wrote, as a tree below a root node (texts not yet made); none, with the
@@ -43,6 +46,15 @@ std::unique_ptr<DicomdirNode> ParseDicomdirXml(const std::string& xmlPath, std::
 // of the name a blank; "Study(id): description"; "Series(id): modality"; "Image(number): path" and
 // "Report(number): path".
 void BuildTree(DicomdirNode& root);
+
+// What the DICOMDIR browser does to show a DICOMDIR: `reader` (its DICOMDIR and XML paths set) writes the XML,
+// which is parsed and given its texts. None when the reader's exit code is not 0 (its output says why; `error`
+// stays empty) or when the XML cannot be parsed (`error` holds the parser's message). Throws EConsoleAppError
+// when dcmdirreader cannot be started.
+std::unique_ptr<DicomdirNode> LoadDicomdirTree(TDicomdir& reader, std::string& error);
+
+// The node and every node below it, in tree order (a node before its children).
+std::vector<const DicomdirNode*> TreeOrder(const DicomdirNode& node);
 
 // The information grid: the text ids of its labels, and its values in the same rows.
 inline constexpr std::array<int, 7> kDicomdirInfoLabels{701, 703, 705, 706, 707, 709, 710};

@@ -2,6 +2,7 @@
 
 #include "frame/core/ConsoleApp.h"
 #include "frame/core/LogFile.h"
+#include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "platform/ProcessRunner.h"
 
@@ -125,4 +126,9 @@ uint32_t TDicomdir::ReadDicomdir()
     std::string xml = absolutePath(m_xmlPath);
     ::unlink(xml.c_str());
     return run("dcmdirreader", {absolutePath(m_dicomdirPath), xml});
+}
+
+std::string DicomdirXmlPath(const std::string& dicomdirPath)
+{
+    return ConfFile->ToAbsolutePath(ConfFile->GetTemporaryFolder()) + FileNameNoExt(dicomdirPath) + ".XML";
 }

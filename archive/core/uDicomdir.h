@@ -54,6 +54,10 @@ private:
     std::string m_commandLine;
 };
 
+// Where the DICOMDIR browser has the XML of a DICOMDIR written: the temporary folder made absolute, the
+// DICOMDIR's file name without its extension, and ".XML". ConfFile must be set.
+std::string DicomdirXmlPath(const std::string& dicomdirPath);
+
 // The names of the files dcmmkdir reports it could not add, in its order: the lines after its
 // "W: N file(s) cannot be added to DICOMDIR:" line.
 std::vector<std::string> DcmmkdirLeftOut(const std::vector<std::string>& output);

@@ -14,17 +14,11 @@ using Strings = std::vector<std::string>;
 namespace {
 
 // The texts of the tree in order, two blanks per level.
-void listTree(const DicomdirNode& node, int depth, Strings& lines)
-{
-    lines.push_back(std::string(2 * depth, ' ') + node.text);
-    for (const auto& child : node.children)
-        listTree(*child, depth + 1, lines);
-}
-
 Strings treeLines(const DicomdirNode& root)
 {
     Strings lines;
-    listTree(root, 0, lines);
+    for (const DicomdirNode* node : TreeOrder(root))
+        lines.push_back(std::string(2 * node->depth(), ' ') + node->text);
     return lines;
 }
 
@@ -183,17 +177,27 @@ protected:
     }
 };
 
+TEST_F(DicomdirTreeOfAReadDicomdir, AReaderThatFailsGivesNoTreeAndNoParserMessage)
+{
+    TempDir work;
+    TDicomdir reader;
+    reader.SetDicomdirPath(kxtest::dicomdirFixture("src/ct.dcm"));
+    reader.SetXmlPath(work.file("ct.xml"));
+    std::string error = "an older message";
+    EXPECT_FALSE(LoadDicomdirTree(reader, error));
+    EXPECT_EQ(error, "");
+    EXPECT_FALSE(reader.Output().empty());
+}
+
 TEST_F(DicomdirTreeOfAReadDicomdir, LowerCaseFilesOnDiskAreFound)
 {
     TempDir work;
     TDicomdir reader;
     reader.SetDicomdirPath(kxtest::dicomdirFixture("made/DICOMDIR"));
     reader.SetXmlPath(work.file("made.xml"));
-    ASSERT_EQ(reader.ReadDicomdir(), 0u);
     std::string error;
-    auto root = ParseDicomdirXml(work.file("made.xml"), error);
+    auto root = LoadDicomdirTree(reader, error);
     ASSERT_TRUE(root) << error;
-    BuildTree(*root);
     EXPECT_EQ(treeLines(*root), (Strings{
                                     "List of: 4 patients",
                                     "  (1): CompressedSamples CT1",
