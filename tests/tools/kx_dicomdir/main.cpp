@@ -10,11 +10,10 @@
 // (the reader's messages and the parser's); a wrong command line gives exit code 2.
 #include "archive/core/DicomdirTree.h"
 #include "archive/core/uDicomdir.h"
-#include "frame/core/LogFile.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
-#include "frame/core/uLogWindow.h"
 #include "platform/Numbers.h"
+#include "tests/tools/ProgramFolderProbe.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -101,19 +100,5 @@ int runCommand(const std::string& command, const std::vector<std::string>& args)
 
 int main(int argc, char** argv)
 {
-    if (argc < 3)
-        return usage();
-    AppFolder = AddTrailingBackslash(argv[1]);
-    TConfFile conf(AppFolder);
-    ConfFile = &conf;
-    LogFile::instance().start(AppFolder + "kx_dicomdir.log", "kx_dicomdir", "probe");
-    int result = 1;
-    try {
-        result = runCommand(argv[2], std::vector<std::string>(argv + 3, argv + argc));
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-    }
-    LogFile::instance().stop();
-    ReleaseInstance();
-    return result;
+    return RunProbeInProgramFolder(argc, argv, "kx_dicomdir", usage, runCommand);
 }
