@@ -113,9 +113,12 @@ uint32_t TFlashMovie::MakeFlashMovie(const std::string& outputPath)
     LogFile::instance().add(m_commandLine);
     std::error_code ec;
     fs::remove(command[2], ec);
-    return RunConsoleApp(command.front(), {command.begin() + 1, command.end()}, m_output.get(),
+    const uint32_t exitCode = RunConsoleApp(command.front(), {command.begin() + 1, command.end()}, m_output.get(),
         [this](pid_t, const std::string& line) {
             if (!line.empty()) // the end of the output delivers an empty line of its own
                 m_lastLine = line;
         });
+    if (exitCode != 0) // what a failed run left is no movie
+        fs::remove(command[2], ec);
+    return exitCode;
 }

@@ -49,7 +49,7 @@ public:
     // EConsoleAppError when jpeg2swf is not found.
     CommandLine BuildCommand(const std::string& outputPath) const;
     // Deletes an existing movie at `outputPath`, runs jpeg2swf (the line goes to the log file) and returns its
-    // exit code. Throws as BuildCommand does, and EConsoleAppError when the program cannot be started.
+    // exit code; a file that a run ending with another code than 0 left at `outputPath` is deleted too. Throws as BuildCommand does, and EConsoleAppError when the program cannot be started.
     uint32_t MakeFlashMovie(const std::string& outputPath);
 
     // Each frame as a blank, the path in double quotes and a blank.
