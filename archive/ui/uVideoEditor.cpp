@@ -469,6 +469,9 @@ void TVideoEditor::LoadWaveIntoPlayer(const QString& path)
     if (path.isEmpty())
         return;
     if (!m_player) {
+        // Qt's FFmpeg backend plays where the GStreamer one may fail for want of its plugins.
+        if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
+            qputenv("QT_MEDIA_BACKEND", "ffmpeg");
         m_player = new QMediaPlayer(this);
         m_audio = new QAudioOutput(this); // with no sound device it plays to nowhere
         m_player->setAudioOutput(m_audio);
