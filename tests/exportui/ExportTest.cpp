@@ -235,3 +235,29 @@ TEST(ExportActiveImage, FailuresAreToldAndLeaveNoMovie)
     EXPECT_TRUE(program.messages.messages.empty());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
+
+TEST(KxExportProbe, TellsWhatTheExportDid)
+{
+    kxtest::ScratchProgramFolder pf;
+    TempDir out;
+    const std::string probe = kxtest::binDir() + "/kx_export";
+    auto r = kxtest::run({probe, pf.path(), "swf", fixture("export/frames.dcm"), out.file("m.swf")});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("COMMAND: " + kxtest::binDir() + "/jpeg2swf -o " + out.file("m.swf") + " -q 80 -X 511 -Y 96"),
+              std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("OPENED: " + out.file("m.swf") + "\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("SLICE=5\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("WORKFOLDER=" + pf.folder() + "temp/frames_TMP gone\n"), std::string::npos) << r.out;
+    EXPECT_TRUE(r.out.ends_with("RESULT ok\n")) << r.out;
+
+    kxtest::writeFile(out.file("plain"), "x");
+    r = kxtest::run({probe, pf.path(), "avi", fixture("export/frames.dcm"), out.file("plain/m.avi")});
+    EXPECT_EQ(r.exitCode, 1) << r.out;
+    EXPECT_NE(r.out.find("MESSAGE: "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("RESULT failed: "), std::string::npos) << r.out;
+
+    r = kxtest::run({probe, pf.path(), "editor", kxtest::fixturesDir() + "/export", out.file("e.avi")});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(kxtest::ProbeStreams(out.file("e.avi")).at(0).at("nb_read_frames"), "4"); // the folder's four JPEG pictures
+    EXPECT_EQ(kxtest::run({probe, pf.path(), "film", "x", "y"}).exitCode, 2);
+}
