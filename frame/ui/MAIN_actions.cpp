@@ -201,8 +201,6 @@ void TMainForm::FileOpen1Execute()
 
 void TMainForm::FileExit1Execute() { close(); } // the shut-down steps run in closeEvent
 
-void TMainForm::actMenuRebuildDicomdirExecute() {} // TDicomdir builds DICOMDIR, then a TDicomdirLocal browser
-
 void TMainForm::actMenuOpenDicomdirLocalExecute()
 {
     QString file = askForFile(this);
@@ -317,7 +315,7 @@ void TMainForm::actToolsEditorExecute()
     ShowDocked(editor);
 }
 
-void TMainForm::actToolsVideoExecute() {}  // the frames go to TVideoEditor (export of the active image)
+// actToolsVideoExecute: MAIN_export.cpp
 // actToolsInsDBExecute, actToolsDelDBExecute: MAIN_archive.cpp.
 void TMainForm::actToolsInfoExecute() { ImageCommand(&TDicomImage::ToggleControlsPanel); }
 void TMainForm::actToolsRulerExecute() { ImageCommand(&TDicomImage::ToggleRulers); }
