@@ -2,6 +2,8 @@
 // On a 1024 x 1024 RGB frame shown in an image window (offscreen): one step of the image-operation window's
 // contrast slider (the picture as the slider found it, the contrast applied and shown again), and a 5 x 5
 // median filter of the frame's imaging copy.
+#include "frame/core/uConfigFile.h"
+#include "frame/core/uFunctions.h"
 #include "imageview/engine/ImageOperations.h"
 #include "imageview/ui/uDicomImage.h"
 #include "imageview/ui/uGraphicFilters.h"
@@ -58,6 +60,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: bench_imageops FILE [benchmark options]\n");
         return 2;
     }
+    // The windows read their texts from the settings of a program folder: the work folder's copy.
+    AppFolder = "./";
+    TConfFile conf(AppFolder);
+    ConfFile = &conf;
     image = new TDicomImage(messages);
     image->resize(1200, 1200);
     image->show();
@@ -73,5 +79,6 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     delete filters;
     delete image;
+    ConfFile = nullptr;
     return 0;
 }

@@ -19,6 +19,7 @@ write('rgb1024.dcm', np.rint(frame[None]).astype(np.uint8), 8)
 PYEOF
 }
 make_inputs make_frame
+cp "$here/../../programfolder/conf.ini" conf.ini # the settings the windows read their texts from
 
 "$build/bin/bench_imageops" rgb1024.dcm --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
   --benchmark_format=csv 2>/dev/null > imageops.csv
