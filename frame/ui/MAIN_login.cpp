@@ -130,9 +130,12 @@ void TMainForm::TimerTimeoutTimer()
     if (m_loginShowing || AppClosing || m_loginLeft)
         return;
     ++IdleMinutes;
-    if (timeoutMinutes() >= IdleMinutes)
+    const int timeout = timeoutMinutes();
+    if (timeout >= IdleMinutes)
         return;
     m_timerTimeout->stop();
+    if (timeout <= 0) // switched off while the timer ran: no login
+        return;
     if (m_aboutShowing) { // the about box goes first; the login follows when it has closed
         m_loginAfterAbout = true;
         m_aboutBox->done(QDialog::Accepted);

@@ -335,6 +335,11 @@ TEST(IdleTimeout, TimeoutZeroNeverRunsTheTimer)
     ConfFile->SetTimeout("2");
     SendMessageToMain(WM_USER_ACTIVITY);
     EXPECT_TRUE(form->TimerTimeout()->isActive()) << "read at every restart";
+    // Switched off while the timer runs: the next tick stops it and asks for nothing.
+    ConfFile->SetTimeout("0");
+    form->TimerTimeoutTimer();
+    EXPECT_FALSE(form->TimerTimeout()->isActive());
+    EXPECT_EQ(program.script->showings, 1);
     form->close();
 }
 
