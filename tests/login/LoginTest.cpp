@@ -10,6 +10,7 @@
 #include "frame/ui/QtGuiDispatcher.h"
 #include "frame/ui/about.h"
 #include "imageview/ui/uDicomImage.h"
+#include "tests/common/GuiTestSupport.h"
 #include "tests/common/LoginScript.h"
 #include "tests/mainwindow/MainWindowTestSupport.h"
 #include "tests/runners/JobTestSupport.h"
@@ -86,18 +87,6 @@ struct LoginProgram : MainProgram {
 
     std::unique_ptr<LoginScript> script;
 };
-
-// Lets the GUI thread run its events until `done` holds (10 seconds at most).
-bool serveUntil(const std::function<bool()>& done)
-{
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 Lines attempts(const LoginScript& script)
 {
@@ -361,7 +350,7 @@ TEST(IdleTimeout, ExitAfterATimeoutClosesTheSessionStopsTheJobsAndEndsWithoutThe
         TLogWin::Instance().SetTarget(window.lines, &window);
         std::shared_ptr<TActionThread> job;
         StartActionThread({{dir.file("long.sh")}}, job, akStorescp, "done", "aborted");
-        ASSERT_TRUE(serveUntil([&] { return std::count(window.lines->begin(), window.lines->end(), "ready") > 0; }));
+        ASSERT_TRUE(kxtest::serveUntil([&] { return std::count(window.lines->begin(), window.lines->end(), "ready") > 0; }));
 
         form->TimerTimeoutTimer();
         form->TimerTimeoutTimer(); // the box: a wrong password, then no more steps: Exit

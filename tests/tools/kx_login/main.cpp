@@ -17,6 +17,7 @@
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
 #include "tests/common/LoginScript.h"
+#include "tests/tools/WindowProbe.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -166,19 +167,10 @@ int main(int argc, char** argv)
 {
     if (argc < 3)
         return usage();
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    std::error_code ec;
-    std::filesystem::path folder = std::filesystem::absolute(argv[1], ec);
-    if (ec || !std::filesystem::is_directory(folder)) {
-        std::fprintf(stderr, "kx_login: %s is not a folder\n", argv[1]);
+    auto program = WindowProbe::open(argv[1], "kx_login");
+    if (!program)
         return 2;
-    }
-    AppFolder = AddTrailingBackslash(folder.string());
-    AppClosing = false;
-    TConfFile conf(AppFolder);
-    ConfFile = &conf;
-    conf.LoadLanguage();
+    TConfFile& conf = program->conf;
 
     const std::string command = argv[2];
     int result = 2;
@@ -196,6 +188,5 @@ int main(int argc, char** argv)
     } else {
         result = usage();
     }
-    ConfFile = nullptr;
     return result;
 }
