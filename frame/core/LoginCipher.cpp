@@ -2,6 +2,8 @@
 
 #include "platform/TextEncoding.h"
 
+#include <algorithm>
+
 #include <cryptopp/base64.h>
 #include <cryptopp/blowfish.h>
 #include <cryptopp/filters.h>
@@ -13,6 +15,20 @@ namespace {
 
 // Blowfish in 8-bit cipher feedback: the feedback size is the last constructor argument.
 constexpr int kFeedbackBytes = 1;
+
+// `in` through Blowfish-CFB-8 in the direction `Mode` names, from the initial vector.
+template <class Mode>
+std::string feedback(const std::array<uint8_t, LoginCipher::kKeyBytes>& key, const std::array<uint8_t, 8>& iv,
+                     std::string_view in)
+{
+    std::string out(in.size(), '\0');
+    if (!in.empty()) {
+        Mode cfb(key.data(), key.size(), iv.data(), kFeedbackBytes);
+        cfb.ProcessData(reinterpret_cast<CryptoPP::byte*>(out.data()),
+                        reinterpret_cast<const CryptoPP::byte*>(in.data()), in.size());
+    }
+    return out;
+}
 
 } // namespace
 
@@ -34,13 +50,7 @@ LoginCipher::~LoginCipher()
 
 std::string LoginCipher::Encrypt(std::string_view plain) const
 {
-    std::string cipher(plain.size(), '\0');
-    if (!plain.empty()) {
-        CryptoPP::CFB_Mode<CryptoPP::Blowfish>::Encryption cfb(m_key.data(), m_key.size(), m_iv.data(),
-                                                                kFeedbackBytes);
-        cfb.ProcessData(reinterpret_cast<CryptoPP::byte*>(cipher.data()),
-                        reinterpret_cast<const CryptoPP::byte*>(plain.data()), plain.size());
-    }
+    const std::string cipher = feedback<CryptoPP::CFB_Mode<CryptoPP::Blowfish>::Encryption>(m_key, m_iv, plain);
     std::string stored;
     CryptoPP::StringSource(cipher, true, new CryptoPP::Base64Encoder(new CryptoPP::StringSink(stored), false));
     return stored;
@@ -51,12 +61,5 @@ std::string LoginCipher::Decrypt(std::string_view stored) const
     std::string cipher;
     CryptoPP::StringSource(reinterpret_cast<const CryptoPP::byte*>(stored.data()), stored.size(), true,
                            new CryptoPP::Base64Decoder(new CryptoPP::StringSink(cipher)));
-    std::string plain(cipher.size(), '\0');
-    if (!cipher.empty()) {
-        CryptoPP::CFB_Mode<CryptoPP::Blowfish>::Decryption cfb(m_key.data(), m_key.size(), m_iv.data(),
-                                                                kFeedbackBytes);
-        cfb.ProcessData(reinterpret_cast<CryptoPP::byte*>(plain.data()),
-                        reinterpret_cast<const CryptoPP::byte*>(cipher.data()), cipher.size());
-    }
-    return Utf8OrWindows1252(plain);
+    return Utf8OrWindows1252(feedback<CryptoPP::CFB_Mode<CryptoPP::Blowfish>::Decryption>(m_key, m_iv, cipher));
 }

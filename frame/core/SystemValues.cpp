@@ -28,22 +28,17 @@ LoginCipher cipher()
 }
 
 // The SQL of each column, written out: no text of the caller ever becomes SQL.
-const char* selectSql(SystemColumn column)
-{
-    switch (column) {
-    case SystemColumn::fld01: return "SELECT fld01 FROM tbl_system LIMIT 1";
-    case SystemColumn::fld02: return "SELECT fld02 FROM tbl_system LIMIT 1";
-    case SystemColumn::fld03: return "SELECT fld03 FROM tbl_system LIMIT 1";
-    }
-    throw std::logic_error("unknown system column");
-}
+struct ColumnSql {
+    const char* select;
+    const char* update;
+};
 
-const char* updateSql(SystemColumn column)
+ColumnSql sqlOf(SystemColumn column)
 {
     switch (column) {
-    case SystemColumn::fld01: return "UPDATE tbl_system SET fld01 = ?";
-    case SystemColumn::fld02: return "UPDATE tbl_system SET fld02 = ?";
-    case SystemColumn::fld03: return "UPDATE tbl_system SET fld03 = ?";
+    case SystemColumn::fld01: return {"SELECT fld01 FROM tbl_system LIMIT 1", "UPDATE tbl_system SET fld01 = ?"};
+    case SystemColumn::fld02: return {"SELECT fld02 FROM tbl_system LIMIT 1", "UPDATE tbl_system SET fld02 = ?"};
+    case SystemColumn::fld03: return {"SELECT fld03 FROM tbl_system LIMIT 1", "UPDATE tbl_system SET fld03 = ?"};
     }
     throw std::logic_error("unknown system column");
 }
@@ -55,7 +50,7 @@ std::string ReadSystemValue(SystemColumn column)
     std::string stored;
     {
         SqliteDb db(databasePath());
-        SqliteStatement q = db.prepare(selectSql(column));
+        SqliteStatement q = db.prepare(sqlOf(column).select);
         if (q.step())
             stored = q.textAt(0);
     }
@@ -66,7 +61,7 @@ void WriteSystemValue(SystemColumn column, std::string_view value)
 {
     const std::string stored = cipher().Encrypt(value);
     SqliteDb db(databasePath());
-    db.prepare(updateSql(column)).bind(1, stored).run();
+    db.prepare(sqlOf(column).update).bind(1, stored).run();
 }
 
 bool LoginSwitchedOn()
