@@ -165,5 +165,5 @@ void TMainForm::WMPreviewChanged()
 
 void TMainForm::WMUserActivity()
 {
-    IdleMinutes = 0;
+    ResetIdleTimeout();
 }
