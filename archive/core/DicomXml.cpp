@@ -1,6 +1,7 @@
 #include "archive/core/DicomXml.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -40,8 +41,9 @@ void appendText(const xmlNode* node, std::string& text)
     }
 }
 
-// Depth is bounded by the parser's own nesting limit.
-void collect(const xmlNode* parent, std::vector<DicomXmlElement>& elements)
+// Depth is bounded by the parser's own nesting limit. `items` holds the items `parent` lies in.
+void collect(const xmlNode* parent, std::vector<DicomXmlItem>& items, DicomXmlScope scope,
+    std::vector<DicomXmlElement>& elements)
 {
     for (const xmlNode* c = parent->children; c; c = c->next) {
         if (c->type != XML_ELEMENT_NODE)
@@ -54,9 +56,31 @@ void collect(const xmlNode* parent, std::vector<DicomXmlElement>& elements)
             e.len = attribute(c, "len");
             e.name = attribute(c, "name");
             appendText(c, e.value);
+            e.items = items;
+            collect(c, items, scope, elements);
+        } else if (isNamed(c, "sequence")) {
+            if (scope == DicomXmlScope::TopLevel)
+                continue;
+            int item = 0;
+            for (const xmlNode* i = c->children; i; i = i->next) {
+                if (!isNamed(i, "item"))
+                    continue;
+                items.push_back({attribute(c, "tag"), item++});
+                collect(i, items, scope, elements);
+                items.pop_back();
+            }
+        } else {
+            collect(c, items, scope, elements);
         }
-        collect(c, elements);
     }
+}
+
+std::string upperCase(std::string_view text)
+{
+    std::string upper(text);
+    for (char& ch : upper)
+        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    return upper;
 }
 
 std::string trimmed(std::string text)
@@ -68,7 +92,8 @@ std::string trimmed(std::string text)
 
 } // namespace
 
-std::optional<std::vector<DicomXmlElement>> ReadDicomXmlElements(const std::string& path, std::string& error)
+std::optional<std::vector<DicomXmlElement>> ReadDicomXmlElements(const std::string& path, std::string& error,
+    DicomXmlScope scope)
 {
     xmlInitParser();
     std::error_code ec;
@@ -93,8 +118,17 @@ std::optional<std::vector<DicomXmlElement>> ReadDicomXmlElements(const std::stri
         return std::nullopt;
     }
     std::vector<DicomXmlElement> elements;
-    collect(root, elements);
+    std::vector<DicomXmlItem> items;
+    collect(root, items, scope, elements);
     return elements;
+}
+
+std::string DicomTagPath(const std::vector<DicomXmlItem>& items, std::string_view tag)
+{
+    std::string path;
+    for (const DicomXmlItem& level : items)
+        path += "(" + upperCase(level.sequenceTag) + ")[" + std::to_string(level.item) + "].";
+    return path + "(" + upperCase(tag) + ")";
 }
 
 std::optional<std::string> FindDicomXmlValue(const std::vector<DicomXmlElement>& elements, std::string_view tag)
