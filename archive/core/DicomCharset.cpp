@@ -50,7 +50,7 @@ std::optional<std::string> convert(std::string_view utf8, const std::string& to)
 std::string IconvCharsetName(std::string_view specificCharacterSet)
 {
     static constexpr std::pair<std::string_view, std::string_view> kSets[] = {
-        {"", "ISO-8859-1"}, {"ISO_IR 100", "ISO-8859-1"}, {"ISO_IR 101", "ISO-8859-2"},
+        {"ISO_IR 100", "ISO-8859-1"}, {"ISO_IR 101", "ISO-8859-2"},
         {"ISO_IR 109", "ISO-8859-3"}, {"ISO_IR 110", "ISO-8859-4"}, {"ISO_IR 144", "ISO-8859-5"},
         {"ISO_IR 127", "ISO-8859-6"}, {"ISO_IR 126", "ISO-8859-7"}, {"ISO_IR 138", "ISO-8859-8"},
         {"ISO_IR 148", "ISO-8859-9"}, {"ISO_IR 203", "ISO-8859-15"}, {"ISO_IR 166", "TIS-620"},

@@ -5,11 +5,12 @@
 #include <string>
 #include <string_view>
 
-// The iconv name of the set a (0008,0005) value names: none (an empty value) and "ISO_IR 100" are Latin-1
-// ("ISO-8859-1"), "ISO_IR 192" is UTF-8, and so on for the single-byte sets and GB18030/GBK. Empty for a set
-// this program does not write (code extensions, several values, an unknown term).
+// The iconv name of the set a (0008,0005) value names: "ISO_IR 100" is Latin-1 ("ISO-8859-1"), "ISO_IR 192"
+// is UTF-8, and so on for the single-byte sets and GB18030/GBK. Empty for no value (the default repertoire,
+// ASCII) and for a set this program does not write (code extensions, several values, an unknown term).
 std::string IconvCharsetName(std::string_view specificCharacterSet);
 
-// `utf8` in the set a (0008,0005) value names; none when the set cannot hold it, when it is no proper UTF-8,
-// or when the set is one this program does not write and the text is not plain ASCII.
+// `utf8` in the set a (0008,0005) value names; none when the set cannot hold it or it is no proper UTF-8. A
+// file without a set holds ASCII only: dcm2xml and dcmdump refuse a file whose texts go beyond it without
+// declaring a set.
 std::optional<std::string> EncodeDicomText(std::string_view utf8, std::string_view specificCharacterSet);

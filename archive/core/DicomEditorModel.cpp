@@ -161,7 +161,7 @@ std::optional<std::string> DicomEditorModel::encoded(const std::string& value) c
     const std::string set = characterSet();
     std::optional<std::string> bytes = EncodeDicomText(value, set);
     if (!bytes)
-        m_messages.error(ConfFile->LangText(kTextCharacterSet) + " (" + (set.empty() ? "ISO_IR 100" : set) +
+        m_messages.error(ConfFile->LangText(kTextCharacterSet) + " (" + (set.empty() ? "ASCII" : set) +
                          "): " + value);
     return bytes;
 }
