@@ -21,7 +21,7 @@ std::string_view trimmed(std::string_view text)
 
 bool beginsWithNoCase(std::string_view text, std::string_view prefix)
 {
-    return text.size() >= prefix.size() && strncasecmp(text.data(), prefix.data(), prefix.size()) == 0;
+    return prefix.empty() || (text.size() >= prefix.size() && strncasecmp(text.data(), prefix.data(), prefix.size()) == 0);
 }
 
 bool isHex(std::string_view text)

@@ -68,7 +68,7 @@ void chronologyDelete(TMainForm& form, intptr_t index)
 
 const TMainForm::MessageRow TMainForm::kMessageTable[] = {
     {WM_IMAGE_ACTIVATED, &TMainForm::WMImageActivated},
-    // WM_IMAGE_DEACTIVATED: CurrentHeaderEditor <- the header editor of the active image (TDicomEditor).
+    {WM_IMAGE_DEACTIVATED, &TMainForm::WMImageDeactivated},
     // WM_DICOMDIR_CLOSED: the DICOMDIR popup item of DicomdirPath goes (DICOMDIR popup menu).
     // WM_OPEN_DICOMDIR: a TDicomdirLocal browser on DicomdirPath and DicomdirBaseFolder.
     // WM_IMAGE_MOUSE_DOWN: TEchocardiographic.RedrawSimpsonAxis.
@@ -80,7 +80,7 @@ const TMainForm::MessageRow TMainForm::kMessageTable[] = {
     // WM_IMAGE_SLICE_CHANGED: the frame slider of TEchocardiographic.
     {WM_HEADER_MODALITY, nullptr}, // handled: nothing to do
     // WM_HEADER_US_REGION: the spatial-format name of wParam joins the active image's Calibration.RegionNames.
-    // WM_OPEN_IN_EDITOR: a TDicomEditor on EditorOpenPath, shown docked.
+    {WM_OPEN_IN_EDITOR, &TMainForm::WMOpenInEditor},
     {WM_PREVIEW_ADDED, &TMainForm::WMPreviewChanged},
     {WM_PREVIEW_REMOVED, &TMainForm::WMPreviewChanged},
     // WM_CALIBRATION_GET: TCalibrationX.SetMeasuredDistance with the active image's DCMlineMM.
@@ -114,7 +114,8 @@ void TMainForm::WMImageActivated()
     TDicomImage* active = ActiveImage();
     if (!active)
         return;
-    // The header editor and the stored calibration follow the active image here.
+    FollowActiveHeaderEditor();
+    // The stored calibration follows the active image here.
     BuildRegionMenu(active->Calibration.RegionNames);
     SetImageToolBarsEnabled(true, active->Calibration.GetRegionCount() > 0);
     // The region window, echocardiography and image operations follow the active image here.
@@ -129,7 +130,7 @@ void TMainForm::WMImageActivated()
 void TMainForm::WMImageClosed()
 {
     OpenImageCount = static_cast<int32_t>(ImageWindows().size()) - 1;
-    // Its header editor closes here.
+    CloseActiveHeaderEditor();
     SetImageToolBarsEnabled(false, false);
     if (TDrawingChronology* chronology = chronologyOf(*this))
         chronology->ClearGrid();

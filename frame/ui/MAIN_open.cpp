@@ -1,4 +1,5 @@
-// Opening files: images in new image windows, header editors and DICOMDIR browsers with their lists.
+// Opening files: images in new image windows (with their header editors) and DICOMDIR browsers with their list.
+#include "archive/ui/uDicomEditor.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "frame/core/uMessages.h"
@@ -39,8 +40,13 @@ int TMainForm::OpenImageFile(const std::string& path)
         Messages().warning(ConfFile->LangText(6005));
         return -1;
     }
-    if (!IsImageFile(path))
-        OpenHeaderEditor(path); // then TDicomEditor.ScanHeaderTags fills the image's region list
+    if (!IsImageFile(path) && OpenHeaderEditor(path)) {
+        try { // the header's ultrasound regions fill the image's region list
+            CurrentHeaderEditor()->ScanHeaderTags();
+        } catch (const std::exception& e) {
+            Messages().warning(e.what());
+        }
+    }
     // With USRegionCalibrationOpen, TCalibration.SelectLargestRegion calibrates the image and its rulers.
     // A file of the archive's images folder gets its archived operations and drawings (TLocalDB, by the
     // SOP Instance UID that the current TDicomEditor reads).
@@ -67,13 +73,5 @@ QList<TDicomImage*> TMainForm::ImageWindows() const
             images.push_back(image);
     return images;
 }
-
-QWidget* TMainForm::GetActiveDicomEditor() const
-{
-    TDicomImage* active = ActiveImage();
-    return active ? m_headerEditors->FirstWithCaption(active->windowTitle()) : nullptr;
-}
-
-void TMainForm::OpenHeaderEditor(const std::string& path) {} // TDicomEditor: made, listed, its header loaded
 
 void TMainForm::OpenDicomdirBrowser(const std::string& path, const std::string& baseFolder) {} // TDicomdirLocal
