@@ -1,20 +1,13 @@
 #include "archive/core/DicomCharset.h"
 
+#include "imagefiles/HeaderFields.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <iconv.h>
 #include <utility>
 
 namespace {
-
-std::string_view trimmed(std::string_view text)
-{
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\0'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\0'))
-        text.remove_suffix(1);
-    return text;
-}
 
 bool isAscii(std::string_view text)
 {
@@ -55,7 +48,7 @@ std::string IconvCharsetName(std::string_view specificCharacterSet)
         {"ISO_IR 127", "ISO-8859-6"}, {"ISO_IR 126", "ISO-8859-7"}, {"ISO_IR 138", "ISO-8859-8"},
         {"ISO_IR 148", "ISO-8859-9"}, {"ISO_IR 203", "ISO-8859-15"}, {"ISO_IR 166", "TIS-620"},
         {"ISO_IR 192", "UTF-8"}, {"GB18030", "GB18030"}, {"GBK", "GBK"}};
-    const std::string_view set = trimmed(specificCharacterSet);
+    const std::string_view set = TrimBlanks(specificCharacterSet);
     for (const auto& [term, name] : kSets)
         if (set == term)
             return std::string(name);

@@ -1,6 +1,7 @@
 #include "archive/core/DicomDictionaryTable.h"
 
 #include "frame/core/uFunctions.h"
+#include "imagefiles/HeaderFields.h"
 
 #include <cctype>
 #include <fstream>
@@ -9,15 +10,6 @@
 namespace {
 
 constexpr std::string_view kColumns = R"(SELECT id, "group", "element", tag, vr, vm, description FROM tbl_data_dictionary)";
-
-std::string_view trimmed(std::string_view text)
-{
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    return text;
-}
 
 bool beginsWithNoCase(std::string_view text, std::string_view prefix)
 {
@@ -86,13 +78,13 @@ void DicomDictionaryTable::ListGroup(const std::string& group)
 
 void DicomDictionaryTable::ListFilter(const std::string& text)
 {
-    list(" WHERE tag LIKE ?", "%" + std::string(trimmed(text)) + "%");
+    list(" WHERE tag LIKE ?", "%" + std::string(TrimBlanks(text)) + "%");
 }
 
 int DicomDictionaryTable::FindRow(std::string_view group, std::string_view element) const
 {
-    group = trimmed(group);
-    element = trimmed(element);
+    group = TrimBlanks(group);
+    element = TrimBlanks(element);
     for (size_t i = 0; i < m_rows.size(); ++i)
         if (beginsWithNoCase(m_rows[i].group, group) && beginsWithNoCase(m_rows[i].element, element))
             return static_cast<int>(i);
@@ -134,7 +126,7 @@ int DicomDictionaryTable::ImportDictionaryFile(const std::string& path)
         ++lineNumber;
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        std::string_view text = trimmed(line);
+        std::string_view text = TrimBlanks(line);
         if (text.empty() || line.front() == '#' || !opensWithTag(line))
             continue;
         std::vector<std::string> fields = SplitText(line, "\t");
@@ -145,9 +137,9 @@ int DicomDictionaryTable::ImportDictionaryFile(const std::string& path)
         insert.reset();
         insert.bind(1, std::string_view(line).substr(1, 4))
             .bind(2, std::string_view(line).substr(6, 4))
-            .bind(3, trimmed(fields[2]))
-            .bind(4, trimmed(fields[1]))
-            .bind(5, trimmed(fields[3]))
+            .bind(3, TrimBlanks(fields[2]))
+            .bind(4, TrimBlanks(fields[1]))
+            .bind(5, TrimBlanks(fields[3]))
             .bind(6, "");
         insert.run();
         ++added;

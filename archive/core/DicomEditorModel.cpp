@@ -4,6 +4,7 @@
 #include "frame/core/ConversionError.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
+#include "imagefiles/HeaderFields.h"
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
 #include "platform/ProcessRunner.h"
@@ -21,14 +22,6 @@ constexpr int kTextHeaderSaved = 1509;
 constexpr int kTextCharacterSet = 1511; // a value the file's character set cannot hold
 constexpr int kTextHeaderNotSaved = 1512;
 constexpr int kTextLocked = 1513;       // the file meta information is not changed
-
-std::string upperCase(std::string_view text)
-{
-    std::string upper(text);
-    for (char& ch : upper)
-        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    return upper;
-}
 
 bool isHexTag(std::string_view text)
 {
@@ -105,8 +98,8 @@ bool DicomEditorModel::LoadFile(bool full)
             continue;
         DicomEditorRow& row = rows.emplace_back();
         row.number = std::to_string(n);
-        row.group = upperCase(TagGroup(e.tag));
-        row.element = upperCase(TagElement(e.tag));
+        row.group = UpperCase(TagGroup(e.tag));
+        row.element = UpperCase(TagElement(e.tag));
         row.name = e.name;
         row.value = e.value;
         row.vr = e.vr;
@@ -208,7 +201,7 @@ bool DicomEditorModel::DeleteRow(int row)
 
 int DicomEditorModel::InsertPosition(std::string_view group, std::string_view element) const
 {
-    const std::string key = upperCase(group) + upperCase(element);
+    const std::string key = UpperCase(group) + UpperCase(element);
     for (size_t i = 0; i < m_rows.size(); ++i)
         if (m_rows[i].TopLevel() && m_rows[i].group + m_rows[i].element > key)
             return static_cast<int>(i);
@@ -220,8 +213,8 @@ int DicomEditorModel::InsertFromDictionary(const DictionaryPick& pick)
     if (pick.Empty() || !isHexTag(pick.group) || !isHexTag(pick.element))
         return -1;
     DicomEditorRow row;
-    row.group = upperCase(pick.group);
-    row.element = upperCase(pick.element);
+    row.group = UpperCase(pick.group);
+    row.element = UpperCase(pick.element);
     row.name = pick.name;
     row.value = pick.value;
     row.vr = pick.vr;

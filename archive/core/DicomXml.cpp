@@ -1,7 +1,8 @@
 #include "archive/core/DicomXml.h"
 
+#include "imagefiles/HeaderFields.h"
+
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -75,13 +76,6 @@ void collect(const xmlNode* parent, std::vector<DicomXmlItem>& items, DicomXmlSc
     }
 }
 
-std::string upperCase(std::string_view text)
-{
-    std::string upper(text);
-    for (char& ch : upper)
-        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    return upper;
-}
 
 std::string trimmed(std::string text)
 {
@@ -127,8 +121,8 @@ std::string DicomTagPath(const std::vector<DicomXmlItem>& items, std::string_vie
 {
     std::string path;
     for (const DicomXmlItem& level : items)
-        path += "(" + upperCase(level.sequenceTag) + ")[" + std::to_string(level.item) + "].";
-    return path + "(" + upperCase(tag) + ")";
+        path += "(" + UpperCase(level.sequenceTag) + ")[" + std::to_string(level.item) + "].";
+    return path + "(" + UpperCase(tag) + ")";
 }
 
 std::optional<std::string> FindDicomXmlValue(const std::vector<DicomXmlElement>& elements, std::string_view tag)

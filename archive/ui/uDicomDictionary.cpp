@@ -2,6 +2,7 @@
 
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
+#include "frame/ui/LangText.h"
 #include "frame/ui/WaitCursor.h"
 #include "imageview/ui/ToolWindowActivity.h"
 #include "platform/MessageSink.h"
@@ -31,11 +32,6 @@ QPointer<TDicomDictionary>& currentDictionary()
 {
     static QPointer<TDicomDictionary> dictionary;
     return dictionary;
-}
-
-QString langText(int id)
-{
-    return ConfFile ? QString::fromStdString(ConfFile->LangText(id)) : QString();
 }
 
 QString qs(const std::string& text)
@@ -231,8 +227,8 @@ void TDicomDictionary::SetHints()
     const std::pair<QAction*, int> hints[] = {
         {actToolBarOk, 1402}, {actToolBarCopy, 1403}, {actToolBarPanelGrid, 1404}, {actToolBarFilter, 1405}};
     for (const auto& [action, id] : hints) {
-        action->setToolTip(langText(id));
-        action->setText(langText(id));
+        action->setToolTip(LangQText(id));
+        action->setText(LangQText(id));
     }
 }
 

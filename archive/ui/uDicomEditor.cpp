@@ -4,6 +4,7 @@
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "frame/ui/MAIN_OpenWindowList.h"
+#include "frame/ui/LangText.h"
 #include "frame/ui/WaitCursor.h"
 #include "imageview/ui/ToolWindowActivity.h"
 #include "platform/MessageSink.h"
@@ -31,11 +32,6 @@ constexpr int kColumnWidths[kColumns] = {30, 50, 50, 128, 210, 28, 28, 44, 0};
 const char* const kColumnTitles[kColumns] = {"", "Group", "Element", "Name", "Value", "VR", "VM", "Length", ""};
 // The anonymize items' texts, in menu order.
 constexpr int kAnonymizeTexts[] = {1505, 1506, 1507};
-
-QString langText(int id)
-{
-    return ConfFile ? QString::fromStdString(ConfFile->LangText(id)) : QString();
-}
 
 QString qs(const std::string& text)
 {
@@ -148,7 +144,7 @@ void TDicomEditor::buildForm()
 void TDicomEditor::FormCreate()
 {
     for (size_t i = 0; i < std::size(kAnonymizeTexts); ++i) {
-        QAction* item = PopupMenuAnonymize->addAction(langText(kAnonymizeTexts[i]));
+        QAction* item = PopupMenuAnonymize->addAction(LangQText(kAnonymizeTexts[i]));
         item->setData(kAnonymizeTexts[i]);
         connect(item, &QAction::triggered, this, [this, i] { guarded([&] { AnonymizeClick(static_cast<int>(i)); }); });
     }
@@ -161,10 +157,10 @@ void TDicomEditor::SetHints()
     const std::pair<QAction*, int> hints[] = {{actToolBarReload, 1504}, {actToolBarSave, 1503},
         {actToolBarSaveHeader, 1510}, {actToolBarInsRow, 1502}, {actToolBarDelRow, 1501}};
     for (const auto& [action, id] : hints) {
-        action->setToolTip(langText(id));
-        action->setText(langText(id));
+        action->setToolTip(LangQText(id));
+        action->setText(LangQText(id));
     }
-    ToolButtonAnonymize->setToolTip(langText(1508));
+    ToolButtonAnonymize->setToolTip(LangQText(1508));
 }
 
 // ---- The grid -----------------------------------------------------------------------------------------------

@@ -73,6 +73,10 @@ TEST_F(EditorModel, FullRowsAreEveryXmlEntryAndTopLevelRowsThoseOutsideItems)
         EXPECT_EQ(full->StatusText(1), "Rows: " + std::to_string(all + 1)) << file;
         auto topLevel = load(file, false);
         EXPECT_EQ(static_cast<int>(topLevel->Rows().size()), top) << file;
+        std::string error;
+        auto topEntries = ReadDicomXmlElements(xml, error, DicomXmlScope::TopLevel);
+        ASSERT_TRUE(topEntries) << error;
+        EXPECT_EQ(static_cast<int>(topEntries->size()), top) << file;
         for (const DicomEditorRow& row : topLevel->Rows())
             EXPECT_TRUE(row.TopLevel()) << file << " " << row.group << "," << row.element;
         if (file == editorFixture("flat.dcm"))
