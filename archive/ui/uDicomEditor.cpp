@@ -351,8 +351,13 @@ void TDicomEditor::actToolBarInsRowExecute()
     }
     if (!dictionary)
         return;
-    connect(dictionary, &TDicomDictionary::closing, this, [this] { m_insertPending = false; });
+    connect(dictionary, &TDicomDictionary::closing, this, &TDicomEditor::dictionaryClosing, Qt::UniqueConnection);
     m_insertPending = true;
+}
+
+void TDicomEditor::dictionaryClosing()
+{
+    m_insertPending = false;
 }
 
 void TDicomEditor::FormActivate()

@@ -111,6 +111,8 @@ private:
     void FormCreate();
     // The editor got the focus back from another window.
     void FormActivate();
+    // The dictionary window closes: no pick is waited for any more.
+    void dictionaryClosing();
     void fillGrid();
     void setGridRow(int row, const DicomEditorRow& data);
     void colourRows();
