@@ -30,6 +30,7 @@ class QUrl;
 class TDicomEditor;
 class TDicomImage;
 class TLocalDB;
+class TPreview;
 class OpenWindowList;
 
 class TMainForm : public QMainWindow, public MessageReceiver {
@@ -50,8 +51,9 @@ public:
 
     // --- menus, actions, tool bars, docking, opening files --------------------------------------------------
     // (MAIN_actions.cpp: the command table and its handlers; MAIN_menus.cpp: menus, tool bars, status bar,
-    // captions; MAIN_docking.cpp: tool windows and the docking layout; MAIN_open.cpp: opening images, the
-    // recent files, header editors and DICOMDIR browsers; MAIN_help.cpp: the manual and what's-this.)
+    // captions; MAIN_docking.cpp: tool windows and the docking layout; MAIN_open.cpp: opening images and the
+    // recent files; MAIN_editor.cpp: header editors; MAIN_dicomdir.cpp: DICOMDIR browsers; MAIN_help.cpp: the
+    // manual and what's-this.)
 
     // Where the main window's messages to the user go: message boxes, unless another sink is set (tests).
     MessageSink& Messages() const { return *m_messages; }
@@ -127,6 +129,16 @@ public:
 
     void initLanguageControls();
 
+    // --- DICOMDIR browsers (MAIN_dicomdir.cpp) --------------------------------------------------------------
+    // Builds "DICOMDIR" in the temporary folder over every file below `folder` and, when it was made, opens it
+    // in a browser with the folder as base; the status bar says how it went.
+    void RebuildDicomdir(const std::string& folder);
+    // A DICOMDIR popup item chosen: every browser of that caption becomes current and is shown docked.
+    void DicomdirMenuClick(const QString& caption);
+    // The preview basket, made when absent and shown docked; none when it cannot be made.
+    TPreview* ShowPreviewBasket();
+    // --- end of DICOMDIR browsers ----------------------------------------------------------------------------
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -148,11 +160,13 @@ private:
     void WMPreviewChanged();
     void WMUserActivity();
     // Header editors (MAIN_editor.cpp): the current editor follows the active image (WM_IMAGE_ACTIVATED step 1,
-    // WM_IMAGE_DEACTIVATED), the closing image's editor closes (WM_IMAGE_CLOSED step 2), an editor opens on
-    // EditorOpenPath (WM_OPEN_IN_EDITOR).
+    // WM_IMAGE_DEACTIVATED) and the closing image's editor closes (WM_IMAGE_CLOSED step 2).
     void FollowActiveHeaderEditor();
     void WMImageDeactivated();
     void CloseActiveHeaderEditor();
+    // DICOMDIR browsers (MAIN_dicomdir.cpp).
+    void WMOpenDicomdir();
+    void WMDicomdirClosed();
     void WMOpenInEditor();
 
     // --- menus, actions, tool bars, docking, opening files --------------------------------------------------

@@ -203,8 +203,6 @@ void TMainForm::FileOpen1Execute()
 
 void TMainForm::FileExit1Execute() { close(); } // the shut-down steps run in closeEvent
 
-void TMainForm::actMenuRebuildDicomdirExecute() {} // TDicomdir builds DICOMDIR, then a TDicomdirLocal browser
-
 void TMainForm::actMenuOpenDicomdirLocalExecute()
 {
     QString file = askForFile(this);

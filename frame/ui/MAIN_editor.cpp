@@ -67,9 +67,3 @@ void TMainForm::CloseActiveHeaderEditor()
     if (editor)
         editor->CloseEditor();
 }
-
-void TMainForm::WMOpenInEditor()
-{
-    if (TDicomEditor* editor = OpenHeaderEditor(EditorOpenPath))
-        ShowDocked(editor);
-}

@@ -69,8 +69,8 @@ void chronologyDelete(TMainForm& form, intptr_t index)
 const TMainForm::MessageRow TMainForm::kMessageTable[] = {
     {WM_IMAGE_ACTIVATED, &TMainForm::WMImageActivated},
     {WM_IMAGE_DEACTIVATED, &TMainForm::WMImageDeactivated},
-    // WM_DICOMDIR_CLOSED: the DICOMDIR popup item of DicomdirPath goes (DICOMDIR popup menu).
-    // WM_OPEN_DICOMDIR: a TDicomdirLocal browser on DicomdirPath and DicomdirBaseFolder.
+    {WM_DICOMDIR_CLOSED, &TMainForm::WMDicomdirClosed},
+    {WM_OPEN_DICOMDIR, &TMainForm::WMOpenDicomdir},
     // WM_IMAGE_MOUSE_DOWN: TEchocardiographic.RedrawSimpsonAxis.
     // WM_IMAGE_MOUSE_UP: TEchocardiographic.HandleMouseUp.
     {WM_IMAGE_CLOSED, &TMainForm::WMImageClosed},

@@ -1,4 +1,5 @@
-// Opening files: images in new image windows (with their header editors) and DICOMDIR browsers with their list.
+// Opening files: images in new image windows, with their header editors (MAIN_editor.cpp; DICOMDIR browsers:
+// MAIN_dicomdir.cpp).
 #include "archive/ui/uDicomEditor.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
@@ -74,4 +75,3 @@ QList<TDicomImage*> TMainForm::ImageWindows() const
     return images;
 }
 
-void TMainForm::OpenDicomdirBrowser(const std::string& path, const std::string& baseFolder) {} // TDicomdirLocal
