@@ -8,6 +8,7 @@
 #include "platform/MessageSink.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileDialog>
@@ -85,6 +86,16 @@ QVariant DictionaryGridModel::headerData(int section, Qt::Orientation orientatio
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < 5)
         return QString(kTitles[section]);
     return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+void WhenFocusReturns(QWidget* window, std::function<void()> activated)
+{
+    QObject::connect(qApp, &QApplication::focusChanged, window,
+        [window, activated = std::move(activated)](QWidget* old, QWidget* now) {
+            auto inside = [window](QWidget* w) { return w && (w == window || window->isAncestorOf(w)); };
+            if (inside(now) && !inside(old))
+                activated();
+        });
 }
 
 // ---- The window ---------------------------------------------------------------------------------------------

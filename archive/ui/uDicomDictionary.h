@@ -16,6 +16,7 @@
 #include <QDockWidget>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 class MessageSink;
@@ -39,6 +40,10 @@ public:
 private:
     const std::vector<DictionaryEntry>* m_rows = nullptr;
 };
+
+// How an owner notices that the focus came back to it from another window (its activation): `activated` runs
+// each time the focus enters `window` or a widget inside it from outside, for as long as `window` lives.
+void WhenFocusReturns(QWidget* window, std::function<void()> activated);
 
 class TDicomDictionary : public QDockWidget {
     Q_OBJECT

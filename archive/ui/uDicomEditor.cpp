@@ -10,7 +10,6 @@
 #include "platform/MessageSink.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -133,12 +132,7 @@ void TDicomEditor::buildForm()
     setWidget(panel);
     panel->resize(620, 400);
 
-    // The editor's activation: the focus comes back to it from another window.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
-        auto inside = [this](QWidget* w) { return w && (w == this || isAncestorOf(w)); };
-        if (inside(now) && !inside(old))
-            guarded([&] { FormActivate(); });
-    });
+    WhenFocusReturns(this, [this] { guarded([&] { FormActivate(); }); });
 }
 
 void TDicomEditor::FormCreate()
