@@ -138,6 +138,19 @@ public:
     // The preview basket, made when absent and shown docked; none when it cannot be made.
     TPreview* ShowPreviewBasket();
     // --- end of DICOMDIR browsers ----------------------------------------------------------------------------
+    // --- export of the active image and the video editor (MAIN_export.cpp) ----------------------------------
+    // The export menu: five items whose data is their export, 50 the shown frame as a picture file, 51 all
+    // frames as an AVI movie, 52 all frames as a Flash movie, 53 the header as XML, 54 the picture to the
+    // clipboard.
+    QMenu* ExportMenu() const { return m_exportMenu; }
+    // Runs one export on the active image window; nothing when none is active. The movies go through a frame
+    // series in the image's work folder (MovieWorkFolder), which is removed afterwards.
+    void ExportActiveImage(int tag);
+
+signals:
+    // A status-bar panel's text was set.
+    void StatusTextChanged(int panel, const QString& text);
+    // --- end of export of the active image and the video editor ---------------------------------------------
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -198,6 +211,13 @@ private:
     void ImageCommand(void (TDicomImage::*command)(), bool noTool = false);
     QString ContextHelpAction() const;
     QAction* ButtonActionUnderPointer() const;
+
+    // Export of the active image (MAIN_export.cpp).
+    void BuildExportMenu();
+    void ExportPicture(TDicomImage& image);
+    void ExportAvi(TDicomImage& image);
+    void ExportFlash(TDicomImage& image);
+    void ExportHeaderXml(TDicomImage& image);
 
     // Command handlers, one per action (MAIN_actions.cpp).
     void FileOpen1Execute();

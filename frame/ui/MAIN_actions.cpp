@@ -320,7 +320,7 @@ void TMainForm::actToolsEditorExecute()
     ShowDocked(editor);
 }
 
-void TMainForm::actToolsVideoExecute() {}  // the frames go to TVideoEditor (export of the active image)
+// actToolsVideoExecute: MAIN_export.cpp
 // Both need the current header editor: ArchiveImage and RemoveImageFromArchive of the active image's path with
 // its SOP Instance UID (TDicomEditor.GetTagValue of 0008,0018); without an editor nothing happens.
 void TMainForm::actToolsInsDBExecute() {}
