@@ -24,9 +24,11 @@ class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
+class QTimer;
 class QToolBar;
 class QToolButton;
 class QUrl;
+class TAboutBox;
 class TDicomEditor;
 class TDicomImage;
 class TLocalDB;
@@ -151,6 +153,41 @@ signals:
     // A status-bar panel's text was set.
     void StatusTextChanged(int panel, const QString& text);
     // --- end of export of the active image and the video editor ---------------------------------------------
+
+public:
+    // --- login, idle timeout and the about box (MAIN_login.cpp) --------------------------------------------
+    // The idle count restarts at 0 and the idle timer runs while the INI value Timeout is above 0 (a running
+    // timer keeps its minute); nothing restarts it while the login box is shown. Any key press, mouse press,
+    // double click or wheel turn in a window of the program, the main window's activation and WM_USER_ACTIVITY
+    // restart it.
+    void ResetIdleTimeout();
+    // One tick of the idle timer (one a minute): when the count exceeds Timeout the timer stops and, with the
+    // login switched on, the login box asks again; leaving it closes the session row and ends the program.
+    void TimerTimeoutTimer();
+    QTimer* TimerTimeout() const { return m_timerTimeout; }
+    TAboutBox* AboutBox() const { return m_aboutBox; }
+    // The user left the login box (or the login values could not be read): the program ends. At start the
+    // window's creation stops there and the program block must not show it.
+    bool LoginLeft() const { return m_loginLeft; }
+
+private:
+    bool LoginAtStart();
+    void TimeoutLogin();
+    // Shows the box modally in login mode; true when the user logged in.
+    bool RunLoginBox();
+    // The session row closes; the idle timer stops.
+    void EndSession();
+    // Ends the program from the login box without the shut-down steps: running jobs stop and the log file
+    // closes; `closeSession` closes the session row first.
+    void EndFromLogin(bool closeSession);
+    QTimer* m_timerTimeout = nullptr;
+    TAboutBox* m_aboutBox = nullptr;
+    std::unique_ptr<QObject> m_activityFilter;
+    bool m_loginLeft = false;
+    bool m_loginShowing = false;    // the box is shown in login mode
+    bool m_aboutShowing = false;    // the box is shown in about mode
+    bool m_loginAfterAbout = false; // the idle time ran out while the about box was shown
+    // --- end of login, idle timeout and the about box -------------------------------------------------------
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -270,7 +270,7 @@ void TMainForm::WindowArrange1Execute() { ArrangeMinimized(m_mdi); }
 // ---- Help ------------------------------------------------------------------------------------------------
 
 void TMainForm::HelpManualExecute() { OpenHelp(); }
-void TMainForm::HelpAbout1Execute() {} // TAboutBox in its about mode, shown modally
+// HelpAbout1Execute: MAIN_login.cpp.
 
 // ---- Player: TDicomImage of the active image ---------------------------------------------------------------
 // Afterwards TEchocardiographic follows the frame (SetSlice); after previous and next, while it is open,

@@ -162,5 +162,5 @@ void TMainForm::WMPreviewChanged()
 
 void TMainForm::WMUserActivity()
 {
-    IdleMinutes = 0;
+    ResetIdleTimeout();
 }
