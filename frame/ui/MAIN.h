@@ -113,9 +113,9 @@ public:
     // --- image operations and the archived drawings and operations (MAIN_graphicfilters.cpp) -------------
     // The image-operation window; none while there is none.
     TGraphicFilters* GraphicFiltersWindow() const;
-    // The SOP Instance UID (0008,0018) of an image file's header, as the archive knows the image by; empty for
-    // a picture file (no header editor) and a header without one.
-    std::string ImageSopInstanceUid(const std::string& path) const;
+    // The SOP Instance UID (0008,0018) that the current header editor read, as the archive knows the image by;
+    // empty without a current editor (a picture file has none) and for a header without one.
+    std::string CurrentSopInstanceUid() const;
     // --- end of image operations ----------------------------------------------------------------------------
 
     // Tool windows: one of each (the last made, for those that every use makes anew), docked in the frame.

@@ -42,18 +42,17 @@ void TMainForm::RemoveImageFromArchive(const std::string& path, const std::strin
 }
 
 // The active image goes into the archive (unless it is there) and its operation and drawing lists are stored
-// under its id. A picture file, which has no header, is not archived.
+// under its id. Both commands need the current header editor: a picture file, which has none, is not archived.
 void TMainForm::actToolsInsDBExecute()
 {
     TDicomImage* image = ActiveImage();
     if (!image)
         return;
     try {
-        const std::string path = image->windowTitle().toStdString();
-        const std::string uid = ImageSopInstanceUid(path);
-        if (uid.empty())
+        if (!CurrentHeaderEditor())
             return;
-        const int32_t id = ArchiveImage(path, uid);
+        const std::string path = image->windowTitle().toStdString();
+        const int32_t id = ArchiveImage(path, CurrentSopInstanceUid());
         if (id <= 0)
             return;
         WaitCursor wait;
@@ -70,10 +69,8 @@ void TMainForm::actToolsDelDBExecute()
     if (!image)
         return;
     try {
-        const std::string path = image->windowTitle().toStdString();
-        const std::string uid = ImageSopInstanceUid(path);
-        if (!uid.empty())
-            RemoveImageFromArchive(path, uid);
+        if (CurrentHeaderEditor())
+            RemoveImageFromArchive(image->windowTitle().toStdString(), CurrentSopInstanceUid());
     } catch (const std::exception& e) {
         Messages().error(e.what());
     }

@@ -1,9 +1,8 @@
 // The image-operation window in the main window: it follows the active image, its frames and its window
 // changes; archived images bring back their operations and drawings when they open.
-#include "archive/core/DicomXml.h"
 #include "archive/core/uLocalDB.h"
+#include "archive/ui/uDicomEditor.h"
 #include "frame/core/uConfigFile.h"
-#include "frame/core/uDicomObject.h"
 #include "frame/core/uFunctions.h"
 #include "frame/ui/MAIN.h"
 #include "imagefiles/HeaderFields.h"
@@ -11,34 +10,24 @@
 #include "imageview/ui/uGraphicFilters.h"
 #include "platform/MessageSink.h"
 
-#include <filesystem>
 
 TGraphicFilters* TMainForm::GraphicFiltersWindow() const
 {
     return qobject_cast<TGraphicFilters*>(FindToolWindow(ToolWindow::GraphicFilters));
 }
 
-// The header as dcm2xml lists it (the header editor's source): the first (0008,0018) entry.
-std::string TMainForm::ImageSopInstanceUid(const std::string& path) const
+std::string TMainForm::CurrentSopInstanceUid() const
 {
-    if (IsImageFile(path))
-        return {};
-    TDicomObject header(path, nullptr);
-    if (header.ConvertToXml() != 0)
-        return {};
-    std::string error;
-    std::optional<std::vector<DicomXmlElement>> elements = ReadDicomXmlElements(header.XmlFileName(), error);
-    std::error_code ec;
-    std::filesystem::remove(header.XmlFileName(), ec);
-    return elements ? FindDicomXmlValue(*elements, "0008,0018").value_or("") : std::string();
+    const TDicomEditor* editor = CurrentHeaderEditor();
+    return editor ? editor->GetTagValue("0008", "0018") : std::string();
 }
 
 int32_t TMainForm::RestoreArchivedImage(TDicomImage& image, const std::string& path)
 {
-    if (!m_localDb || FolderOf(path) != m_localDb->GetImagesFolderPath())
+    if (!m_localDb || !CurrentHeaderEditor() || FolderOf(path) != m_localDb->GetImagesFolderPath())
         return 0;
     try {
-        const int32_t id = m_localDb->FindImageBySopInstanceUid(ImageSopInstanceUid(path));
+        const int32_t id = m_localDb->FindImageBySopInstanceUid(CurrentSopInstanceUid());
         if (id <= 0)
             return 0;
         if (m_localDb->LoadGraphicFilters(id, image.FilterList))

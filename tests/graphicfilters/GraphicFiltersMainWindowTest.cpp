@@ -90,7 +90,8 @@ TEST(GraphicFiltersInTheMainWindow, AnArchivedImageOpensAgainWithItsOperationsAn
     EXPECT_TRUE(p.messages.messages.empty());
     const std::string archived = p.pf.file("images/frames5.dcm");
     ASSERT_TRUE(std::filesystem::exists(archived));
-    const int32_t id = p.form->LocalDB()->FindImageBySopInstanceUid(p.form->ImageSopInstanceUid(file));
+    EXPECT_FALSE(p.form->CurrentSopInstanceUid().empty());
+    const int32_t id = p.form->LocalDB()->FindImageBySopInstanceUid(p.form->CurrentSopInstanceUid());
     ASSERT_GT(id, 0);
     FilterObjectList stored;
     EXPECT_TRUE(p.form->LocalDB()->LoadGraphicFilters(id, stored));
