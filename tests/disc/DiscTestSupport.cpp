@@ -1,7 +1,11 @@
 #include "tests/disc/DiscTestSupport.h"
 
+#include "platform/ProcessRunner.h"
 #include "tests/common/TestSupport.h"
 #include "tests/runners/JobTestSupport.h"
+
+#include <chrono>
+#include <filesystem>
 
 namespace kxtest {
 
@@ -129,6 +133,96 @@ void writeFakeRecorder(const std::string& folder)
         "  '-checkdrive dev=1,0,0') cat \"$here/rec-checkdrive-writer.txt\" ;;\n"
         "  *) exit 1 ;;\n"
         "esac\n");
+}
+
+void writeFakeWritingRecorder(const std::string& folder)
+{
+    writeFakeRecorder(folder);
+    std::string script = readFile(folder + "/cdrecord");
+    script.replace(script.find("  *) exit 1 ;;"), std::string("  *) exit 1 ;;").size(),
+        "  *.iso) n=$(( $(cat \"$here/writes\" 2>/dev/null || echo 0) + 1 )); echo $n > \"$here/writes\"\n"
+        "        for last; do :; done\n"
+        "        exec xorrecord -v dev=stdio:\"$here/disc-$n.img\" \"$last\" ;;\n"
+        "  *) exit 1 ;;");
+    writeExecutable(folder + "/cdrecord", script);
+}
+
+TDicomdirBuild makeDicomdirWithDcmmkdir(const std::vector<std::string>& files, const std::string& baseFolder,
+    const std::string& dicomdirPath)
+{
+    std::filesystem::remove(dicomdirPath);
+    std::string base = baseFolder;
+    while (base.size() > 1 && base.back() == '/')
+        base.pop_back();
+    CommandLine command{FindProgram("dcmmkdir"), "+id", base, "+D", dicomdirPath, "+m", "+r", "-Nxc", "-W", "+Ipi"};
+    command.insert(command.end(), files.begin(), files.end());
+    TDicomdirBuild built;
+    built.CommandLine = QuoteCommandLine(command);
+    CommandResult r = run(command);
+    built.ExitCode = static_cast<uint32_t>(r.exitCode);
+    bool listing = false;
+    for (const auto& line : linesOf(r.err)) {
+        if (line.find("cannot be added to DICOMDIR") != std::string::npos)
+            listing = true;
+        else if (listing && line.starts_with("W:   "))
+            built.LeftOut.push_back(line.substr(5));
+    }
+    return built;
+}
+
+void RecordingBurnHost::memoLine(const std::string& text)
+{
+    std::lock_guard lock(m_mutex);
+    memo.push_back(text);
+}
+
+void RecordingBurnHost::progress(int position)
+{
+    std::lock_guard lock(m_mutex);
+    progressValues.push_back(position);
+}
+
+void RecordingBurnHost::writeTimer(bool on, int intervalMs)
+{
+    std::lock_guard lock(m_mutex);
+    timer.emplace_back(on, intervalMs);
+}
+
+void RecordingBurnHost::runEnded(bool ok, const std::string& why)
+{
+    std::lock_guard lock(m_mutex);
+    ended = true;
+    succeeded = ok;
+    failure = why;
+    m_changed.notify_all();
+}
+
+void RecordingBurnHost::commandStarted(const std::string& shown)
+{
+    std::lock_guard lock(m_mutex);
+    commands.push_back(shown);
+}
+
+bool RecordingBurnHost::waitForEnd()
+{
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, std::chrono::seconds(120), [&] { return ended; });
+}
+
+void RecordingBurnHost::reset()
+{
+    std::lock_guard lock(m_mutex);
+    memo.clear();
+    commands.clear();
+    progressValues.clear();
+    timer.clear();
+    ended = succeeded = false;
+    failure.clear();
+}
+
+void linkDiscViewer(const std::string& programFolder)
+{
+    std::filesystem::create_directory_symlink(binDir() + "/discviewer", programFolder + "/discviewer");
 }
 
 } // namespace kxtest

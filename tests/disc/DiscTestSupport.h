@@ -1,7 +1,12 @@
 #pragma once
 // What the disc tests share: recorder output in wodim's layout for a machine with a hard disk, a DVD writer and a
 // CD-ROM reader, and a fake recorder program that answers with it.
+#include "archive/core/uMediaBurn.h"
+
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace kxtest {
 
@@ -17,5 +22,39 @@ extern const char* const kCheckDriveWriterOutput;
 // above for -scanbus, -prcap dev=1,0,0, -prcap dev=1,1,0 and -checkdrive dev=1,0,0 (exit 0); anything else
 // prints nothing and exits 1.
 void writeFakeRecorder(const std::string& folder);
+// The same recorder that also writes: a command line ending in an ISO image is passed to xorrecord, which writes
+// the image into `folder`/disc-N.img (N counting the writes from 1).
+void writeFakeWritingRecorder(const std::string& folder);
+
+// Builds a DICOMDIR as dcmmkdir does for disc authoring (the run's DICOMDIR maker in the tests).
+TDicomdirBuild makeDicomdirWithDcmmkdir(const std::vector<std::string>& files, const std::string& baseFolder,
+    const std::string& dicomdirPath);
+
+// Records what a run shows; waits for its end.
+class RecordingBurnHost final : public TMediaBurnHost {
+public:
+    void memoLine(const std::string& text) override;
+    void progress(int position) override;
+    void writeTimer(bool on, int intervalMs) override;
+    void runEnded(bool succeeded, const std::string& failure) override;
+    void commandStarted(const std::string& shown) override;
+    // Waits (120 seconds at most) for the end of the run; false when it did not end.
+    bool waitForEnd();
+    // Forgets everything recorded.
+    void reset();
+
+    std::vector<std::string> memo, commands;
+    std::vector<int> progressValues;
+    std::vector<std::pair<bool, int>> timer;
+    bool ended = false, succeeded = false;
+    std::string failure;
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+};
+
+// The program folder's disc viewer: a link to build/bin/discviewer.
+void linkDiscViewer(const std::string& programFolder);
 
 } // namespace kxtest
