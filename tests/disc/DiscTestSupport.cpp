@@ -4,8 +4,12 @@
 #include "tests/common/TestSupport.h"
 #include "tests/runners/JobTestSupport.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <set>
+#include <thread>
 
 namespace kxtest {
 
@@ -223,6 +227,61 @@ void RecordingBurnHost::reset()
 void linkDiscViewer(const std::string& programFolder)
 {
     std::filesystem::create_directory_symlink(binDir() + "/discviewer", programFolder + "/discviewer");
+}
+
+struct VirtualDisplay::Server {
+    ChildProcess process;
+};
+
+VirtualDisplay::VirtualDisplay() : m_server(std::make_unique<Server>())
+{
+    // With -displayfd the server picks a free display and prints its number once it is ready.
+    std::string xvfb = FindProgram("Xvfb");
+    if (xvfb.empty() || m_server->process.start({xvfb, "-displayfd", "1", "-nolisten", "tcp", "-screen", "0",
+                            "1024x768x24"}, OutputCapture::Stdout) != 0)
+        return;
+    std::string out;
+    char block[64];
+    while (out.find('\n') == std::string::npos) {
+        size_t n = m_server->process.read(block, sizeof block);
+        if (n == 0)
+            return;
+        out.append(block, n);
+    }
+    m_name = ":" + out.substr(0, out.find('\n'));
+}
+
+VirtualDisplay::~VirtualDisplay()
+{
+    m_server->process.requestStop();
+    m_server->process.wait();
+}
+
+std::vector<std::string> mappedFilesOnceStarted(const std::string& program, const std::string& display,
+    const std::vector<std::string>& wanted)
+{
+    ChildProcess child;
+    std::vector<std::string> mapped;
+    if (child.start({FindProgram("env"), "-i", "DISPLAY=" + display, program}, OutputCapture::Stdout) != 0)
+        return mapped;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::set<std::string> files;
+        std::ifstream maps("/proc/" + std::to_string(child.pid()) + "/maps");
+        for (std::string line; std::getline(maps, line);) {
+            size_t slash = line.find('/');
+            if (slash != std::string::npos)
+                files.insert(line.substr(slash));
+        }
+        mapped.assign(files.begin(), files.end());
+        if (std::all_of(wanted.begin(), wanted.end(), [&](const std::string& w) { return files.count(w); }))
+            break;
+        if (child.wait(std::chrono::milliseconds(50)))
+            break; // it ended
+    }
+    child.requestStop();
+    child.wait();
+    return mapped;
 }
 
 } // namespace kxtest

@@ -4,6 +4,7 @@
 #include "archive/core/uMediaBurn.h"
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -56,5 +57,26 @@ private:
 
 // The program folder's disc viewer: a link to build/bin/discviewer.
 void linkDiscViewer(const std::string& programFolder);
+
+// An X server of its own (Xvfb) on a free display, stopped when the object goes.
+class VirtualDisplay {
+public:
+    VirtualDisplay();
+    ~VirtualDisplay();
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+    // ":N", or empty when the server did not start.
+    const std::string& name() const { return m_name; }
+
+private:
+    struct Server;
+    std::unique_ptr<Server> m_server;
+    std::string m_name;
+};
+
+// Starts `program` with an environment that holds only DISPLAY, and waits (60 seconds at most) until its memory
+// maps hold every file of `wanted`; then stops it. Returns the paths of the files it had mapped then.
+std::vector<std::string> mappedFilesOnceStarted(const std::string& program, const std::string& display,
+    const std::vector<std::string>& wanted);
 
 } // namespace kxtest

@@ -58,7 +58,7 @@ protected:
     {
         StopAllActionThreads();
         gui.runOnGuiThread([&] {
-            run.reset();
+            burn.reset();
             ReleaseInstance();
         });
         SetMainMessageReceiver(nullptr);
@@ -68,10 +68,10 @@ protected:
 
     TMediaBurn& makeRun()
     {
-        gui.runOnGuiThread([&] { run = std::make_unique<TMediaBurn>(host, messages, devices); });
-        run->Options.Autorun = false;
-        run->Options.IncludeDicomdir = false;
-        return *run;
+        gui.runOnGuiThread([&] { burn = std::make_unique<TMediaBurn>(host, messages, devices); });
+        burn->Options.Autorun = false;
+        burn->Options.IncludeDicomdir = false;
+        return *burn;
     }
     void onGui(const std::function<void()>& work) { gui.runOnGuiThread(work); }
 
@@ -87,7 +87,7 @@ protected:
     std::vector<std::vector<std::string>> discNames() const
     {
         std::vector<std::vector<std::string>> media;
-        for (const auto& m : run->Media()) {
+        for (const auto& m : burn->Media()) {
             media.emplace_back();
             for (const auto& f : m.Files)
                 media.back().push_back(f.DiscName);
@@ -146,7 +146,7 @@ protected:
     RecordingBurnHost host;
     RecordingMessageSink messages{MessageAnswer::Ok};
     TDeviceManager devices = recordedDevices();
-    std::unique_ptr<TMediaBurn> run;
+    std::unique_ptr<TMediaBurn> burn;
     TempDir files;
 };
 
@@ -511,8 +511,9 @@ TEST_F(MediaBurnRun, AFailedImageEndsTheRunWithoutRecordOrWrite)
         ASSERT_TRUE(host.waitForEnd()) << c.what;
         EXPECT_FALSE(host.succeeded) << c.what;
         EXPECT_THAT(host.failure, HasSubstr(conf->LangText(5080))) << c.what;
-        if (c.exitCode)
+        if (c.exitCode) {
             EXPECT_THAT(host.failure, HasSubstr("Something went wrong")) << c.what;
+        }
         EXPECT_FALSE(recorded) << c.what;
         EXPECT_TRUE(recorderWrites().empty()) << c.what;
         EXPECT_THAT(messages.texts(), ElementsAre(host.failure));
@@ -612,4 +613,133 @@ TEST_F(MediaBurnRun, NotEnoughFreeSpaceStopsBeforeTheBuild)
     ASSERT_TRUE(host.waitForEnd());
     EXPECT_EQ(host.failure, conf->LangText(5040));
     EXPECT_FALSE(fs::exists(folder.file("mkisofs.args")));
+}
+
+// ---- Real images --------------------------------------------------------------------------------------------
+
+namespace {
+
+// The Referenced File ID and Referenced SOP Instance UID of each record of a DICOMDIR. dcmdump prints every
+// value of the first tag, then every value of the second, each in record order.
+std::vector<std::pair<std::string, std::string>> dicomdirReferences(const std::string& dicomdir)
+{
+    std::vector<std::string> ids, uids;
+    for (const auto& line : linesOf(run({"dcmdump", "-q", "+P", "0004,1500", "+P", "0004,1511", dicomdir}).out)) {
+        size_t open = line.find('['), close = line.find(']');
+        if (open == std::string::npos || close == std::string::npos)
+            continue;
+        std::string value = line.substr(open + 1, close - open - 1);
+        (line.starts_with("(0004,1500)") ? ids : uids).push_back(value);
+    }
+    EXPECT_EQ(ids.size(), uids.size());
+    std::vector<std::pair<std::string, std::string>> refs;
+    for (size_t i = 0; i < ids.size() && i < uids.size(); ++i)
+        refs.emplace_back(ids[i], uids[i]);
+    return refs;
+}
+
+std::vector<std::string> rootNames(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+TEST_F(MediaBurnRun, AnImageOfAwkwardNamesCarriesItsDicomdirAndTheViewer)
+{
+    linkDiscViewer(folder.path());
+    TMediaBurn& r = makeRun();
+    r.Options.IncludeDicomdir = true;
+    r.Options.Autorun = true;
+    r.Options.Label = "Study 2024";
+    r.MakeDicomdir = makeDicomdirWithDcmmkdir;
+    std::string src = fixture("disc/awkward");
+    std::vector<std::string> names = {"CT small.dcm", "mr.small.v2.dcm", "a=b\\c.dcm", "a/img.dcm", "b/img.dcm",
+        "IMG_0001", "DICOMDIR", "report.dcm", "photo \xC3\xBC.jpg"};
+    std::vector<std::string> paths;
+    for (const auto& n : names)
+        paths.push_back(src + "/" + n);
+    TempDir out;
+    onGui([&] { r.CreateIsoImages(paths, out.path()); });
+    ASSERT_TRUE(host.waitForEnd());
+    ASSERT_TRUE(host.succeeded) << host.failure;
+    std::string iso = out.file("Study 2024.iso");
+    ASSERT_EQ(r.Media().size(), 1u);
+    EXPECT_EQ(r.Media()[0].Data.IsoPath, iso);
+
+    std::string volume = run({"isoinfo", "-d", "-i", iso}).out;
+    EXPECT_THAT(volume, HasSubstr("Volume id: Study 2024\n"));
+    EXPECT_THAT(volume, HasSubstr("Application id: Tavro Image Viewer (C)\n"));
+
+    TempDir disc;
+    CommandResult x = run({"xorriso", "-osirrox", "on", "-indev", iso, "-extract", "/", disc.file("d")});
+    ASSERT_EQ(x.exitCode, 0) << x.err;
+    std::string d = disc.file("d");
+    EXPECT_THAT(rootNames(d), ElementsAre("DICOMDIR", "IM000001", "IM000002", "IM000003", "IM000004", "IM000005",
+        "IM000006", "IM000007", "IMG_0001", "autorun.inf", "bin", "photo \xC3\xBC.jpg"));
+    EXPECT_EQ(readFile(d + "/photo \xC3\xBC.jpg"), readFile(src + "/photo \xC3\xBC.jpg"));
+    EXPECT_EQ(readFile(d + "/IM000003"), readFile(src + "/a=b\\c.dcm"));
+    EXPECT_EQ(readFile(d + "/autorun.inf"), "[autorun]\r\nopen=bin/KX_Preview\r\nicon=bin/KX_Viewer.ico\r\n");
+    EXPECT_EQ(readFile(d + "/bin/KX_Viewer.ico"), readFile(folder.file("KX_Viewer.ico")));
+
+    // Every reference names a file on the disc with that SOP Instance UID; every DICOM file is referred to.
+    auto refs = dicomdirReferences(d + "/DICOMDIR");
+    EXPECT_EQ(refs.size(), 8u);
+    for (const auto& [id, uid] : refs) {
+        ASSERT_TRUE(fs::exists(d + "/" + id)) << id;
+        EXPECT_EQ(dumpValue(d + "/" + id, "0008,0018"), uid) << id;
+    }
+    // The graft list names the files themselves, never the links dcmmkdir read.
+    std::string graft = readFile(TMediaBurn::GraftListPath(0));
+    EXPECT_THAT(graft, HasSubstr("/IM000003=" + src + "/a\\=b\\\\c.dcm\n"));
+    EXPECT_THAT(graft, testing::Not(HasSubstr("dicomdir-staging")));
+
+    // The viewer starts from the disc in an empty environment, with the Qt libraries of the disc.
+    for (const auto& e : fs::recursive_directory_iterator(d))
+        fs::permissions(e.path(), fs::perms::owner_write, fs::perm_options::add);
+    VirtualDisplay display;
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+    std::string widgets = d + "/bin/lib/libQt6Widgets.so.6", xcb = d + "/bin/plugins/platforms/libqxcb.so";
+    std::vector<std::string> mapped = mappedFilesOnceStarted(d + "/bin/KX_Preview", display.name(), {widgets, xcb});
+    EXPECT_THAT(mapped, testing::Contains(widgets));
+    EXPECT_THAT(mapped, testing::Contains(xcb));
+    for (const auto& file : mapped)
+        EXPECT_TRUE(file.find("libQt6") == std::string::npos || file.starts_with(d + "/bin/lib/")) << file;
+}
+
+TEST_F(MediaBurnRun, FilesDcmmkdirLeavesOutStayOnTheDisc)
+{
+    TMediaBurn& r = makeRun();
+    r.Options.IncludeDicomdir = true;
+    r.MakeDicomdir = makeDicomdirWithDcmmkdir;
+    // The report without the study attributes a DICOMDIR record needs.
+    std::string report = files.file("report.dcm");
+    fs::copy_file("/usr/lib/python3/dist-packages/pydicom/data/test_files/test-SR.dcm", report);
+    std::string ct = fixture("disc/awkward/CT small.dcm");
+    std::string jpeg = fixture("disc/awkward/photo \xC3\xBC.jpg");
+    TempDir out;
+    onGui([&] { r.CreateIsoImages({ct, report}, out.path()); });
+    ASSERT_TRUE(host.waitForEnd());
+    ASSERT_TRUE(host.succeeded) << host.failure;
+    EXPECT_TRUE(memoHas(conf->LangText(5085)));
+    EXPECT_TRUE(memoHas("  " + report + " (IM000002)"));
+    std::string listing = run({"isoinfo", "-R", "-f", "-i", out.file("New.iso")}).out;
+    EXPECT_THAT(linesOf(listing), testing::UnorderedElementsAre("/DICOMDIR", "/IM000001", "/IM000002"));
+    EXPECT_THAT(host.commands.front(), HasSubstr("dcmmkdir"));
+
+    // Without a DICOM file there is no DICOMDIR to make; without a maker there is none at all.
+    host.reset();
+    onGui([&] { r.CreateIsoImages({jpeg}, out.path()); });
+    ASSERT_TRUE(host.waitForEnd());
+    EXPECT_TRUE(host.succeeded) << host.failure;
+    EXPECT_TRUE(memoHas(conf->LangText(5087)));
+    host.reset();
+    r.MakeDicomdir = nullptr;
+    onGui([&] { r.CreateIsoImages({ct}, out.path()); });
+    ASSERT_TRUE(host.waitForEnd());
+    EXPECT_EQ(host.failure, conf->LangText(118));
 }
