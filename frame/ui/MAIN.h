@@ -27,8 +27,10 @@ class QMenu;
 class QToolBar;
 class QToolButton;
 class QUrl;
+class QtGuiDispatcher;
 class TDicomImage;
 class TLocalDB;
+class TMediaBurnForm;
 class OpenWindowList;
 
 class TMainForm : public QMainWindow, public MessageReceiver {
@@ -119,6 +121,18 @@ public:
 
     void initLanguageControls();
 
+    // --- disc authoring (MAIN_burn.cpp) ---------------------------------------------------------------------
+    // The authoring window while one exists: shown modally over the basket by the burn command, or hidden for
+    // an automatic run. WM_BURN_FINISHED closes it.
+    TMediaBurnForm* MediaBurnWindow() const;
+    // A new authoring window for an automatic run (the archive backup, the network window), not shown; none
+    // while another exists. See TMediaBurnForm for the run's calls.
+    TMediaBurnForm* NewMediaBurnWindow();
+    // How the authoring windows run the recorder program (tests); empty: cdrecord.
+    using RecorderRunner = std::function<int(const std::vector<std::string>& arguments, std::string& output)>;
+    void SetRecorderRunner(RecorderRunner runner) { m_recorderRunner = std::move(runner); }
+    // --- end of disc authoring ------------------------------------------------------------------------------
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -139,6 +153,9 @@ private:
     void WMOpenImagePath();
     void WMPreviewChanged();
     void WMUserActivity();
+    void WMBurnFinished();
+    void WMBurnStarted();
+    void WMBurnButtonEnable();
 
     // --- menus, actions, tool bars, docking, opening files --------------------------------------------------
     struct ActionRow;
@@ -240,6 +257,7 @@ private:
 
     std::unique_ptr<MessageSink> m_ownMessages;
     MessageSink* m_messages = nullptr;
+    QtGuiDispatcher* m_gui = nullptr; // the job runner's way to the GUI thread
     std::unique_ptr<TLocalDB> m_localDb;
     QMenu* m_fileMenu = nullptr;
     QMenu* m_viewMenu = nullptr;
@@ -266,6 +284,10 @@ private:
     std::string m_helpFile;
     bool m_whatsThisActive = true;
     // --- end of menus, actions, tool bars, docking, opening files ------------------------------------------
+
+    // --- disc authoring ---
+    QPointer<TMediaBurnForm> m_mediaBurn;
+    RecorderRunner m_recorderRunner;
 
     QMdiArea* m_mdi = nullptr;
 };
