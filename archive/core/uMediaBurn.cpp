@@ -2,6 +2,7 @@
 // of the job before it.
 #include "archive/core/uMediaBurn.h"
 
+#include "archive/core/uDicomdir.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "imagefiles/HeaderFields.h"
@@ -53,6 +54,12 @@ TMediaBurn::TMediaBurn(TMediaBurnHost& host, MessageSink& messages, const TDevic
     , m_devices(devices)
     , m_output(std::make_shared<LogLines>())
 {
+    MakeDicomdir = [](const std::vector<std::string>& files, const std::string& baseFolder,
+                       const std::string& dicomdirPath) {
+        TDicomdir dicomdir;
+        TDicomdir::MakeResult made = dicomdir.MakeDicomdir(files, baseFolder, {}, dicomdirPath);
+        return TDicomdirBuild{made.ExitCode, made.LeftOut, dicomdir.CommandLine()};
+    };
     TLogWin::Instance().SetTarget(m_output, this);
 }
 
@@ -243,7 +250,13 @@ bool TMediaBurn::BuildDicomdir(TMedium& medium)
     if (!MakeDicomdir)
         return false;
     std::string dicomdir = AppFolder + "DICOMDIR";
-    TDicomdirBuild built = MakeDicomdir(ids, staging, dicomdir);
+    TDicomdirBuild built;
+    try {
+        built = MakeDicomdir(ids, staging, dicomdir);
+    } catch (const std::exception& e) { // dcmmkdir missing or not started
+        Memo(e.what());
+        return false;
+    }
     if (!built.CommandLine.empty())
         m_host.commandStarted(built.CommandLine);
     if (!fs::exists(dicomdir))

@@ -132,7 +132,8 @@ public:
     std::string IsoBasePath;      // the images' path without "-K.iso" / ".iso"
     // Called in a backup run when the image of medium k (from 0) has been built.
     std::function<void(int medium)> MediumBackedUp;
-    // Builds the DICOMDIR of a medium; without one a medium that should have a DICOMDIR fails (text 118).
+    // Builds the DICOMDIR of a medium: TDicomdir::MakeDicomdir (dcmmkdir) unless replaced; without one a medium
+    // that should have a DICOMDIR fails (text 118).
     TDicomdirMaker MakeDicomdir;
 
     // ---- The two commands of the dialog, over the basket's paths ---------------------------------------

@@ -112,4 +112,12 @@ TEST(DiscProbe, AnIsoImageWithTheViewerFromTheCommandLine)
     std::string listing = run({"isoinfo", "-R", "-l", "-i", out.file("Exam.iso")}).out;
     EXPECT_THAT(listing, HasSubstr(" CT small.dcm"));
     EXPECT_THAT(listing, HasSubstr("-r-xr-xr-x")) << "the viewer keeps its execute permission";
+
+    // By default the image has a DICOMDIR of its DICOM files, which get file IDs as their names.
+    r = run({binDir() + "/kx_disc", pf.path(), "iso", "--no-autorun", out.path(),
+        fixture("disc/awkward/CT small.dcm"), fixture("disc/awkward/photo \xC3\xBC.jpg")});
+    EXPECT_EQ(resultLine(r.out), "RESULT ok") << r.out;
+    EXPECT_THAT(r.out, HasSubstr("dcmmkdir"));
+    EXPECT_THAT(linesOf(run({"isoinfo", "-R", "-f", "-i", out.file("New.iso")}).out),
+        testing::UnorderedElementsAre("/DICOMDIR", "/IM000001", "/photo \xC3\xBC.jpg"));
 }

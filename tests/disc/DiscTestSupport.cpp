@@ -151,29 +151,6 @@ void writeFakeWritingRecorder(const std::string& folder)
     writeExecutable(folder + "/cdrecord", script);
 }
 
-TDicomdirBuild makeDicomdirWithDcmmkdir(const std::vector<std::string>& files, const std::string& baseFolder,
-    const std::string& dicomdirPath)
-{
-    std::filesystem::remove(dicomdirPath);
-    std::string base = baseFolder;
-    while (base.size() > 1 && base.back() == '/')
-        base.pop_back();
-    CommandLine command{FindProgram("dcmmkdir"), "+id", base, "+D", dicomdirPath, "+m", "+r", "-Nxc", "-W", "+Ipi"};
-    command.insert(command.end(), files.begin(), files.end());
-    TDicomdirBuild built;
-    built.CommandLine = QuoteCommandLine(command);
-    CommandResult r = run(command);
-    built.ExitCode = static_cast<uint32_t>(r.exitCode);
-    bool listing = false;
-    for (const auto& line : linesOf(r.err)) {
-        if (line.find("cannot be added to DICOMDIR") != std::string::npos)
-            listing = true;
-        else if (listing && line.starts_with("W:   "))
-            built.LeftOut.push_back(line.substr(5));
-    }
-    return built;
-}
-
 void RecordingBurnHost::memoLine(const std::string& text)
 {
     std::lock_guard lock(m_mutex);

@@ -27,10 +27,6 @@ void writeFakeRecorder(const std::string& folder);
 // the image into `folder`/disc-N.img (N counting the writes from 1).
 void writeFakeWritingRecorder(const std::string& folder);
 
-// Builds a DICOMDIR as dcmmkdir does for disc authoring (the run's DICOMDIR maker in the tests).
-TDicomdirBuild makeDicomdirWithDcmmkdir(const std::vector<std::string>& files, const std::string& baseFolder,
-    const std::string& dicomdirPath);
-
 // Records what a run shows; waits for its end.
 class RecordingBurnHost final : public TMediaBurnHost {
 public:

@@ -656,7 +656,6 @@ TEST_F(MediaBurnRun, AnImageOfAwkwardNamesCarriesItsDicomdirAndTheViewer)
     r.Options.IncludeDicomdir = true;
     r.Options.Autorun = true;
     r.Options.Label = "Study 2024";
-    r.MakeDicomdir = makeDicomdirWithDcmmkdir;
     std::string src = fixture("disc/awkward");
     std::vector<std::string> names = {"CT small.dcm", "mr.small.v2.dcm", "a=b\\c.dcm", "a/img.dcm", "b/img.dcm",
         "IMG_0001", "DICOMDIR", "report.dcm", "photo \xC3\xBC.jpg"};
@@ -715,7 +714,6 @@ TEST_F(MediaBurnRun, FilesDcmmkdirLeavesOutStayOnTheDisc)
 {
     TMediaBurn& r = makeRun();
     r.Options.IncludeDicomdir = true;
-    r.MakeDicomdir = makeDicomdirWithDcmmkdir;
     // The report without the study attributes a DICOMDIR record needs.
     std::string report = files.file("report.dcm");
     fs::copy_file("/usr/lib/python3/dist-packages/pydicom/data/test_files/test-SR.dcm", report);
