@@ -352,58 +352,66 @@ int TMediaBurn::WriteTimerInterval(int m) const
 
 // ---- The automatic runs' settings ------------------------------------------------------------------------
 
-TAutomaticRun TMediaBurn::BackupRunSettings(const TConfFile& conf)
+namespace {
+
+// The keys of one automatic run's settings.
+struct AutomaticRunKeys {
+    const settings::Key &capacity, &folder, &label, &autorun, &includeDicomdir, &isoLevel, &isoCharset, &isoFormat,
+        &joliet, &jolietLongNames, &udf, &publisher, &preparer, &system, &volumeSet, &copyright, &abstract,
+        &bibliographic;
+};
+
+TAutomaticRun automaticRun(const TConfFile& conf, const AutomaticRunKeys& k)
 {
     TAutomaticRun run;
     TMediaBurnOptions& o = run.Options;
-    o.CapacityMiB = capacitySetting(conf.GetLocalDbThreshold());
-    o.Label = conf.GetLocalDbBackupLabel();
-    o.Autorun = conf.GetLocalDbBackupAutorun();
-    o.IncludeDicomdir = conf.GetLocalDbBackupIncludeDicomdir();
-    o.IsoLevelIndex = indexSetting(conf.GetLocalDbBackupIsoLevel(), 4, 0);
-    o.CharsetIndex = indexSetting(conf.GetLocalDbBackupIsoCharset(), static_cast<int>(IsoCharsetNames().size()), -1);
-    o.IsoFormatIndex = indexSetting(conf.GetLocalDbBackupIsoFormat(), 2, 0);
-    o.Joliet = conf.GetLocalDbBackupJoliet();
-    o.JolietLongNames = conf.GetLocalDbBackupJolietLongNames();
-    o.Udf = conf.GetLocalDbBackupUdf();
-    o.Publisher = conf.GetLocalDbBackupPublisher();
-    o.Preparer = conf.GetLocalDbBackupPreparer();
-    o.System = conf.GetLocalDbBackupSystem();
-    o.VolumeSet = conf.GetLocalDbBackupVolumeSet();
-    o.Copyright = conf.GetLocalDbBackupCopyright();
-    o.Abstract = conf.GetLocalDbBackupAbstract();
-    o.Bibliographic = conf.GetLocalDbBackupBibliographic();
+    o.CapacityMiB = capacitySetting(conf.ReadText(k.capacity));
+    o.Label = conf.ReadText(k.label);
+    o.Autorun = conf.ReadBool(k.autorun);
+    o.IncludeDicomdir = conf.ReadBool(k.includeDicomdir);
+    o.IsoLevelIndex = indexSetting(conf.ReadText(k.isoLevel), 4, 0);
+    o.CharsetIndex = indexSetting(conf.ReadText(k.isoCharset), static_cast<int>(IsoCharsetNames().size()), -1);
+    o.IsoFormatIndex = indexSetting(conf.ReadText(k.isoFormat), 2, 0);
+    o.Joliet = conf.ReadBool(k.joliet);
+    o.JolietLongNames = conf.ReadBool(k.jolietLongNames);
+    o.Udf = conf.ReadBool(k.udf);
+    o.Publisher = conf.ReadText(k.publisher);
+    o.Preparer = conf.ReadText(k.preparer);
+    o.System = conf.ReadText(k.system);
+    o.VolumeSet = conf.ReadText(k.volumeSet);
+    o.Copyright = conf.ReadText(k.copyright);
+    o.Abstract = conf.ReadText(k.abstract);
+    o.Bibliographic = conf.ReadText(k.bibliographic);
+    run.IsoBasePath = folderSetting(conf, conf.ReadText(k.folder)) + o.Label;
+    return run;
+}
+
+} // namespace
+
+TAutomaticRun TMediaBurn::BackupRunSettings(const TConfFile& conf)
+{
+    using namespace settings;
+    TAutomaticRun run = automaticRun(conf, {LocalDbThreshold, LocalDbBackupFolder, LocalDbBackupLabel,
+        LocalDbBackupAutorun, LocalDbBackupIncludeDicomdir, LocalDbBackupIsoLevel, LocalDbBackupIsoCharset,
+        LocalDbBackupIsoFormat, LocalDbBackupJoliet, LocalDbBackupJolietLongNames, LocalDbBackupUdf,
+        LocalDbBackupPublisher, LocalDbBackupPreparer, LocalDbBackupSystem, LocalDbBackupVolumeSet,
+        LocalDbBackupCopyright, LocalDbBackupAbstract, LocalDbBackupBibliographic});
     run.BackupRun = true;
     // Discs win when both are on.
     run.WriteAfterBuild = conf.GetLocalDbThresholdActive();
-    run.IsoBasePath = folderSetting(conf, conf.GetLocalDbBackupFolder()) + o.Label;
     return run;
 }
 
 TAutomaticRun TMediaBurn::ReceivedFilesRunSettings(const TConfFile& conf)
 {
-    TAutomaticRun run;
-    TMediaBurnOptions& o = run.Options;
-    o.CapacityMiB = capacitySetting(conf.GetStorescpMakeIsoOnAssociationThreshold());
-    o.Label = conf.GetStorescpMakeIsoOnAssociationLabel();
-    o.Autorun = conf.GetStorescpMakeIsoOnAssociationAutorun();
-    o.IncludeDicomdir = conf.GetStorescpMakeIsoOnAssociationIncludeDicomdir();
-    o.IsoLevelIndex = indexSetting(conf.GetStorescpMakeIsoOnAssociationIsoLevel(), 4, 0);
-    o.CharsetIndex = indexSetting(conf.GetStorescpMakeIsoOnAssociationIsoCharset(),
-        static_cast<int>(IsoCharsetNames().size()), -1);
-    o.IsoFormatIndex = indexSetting(conf.GetStorescpMakeIsoOnAssociationIsoFormat(), 2, 0);
-    o.Joliet = conf.GetStorescpMakeIsoOnAssociationJoliet();
-    o.JolietLongNames = conf.GetStorescpMakeIsoOnAssociationJolietLongNames();
-    o.Udf = conf.GetStorescpMakeIsoOnAssociationUdf();
-    o.Publisher = conf.GetStorescpMakeIsoOnAssociationPublisher();
-    o.Preparer = conf.GetStorescpMakeIsoOnAssociationPreparer();
-    o.System = conf.GetStorescpMakeIsoOnAssociationSystem();
-    o.VolumeSet = conf.GetStorescpMakeIsoOnAssociationVolumeSet();
-    o.Copyright = conf.GetStorescpMakeIsoOnAssociationCopyright();
-    o.Abstract = conf.GetStorescpMakeIsoOnAssociationAbstract();
-    o.Bibliographic = conf.GetStorescpMakeIsoOnAssociationBibliographic();
-    run.BackupRun = false;
-    run.WriteAfterBuild = false;
-    run.IsoBasePath = folderSetting(conf, conf.GetStorescpMakeIsoOnAssociationFolder()) + o.Label;
-    return run;
+    using namespace settings;
+    return automaticRun(conf, {StorescpMakeIsoOnAssociationThreshold, StorescpMakeIsoOnAssociationFolder,
+        StorescpMakeIsoOnAssociationLabel, StorescpMakeIsoOnAssociationAutorun,
+        StorescpMakeIsoOnAssociationIncludeDicomdir, StorescpMakeIsoOnAssociationIsoLevel,
+        StorescpMakeIsoOnAssociationIsoCharset, StorescpMakeIsoOnAssociationIsoFormat,
+        StorescpMakeIsoOnAssociationJoliet, StorescpMakeIsoOnAssociationJolietLongNames,
+        StorescpMakeIsoOnAssociationUdf, StorescpMakeIsoOnAssociationPublisher, StorescpMakeIsoOnAssociationPreparer,
+        StorescpMakeIsoOnAssociationSystem, StorescpMakeIsoOnAssociationVolumeSet,
+        StorescpMakeIsoOnAssociationCopyright, StorescpMakeIsoOnAssociationAbstract,
+        StorescpMakeIsoOnAssociationBibliographic});
 }

@@ -1,7 +1,7 @@
 // kx_disc FOLDER devices | charsets [CODEPAGE] | iso [OPTIONS] OUTFOLDER FILE... | burn [OPTIONS] [--answer yes|no] FILE...
 //
 // FOLDER is the program folder: its conf.ini gives the texts and settings; its programs (cdrecord, mkisofs), else
-// those on PATH, are run; the disc viewer is its discviewer folder.
+// those on PATH, are run; the disc viewer is its discviewer folder; the command lines go to FOLDER/kx_disc.log.
 //   devices   runs the three recorder scans as the authoring window does, stopping at the first that fails, and
 //             prints "scanbus N", "capabilities N", "checkdrive N" for the scans that ran; then per device
 //             "device I B,T,L type=T removable=R writer=W burnfree=F name=NAME", and per writer
@@ -21,10 +21,9 @@
 #include "archive/core/uMediaBurn.h"
 #include "archive/core/uMediaBurnConstant.h"
 #include "archive/core/uMediaBurnDevice.h"
-#include "frame/core/uConfigFile.h"
-#include "frame/core/uFunctions.h"
 #include "platform/Numbers.h"
 #include "platform/SystemCodePage.h"
+#include "tests/tools/ProgramFolderProbe.h"
 
 #include <condition_variable>
 #include <deque>
@@ -86,23 +85,23 @@ public:
     // Runs queued work until `finished` holds.
     void serveUntil(const std::function<bool()>& finished)
     {
-        while (!finished()) {
-            std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [&] { return !m_queue.empty(); });
-            Item item = m_queue.front();
-            m_queue.pop_front();
-            lock.unlock();
-            (*item.work)();
-            lock.lock();
-            *item.done = true;
-            m_wake.notify_all();
-        }
+        while (!finished())
+            serve(true);
     }
-
     // Runs what is queued now, without waiting.
-    void servePending()
+    void servePending() { serve(false); }
+
+private:
+    struct Item {
+        const std::function<void()>* work;
+        bool* done;
+    };
+    // Runs the queued items; with `wait`, waits for one first.
+    void serve(bool wait)
     {
         std::unique_lock lock(m_mutex);
+        if (wait)
+            m_wake.wait(lock, [&] { return !m_queue.empty(); });
         while (!m_queue.empty()) {
             Item item = m_queue.front();
             m_queue.pop_front();
@@ -113,12 +112,6 @@ public:
             m_wake.notify_all();
         }
     }
-
-private:
-    struct Item {
-        const std::function<void()>* work;
-        bool* done;
-    };
     std::thread::id m_main = std::this_thread::get_id();
     std::mutex m_mutex;
     std::condition_variable m_wake;
@@ -247,33 +240,26 @@ int authoring(bool burn, std::vector<std::string> args)
 
 int main(int argc, char** argv)
 {
-    if (argc < 3)
-        return usage();
-    std::error_code ec;
-    AppFolder = AddTrailingBackslash(std::filesystem::absolute(argv[1], ec).lexically_normal().string());
-    TConfFile conf(AppFolder);
-    conf.LoadLanguage();
-    ConfFile = &conf;
-    std::string op = argv[2];
-    std::vector<std::string> args(argv + 3, argv + argc);
-    int status = 0;
-    if (op == "devices" && args.empty()) {
-        printDevices();
-    } else if (op == "charsets" && args.size() <= 1) {
-        int32_t codePage = SystemCodePage();
-        if (args.size() == 1 && !TryParseInt32(args[0], codePage))
+    return RunProbeInProgramFolder(argc, argv, "kx_disc", usage,
+        [](const std::string& op, const std::vector<std::string>& args) {
+            ConfFile->LoadLanguage();
+            if (op == "devices" && args.empty()) {
+                printDevices();
+                return 0;
+            }
+            if (op == "charsets" && args.size() <= 1) {
+                int32_t codePage = SystemCodePage();
+                if (args.size() == 1 && !TryParseInt32(args[0], codePage))
+                    return usage();
+                TListItems list;
+                int selected = FillCharsetCombo(list, codePage, ConfFile->LangText(5035));
+                for (const auto& item : list)
+                    std::cout << item.Text << "\n";
+                std::cout << "selected " << selected << "\n";
+                return 0;
+            }
+            if (op == "iso" || op == "burn")
+                return authoring(op == "burn", args);
             return usage();
-        TListItems list;
-        int selected = FillCharsetCombo(list, codePage, conf.LangText(5035));
-        for (const auto& item : list)
-            std::cout << item.Text << "\n";
-        std::cout << "selected " << selected << "\n";
-    } else if (op == "iso" || op == "burn") {
-        status = authoring(op == "burn", args);
-    } else {
-        return usage();
-    }
-    ReleaseInstance();
-    ConfFile = nullptr;
-    return status;
+        });
 }
