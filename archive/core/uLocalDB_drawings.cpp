@@ -189,9 +189,15 @@ void TLocalDB::loadDetail(int32_t imageId, int32_t index, int64_t detailId, TDra
         q.bind(1, detailId);
         return q;
     };
-    auto pickable = [&](PickablePointObject& object, CoordsNumbersFlags& flags, const SqliteStatement& q) {
-        flags.SetCoordsVisible(q.intAt("coordsvisible") != 0);
-        flags.SetNumbersVisible(q.intAt("numbersvisible") != 0);
+    // A polygon or angle, when its row exists: its vertices, flags, selection, colours, scales and zoom.
+    auto pickable = [&](auto& object, const char* table, bool closed) {
+        SqliteStatement q = detailRow(table);
+        if (!q.step())
+            return;
+        for (const TiPoint& p : storedPoints(closed))
+            object.AddPoint(p.GetX(), p.GetY());
+        object.SetCoordsVisible(q.intAt("coordsvisible") != 0);
+        object.SetNumbersVisible(q.intAt("numbersvisible") != 0);
         object.SetActiveIndex(q.intAt("activeindex"));
         object.SetLineColor(colorAt(q, "linecolor"));
         object.SetSpotColor(colorAt(q, "spotcolor"));
@@ -199,6 +205,7 @@ void TLocalDB::loadDetail(int32_t imageId, int32_t index, int64_t detailId, TDra
         object.SetSx(q.doubleAt("sx"));
         object.SetSy(q.doubleAt("sy"));
         setStoredZoom(object, q.doubleAt("zoom") * 100);
+        object.Recalc();
     };
 
     if (DrawRect* r = record.KindRect()) {
@@ -207,22 +214,10 @@ void TLocalDB::loadDetail(int32_t imageId, int32_t index, int64_t detailId, TDra
             *r = {q.intAt("left"), q.intAt("top"), q.intAt("right"), q.intAt("bottom")};
     } else if (record.Kind == itPolygon) {
         record.Polygon = std::make_shared<TiPolygon>();
-        SqliteStatement q = detailRow("tbl_draw_objects_polygon");
-        if (q.step()) {
-            for (const TiPoint& p : storedPoints(true))
-                record.Polygon->AddPoint(p.GetX(), p.GetY());
-            pickable(*record.Polygon, *record.Polygon, q);
-            record.Polygon->Recalc();
-        }
+        pickable(*record.Polygon, "tbl_draw_objects_polygon", true);
     } else if (record.Kind == itAngle) {
         record.Angle = std::make_shared<TiAngle>();
-        SqliteStatement q = detailRow("tbl_draw_objects_angle");
-        if (q.step()) {
-            for (const TiPoint& p : storedPoints(false))
-                record.Angle->AddPoint(p.GetX(), p.GetY());
-            pickable(*record.Angle, *record.Angle, q);
-            record.Angle->Recalc();
-        }
+        pickable(*record.Angle, "tbl_draw_objects_angle", false);
     } else if (record.Kind == itFreehand) {
         record.Freehand = std::make_shared<TiFreehand>();
         SqliteStatement q = detailRow("tbl_draw_objects_freehand");

@@ -3,6 +3,7 @@
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "frame/ui/WaitCursor.h"
+#include "imageview/ui/NewestFirstGrid.h"
 #include "imageview/ui/ToolWindowActivity.h"
 #include "imageview/ui/uDicomImage.h"
 #include "platform/MessageSink.h"
@@ -525,23 +526,17 @@ void TGraphicFilters::reapplyChosenFrame()
 
 int TGraphicFilters::RowCount() const
 {
-    return m_grid->rowCount() + 1;
+    return GridRowCount(*m_grid);
 }
 
 QString TGraphicFilters::CellText(int column, int row) const
 {
-    if (row == 0) {
-        const QTableWidgetItem* header = m_grid->horizontalHeaderItem(column);
-        return header ? header->text() : QString();
-    }
-    const QTableWidgetItem* cell = m_grid->item(row - 1, column);
-    return cell ? cell->text() : QString();
+    return GridCellText(*m_grid, column, row);
 }
 
 void TGraphicFilters::SetCurrentRow(int row)
 {
-    if (row >= 1 && row < RowCount())
-        m_grid->setCurrentCell(row - 1, ColNumber);
+    SetGridCurrentRow(*m_grid, row, ColNumber);
 }
 
 void TGraphicFilters::insertTopRow(const std::shared_ptr<TFilterObject>& record)
@@ -551,13 +546,6 @@ void TGraphicFilters::insertTopRow(const std::shared_ptr<TFilterObject>& record)
     number->Record = record;
     m_grid->setItem(0, ColNumber, number);
     m_grid->setItem(0, ColText, new FilterGridCell(QString::fromStdString(record->Text)));
-}
-
-void TGraphicFilters::renumber()
-{
-    const int rows = m_grid->rowCount();
-    for (int r = 0; r < rows; ++r)
-        m_grid->item(r, ColNumber)->setText(QString::number(rows - r));
 }
 
 void TGraphicFilters::ClearChronoGrid()
@@ -600,7 +588,7 @@ void TGraphicFilters::btnChronoDelRowClick()
         list.erase(std::remove(list.begin(), list.end(), record), list.end());
     }
     m_grid->removeRow(row);
-    renumber();
+    RenumberGrid(*m_grid, ColNumber);
     reapplyChosenFrame();
 }
 

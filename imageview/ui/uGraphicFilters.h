@@ -118,7 +118,6 @@ private:
     void guarded(F&& f);
 
     void insertTopRow(const std::shared_ptr<TFilterObject>& record);
-    void renumber();
     void spreadColumns();
     // The chosen frame's records applied again, unrecorded, from the frame's unprocessed picture.
     void reapplyChosenFrame();

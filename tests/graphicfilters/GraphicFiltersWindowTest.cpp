@@ -354,8 +354,9 @@ TEST_F(GraphicFilters, TheHistogramPageDrawsTheFramesHistogramsAndTheirFigures)
         const QRgb bottom = red.pixel(i + 1, 159), top = red.pixel(i + 1, 160 - std::max(bars[i], 1));
         EXPECT_EQ(bottom, bars[i] > 0 ? qRgb(255, 0, 0) : qRgb(0, 0, 0)) << i;
         EXPECT_EQ(top, bars[i] > 0 ? qRgb(255, 0, 0) : qRgb(0, 0, 0)) << i;
-        if (bars[i] < 160)
+        if (bars[i] < 160) {
             EXPECT_EQ(red.pixel(i + 1, 159 - bars[i]), qRgb(0, 0, 0)) << i;
+        }
     }
     EXPECT_EQ(red.pixel(0, 159), qRgb(0, 0, 0));
     const auto s = HistogramStatisticsOf(counts[0]);
