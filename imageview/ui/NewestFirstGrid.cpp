@@ -1,6 +1,27 @@
 #include "imageview/ui/NewestFirstGrid.h"
 
+#include <QHeaderView>
 #include <QTableWidget>
+
+QTableWidget* NewRecordGrid(QWidget* parent, const char* name, QTableWidgetItem* prototype,
+    std::span<const int> columnWidths)
+{
+    auto* grid = new QTableWidget(0, static_cast<int>(columnWidths.size()), parent);
+    grid->setObjectName(name);
+    grid->setItemPrototype(prototype);
+    grid->setFont(QFont("Arial", 8));
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid->verticalHeader()->hide();
+    grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grid->verticalHeader()->setDefaultSectionSize(18);
+    grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    for (int c = 0; c < static_cast<int>(columnWidths.size()); ++c)
+        grid->setColumnWidth(c, columnWidths[c]);
+    return grid;
+}
 
 int GridRowCount(const QTableWidget& grid)
 {

@@ -4,7 +4,16 @@
 // number column counts the records from the bottom (1) to the top.
 #include <QString>
 
+#include <span>
+
 class QTableWidget;
+class QTableWidgetItem;
+class QWidget;
+
+// A new, empty grid: one column per width, whole rows chosen one at a time, nothing editable, 18-pixel rows
+// without a row header, Arial 8, no horizontal scroll bar; new cells are copies of `prototype`.
+QTableWidget* NewRecordGrid(QWidget* parent, const char* name, QTableWidgetItem* prototype,
+    std::span<const int> columnWidths);
 
 // Rows, the header included.
 int GridRowCount(const QTableWidget& grid);

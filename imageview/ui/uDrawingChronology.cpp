@@ -8,7 +8,6 @@
 
 #include <QAction>
 #include <QEvent>
-#include <QHeaderView>
 #include <QPointer>
 #include <QStyle>
 #include <QTableWidget>
@@ -48,20 +47,7 @@ TDrawingChronology::TDrawingChronology(QWidget* parent) : QDockWidget(parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    m_grid = new QTableWidget(0, ColumnCount, panel);
-    m_grid->setObjectName("Grid");
-    m_grid->setItemPrototype(new TChronoGridCell);
-    m_grid->setFont(QFont("Arial", 8));
-    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_grid->verticalHeader()->hide();
-    m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    m_grid->verticalHeader()->setDefaultSectionSize(18);
-    m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    for (int c = 0; c < ColumnCount; ++c)
-        m_grid->setColumnWidth(c, kColumnWidths[c]);
+    m_grid = NewRecordGrid(panel, "Grid", new TChronoGridCell, kColumnWidths);
     layout->addWidget(m_grid);
 
     auto* toolBar = new QToolBar(panel);

@@ -15,7 +15,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -165,18 +164,7 @@ QWidget* TGraphicFilters::buildListPage()
     layout->addWidget(bar);
     connect(cmbChrono, &QComboBox::activated, this, [this] { guarded([&] { cmbChronoChange(); }); });
 
-    m_grid = new QTableWidget(0, ColumnCount, page);
-    m_grid->setObjectName("GridChrono");
-    m_grid->setItemPrototype(new FilterGridCell);
-    m_grid->setFont(QFont("Arial", 8));
-    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_grid->verticalHeader()->hide();
-    m_grid->verticalHeader()->setDefaultSectionSize(18);
-    for (int c = 0; c < ColumnCount; ++c)
-        m_grid->setColumnWidth(c, kColumnWidths[c]);
+    m_grid = NewRecordGrid(page, "GridChrono", new FilterGridCell, kColumnWidths);
     m_grid->viewport()->installEventFilter(this);
     layout->addWidget(m_grid);
     return page;
