@@ -62,6 +62,8 @@ int main(int argc, char** argv)
     app.setMessageSink(&messages); // what a command lets escape becomes a message; the program goes on
 
     TMainForm mainForm;
+    if (mainForm.LoginLeft()) // the user left the login box: the program ends before the window shows
+        return 0;
     // The batch converter window, hidden until used.
     closeOnStopSignals(app, mainForm);
     mainForm.show();
