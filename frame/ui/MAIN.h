@@ -27,6 +27,7 @@ class QMenu;
 class QToolBar;
 class QToolButton;
 class QUrl;
+class QtGuiDispatcher;
 class TDicomImage;
 class TLocalDB;
 class TPreview;
@@ -131,6 +132,12 @@ public:
     TPreview* ShowPreviewBasket();
     // --- end of DICOMDIR browsers ----------------------------------------------------------------------------
 
+    // --- DICOM network window (MAIN_network.cpp) --------------------------------------------------------------
+    // The disc step after a receiving session: the files named in the folder go to the disc-authoring
+    // window's automatic run, with the settings of the Storescp section.
+    void NetworkDiscRun(const std::string& folder, const std::vector<std::string>& names);
+    // --- end of DICOM network window ---------------------------------------------------------------------------
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -155,6 +162,9 @@ private:
     void WMOpenDicomdir();
     void WMDicomdirClosed();
     void WMOpenInEditor();
+    // DICOM network window (MAIN_network.cpp).
+    QWidget* MakeNetDicomWindow();
+    void WMShowNetDicom();
 
     // --- menus, actions, tool bars, docking, opening files --------------------------------------------------
     struct ActionRow;
@@ -256,6 +266,7 @@ private:
 
     std::unique_ptr<MessageSink> m_ownMessages;
     MessageSink* m_messages = nullptr;
+    QtGuiDispatcher* m_gui = nullptr; // the job runner's way to the GUI thread
     std::unique_ptr<TLocalDB> m_localDb;
     QMenu* m_fileMenu = nullptr;
     QMenu* m_viewMenu = nullptr;

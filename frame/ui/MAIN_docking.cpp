@@ -105,9 +105,10 @@ QWidget* TMainForm::MakeToolWindow(ToolWindow kind)
         return new TDrawingChronology(this);
     case ToolWindow::Preview:
         return new TPreview(Messages(), LocalDB(), this);
+    case ToolWindow::NetDicom:
+        return MakeNetDicomWindow();
     case ToolWindow::Database:          // TDatabase, the archive search
     case ToolWindow::DataDictionary:    // TDicomDictionary
-    case ToolWindow::NetDicom:          // TNetDicomWindow
     case ToolWindow::VideoEditor:       // TVideoEditor
     case ToolWindow::GraphicFilters:    // TGraphicFilters, for the active image or none
     case ToolWindow::Echocardiographic: // TEchocardiographic, for the active image or none

@@ -91,7 +91,7 @@ const TMainForm::MessageRow TMainForm::kMessageTable[] = {
     {WM_SELECT_NO_TOOL, &TMainForm::SelectNoTool},
     {WM_USER_ACTIVITY, &TMainForm::WMUserActivity},
     // WM_BURN_FINISHED, WM_BURN_STARTED, WM_BURN_BUTTON_ENABLE: the disc-authoring button (TMediaBurn).
-    // WM_SHOW_NET_DICOM: TNetDicomWindow, docked.
+    {WM_SHOW_NET_DICOM, &TMainForm::WMShowNetDicom},
     // WM_WINDOW_CHANGED, WM_LEVEL_CHANGED: TGraphicFilters.DrawHistograms.
 };
 
