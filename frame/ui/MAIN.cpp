@@ -63,10 +63,11 @@ void TMainForm::FormCreate()
     // (The lists of the open DICOMDIR browsers and header editors are made empty with the window's menus.)
     ReopenToolWindows();
     RestoreDockingLayout();
-    // Export menu.
+    BuildExportMenu();
     SetImageToolBarsEnabled(false, false);
     initLanguageControls();
-    // Restart the idle timeout, create the about and login box, run the login (leaving it ends the program).
+    if (!LoginAtStart())
+        return; // the user left the login box: the program ends
     m_helpFile = AppFolder + ConfFile->LangText(4006);
     // Print queue.
     EmptyFolder(ConfFile->ToAbsolutePath(ConfFile->GetTemporaryFolder())); // what cannot go stays
@@ -79,7 +80,7 @@ void TMainForm::FormCreate()
 void TMainForm::FormClose()
 {
     AppClosing = true;
-    // Close the session row of tbl_log.
+    EndSession(); // the session row of tbl_log closes, whether or not one was opened
     SaveDockingLayout();
     StopJobsAtShutDown(); // jobs still running end here, and their last lines still reach the log
     LogFile::instance().stop();
@@ -87,6 +88,7 @@ void TMainForm::FormClose()
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
-    FormClose();
+    if (!m_loginLeft) // after the login box was left the program ends without the shut-down steps
+        FormClose();
     event->accept();
 }

@@ -24,10 +24,12 @@ class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
+class QTimer;
 class QToolBar;
 class QToolButton;
 class QUrl;
 class QtGuiDispatcher;
+class TAboutBox;
 class TDicomImage;
 class TLocalDB;
 class TPreview;
@@ -131,7 +133,56 @@ public:
     // The preview basket, made when absent and shown docked; none when it cannot be made.
     TPreview* ShowPreviewBasket();
     // --- end of DICOMDIR browsers ----------------------------------------------------------------------------
+    // --- export of the active image and the video editor (MAIN_export.cpp) ----------------------------------
+    // The export menu: five items whose data is their export, 50 the shown frame as a picture file, 51 all
+    // frames as an AVI movie, 52 all frames as a Flash movie, 53 the header as XML, 54 the picture to the
+    // clipboard.
+    QMenu* ExportMenu() const { return m_exportMenu; }
+    // Runs one export on the active image window; nothing when none is active. The movies go through a frame
+    // series in the image's work folder (MovieWorkFolder), which is removed afterwards.
+    void ExportActiveImage(int tag);
 
+signals:
+    // A status-bar panel's text was set.
+    void StatusTextChanged(int panel, const QString& text);
+    // --- end of export of the active image and the video editor ---------------------------------------------
+
+public:
+    // --- login, idle timeout and the about box (MAIN_login.cpp) --------------------------------------------
+    // The idle count restarts at 0 and the idle timer runs while the INI value Timeout is above 0 (a running
+    // timer keeps its minute); nothing restarts it while the login box is shown. Any key press, mouse press,
+    // double click or wheel turn in a window of the program, the main window's activation and WM_USER_ACTIVITY
+    // restart it.
+    void ResetIdleTimeout();
+    // One tick of the idle timer (one a minute): when the count exceeds Timeout the timer stops and, with the
+    // login switched on, the login box asks again; leaving it closes the session row and ends the program.
+    void TimerTimeoutTimer();
+    QTimer* TimerTimeout() const { return m_timerTimeout; }
+    TAboutBox* AboutBox() const { return m_aboutBox; }
+    // The user left the login box (or the login values could not be read): the program ends. At start the
+    // window's creation stops there and the program block must not show it.
+    bool LoginLeft() const { return m_loginLeft; }
+
+private:
+    bool LoginAtStart();
+    void TimeoutLogin();
+    // Shows the box modally in login mode; true when the user logged in.
+    bool RunLoginBox();
+    // The session row closes; the idle timer stops.
+    void EndSession();
+    // Ends the program from the login box without the shut-down steps: running jobs stop and the log file
+    // closes; `closeSession` closes the session row first.
+    void EndFromLogin(bool closeSession);
+    QTimer* m_timerTimeout = nullptr;
+    TAboutBox* m_aboutBox = nullptr;
+    std::unique_ptr<QObject> m_activityFilter;
+    bool m_loginLeft = false;
+    bool m_loginShowing = false;    // the box is shown in login mode
+    bool m_aboutShowing = false;    // the box is shown in about mode
+    bool m_loginAfterAbout = false; // the idle time ran out while the about box was shown
+    // --- end of login, idle timeout and the about box -------------------------------------------------------
+
+public:
     // --- DICOM network window (MAIN_network.cpp) --------------------------------------------------------------
     // The disc step after a receiving session: the files named in the folder go to the disc-authoring
     // window's automatic run, with the settings of the Storescp section.
@@ -195,6 +246,13 @@ private:
     void ImageCommand(void (TDicomImage::*command)(), bool noTool = false);
     QString ContextHelpAction() const;
     QAction* ButtonActionUnderPointer() const;
+
+    // Export of the active image (MAIN_export.cpp).
+    void BuildExportMenu();
+    void ExportPicture(TDicomImage& image);
+    void ExportAvi(TDicomImage& image);
+    void ExportFlash(TDicomImage& image);
+    void ExportHeaderXml(TDicomImage& image);
 
     // Command handlers, one per action (MAIN_actions.cpp).
     void FileOpen1Execute();

@@ -265,7 +265,7 @@ void TMainForm::WindowArrange1Execute() { ArrangeMinimized(m_mdi); }
 // ---- Help ------------------------------------------------------------------------------------------------
 
 void TMainForm::HelpManualExecute() { OpenHelp(); }
-void TMainForm::HelpAbout1Execute() {} // TAboutBox in its about mode, shown modally
+// HelpAbout1Execute: MAIN_login.cpp.
 
 // ---- Player: TDicomImage of the active image ---------------------------------------------------------------
 // Afterwards TEchocardiographic follows the frame (SetSlice); after previous and next, while it is open,
@@ -315,7 +315,7 @@ void TMainForm::actToolsEditorExecute()
     ShowDocked(editor);
 }
 
-void TMainForm::actToolsVideoExecute() {}  // the frames go to TVideoEditor (export of the active image)
+// actToolsVideoExecute: MAIN_export.cpp
 // Both need the current header editor: ArchiveImage and RemoveImageFromArchive of the active image's path with
 // its SOP Instance UID (TDicomEditor.GetTagValue of 0008,0018); without an editor nothing happens.
 void TMainForm::actToolsInsDBExecute() {}

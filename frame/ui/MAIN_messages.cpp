@@ -161,5 +161,5 @@ void TMainForm::WMPreviewChanged()
 
 void TMainForm::WMUserActivity()
 {
-    IdleMinutes = 0;
+    ResetIdleTimeout();
 }
