@@ -19,15 +19,6 @@ bool sameText(std::string_view a, std::string_view b)
     return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
 
-std::string trimmed(std::string_view text)
-{
-    size_t b = text.find_first_not_of(" \t");
-    if (b == std::string_view::npos)
-        return {};
-    size_t e = text.find_last_not_of(" \t");
-    return std::string(text.substr(b, e - b + 1));
-}
-
 std::string upper(std::string_view text)
 {
     std::string u(text);
@@ -169,8 +160,9 @@ TQueryNode::Data QueryNodeData(TQueryLevel level, const std::vector<TDcmAttribut
     switch (level) {
     case TQueryLevel::Patient: {
         TPatientAttribute p;
-        p.patientName = trimmed(AttributeValue(a, "0010", "0010"));
-        p.patientId = trimmed(AttributeValue(a, "0010", "0020"));
+        // The values have no '^' left: keeping them cleaned only trims them.
+        p.patientName = CleanDicomText(AttributeValue(a, "0010", "0010"), true);
+        p.patientId = CleanDicomText(AttributeValue(a, "0010", "0020"), true);
         return p;
     }
     case TQueryLevel::Study: {

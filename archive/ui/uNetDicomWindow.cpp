@@ -112,30 +112,43 @@ void TNetDicomWindow::buildForm()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
 
-    auto makeAction = [this](QToolBar* bar, QAction*& action, const char* name, std::string_view picture,
-                            void (TNetDicomWindow::*handler)()) {
-        action = new QAction(DrawnIcon(picture), QString(), this);
-        action->setObjectName(name);
-        if (bar)
-            bar->addAction(action);
-        else
-            addAction(action);
-        connect(action, &QAction::triggered, this, [this, handler] { guarded([&] { (this->*handler)(); }); });
+    auto makeBar = [&](const char* name) {
+        auto* bar = new QToolBar(panel);
+        bar->setObjectName(name);
+        bar->setIconSize(QSize(16, 16));
+        layout->addWidget(bar);
+        return bar;
+    };
+    struct ActionRow {
+        QAction*& action;
+        const char* name;
+        std::string_view picture;
+        void (TNetDicomWindow::*handler)();
+    };
+    // Adds the commands to the bar (none: to the window only).
+    auto makeActions = [this](QToolBar* bar, std::initializer_list<ActionRow> rows) {
+        for (const ActionRow& row : rows) {
+            row.action = new QAction(DrawnIcon(row.picture), QString(), this);
+            row.action->setObjectName(row.name);
+            if (bar)
+                bar->addAction(row.action);
+            else
+                addAction(row.action);
+            connect(row.action, &QAction::triggered, this,
+                    [this, handler = row.handler] { guarded([&] { (this->*handler)(); }); });
+        }
     };
 
-    ToolBar = new QToolBar(panel);
-    ToolBar->setObjectName("ToolBar");
-    ToolBar->setIconSize(QSize(16, 16));
-    layout->addWidget(ToolBar);
-    makeAction(ToolBar, actEchoscu, "actEchoscu", "e 8 8 6 6; l 8 8 12 4", &TNetDicomWindow::actEchoscuExecute);
-    makeAction(ToolBar, actStorescu, "actStorescu", "r 1 5 8 8; l 9 9 15 9; l 12 6 15 9 12 12",
-              &TNetDicomWindow::actStorescuExecute);
-    makeAction(ToolBar, actStorescp, "actStorescp", "r 7 5 8 8; l 1 9 7 9; l 4 6 7 9 4 12",
-              &TNetDicomWindow::actStorescpExecute);
+    ToolBar = makeBar("ToolBar");
+    makeActions(ToolBar, {
+        {actEchoscu, "actEchoscu", "e 8 8 6 6; l 8 8 12 4", &TNetDicomWindow::actEchoscuExecute},
+        {actStorescu, "actStorescu", "r 1 5 8 8; l 9 9 15 9; l 12 6 15 9 12 12", &TNetDicomWindow::actStorescuExecute},
+        {actStorescp, "actStorescp", "r 7 5 8 8; l 1 9 7 9; l 4 6 7 9 4 12", &TNetDicomWindow::actStorescpExecute},
+        {actQR, "actQR", "e 6 6 4 4; l 9 9 14 14", &TNetDicomWindow::actQRExecute},
+        {actReset, "actReset", "l 3 3 13 13; l 13 3 3 13", &TNetDicomWindow::actResetExecute},
+    });
     actStorescp->setCheckable(true);
-    makeAction(ToolBar, actQR, "actQR", "e 6 6 4 4; l 9 9 14 14", &TNetDicomWindow::actQRExecute);
-    makeAction(ToolBar, actReset, "actReset", "l 3 3 13 13; l 13 3 3 13", &TNetDicomWindow::actResetExecute);
-    makeAction(nullptr, actPanelOutput, "actPanelOutput", "", &TNetDicomWindow::actPanelOutputExecute);
+    makeActions(nullptr, {{actPanelOutput, "actPanelOutput", "", &TNetDicomWindow::actPanelOutputExecute}});
 
     // The lights of the four operations.
     auto* lights = new QWidget(panel);
@@ -165,23 +178,20 @@ void TNetDicomWindow::buildForm()
     lightsLayout->addStretch(1);
     layout->addWidget(lights);
 
-    ToolBarQR = new QToolBar(panel);
-    ToolBarQR->setObjectName("ToolBarQR");
-    ToolBarQR->setIconSize(QSize(16, 16));
-    layout->addWidget(ToolBarQR);
-    makeAction(ToolBarQR, actToolBarQRAuto, "actToolBarQRAuto", "t A", &TNetDicomWindow::actToolBarQRAutoExecute);
-    makeAction(ToolBarQR, actToolBarQRSearch, "actToolBarQRSearch", "e 6 6 4 4; l 9 9 14 14",
-              &TNetDicomWindow::actToolBarQRSearchExecute);
-    makeAction(ToolBarQR, actToolBarQRPatient, "actToolBarQRPatient", "l 3 3 3 13 13 13; l 10 10 13 13 10 16",
-              &TNetDicomWindow::actToolBarQRPatientExecute);
-    makeAction(ToolBarQR, actToolBarQRImages, "actToolBarQRImages", "r 2 2 12 12; l 8 4 8 11; l 5 8 8 11 11 8",
-              &TNetDicomWindow::actToolBarQRImagesExecute);
-    makeAction(ToolBarQR, actToolBarQRReload, "actToolBarQRReload", "e 8 8 5 5; l 13 4 13 8 9 8",
-              &TNetDicomWindow::actToolBarQRReloadExecute);
-    makeAction(ToolBarQR, actToolBarQRLoadFilter, "actToolBarQRLoadFilter", "p 1 4 6 4 7 6 15 6 15 13 1 13",
-              &TNetDicomWindow::actToolBarQRLoadFilterExecute);
-    makeAction(ToolBarQR, actToolBarQRSaveFilter, "actToolBarQRSaveFilter", "r 2 2 12 12; r 5 2 6 4; r 4 9 8 5",
-              &TNetDicomWindow::actToolBarQRSaveFilterExecute);
+    ToolBarQR = makeBar("ToolBarQR");
+    makeActions(ToolBarQR, {
+        {actToolBarQRAuto, "actToolBarQRAuto", "t A", &TNetDicomWindow::actToolBarQRAutoExecute},
+        {actToolBarQRSearch, "actToolBarQRSearch", "e 6 6 4 4; l 9 9 14 14", &TNetDicomWindow::actToolBarQRSearchExecute},
+        {actToolBarQRPatient, "actToolBarQRPatient", "l 3 3 3 13 13 13; l 10 10 13 13 10 16",
+         &TNetDicomWindow::actToolBarQRPatientExecute},
+        {actToolBarQRImages, "actToolBarQRImages", "r 2 2 12 12; l 8 4 8 11; l 5 8 8 11 11 8",
+         &TNetDicomWindow::actToolBarQRImagesExecute},
+        {actToolBarQRReload, "actToolBarQRReload", "e 8 8 5 5; l 13 4 13 8 9 8", &TNetDicomWindow::actToolBarQRReloadExecute},
+        {actToolBarQRLoadFilter, "actToolBarQRLoadFilter", "p 1 4 6 4 7 6 15 6 15 13 1 13",
+         &TNetDicomWindow::actToolBarQRLoadFilterExecute},
+        {actToolBarQRSaveFilter, "actToolBarQRSaveFilter", "r 2 2 12 12; r 5 2 6 4; r 4 9 8 5",
+         &TNetDicomWindow::actToolBarQRSaveFilterExecute},
+    });
     actToolBarQRPatient->setEnabled(false);
 
     auto* split = new QSplitter(Qt::Horizontal, panel);

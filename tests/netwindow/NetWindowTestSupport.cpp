@@ -1,26 +1,24 @@
 #include "tests/netwindow/NetWindowTestSupport.h"
 
+#include "tests/common/GuiTestSupport.h"
+
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 namespace kxtest {
 
-bool waitWhileServing(const std::function<bool()>& done, double seconds)
+bool waitWhileServing(const std::function<bool()>& done, int seconds)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > seconds * 1000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        // Outside an event loop the windows closed meanwhile go only when told.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    return true;
+    return serveUntil(
+        [&] {
+            // Outside an event loop the windows closed meanwhile go only when told.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return done();
+        },
+        seconds);
 }
 
 void pointQueriesAt(const Archive& archive)
@@ -71,7 +69,7 @@ NetProgram::~NetProgram()
         form->close();
 }
 
-bool NetProgram::waitIdle(double seconds)
+bool NetProgram::waitIdle(int seconds)
 {
     return waitWhileServing([this] { return !window || !window->Busy(); }, seconds);
 }

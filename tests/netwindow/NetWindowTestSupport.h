@@ -12,7 +12,7 @@
 namespace kxtest {
 
 // Lets the events run until `done` holds, `seconds` at most; false when it never did.
-bool waitWhileServing(const std::function<bool()>& done, double seconds = 60);
+bool waitWhileServing(const std::function<bool()>& done, int seconds = 60);
 
 // Lets the events run until something listens on the port, 20 seconds at most: the window's receiver starts
 // only while they run.
@@ -27,7 +27,7 @@ struct NetProgram : MainProgram {
     NetProgram();
     ~NetProgram();
     // Waits until no job of the window runs.
-    bool waitIdle(double seconds = 120);
+    bool waitIdle(int seconds = 120);
     // The jobs started, as "QUERY prefix", "MOVE sop-uid", "ECHO", "SEND", "RECEIVE".
     std::vector<std::string> jobs;
 

@@ -24,6 +24,7 @@
 #include "imageview/ui/uPreview.h"
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
+#include "tests/tools/WindowProbe.h"
 
 #include <QAction>
 #include <QApplication>
@@ -32,7 +33,6 @@
 
 #include <clocale>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -132,25 +132,14 @@ int main(int argc, char** argv)
     } else if (op != "retrieve") {
         return usage();
     }
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    std::error_code ec;
-    std::filesystem::path folder = std::filesystem::absolute(argv[1], ec);
-    if (ec || !std::filesystem::is_directory(folder)) {
-        std::fprintf(stderr, "kx_netwin: %s is not a folder\n", argv[1]);
+    auto program = WindowProbe::open(argv[1], "kx_netwin");
+    if (!program)
         return 2;
-    }
-    AppFolder = AddTrailingBackslash(folder.string());
-    AppClosing = false;
-    TConfFile conf(AppFolder);
-    ConfFile = &conf;
-    conf.LoadLanguage();
-
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     QApplication::setApplicationName("KX_Viewer");
     StderrMessageSink messages(MessageAnswer::Ok);
-    conf.SetMessageSink(&messages);
+    program->conf.SetMessageSink(&messages);
 
     int status = 0;
     {
@@ -180,6 +169,7 @@ int main(int argc, char** argv)
             window->actEchoscu->trigger();
         } else if (op == "send") {
             TPreview* basket = form.ShowPreviewBasket();
+            std::error_code ec;
             for (const std::string& file : args)
                 if (basket)
                     basket->AddFile(std::filesystem::absolute(file, ec).string());
@@ -233,6 +223,5 @@ int main(int argc, char** argv)
             status = 1;
         form.close();
     }
-    ConfFile = nullptr;
     return status;
 }
