@@ -9,6 +9,7 @@
 #include "tests/netwindow/NetWindowTestSupport.h"
 #include "tests/runners/JobTestSupport.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -305,6 +306,65 @@ TEST_F(NetReceive, APathOutsideTheReceiveFolderIsNotTaken)
     EXPECT_TRUE(arrivals(*p.window).empty());
     EXPECT_EQ(basketCount(), 0);
     EXPECT_EQ(archivedImages(*p.form), 0);
+}
+
+// The disc step after receiving: the authoring window's automatic run makes an ISO image of the receive folder.
+class NetDisc : public NetReceive {
+protected:
+    void SetUp() override
+    {
+        NetReceive::SetUp();
+        ConfFile->SetStorescpMakeIsoOnAssociation(true);
+        ConfFile->SetStorescpMakeIsoOnAssociationFolder(isos.path());
+        ConfFile->SetStorescpMakeIsoOnAssociationLabel("RECEIVED");
+        ConfFile->SetStorescpMakeIsoOnAssociationIncludeDicomdir(false);
+        ConfFile->SetStorescpMakeIsoOnAssociationAutorun(false);
+        ConfFile->SetStorescpMakeIsoOnAssociationJoliet(true);
+        ConfFile->SetStorescpMakeIsoOnAssociationJolietLongNames(true);
+        // A machine without recorders: the scan fails, the authoring window says so once and goes on.
+        p.form->SetRecorderRunner([](const std::vector<std::string>&, std::string&) { return 255; });
+    }
+    bool runEnded()
+    {
+        return kxtest::waitWhileServing([&] { return !p.form->MediaBurnWindow(); }, 120);
+    }
+    kxtest::TempDir isos;
+};
+
+TEST_F(NetDisc, TheReceivedFilesGoOnAnIsoImage)
+{
+    TNetDicomWindow& w = *p.window;
+    w.actStorescp->trigger();
+    ASSERT_TRUE(kxtest::waitListening(port));
+    Files sent{fixture("net/alpha1.dcm"), fixture("net/beta.dcm")};
+    ASSERT_EQ(kxtest::run({"storescu", "127.0.0.1", std::to_string(port), sent[0], sent[1]}).exitCode, 0);
+    w.actStorescp->trigger();
+    ASSERT_TRUE(p.waitIdle());
+    EXPECT_EQ(w.Lights(Group::Storescp), Light::Success);
+    EXPECT_NE(p.form->MediaBurnWindow(), nullptr);
+    EXPECT_FALSE(p.form->Action("actMenuToolsMediaBurn")->isEnabled());
+    ASSERT_TRUE(runEnded());
+    std::string listing = kxtest::run({"isoinfo", "-R", "-f", "-i", isos.file("RECEIVED.iso")}).out;
+    EXPECT_NE(listing.find("/" + sopFileName("CT", sent[0]) + "\n"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("/" + sopFileName("MR", sent[1]) + "\n"), std::string::npos) << listing;
+    EXPECT_TRUE(p.form->Action("actMenuToolsMediaBurn")->isEnabled());
+    EXPECT_EQ(p.form->StatusText(0), text(5078));
+    EXPECT_THAT(p.messages.texts(), testing::ElementsAre(text(5008).toStdString()));
+}
+
+TEST_F(NetDisc, ARunWithoutAMediumEndsWithTheDiscButtonOn)
+{
+    kxtest::TempDir empty;
+    p.window->MakeIsoAfterReceive(empty.path() + "/");
+    ASSERT_TRUE(runEnded());
+    EXPECT_TRUE(p.form->Action("actMenuToolsMediaBurn")->isEnabled());
+    EXPECT_EQ(p.form->StatusText(0), text(5078));
+    EXPECT_FALSE(fs::exists(isos.file("RECEIVED.iso")));
+
+    // Without the setting there is no run at all.
+    ConfFile->SetStorescpMakeIsoOnAssociation(false);
+    p.window->MakeIsoAfterReceive(p.pf.file("received/"));
+    EXPECT_EQ(p.form->MediaBurnWindow(), nullptr);
 }
 
 class NetQuery : public testing::Test {
