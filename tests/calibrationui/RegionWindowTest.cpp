@@ -6,6 +6,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPalette>
+#include <QToolButton>
 
 namespace {
 
@@ -187,4 +188,31 @@ TEST(RegionWindow, KeepsItsValuesAndStopsActingWhenItsImageCloses)
     EXPECT_FALSE(window->actReset->isEnabled());
     window->actApply->trigger();
     EXPECT_TRUE(p.messages.messages.empty());
+}
+
+TEST(RulerScale, TheButtonStepsBothRulersThroughTheDivisions)
+{
+    CalibrationProgram p(false);
+    TDicomImage* image = p.open(kxtest::fixture("dicom/ct_explicit_le.dcm"));
+    ASSERT_TRUE(image);
+    auto* button = image->findChild<QToolButton*>("btnRulerScale");
+    ASSERT_TRUE(button);
+    image->Calibration.PhysicalDeltaX = 0.5;
+    image->Calibration.PhysicalDeltaY = 0.25;
+    QStringList shown;
+    for (int i = 0; i < 5; ++i) {
+        button->click();
+        EXPECT_EQ(image->RulerVer()->Divisions(), image->RulerHor()->Divisions());
+        shown << image->StatusText(0);
+    }
+    EXPECT_EQ(shown, QStringList({"Inches", "Centimeters", "Picas", "Calibration", "Pixels"}));
+    // Leaving picas the rulers took the calibration's deltas.
+    EXPECT_EQ(image->RulerHor()->Delta(), 0.5);
+    EXPECT_EQ(image->RulerVer()->Delta(), 0.25);
+    // Without a delta X the calibration is no division: after picas come pixels.
+    image->Calibration.PhysicalDeltaX = 0;
+    for (int i = 0; i < 4; ++i)
+        button->click();
+    EXPECT_EQ(image->StatusText(0), "Pixels");
+    EXPECT_EQ(image->RulerVer()->GetDivisionsName(), "Pixels");
 }
