@@ -339,7 +339,7 @@ void TMainForm::actToolsInsDBExecute() {}
 void TMainForm::actToolsDelDBExecute() {}
 void TMainForm::actToolsInfoExecute() { ImageCommand(&TDicomImage::ToggleControlsPanel); }
 void TMainForm::actToolsRulerExecute() { ImageCommand(&TDicomImage::ToggleRulers); }
-void TMainForm::actToolsCalibrationExecute() {} // TCalibrationX, toggled, made for the active image
+// actToolsCalibrationExecute: MAIN_calibration.cpp
 
 void TMainForm::actToolsEchocardiographicExecute() { NewToolWindow(ToolWindow::Echocardiographic); } // TEchocardiographic
 
@@ -398,12 +398,7 @@ void TMainForm::actToolsStandardDrawingChronologyExecute()
         ConfFile->SetLoadDrawingChronology(t == Toggled::Shown);
 }
 
-// ---- Ultrasound regions: the calibration of the active image ------------------------------------------------
-
-void TMainForm::actUSRegionCalibrationNextExecute() {}
-void TMainForm::actUSRegionCalibrationPreviousExecute() {}
-void TMainForm::actUSRegionCalibrationInfoExecute() {}  // a new TUSRegionCalibrationInfo, docked
-void TMainForm::actUSRegionCalibrationCopyExecute() {}  // TCalibrationX copies the chosen region
+// Ultrasound regions, the calibration of the active image: MAIN_calibration.cpp
 
 // ---- Print queue: TPrintQueue ------------------------------------------------------------------------------
 
