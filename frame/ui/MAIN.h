@@ -29,6 +29,7 @@ class QToolBar;
 class QToolButton;
 class QUrl;
 class TAboutBox;
+class TDicomEditor;
 class TDicomImage;
 class TLocalDB;
 class TPreview;
@@ -52,9 +53,9 @@ public:
 
     // --- menus, actions, tool bars, docking, opening files --------------------------------------------------
     // (MAIN_actions.cpp: the command table and its handlers; MAIN_menus.cpp: menus, tool bars, status bar,
-    // captions; MAIN_docking.cpp: tool windows and the docking layout; MAIN_open.cpp: opening images, the
-    // recent files and header editors; MAIN_dicomdir.cpp: DICOMDIR browsers; MAIN_help.cpp: the manual and
-    // what's-this.)
+    // captions; MAIN_docking.cpp: tool windows and the docking layout; MAIN_open.cpp: opening images and the
+    // recent files; MAIN_editor.cpp: header editors; MAIN_dicomdir.cpp: DICOMDIR browsers; MAIN_help.cpp: the
+    // manual and what's-this.)
 
     // Where the main window's messages to the user go: message boxes, unless another sink is set (tests).
     MessageSink& Messages() const { return *m_messages; }
@@ -88,11 +89,18 @@ public:
     // The open header editors and DICOMDIR browsers, their current entries and their popup menus.
     OpenWindowList& HeaderEditors() const { return *m_headerEditors; }
     OpenWindowList& DicomdirBrowsers() const { return *m_dicomdirBrowsers; }
-    // The header editor of the active image window: the first one captioned with its path; none when none.
-    QWidget* GetActiveDicomEditor() const;
-    // A header editor on the file, current and hidden; a DICOMDIR browser on the file, current and docked.
-    void OpenHeaderEditor(const std::string& path);
+    // A DICOMDIR browser on the file, current and docked.
     void OpenDicomdirBrowser(const std::string& path, const std::string& baseFolder);
+
+    // --- header editors (MAIN_editor.cpp) ------------------------------------------------------------------
+    // The header editor of the active image window: the first one captioned with its path; none when none.
+    TDicomEditor* GetActiveDicomEditor() const;
+    // The editor the tools read: the last opened or chosen one, or the active image's; none when none.
+    TDicomEditor* CurrentHeaderEditor() const;
+    // A header editor on the file, loaded whole, listed, current and hidden; none (the user told why) when the
+    // file cannot be opened.
+    TDicomEditor* OpenHeaderEditor(const std::string& path);
+    // --- end of header editors ------------------------------------------------------------------------------
 
     // The archive (none when its database could not be opened). Archiving an image file known by its SOP
     // Instance UID imports it unless the archive has it: its archive id, -1 when it cannot be archived.
@@ -201,6 +209,11 @@ private:
     void WMOpenImagePath();
     void WMPreviewChanged();
     void WMUserActivity();
+    // Header editors (MAIN_editor.cpp): the current editor follows the active image (WM_IMAGE_ACTIVATED step 1,
+    // WM_IMAGE_DEACTIVATED) and the closing image's editor closes (WM_IMAGE_CLOSED step 2).
+    void FollowActiveHeaderEditor();
+    void WMImageDeactivated();
+    void CloseActiveHeaderEditor();
     // DICOMDIR browsers (MAIN_dicomdir.cpp).
     void WMOpenDicomdir();
     void WMDicomdirClosed();

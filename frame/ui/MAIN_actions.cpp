@@ -2,12 +2,14 @@
 // picture, manual page, handler), then the handlers. Each handler names, in one line, the window that does
 // the work. A command whose window is not part of the program yet does nothing until that window is wired
 // at its place here (see MakeToolWindow in MAIN_docking.cpp for the tool windows).
+#include "archive/ui/uDicomEditor.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "frame/ui/MAIN.h"
 #include "frame/ui/MAIN_OpenWindowList.h"
 #include "frame/ui/MAIN_icons.h"
 #include "frame/ui/MAIN_rules.h"
+#include "frame/ui/WaitCursor.h"
 #include "imageview/ui/uDicomImage.h"
 #include "imageview/ui/uPreview.h"
 
@@ -213,8 +215,7 @@ void TMainForm::actMenuOpenDicomEditorExecute()
     QString file = askForFile(this);
     if (file.isEmpty())
         return;
-    OpenHeaderEditor(file.toStdString());
-    if (QWidget* editor = HeaderEditors().Current())
+    if (TDicomEditor* editor = OpenHeaderEditor(file.toStdString()))
         ShowDocked(editor);
 }
 
@@ -225,7 +226,11 @@ void TMainForm::menuFilePreferenceClick() {}   // TPreference, the preferences d
 
 void TMainForm::actMenuViewPreviewExecute() { ToggleToolWindow(ToolWindow::Preview); }            // TPreview
 void TMainForm::actMenuViewDatabaseExecute() { ToggleToolWindow(ToolWindow::Database); }          // TDatabase
-void TMainForm::actMenuViewDataDictionaryExecute() { NewToolWindow(ToolWindow::DataDictionary); } // TDicomDictionary
+void TMainForm::actMenuViewDataDictionaryExecute()
+{
+    WaitCursor wait;
+    NewToolWindow(ToolWindow::DataDictionary); // TDicomDictionary, a new one at every use
+}
 void TMainForm::actMenuViewNetDicomExecute() { ToggleToolWindow(ToolWindow::NetDicom); }          // TNetDicomWindow
 void TMainForm::actMenuViewVideoEditorExecute() { ToggleToolWindow(ToolWindow::VideoEditor); }    // TVideoEditor
 
@@ -305,7 +310,7 @@ void TMainForm::actToolsEditorExecute()
 {
     if (!ActiveImage())
         return;
-    QWidget* editor = GetActiveDicomEditor(); // TDicomEditor
+    TDicomEditor* editor = GetActiveDicomEditor();
     if (!editor) {
         Messages().warning(ConfFile->LangText(138));
         return;
