@@ -74,7 +74,7 @@ void TOrganizeDB::AddAttribute(int32_t fileId, const std::string& tag, const std
 int32_t TOrganizeDB::ImportXml(const std::string& path, const std::string& xmlFile)
 {
     std::string error;
-    const std::optional<std::vector<DicomXmlElement>> elements = ReadTopLevelDicomXmlElements(xmlFile, error);
+    const std::optional<std::vector<DicomXmlElement>> elements = ReadDicomXmlElements(xmlFile, error, DicomXmlScope::TopLevel);
     if (!elements || elements->empty())
         return -1;
     SqliteTransaction transaction(m_db);

@@ -6,20 +6,23 @@
 #include <memory>
 #include <string>
 
+class MessageSink;
 class TDicomEditor;
 
 class EditorHeader final : public HeaderSource {
 public:
-    EditorHeader();
+    // The editor's messages go to `messages`.
+    explicit EditorHeader(MessageSink& messages);
     ~EditorHeader() override;
     EditorHeader(const EditorHeader&) = delete;
     EditorHeader& operator=(const EditorHeader&) = delete;
 
-    // A new hidden editor on the file; false when it gave no header.
+    // A new hidden editor on the file; false when the file cannot be opened or gave no header.
     bool LoadFile(const std::string& path) override;
     std::string GetTagValue(const std::string& group, const std::string& element) override;
     std::string XmlPath() const override;
 
 private:
+    MessageSink& m_messages;
     std::unique_ptr<TDicomEditor> m_editor;
 };

@@ -147,7 +147,7 @@ BatchFileResult TBatchConverter::ConvertOneFile(const std::string& path)
         basket = hidden.get();
     }
     BasketEngine engine(*basket);
-    EditorHeader header;
+    EditorHeader header(Messages());
     ConversionRun run;
     run.format = *format;
     run.destination = DestinationFolder();

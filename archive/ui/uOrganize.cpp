@@ -75,7 +75,7 @@ BatchFileResult TOrganize::OrganizeOneFile(const std::string& path)
     TOrganizeDB* catalogue = OrganizeDB();
     if (!catalogue)
         throw std::logic_error("The organizer has no catalogue open.");
-    EditorHeader header;
+    EditorHeader header(Messages());
     return OrganizeFile(path, header, {Panel->Template(), DestinationFolder(), Panel->KeepExisting()}, *catalogue);
 }
 

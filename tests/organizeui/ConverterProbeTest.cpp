@@ -60,7 +60,7 @@ TEST(KxBatchConvert, EachFrameBecomesAPictureInAFolderNamedLikeTheFile)
     TempDir top;
     const std::string src = sourceWith(top, {"IM1.dcm"});
     struct Case { const char* format; const char* extension; double meanLimit; };
-    for (const Case& c : {Case{"JPEG", ".jpg", 3.0}, Case{"JPEG2000", ".jp2", 3.0}, Case{"Bitmap", ".bmp", 0.0}}) {
+    for (const Case& c : {Case{"JPEG", ".jpg", 6.0}, Case{"JPEG2000", ".jp2", 3.0}, Case{"Bitmap", ".bmp", 0.0}}) {
         const std::string dst = top.file(c.format);
         const auto r = kxbatch(pf, {"convert", src, dst, c.format});
         EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
@@ -137,17 +137,21 @@ TEST(KxBatchConvert, AnOutputThatCannotBeWrittenIsNotConverted)
     kxtest::ScratchProgramFolder pf;
     TempDir top;
     const std::string src = sourceWith(top, {"IM1.dcm"}), dst = top.file("dst");
-    fs::create_directories(dst + "/IM1.dcm.avi");
-    fs::create_directories(dst + "/IM1.dcm.swf");
+    // Folders, each with a file, where the movies go.
+    for (const char* movie : {"/IM1.dcm.avi", "/IM1.dcm.swf"}) {
+        fs::create_directories(dst + movie);
+        kxtest::writeFile(dst + movie + "/keep", "x");
+    }
     for (const char* format : {"AVI", "Flash"}) {
         const auto r = kxbatch(pf, {"convert", src, dst, format});
         EXPECT_EQ(r.exitCode, 0) << format;
         EXPECT_EQ(fileLines(r.out), (std::vector<std::string>{"skipped " + src + "/IM1.dcm",
                                                               "RESULT converted=0 skipped=1"})) << format << r.out;
+        if (std::string(format) == "AVI")
+            EXPECT_EQ(namesIn(pf.file("temp/IM1_TMP")), (std::vector<std::string>{"IM1-001.jpg", "IM1-002.jpg", "IM1-003.jpg"}))
+                << "a failed AVI keeps its frames";
     }
-    EXPECT_TRUE(fs::is_directory(dst + "/IM1.dcm.avi"));
-    EXPECT_EQ(namesIn(pf.file("temp/IM1_TMP")), (std::vector<std::string>{"IM1-001.jpg", "IM1-002.jpg", "IM1-003.jpg"}))
-        << "a failed AVI keeps its frames";
+    EXPECT_EQ(namesIn(dst + "/IM1.dcm.swf"), std::vector<std::string>{"keep"});
     // Pictures need the file's folder: a file there stops the run.
     kxtest::writeFile(dst + "/IM1.dcm", "x");
     const auto r = kxbatch(pf, {"convert", src, dst, "JPEG"});

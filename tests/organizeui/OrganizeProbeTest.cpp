@@ -14,7 +14,8 @@ TEST(KxBatchOrganize, CopiesIntoNamedFoldersAndSkipsWhatIsNoImage)
 {
     kxtest::ScratchProgramFolder pf;
     TempDir top;
-    const std::string src = fixture("organize/src"), dst = top.file("dst");
+    // Deep enough that a name climbing two folders up would still land inside the temporary folder.
+    const std::string src = fixture("organize/src"), dst = top.file("a/b/dst");
     const auto r = kxbatch(pf, {"organize", src, dst, "--substitute", "_"});
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
     const std::vector<std::string> want = {
@@ -32,7 +33,10 @@ TEST(KxBatchOrganize, CopiesIntoNamedFoldersAndSkipsWhatIsNoImage)
     EXPECT_TRUE(r.out.ends_with("DICOMDIR failed 4\n")) << r.out;
 
     // Nothing was written beside the destination; the copies are the files.
-    EXPECT_EQ(namesIn(top.path()), std::vector<std::string>{"dst"});
+    EXPECT_EQ(namesIn(top.path()), std::vector<std::string>{"a"});
+    EXPECT_EQ(namesIn(top.file("a")), std::vector<std::string>{"b"});
+    EXPECT_EQ(namesIn(top.file("a/b")), std::vector<std::string>{"dst"});
+    EXPECT_EQ(namesIn(dst), (std::vector<std::string>{".._.._x", "DOE JOHN", "Organize.s3db", "_", "unknown"}));
     EXPECT_EQ(kxtest::readFile(dst + "/.._.._x/a_b/unknown/HOSTILE"), kxtest::readFile(src + "/sub/HOSTILE.dcm"));
     EXPECT_EQ(sqlite(dst, "SELECT name FROM tbl_iod ORDER BY id"),
               dst + "/DOE JOHN/CT_ABDOMEN/CT/IM0001\n" + dst + "/_/e+1/CT/BSLASH\n" + dst + "/unknown/e+1/CT/DOT\n" +

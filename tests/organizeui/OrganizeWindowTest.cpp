@@ -8,6 +8,7 @@
 #include "frame/core/uFunctions.h"
 #include "frame/ui/MAIN_OpenWindowList.h"
 #include "imageview/ui/uPreview.h"
+#include "tests/common/GuiTestSupport.h"
 #include "tests/dicomdir/DicomdirTestSupport.h"
 #include "tests/mainwindow/MainWindowTestSupport.h"
 #include "tests/organizeui/OrganizeTestSupport.h"
@@ -18,11 +19,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTest>
 #include <QTimer>
 
 #include <filesystem>
@@ -46,7 +47,7 @@ std::string lastMessage(const kxtest::RecordingMessageSink& sink)
 bool runToTheEnd(TBatchWindow& window)
 {
     window.ApplyClick();
-    return QTest::qWaitFor([&] { return !window.Running(); }, 60000);
+    return kxtest::serveUntil([&] { return !window.Running(); }, 60);
 }
 
 } // namespace
@@ -59,7 +60,7 @@ TEST(OrganizeWindow, ApplyChecksInOrderThenRunsUntilStop)
     TOrganize window(sink);
     window.show();
     window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(kxtest::serveUntil([&] { return window.isActiveWindow(); }));
     EXPECT_EQ(window.windowTitle(), qs(ConfFile->LangText(5500)));
 
     auto refusedWith = [&](int text) {
@@ -93,7 +94,7 @@ TEST(OrganizeWindow, ApplyChecksInOrderThenRunsUntilStop)
     EXPECT_FALSE(window.btnClose->isEnabled());
     EXPECT_TRUE(window.btnStop->isEnabled());
     EXPECT_TRUE(HasOrganizeCatalogue(dir.file("dst")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.DoneCount() == 1; }, 30000));
+    ASSERT_TRUE(kxtest::serveUntil([&] { return window.DoneCount() == 1; }, 30));
     window.StopClick();
     EXPECT_FALSE(window.Timer->isActive());
     EXPECT_TRUE(window.btnApply->isEnabled());
@@ -109,6 +110,32 @@ TEST(OrganizeWindow, ApplyChecksInOrderThenRunsUntilStop)
     window.close();
     EXPECT_FALSE(window.Running());
     EXPECT_TRUE(window.btnClose->isEnabled());
+    CloseOrganizeDB();
+}
+
+TEST(OrganizeWindow, AnErrorInOneFileSkipsItAndTheRunGoesOn)
+{
+    kxtest::ScratchProgram program;
+    kxtest::RecordingMessageSink sink;
+    kxtest::TempDir dir;
+    TOrganize window(sink);
+    window.cbDicomdir->setChecked(false);
+    window.ChooseSource(fixture("organize/valid"));
+    window.ChooseDestination(dir.file("dst"));
+    window.ApplyClick();
+    ASSERT_TRUE(window.Running());
+    window.Timer->stop(); // the test gives the ticks
+    // The catalogue loses a table under the organizer's feet: recording each copy fails.
+    kxtest::run({"sqlite3", dir.file("dst/Organize.s3db"), "DROP TABLE tbl_iod_attribute"});
+    window.TimerTimer();
+    window.TimerTimer();
+    EXPECT_TRUE(window.Ready());
+    EXPECT_EQ(window.SkippedCount(), 2);
+    ASSERT_EQ(sink.messages.size(), 1u) << "the first error of a run is shown";
+    EXPECT_EQ(sink.messages[0].kind, MessageKind::Error);
+    EXPECT_NE(sink.messages[0].text.find("tbl_iod_attribute"), std::string::npos) << sink.messages[0].text;
+    window.TimerTimer();
+    EXPECT_TRUE(window.btnApply->isEnabled()) << "the run came to its end";
     CloseOrganizeDB();
 }
 
