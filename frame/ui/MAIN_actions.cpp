@@ -3,6 +3,7 @@
 // the work. A command whose window is not part of the program yet does nothing until that window is wired
 // at its place here (see MakeToolWindow in MAIN_docking.cpp for the tool windows).
 #include "archive/ui/uDicomEditor.h"
+#include "archive/ui/uMediaBurnForm.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "frame/ui/MAIN.h"
@@ -241,7 +242,15 @@ void TMainForm::actMenuToolsMediaBurnExecute()
         Messages().information(ConfFile->LangText(5039));
         return;
     }
-    // TMediaBurn, the disc authoring window, is shown modally.
+    // While a window exists (an automatic run) no second one opens.
+    if (m_mediaBurn)
+        return;
+    {
+        WaitCursor busy; // the recorder scans take their time
+        m_mediaBurn = new TMediaBurnForm(Messages(), basket, this, m_recorderRunner);
+    }
+    m_mediaBurn->setAttribute(Qt::WA_DeleteOnClose);
+    m_mediaBurn->exec();
 }
 
 // ---- Windows ---------------------------------------------------------------------------------------------
