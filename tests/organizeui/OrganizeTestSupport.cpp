@@ -24,15 +24,6 @@ std::vector<std::string> fileLines(const std::string& out)
     return lines;
 }
 
-std::vector<std::string> namesIn(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 std::string sqlite(const std::string& destination, const std::string& sql)
 {
     return kxtest::run({"sqlite3", "-separator", "|", destination + "/Organize.s3db", sql}).out;

@@ -10,8 +10,7 @@
 kxtest::CommandResult kxbatch(const kxtest::ScratchProgramFolder& pf, const std::vector<std::string>& args);
 // The lines about files ("copied ", "converted ", "skipped ") and the "RESULT " line, in order.
 std::vector<std::string> fileLines(const std::string& out);
-// The names in a folder, sorted.
-std::vector<std::string> namesIn(const std::string& folder);
+using kxtest::namesIn;
 // What sqlite3 prints for a query on the destination's catalogue ("|" between columns).
 std::string sqlite(const std::string& destination, const std::string& sql);
 // A text of the shipped text table.

@@ -7,23 +7,10 @@
 #include <filesystem>
 
 namespace fs = std::filesystem;
+using kxtest::namesIn;
 using kxtest::readFile;
 using kxtest::TempDir;
 using kxtest::writeFile;
-
-namespace {
-
-// The names in the folder, hidden ones included.
-std::vector<std::string> namesIn(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-} // namespace
 
 TEST(CopyFileAtomically, CopiesEveryByteAndReplacesAnExistingTarget)
 {

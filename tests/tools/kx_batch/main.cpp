@@ -18,6 +18,7 @@
 #include "archive/ui/uOrganize.h"
 #include "frame/core/LogFile.h"
 #include "platform/MessageSink.h"
+#include "tests/tools/PrintingSink.h"
 #include "tests/tools/WindowProbe.h"
 
 #include <QApplication>
@@ -36,16 +37,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-class PrintingSink final : public MessageSink {
-public:
-    MessageAnswer show(MessageKind, std::string_view text, std::string_view = {}) override
-    {
-        std::printf("MESSAGE: %.*s\n", static_cast<int>(text.size()), text.data());
-        std::fflush(stdout);
-        return MessageAnswer::Ok;
-    }
-};
 
 int usage()
 {
