@@ -223,8 +223,7 @@ void TMainForm::actMenuOpenDicomEditorExecute()
         ShowDocked(editor);
 }
 
-void TMainForm::actOrganizeFilesExecute() {}   // TOrganize, the file organizer, shown modally
-void TMainForm::actBatchConverterExecute() {}  // TBatchConverter, shown modally
+// actOrganizeFilesExecute and actBatchConverterExecute: MAIN_organize.cpp (TOrganize, TBatchConverter, modal)
 void TMainForm::menuFilePreferenceClick() {}   // TPreference, the preferences dialog (not modal)
 
 // ---- View ------------------------------------------------------------------------------------------------
