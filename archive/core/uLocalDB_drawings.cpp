@@ -40,7 +40,7 @@ constexpr const char* kDetailTables[] = {"tbl_draw_objects_point", "tbl_draw_obj
 // A real as the archive stores it: seven significant digits, seven decimals.
 std::string realText(double x)
 {
-    return FormatFixedPrecision(x, 7, 7);
+    return FormatSevenDigits(x);
 }
 
 const char* flagText(bool on)

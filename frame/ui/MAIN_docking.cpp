@@ -108,6 +108,8 @@ QWidget* TMainForm::MakeToolWindow(ToolWindow kind)
         return new TDrawingChronology(this);
     case ToolWindow::Preview:
         return new TPreview(Messages(), LocalDB(), this);
+    case ToolWindow::NetDicom:
+        return MakeNetDicomWindow();
     case ToolWindow::DataDictionary:
         return new TDicomDictionary(Messages(), nullptr, this);
     case ToolWindow::VideoEditor: {
@@ -117,11 +119,11 @@ QWidget* TMainForm::MakeToolWindow(ToolWindow kind)
     }
     case ToolWindow::GraphicFilters:
         return new TGraphicFilters(Messages(), ActiveImage(), this);
+    case ToolWindow::CalibrationX: // TCalibrationX, for the active image
+    case ToolWindow::USRegionInfo: // TUSRegionCalibrationInfo
+        return MakeCalibrationWindow(kind);
     case ToolWindow::Database:          // TDatabase, the archive search
-    case ToolWindow::NetDicom:          // TNetDicomWindow
     case ToolWindow::Echocardiographic: // TEchocardiographic, for the active image or none
-    case ToolWindow::CalibrationX:      // TCalibrationX, for the active image
-    case ToolWindow::USRegionInfo:      // TUSRegionCalibrationInfo
     case ToolWindow::Count:
         break;
     }

@@ -42,14 +42,9 @@ int TMainForm::OpenImageFile(const std::string& path)
         Messages().warning(ConfFile->LangText(6005));
         return -1;
     }
-    if (!IsImageFile(path) && OpenHeaderEditor(path)) {
-        try { // the header's ultrasound regions fill the image's region list
-            CurrentHeaderEditor()->ScanHeaderTags();
-        } catch (const std::exception& e) {
-            Messages().warning(e.what());
-        }
-    }
-    // With USRegionCalibrationOpen, TCalibration.SelectLargestRegion calibrates the image and its rulers.
+    if (!IsImageFile(path) && OpenHeaderEditor(path))
+        ScanRegionsOf(*image);
+    CalibrateOpenedImage(*image, path);
     const int32_t archiveId = RestoreArchivedImage(*image, path);
     SendMessageToMain(WM_IMAGE_ACTIVATED);
     BindGraphicFilters(*image);
