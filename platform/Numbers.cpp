@@ -34,6 +34,14 @@ double RoundHalfEven(double x)
     return std::nearbyint(x);
 }
 
+double RoundDecimals(int n, double x)
+{
+    double p = std::pow(10.0, n);
+    double scaled = x * p;
+    double whole = std::trunc(scaled);
+    return (whole + std::trunc(2 * (scaled - whole))) / p;
+}
+
 int64_t RoundToInt64(double x)
 {
     return saturate(std::nearbyint(x));

@@ -12,6 +12,8 @@ int64_t RoundToInt64(double x);
 int32_t RoundToInt32(double x);
 // Drops the fraction toward zero, saturating like RoundToInt64.
 int64_t TruncToInt64(double x);
+// x to n decimals, halves away from zero: (IntPart(x*p) + IntPart(2*FracPart(x*p))) / p with p = 10^n.
+double RoundDecimals(int n, double x);
 
 // A decimal floating-point text with '.' as separator: optional blanks around it, an optional sign,
 // digits with an optional fraction and exponent. Anything else fails and leaves `value` alone.

@@ -4,6 +4,8 @@
 // tbl_iod_attribute row per element of its header as dcm2xml lists it. Every value reaches SQLite bound.
 // Database errors throw SqliteError to the caller. GUI thread only; AppFolder must be set.
 #include "frame/core/SqliteDb.h"
+#include "imageview/engine/uDrawingObject.h"
+#include "imageview/engine/uFiltersObject.h"
 
 #include <cstdint>
 #include <functional>
@@ -64,12 +66,37 @@ public:
     // in the images folder, archived or not; a file elsewhere is never touched. Returns 0.
     int32_t DeleteImage(const std::string& filePath);
 
+    // ---- Drawings and image operations of an archived image ---------------------------------------------
+    // Stored forms: reals as fixed-point text with seven decimals (first rounded to seven significant digits),
+    // colours of the detail tables as ColorToText, flags "1" and "0". Each save replaces the image's stored set
+    // in one transaction: a failure leaves the old set. A polygon or freehand curve stores its vertices (not
+    // its closing entry); the selected point of a polygon, angle or line is not stored (activepoint 0) and
+    // loads as none, while its index (activeindex) is kept.
+
+    // Replaces the image's stored drawings by the list. True.
+    bool SaveDrawObjects(int32_t imageId, const DrawObjectList& drawings);
+    // Inserts one point row of drawing `drawingIndex` at `position`.
+    void SaveDrawPoints(int32_t imageId, int32_t drawingIndex, int32_t position, const TiPoint& point);
+    // Deletes the image's drawing rows and their detail rows.
+    void DeleteDrawObjects(int32_t imageId);
+    // Empties the list and fills it with the stored drawings in obj_index order; text drawings (kind 15),
+    // which have no detail, are left out. A missing detail row leaves its drawing with an empty object or a
+    // zero rectangle. True when the image has at least one stored drawing row.
+    bool LoadDrawObjects(int32_t imageId, DrawObjectList& drawings);
+    // Replaces the image's stored operations by the list, in list order. True.
+    bool SaveGraphicFilters(int32_t imageId, const FilterObjectList& operations);
+    void DeleteGraphicFilters(int32_t imageId);
+    // Empties the list and fills it with the stored operations in their stored order. True when there is one.
+    bool LoadGraphicFilters(int32_t imageId, FilterObjectList& operations);
+
 private:
     std::optional<int32_t> findImageByName(const std::string& name);
     // The (0008,0018) value archived for the image; empty when it has none.
     std::string archivedSopInstanceUid(int32_t imageId);
     // The name under which the file with SOP Instance UID `uid` is archived (see ImportDicomFile).
     std::string archiveName(const std::string& fileName, const std::string& uid);
+    void saveDrawObject(int32_t imageId, int32_t index, const TDrawObject& record);
+    void loadDetail(int32_t imageId, int32_t index, int64_t detailId, TDrawObject& record);
 
     std::string m_imagesFolderText;
     SqliteDb m_db;

@@ -307,14 +307,6 @@ std::string FormatFloat2(double x)
     return FormatFixed(x, 2);
 }
 
-double RoundDecimals(int n, double x)
-{
-    double p = std::pow(10.0, n);
-    double scaled = x * p;
-    double whole = std::trunc(scaled);
-    return (whole + std::trunc(2 * (scaled - whole))) / p;
-}
-
 bool StartsWithText(std::string_view text, std::string_view prefix, size_t n)
 {
     return text.substr(0, n) == prefix.substr(0, n);

@@ -3,6 +3,8 @@
 // The globals are touched on the GUI thread only. The helpers keep no state and show no messages: they answer
 // through their results (0, -1, false, an empty text, a shorter count).
 // Paths use '/'; folder texts end in '/'; sizes are 64-bit.
+#include "platform/Numbers.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -55,8 +57,6 @@ std::vector<std::string> SplitText(std::string_view text, std::string_view separ
 bool IsFloat(std::string_view text);
 // "%.2f" with '.'.
 std::string FormatFloat2(double x);
-// x to n decimals, halves away from zero: (IntPart(x*p) + IntPart(2*FracPart(x*p))) / p with p = 10^n.
-double RoundDecimals(int n, double x);
 // The first n characters of text and prefix are equal (case counts); a shorter text or prefix ends there.
 bool StartsWithText(std::string_view text, std::string_view prefix, size_t n);
 std::string BoolToFlag(bool value);      // "1" / "0"

@@ -33,6 +33,7 @@ class QtGuiDispatcher;
 class TAboutBox;
 class TDicomEditor;
 class TDicomImage;
+class TGraphicFilters;
 class TLocalDB;
 class TMediaBurnForm;
 class TPreview;
@@ -111,6 +112,14 @@ public:
     TLocalDB* LocalDB() const { return m_localDb.get(); }
     int32_t ArchiveImage(const std::string& path, const std::string& sopInstanceUid);
     void RemoveImageFromArchive(const std::string& path, const std::string& sopInstanceUid);
+
+    // --- image operations and the archived drawings and operations (MAIN_graphicfilters.cpp) -------------
+    // The image-operation window; none while there is none.
+    TGraphicFilters* GraphicFiltersWindow() const;
+    // The SOP Instance UID (0008,0018) that the current header editor read, as the archive knows the image by;
+    // empty without a current editor (a picture file has none) and for a header without one.
+    std::string CurrentSopInstanceUid() const;
+    // --- end of image operations ----------------------------------------------------------------------------
 
     // Tool windows: one of each (the last made, for those that every use makes anew), docked in the frame.
     enum class ToolWindow {
@@ -243,6 +252,20 @@ private:
 
     void FormCreate();
     void FormClose();
+
+    // --- image operations and the archived drawings and operations (MAIN_graphicfilters.cpp) -------------
+    // Opening a file of the archive's images folder: its stored operations and drawings come into the image
+    // (the image-operation window shows when there are operations). The archive id, or 0.
+    int32_t RestoreArchivedImage(TDicomImage& image, const std::string& path);
+    // The image-operation window, when it exists, takes a newly opened image and draws its histograms.
+    void BindGraphicFilters(TDicomImage& image);
+    // The image-operation window follows the image that became active (its caption differs from the last).
+    void GraphicFiltersFollowActiveImage(TDicomImage& active);
+    void GraphicFiltersImageClosed();
+    void WMWindowLevelChanged();
+    // A player step that changes the frame; the image-operation window follows with the old and new frame.
+    void PlayerFrameStep(void (TDicomImage::*command)());
+    // --- end of image operations ----------------------------------------------------------------------------
 
     // Message handlers (MAIN_messages.cpp).
     void WMImageActivated();

@@ -284,15 +284,15 @@ void TMainForm::HelpManualExecute() { OpenHelp(); }
 // HelpAbout1Execute: MAIN_login.cpp.
 
 // ---- Player: TDicomImage of the active image ---------------------------------------------------------------
-// Afterwards TEchocardiographic follows the frame (SetSlice); after previous and next, while it is open,
-// TGraphicFilters is told the old and the new frame (SelectFrame).
+// Afterwards TEchocardiographic follows the frame (SetSlice); after previous and next the image-operation
+// window follows the frame (PlayerFrameStep).
 
 void TMainForm::actPlayerStartExecute() { ImageCommand(&TDicomImage::PlayerStart, true); }
-void TMainForm::actPlayerPreviousExecute() { ImageCommand(&TDicomImage::PlayerPrevious, true); }
+void TMainForm::actPlayerPreviousExecute() { PlayerFrameStep(&TDicomImage::PlayerPrevious); }
 void TMainForm::actPlayerStopExecute() { ImageCommand(&TDicomImage::PlayerStop); }
 void TMainForm::actPlayerPauseExecute() { ImageCommand(&TDicomImage::PlayerPause); }
 void TMainForm::actPlayerPlayExecute() { ImageCommand(&TDicomImage::PlayerPlay); }
-void TMainForm::actPlayerNextExecute() { ImageCommand(&TDicomImage::PlayerNext, true); }
+void TMainForm::actPlayerNextExecute() { PlayerFrameStep(&TDicomImage::PlayerNext); }
 void TMainForm::actPlayerEndExecute() { ImageCommand(&TDicomImage::PlayerEnd, true); }
 
 void TMainForm::ImageCommand(void (TDicomImage::*command)(), bool noTool)
@@ -332,10 +332,7 @@ void TMainForm::actToolsEditorExecute()
 }
 
 // actToolsVideoExecute: MAIN_export.cpp
-// Both need the current header editor: ArchiveImage and RemoveImageFromArchive of the active image's path with
-// its SOP Instance UID (TDicomEditor.GetTagValue of 0008,0018); without an editor nothing happens.
-void TMainForm::actToolsInsDBExecute() {}
-void TMainForm::actToolsDelDBExecute() {}
+// actToolsInsDBExecute, actToolsDelDBExecute: MAIN_archive.cpp.
 void TMainForm::actToolsInfoExecute() { ImageCommand(&TDicomImage::ToggleControlsPanel); }
 void TMainForm::actToolsRulerExecute() { ImageCommand(&TDicomImage::ToggleRulers); }
 // actToolsCalibrationExecute: MAIN_calibration.cpp

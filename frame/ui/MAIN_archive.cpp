@@ -1,10 +1,11 @@
-// Archiving the active image and removing it from the archive (the local archive TLocalDB). The image is
-// known to the archive by its SOP Instance UID, which the image's header editor reads.
+// Archiving the active image with its operations and drawings, and removing it from the archive (the local
+// archive TLocalDB). The image is known to the archive by its SOP Instance UID, which its header gives.
 #include "archive/core/uLocalDB.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "frame/ui/MAIN.h"
 #include "frame/ui/WaitCursor.h"
+#include "imageview/ui/uDicomImage.h"
 #include "imageview/ui/uPreview.h"
 #include "platform/MessageSink.h"
 
@@ -16,7 +17,6 @@ int32_t TMainForm::ArchiveImage(const std::string& path, const std::string& sopI
     int32_t id = m_localDb->FindImageBySopInstanceUid(sopInstanceUid);
     if (id <= 0)
         id = m_localDb->ImportDicomFile(path, false);
-    // The image's operations and drawings are stored under the id (TLocalDB.SaveGraphicFilters, SaveDrawObjects).
     return id;
 }
 
@@ -32,10 +32,46 @@ void TMainForm::RemoveImageFromArchive(const std::string& path, const std::strin
     }
     if (!Messages().confirm(ConfFile->LangText(1019)))
         return;
-    // The image's drawings and operations go first (TLocalDB.DeleteDrawObjects, DeleteGraphicFilters).
+    m_localDb->DeleteDrawObjects(id);
+    m_localDb->DeleteGraphicFilters(id);
     m_localDb->DeleteImage(path);
     ConfFile->RemoveMru(path);
     BuildMruMenu();
     if (TPreview* basket = PreviewBasket(); basket && !basket->IsEmpty())
         basket->RemoveFile(path);
+}
+
+// The active image goes into the archive (unless it is there) and its operation and drawing lists are stored
+// under its id. Both commands need the current header editor: a picture file, which has none, is not archived.
+void TMainForm::actToolsInsDBExecute()
+{
+    TDicomImage* image = ActiveImage();
+    if (!image)
+        return;
+    try {
+        if (!CurrentHeaderEditor())
+            return;
+        const std::string path = image->windowTitle().toStdString();
+        const int32_t id = ArchiveImage(path, CurrentSopInstanceUid());
+        if (id <= 0)
+            return;
+        WaitCursor wait;
+        m_localDb->SaveGraphicFilters(id, image->FilterList);
+        m_localDb->SaveDrawObjects(id, image->DrawList);
+    } catch (const std::exception& e) {
+        Messages().error(e.what());
+    }
+}
+
+void TMainForm::actToolsDelDBExecute()
+{
+    TDicomImage* image = ActiveImage();
+    if (!image)
+        return;
+    try {
+        if (CurrentHeaderEditor())
+            RemoveImageFromArchive(image->windowTitle().toStdString(), CurrentSopInstanceUid());
+    } catch (const std::exception& e) {
+        Messages().error(e.what());
+    }
 }

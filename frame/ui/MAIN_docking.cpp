@@ -6,6 +6,7 @@
 #include "frame/core/uFunctions.h"
 #include "frame/ui/MAIN.h"
 #include "imageview/ui/uDrawingChronology.h"
+#include "imageview/ui/uGraphicFilters.h"
 #include "imageview/ui/uPreview.h"
 #include "platform/IniFile.h"
 
@@ -116,11 +117,12 @@ QWidget* TMainForm::MakeToolWindow(ToolWindow kind)
         editor->SetUrlOpener([this](const QUrl& url) { return m_openUrl(url); });
         return editor;
     }
+    case ToolWindow::GraphicFilters:
+        return new TGraphicFilters(Messages(), ActiveImage(), this);
     case ToolWindow::CalibrationX: // TCalibrationX, for the active image
     case ToolWindow::USRegionInfo: // TUSRegionCalibrationInfo
         return MakeCalibrationWindow(kind);
     case ToolWindow::Database:          // TDatabase, the archive search
-    case ToolWindow::GraphicFilters:    // TGraphicFilters, for the active image or none
     case ToolWindow::Echocardiographic: // TEchocardiographic, for the active image or none
     case ToolWindow::Count:
         break;

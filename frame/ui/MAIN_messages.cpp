@@ -94,7 +94,8 @@ const TMainForm::MessageRow TMainForm::kMessageTable[] = {
     {WM_BURN_STARTED, &TMainForm::WMBurnStarted},
     {WM_BURN_BUTTON_ENABLE, &TMainForm::WMBurnButtonEnable},
     {WM_SHOW_NET_DICOM, &TMainForm::WMShowNetDicom},
-    // WM_WINDOW_CHANGED, WM_LEVEL_CHANGED: TGraphicFilters.DrawHistograms.
+    {WM_WINDOW_CHANGED, &TMainForm::WMWindowLevelChanged},
+    {WM_LEVEL_CHANGED, &TMainForm::WMWindowLevelChanged},
 };
 
 intptr_t TMainForm::handleMessage(WindowMessage msg, intptr_t wParam, intptr_t)
@@ -120,11 +121,13 @@ void TMainForm::WMImageActivated()
     BuildRegionMenu(active->Calibration.RegionNames);
     SetImageToolBarsEnabled(true, active->Calibration.GetRegionCount() > 0);
     FollowActiveCalibration(*active);
-    // The region window, echocardiography and image operations follow the active image here.
+    // The region window and echocardiography follow the active image here.
     const std::string caption = active->windowTitle().toStdString();
-    if (!caption.empty() && caption != LastActiveImageCaption)
+    if (!caption.empty() && caption != LastActiveImageCaption) {
+        GraphicFiltersFollowActiveImage(*active);
         if (TDrawingChronology* chronology = chronologyOf(*this))
             chronology->FillGrid(active->DrawList);
+    }
     LastActiveImageCaption = caption;
 }
 
@@ -136,7 +139,8 @@ void TMainForm::WMImageClosed()
     SetImageToolBarsEnabled(false, false);
     if (TDrawingChronology* chronology = chronologyOf(*this))
         chronology->ClearGrid();
-    // The echocardiography and image-operation windows let go of it here.
+    // The echocardiography window lets go of it here.
+    GraphicFiltersImageClosed();
 }
 
 // No context help while the pointer is over an image.

@@ -7,6 +7,7 @@
 #include "frame/ui/MAIN.h"
 #include "frame/ui/MAIN_OpenWindowList.h"
 #include "imageview/ui/uDicomImage.h"
+#include "imageview/ui/uGraphicFilters.h"
 
 #include "platform/MessageSink.h"
 
@@ -44,12 +45,13 @@ int TMainForm::OpenImageFile(const std::string& path)
     if (!IsImageFile(path) && OpenHeaderEditor(path))
         ScanRegionsOf(*image);
     CalibrateOpenedImage(*image, path);
-    // A file of the archive's images folder gets its archived operations and drawings (TLocalDB, by the
-    // SOP Instance UID that the current TDicomEditor reads).
+    const int32_t archiveId = RestoreArchivedImage(*image, path);
     SendMessageToMain(WM_IMAGE_ACTIVATED);
-    // TGraphicFilters is bound to the new image and draws its histograms.
+    BindGraphicFilters(*image);
     OpenImageCount = static_cast<int32_t>(ImageWindows().size());
-    // TEchocardiographic is bound to the new image; TGraphicFilters replays the archived operations on frame 1.
+    // TEchocardiographic is bound to the new image.
+    if (TGraphicFilters* filters = GraphicFiltersWindow(); filters && archiveId > 0)
+        filters->ReplayFrameOperations(1);
     ConfFile->AddMru(image->windowTitle().toStdString());
     BuildMruMenu();
     return 0;

@@ -688,6 +688,9 @@ void DisplayEngine::buildPicture(int rows, int cols, int bits, std::vector<uint8
     p.pixels = std::move(pixels);
     m_spare = std::move(m_picture.pixels);
     m_picture = std::move(p);
+    // A new window or frame is the picture the image operations and the magnifier start from.
+    if (CleanPicture)
+        CleanPicture = m_picture;
     if (m_host.keepsImagingCopy())
         ImagingCopy = ImagingFromPicture(m_picture);
     if (DCMCalculateHistogram)

@@ -207,7 +207,8 @@ public:
     std::string FileName;
     std::string FileFolder;         // with a trailing '/'
     DisplayPaletteTables DisplayPalette;
-    std::optional<Picture> CleanPicture; // the picture as built, without magnifier or drawings
+    std::optional<Picture> CleanPicture; // the picture as last built (any window or frame), without magnifier,
+                                         // drawings or image operations; made at load
 
 private:
     enum class Branch { None, Colour, Grey8, Grey16 };

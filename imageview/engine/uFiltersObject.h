@@ -2,6 +2,7 @@
 // Operation records: every image operation applied with recording on becomes a TFilterObject in the image
 // window's operation list, which the archive stores and which is replayed frame by frame.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -65,4 +66,16 @@ struct TFilterObject {
     int32_t Channel = 0; // 0 all channels
 };
 
-using FilterObjectList = std::vector<TFilterObject>;
+// The image window's operation list, in the order the operations were applied, holds the records; the
+// operation window's rows refer to them without owning them.
+using FilterObjectList = std::vector<std::shared_ptr<TFilterObject>>;
+
+// The records of one frame, in list order.
+inline FilterObjectList FilterObjectsOfFrame(const FilterObjectList& list, int32_t frame)
+{
+    FilterObjectList records;
+    for (const auto& record : list)
+        if (record && record->Frame == frame)
+            records.push_back(record);
+    return records;
+}

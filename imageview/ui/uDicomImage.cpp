@@ -362,9 +362,12 @@ void TDicomImage::setDCMwinWidth(double width)
 
 void TDicomImage::setDCMslice(int slice)
 {
+    const int shown = m_engine.DCMslice;
     if (!m_engine.ShowSlice(slice))
         return;
-    m_engine.KeepCleanCopies(false);
+    // The frame shown again is not built again: its clean copies stay those of its unprocessed picture.
+    if (m_engine.DCMslice != shown)
+        m_engine.KeepCleanCopies(false);
     showSliceText();
 }
 

@@ -217,7 +217,8 @@ public:
     double DCMsegSimpson(int i) const;
     int DCMsegSimpson1(int i, bool y) const;
     int DCMsegSimpson2(int i, bool y) const;
-    // The clean picture back, and the imaging copy made from it.
+    // The clean picture back (the frame as last built, in the window set now, without image operations), and
+    // the imaging copy made from it.
     void DCMReset();
 
     // ---- Commands of the main window --------------------------------------------------------------------

@@ -3,11 +3,11 @@
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "frame/core/uMessages.h"
+#include "imageview/ui/NewestFirstGrid.h"
 #include "imageview/ui/ToolWindowActivity.h"
 
 #include <QAction>
 #include <QEvent>
-#include <QHeaderView>
 #include <QPointer>
 #include <QStyle>
 #include <QTableWidget>
@@ -47,20 +47,7 @@ TDrawingChronology::TDrawingChronology(QWidget* parent) : QDockWidget(parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    m_grid = new QTableWidget(0, ColumnCount, panel);
-    m_grid->setObjectName("Grid");
-    m_grid->setItemPrototype(new TChronoGridCell);
-    m_grid->setFont(QFont("Arial", 8));
-    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_grid->verticalHeader()->hide();
-    m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    m_grid->verticalHeader()->setDefaultSectionSize(18);
-    m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    for (int c = 0; c < ColumnCount; ++c)
-        m_grid->setColumnWidth(c, kColumnWidths[c]);
+    m_grid = NewRecordGrid(panel, "Grid", new TChronoGridCell, kColumnWidths);
     layout->addWidget(m_grid);
 
     auto* toolBar = new QToolBar(panel);
@@ -98,17 +85,12 @@ void TDrawingChronology::initLanguage()
 
 int TDrawingChronology::RowCount() const
 {
-    return m_grid->rowCount() + 1;
+    return GridRowCount(*m_grid);
 }
 
 QString TDrawingChronology::CellText(int column, int row) const
 {
-    if (row == 0) {
-        const QTableWidgetItem* header = m_grid->horizontalHeaderItem(column);
-        return header ? header->text() : QString();
-    }
-    const QTableWidgetItem* cell = m_grid->item(row - 1, column);
-    return cell ? cell->text() : QString();
+    return GridCellText(*m_grid, column, row);
 }
 
 int TDrawingChronology::CurrentRow() const
@@ -118,8 +100,7 @@ int TDrawingChronology::CurrentRow() const
 
 void TDrawingChronology::SetCurrentRow(int row)
 {
-    if (row >= 1 && row < RowCount())
-        m_grid->setCurrentCell(row - 1, ColNumber);
+    SetGridCurrentRow(*m_grid, row, ColNumber);
 }
 
 void TDrawingChronology::insertTopRow(const std::shared_ptr<const TDrawObject>& record)
@@ -158,19 +139,12 @@ void TDrawingChronology::AddRow(const std::shared_ptr<const TDrawObject>& record
     SetCurrentRow(1);
 }
 
-void TDrawingChronology::renumber()
-{
-    int rows = m_grid->rowCount();
-    for (int r = 0; r < rows; ++r)
-        m_grid->item(r, ColNumber)->setText(QString::number(rows - r));
-}
-
 void TDrawingChronology::DeleteRow(int row)
 {
     if (row < 1 || row >= RowCount())
         return;
     m_grid->removeRow(row - 1);
-    renumber();
+    RenumberGrid(*m_grid, ColNumber);
 }
 
 void TDrawingChronology::SetSelectedValue(double value)

@@ -73,7 +73,6 @@ private:
     void actDeleteExecute();
     // Inserts a row for the record under the header, numbered with the count of drawing rows.
     void insertTopRow(const std::shared_ptr<const TDrawObject>& record);
-    void renumber();
     void spreadColumns();
     bool eventFilter(QObject* watched, QEvent* event) override;
 

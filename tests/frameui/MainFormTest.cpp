@@ -39,6 +39,7 @@ struct Program : kxtest::ScratchProgram {
 TEST(MainForm, StartUpEmptiesTheTemporaryFolderAndStartsTheLog)
 {
     Program program;
+    ConfFile->SetLoadGraphicFilters(false); // the image-operation window, which sets it, is not reopened
     OpenImageCount = 4;
     GraphicFiltersOpen = true;
     {

@@ -679,16 +679,17 @@ TEST_F(ImageTools, TheImagingCopyFollowsThePictureAndGoesBackIntoIt)
     image->ImagingToPicture();
     EXPECT_NE(shown(), before);
     EXPECT_TRUE(image->ImagingCopy().isGrey16());
-    // Reset puts the picture as loaded back, and copies it.
+    // Reset shows the frame without the operation, in the window set now, and copies it.
     image->DCMReset();
-    EXPECT_EQ(shown(), loaded);
+    EXPECT_EQ(shown(), before);
+    EXPECT_NE(shown(), loaded);
     EXPECT_FALSE(image->ImagingCopy().isGrey16());
     image->CalculateHistogram();
     counted = 0;
     for (int32_t n : image->Histograms().counts[0])
         counted += n;
     EXPECT_EQ(counted, 128 * 128);
-    image->FilterList.push_back(TFilterObject{});
+    image->FilterList.push_back(std::make_shared<TFilterObject>());
     image->ClearFilterObjects();
     EXPECT_TRUE(image->FilterList.empty());
 }

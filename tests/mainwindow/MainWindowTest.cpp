@@ -238,15 +238,22 @@ TEST(MainWindow, TheChronologyCommandTogglesTheWindowAndItsLoadFlag)
     EXPECT_TRUE(ConfFile->GetLoadDrawingChronology());
 }
 
-TEST(MainWindow, AWindowNotYetPartOfTheProgramIsNeitherMadeNorFlagged)
+TEST(MainWindow, TheImageOperationCommandTogglesItsWindowAndItsLoadFlag)
 {
     Program program;
-    ConfFile->SetLoadGraphicFilters(true);
     auto form = program.start();
-    form->Action("actToolsGraphicFilters")->setEnabled(true);
-    form->Action("actToolsGraphicFilters")->trigger();
-    EXPECT_EQ(form->FindToolWindow(ToolWindow::GraphicFilters), nullptr);
+    form->show();
+    QAction* command = form->Action("actToolsGraphicFilters");
+    command->setEnabled(true);
+    command->trigger();
+    QWidget* window = form->FindToolWindow(ToolWindow::GraphicFilters);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(GraphicFiltersOpen);
     EXPECT_TRUE(ConfFile->GetLoadGraphicFilters());
+    command->trigger();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(ConfFile->GetLoadGraphicFilters());
     EXPECT_TRUE(program.messages.messages.empty());
 }
 

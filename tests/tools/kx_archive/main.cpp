@@ -6,8 +6,14 @@
 //                                     file that gave no header
 // kx_archive FOLDER find VALUE       prints the image id of the first attribute with that value, or -1
 // kx_archive FOLDER delete ID        deletes the image with that id from the archive and prints 0
+// kx_archive FOLDER drawings ID      loads the image's stored drawings and prints one line per drawing:
+//                                     "kind frame colour value", then the four integers of a line kind or mask,
+//                                     or "sx sy zoom%" and the vertices "x,y" of a point object
+// kx_archive FOLDER operations ID    loads the image's stored operations: "code frame value channel text"
+// kx_archive FOLDER copy ID1 ID2     loads both lists of image ID1 and saves them under image ID2
 // FOLDER is the program folder: its conf.ini and KX_Viewer.s3db; the command lines go to FOLDER/kx_archive.log.
 // Errors go to standard error with exit code 1; a wrong command line gives exit code 2.
+#include "archive/core/ColorText.h"
 #include "archive/core/uLocalDB.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
@@ -23,7 +29,8 @@ namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: kx_archive FOLDER import [-jN] FILE... | find VALUE | delete ID\n");
+    std::fprintf(stderr, "usage: kx_archive FOLDER import [-jN] FILE... | find VALUE | delete ID | drawings ID | "
+                         "operations ID | copy ID1 ID2\n");
     return 2;
 }
 
@@ -51,6 +58,52 @@ int deleteImage(TLocalDB& db, const std::string& idText)
     return 0;
 }
 
+// "sx sy zoom%" and the vertices of a point object; a closed curve's closing entry is not listed.
+std::string pointObjectText(const PointObject* object, bool closed)
+{
+    if (!object)
+        return {};
+    std::string text = " " + FormatGeneral(object->GetSx()) + " " + FormatGeneral(object->GetSy()) + " " +
+        FormatGeneral(object->GetZoom() * 100);
+    int32_t count = object->GetPointCount();
+    if (closed && count > 0)
+        --count;
+    for (int32_t i = 0; i < count; ++i)
+        text += " " + std::to_string(object->GetPoint(i)->GetX()) + "," + std::to_string(object->GetPoint(i)->GetY());
+    return text;
+}
+
+void printDrawings(const DrawObjectList& drawings)
+{
+    for (const auto& d : drawings) {
+        std::string line = std::to_string(d->Kind) + " " + std::to_string(d->Frame) + " " + ColorToText(d->Color) +
+            " " + FormatGeneral(d->Value);
+        if (const DrawRect* r = d->KindRect())
+            line += " " + std::to_string(r->Left) + " " + std::to_string(r->Top) + " " + std::to_string(r->Right) +
+                " " + std::to_string(r->Bottom);
+        else if (d->Kind == itPolygon)
+            line += pointObjectText(d->Polygon.get(), true);
+        else if (d->Kind == itFreehand)
+            line += pointObjectText(d->Freehand.get(), true);
+        else if (d->Kind == itLine2)
+            line += pointObjectText(d->Line2.get(), false);
+        else if (d->Kind == itAngle)
+            line += pointObjectText(d->Angle.get(), false);
+        std::printf("%s\n", line.c_str());
+    }
+}
+
+bool parseIds(const std::vector<std::string>& args, std::vector<int32_t>& ids)
+{
+    for (const std::string& a : args) {
+        int32_t id = 0;
+        if (!TryParseInt32(a, id))
+            return false;
+        ids.push_back(id);
+    }
+    return true;
+}
+
 int runCommand(const std::string& command, const std::vector<std::string>& args)
 {
     TLocalDB db(ConfFile->GetLocalDbImagesFolder(), "KX_Viewer.s3db");
@@ -74,6 +127,32 @@ int runCommand(const std::string& command, const std::vector<std::string>& args)
     }
     if (command == "delete" && args.size() == 1)
         return deleteImage(db, args[0]);
+    std::vector<int32_t> ids;
+    if (!parseIds(args, ids))
+        return usage();
+    if (command == "drawings" && ids.size() == 1) {
+        DrawObjectList drawings;
+        db.LoadDrawObjects(ids[0], drawings);
+        printDrawings(drawings);
+        return 0;
+    }
+    if (command == "operations" && ids.size() == 1) {
+        FilterObjectList operations;
+        db.LoadGraphicFilters(ids[0], operations);
+        for (const auto& op : operations)
+            std::printf("%d %d %s %d %s\n", op->Code, op->Frame, FormatGeneral(op->Value, 7).c_str(), op->Channel,
+                op->Text.c_str());
+        return 0;
+    }
+    if (command == "copy" && ids.size() == 2) {
+        DrawObjectList drawings;
+        FilterObjectList operations;
+        db.LoadDrawObjects(ids[0], drawings);
+        db.LoadGraphicFilters(ids[0], operations);
+        db.SaveGraphicFilters(ids[1], operations);
+        db.SaveDrawObjects(ids[1], drawings);
+        return 0;
+    }
     return usage();
 }
 
