@@ -222,7 +222,6 @@ void TMainForm::actMenuOpenDicomEditorExecute()
 
 void TMainForm::actOrganizeFilesExecute() {}   // TOrganize, the file organizer, shown modally
 void TMainForm::actBatchConverterExecute() {}  // TBatchConverter, shown modally
-void TMainForm::menuFilePreferenceClick() {}   // TPreference, the preferences dialog (not modal)
 
 // ---- View ------------------------------------------------------------------------------------------------
 
@@ -402,9 +401,4 @@ void TMainForm::actUSRegionCalibrationPreviousExecute() {}
 void TMainForm::actUSRegionCalibrationInfoExecute() {}  // a new TUSRegionCalibrationInfo, docked
 void TMainForm::actUSRegionCalibrationCopyExecute() {}  // TCalibrationX copies the chosen region
 
-// ---- Print queue: TPrintQueue ------------------------------------------------------------------------------
-
-void TMainForm::actPrintQueueAddExecute() {}
-void TMainForm::actPrintQueueDelExecute() {}
-void TMainForm::actPrintQueueOpenInPreviewExecute() {}
-void TMainForm::actPrintQueuePrintExecute() {}
+// The preferences dialog: MAIN_preference.cpp. The print queue's commands: MAIN_print.cpp.
