@@ -121,7 +121,12 @@ TPreference::TPreference(MessageSink& messages, QWidget* parent) : QDialog(paren
         move(screen->availableGeometry().center() - rect().center());
 }
 
-TPreference::~TPreference() = default;
+TPreference::~TPreference()
+{
+    // The box loses its focus while the dialog goes: no size check then.
+    if (QWidget* box = Control("txt_localdb_max_dim"))
+        QObject::disconnect(box, nullptr, this, nullptr);
+}
 
 // ---- building ------------------------------------------------------------------------------------------------
 
