@@ -426,4 +426,24 @@ TEST(Preferences, FilePreferencesOpensANewDialogThatIsNotModalEachTime)
     EXPECT_TRUE(kxtest::serveUntil([&] { return first.isNull(); }));
 }
 
+TEST(PreferencesProbe, PrintsTheDialogAndAppliesWhatItIsGiven)
+{
+    kxtest::ScratchProgramFolder pf;
+    const std::string probe = kxtest::binDir() + "/kx_prefs";
+    kxtest::CommandResult r = kxtest::run({probe, pf.folder()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("\ntxtImagesForPage=6\n"), std::string::npos);
+    EXPECT_NE(r.out.find("\nchkLogin=0\n"), std::string::npos);
+    EXPECT_NE(r.out.find("\nhost=" + kxtest::run({"hostname"}).out), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Password"), std::string::npos);
+
+    r = kxtest::run({probe, pf.folder(), "--set", "chkLogin=1", "--set", "txtImagesForPage=4", "--password", "wrong",
+                     "Password1", "--apply"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("message=La vecchia password non è corretta.\n"), std::string::npos) << r.out;
+    EXPECT_NE(readFile(pf.folder() + "conf.ini").find("\nImagesForPage=4"), std::string::npos);
+    r = kxtest::run({probe, pf.folder(), "--set", "nosuchbox=1"});
+    EXPECT_EQ(r.exitCode, 1);
+}
+
 } // namespace
