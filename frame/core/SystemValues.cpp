@@ -95,7 +95,7 @@ void LogSession(bool closing)
 
 std::vector<SessionLogRow> ReadSessionLog()
 {
-    SqliteDb db(databasePath());
+    SqliteDb db(databasePath(), SqliteDb::Access::ReadOnly);
     SqliteStatement q = db.prepare("SELECT id, opentime, closetime FROM tbl_log ORDER BY opentime DESC, id DESC");
     std::vector<SessionLogRow> rows;
     while (q.step())

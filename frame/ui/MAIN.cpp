@@ -2,11 +2,13 @@
 
 #include "archive/core/uLocalDB.h"
 #include "frame/core/LogFile.h"
+#include "frame/core/PrintQueue.h"
 #include "frame/core/uActionThread.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "frame/ui/MAIN_OpenWindowList.h"
 #include "frame/ui/QtGuiDispatcher.h"
+#include "frame/ui/PrintReport.h"
 #include "frame/ui/QtMessageSink.h"
 
 #include <QApplication>
@@ -21,6 +23,8 @@ TMainForm::TMainForm(QWidget* parent, MessageSink* messages)
 {
     setObjectName("MainForm");
     setWindowTitle("KX_Viewer");
+    m_printQueue = std::make_unique<TPrintQueue>();
+    m_lastPrint = std::make_unique<std::vector<PrintedPicture>>();
     m_mdi = new QMdiArea(this);
     m_mdi->setBackground(Qt::black);
     setCentralWidget(m_mdi);
@@ -69,7 +73,7 @@ void TMainForm::FormCreate()
     if (!LoginAtStart())
         return; // the user left the login box: the program ends
     m_helpFile = AppFolder + ConfFile->LangText(4006);
-    // Print queue.
+    // (The print queue was made with the window: it lives for the whole run.)
     EmptyFolder(ConfFile->ToAbsolutePath(ConfFile->GetTemporaryFolder())); // what cannot go stays
     // Archive-size check of the automatic backup.
     OpenImageCount = 0;

@@ -37,6 +37,9 @@ class TGraphicFilters;
 class TLocalDB;
 class TMediaBurnForm;
 class TPreview;
+class TPrintQueue;
+class QPagedPaintDevice;
+struct PrintedPicture;
 class OpenWindowList;
 
 class TMainForm : public QMainWindow, public MessageReceiver {
@@ -212,6 +215,37 @@ private:
     bool m_aboutShowing = false;    // the box is shown in about mode
     bool m_loginAfterAbout = false; // the idle time ran out while the about box was shown
     // --- end of login, idle timeout and the about box -------------------------------------------------------
+
+public:
+    // --- preferences and the print queue (MAIN_preference.cpp, MAIN_print.cpp) -----------------------------
+    // The queue of pictures to print, made at start; its two menus list its entries in order (the path in each
+    // item's data, the caption the path with its '&'s doubled).
+    TPrintQueue& PrintQueue() const { return *m_printQueue; }
+    QMenu* PrintQueueAddMenu() const { return m_printAddMenu; }
+    QMenu* PrintQueueDelMenu() const { return m_printDelMenu; }
+    // Queues the active image (nothing without one): a picture file as it is, any other file as its shown
+    // frame written as a bitmap into the temporary folder. Appended, or inserted before entry `index`.
+    void QueueActiveImage(int index = -1);
+    // An item of the add menu: the active image goes in before the entry it names.
+    void PrintQueueAddItemClick(int position);
+    // An item of the delete menu: its path leaves the queue and the items at its position leave both menus.
+    void PrintQueueDelItemClick(int position);
+    // Paints the queue on the device, ImagesForPage a page, after loading every picture; false (the user told
+    // which picture could not be loaded) with nothing painted. `placed` receives where each picture went.
+    bool LayoutPrintQueue(QPagedPaintDevice& report, std::vector<PrintedPicture>* placed = nullptr,
+                          const std::function<void(int page)>& pageStarted = {});
+    // The print command: the output chooser, then the printer, the preview or a PDF file. The pictures of the
+    // last run and where they went (tests).
+    const std::vector<PrintedPicture>& LastPrintLayout() const { return *m_lastPrint; }
+
+private:
+    static void WMPrintQueueAdded(TMainForm& form, intptr_t index);
+    void PrintQueueToPrinter();
+    void PrintQueueToPreview();
+    void PrintQueueToFile();
+    std::unique_ptr<TPrintQueue> m_printQueue;
+    std::unique_ptr<std::vector<PrintedPicture>> m_lastPrint;
+    // --- end of preferences and the print queue ------------------------------------------------------------
 
 public:
     // --- DICOM network window (MAIN_network.cpp) --------------------------------------------------------------

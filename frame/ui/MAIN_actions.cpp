@@ -224,7 +224,6 @@ void TMainForm::actMenuOpenDicomEditorExecute()
 }
 
 // actOrganizeFilesExecute and actBatchConverterExecute: MAIN_organize.cpp (TOrganize, TBatchConverter, modal)
-void TMainForm::menuFilePreferenceClick() {}   // TPreference, the preferences dialog (not modal)
 
 // ---- View ------------------------------------------------------------------------------------------------
 
@@ -396,9 +395,4 @@ void TMainForm::actToolsStandardDrawingChronologyExecute()
 
 // Ultrasound regions, the calibration of the active image: MAIN_calibration.cpp
 
-// ---- Print queue: TPrintQueue ------------------------------------------------------------------------------
-
-void TMainForm::actPrintQueueAddExecute() {}
-void TMainForm::actPrintQueueDelExecute() {}
-void TMainForm::actPrintQueueOpenInPreviewExecute() {}
-void TMainForm::actPrintQueuePrintExecute() {}
+// The preferences dialog: MAIN_preference.cpp. The print queue's commands: MAIN_print.cpp.

@@ -87,7 +87,7 @@ const TMainForm::MessageRow TMainForm::kMessageTable[] = {
     {WM_CALIBRATION_APPLIED, &TMainForm::WMCalibrationApplied},
     {WM_CHRONOLOGY_SELECT, nullptr, &chronologySelect},
     {WM_CHRONOLOGY_DELETE, nullptr, &chronologyDelete},
-    // WM_PRINT_QUEUE_ADDED: two print-queue menu items (TPrintQueue).
+    {WM_PRINT_QUEUE_ADDED, nullptr, &TMainForm::WMPrintQueueAdded},
     {WM_SELECT_NO_TOOL, &TMainForm::SelectNoTool},
     {WM_USER_ACTIVITY, &TMainForm::WMUserActivity},
     {WM_BURN_FINISHED, &TMainForm::WMBurnFinished},

@@ -1,0 +1,1106 @@
+#include "frame/ui/uPreference.h"
+
+#include "archive/core/ArchiveSizeInfo.h"
+#include "archive/core/MovieExport.h"
+#include "archive/core/uMediaBurnConstant.h"
+#include "frame/core/ConversionError.h"
+#include "frame/core/SystemValues.h"
+#include "frame/core/uConfigFile.h"
+#include "frame/core/uFunctions.h"
+#include "frame/ui/FileDialogs.h"
+#include "frame/ui/LangText.h"
+#include "platform/AviWriter.h"
+#include "platform/MessageSink.h"
+#include "platform/NetworkAdapters.h"
+#include "platform/Numbers.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QSlider>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+
+using preferences::Kind;
+
+namespace {
+
+TPreference::FolderAnswer& folderAnswer()
+{
+    static TPreference::FolderAnswer answer;
+    return answer;
+}
+
+QString q(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+// A fixed English caption from a key: its name without the section prefix, hyphens as blanks.
+QString keyCaption(const settings::Key& key)
+{
+    std::string name(key.name);
+    std::replace(name.begin(), name.end(), '-', ' ');
+    return q(name);
+}
+
+int textAsInt(const std::string& text, int fallback)
+{
+    int32_t n = 0;
+    return TryParseInt32(text, n) ? n : fallback;
+}
+
+// A page in a scroll area, its rows in a form.
+struct PageBuilder {
+    QScrollArea* area = new QScrollArea;
+    QWidget* inner = new QWidget;
+    QVBoxLayout* column = new QVBoxLayout(inner);
+    PageBuilder() { area->setWidgetResizable(true); }
+    QFormLayout* group(QGroupBox* box)
+    {
+        auto* form = new QFormLayout(box);
+        column->addWidget(box);
+        return form;
+    }
+    QFormLayout* plain()
+    {
+        auto* holder = new QWidget;
+        auto* form = new QFormLayout(holder);
+        form->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(holder);
+        return form;
+    }
+    QWidget* done()
+    {
+        column->addStretch(1);
+        area->setWidget(inner);
+        return area;
+    }
+};
+
+} // namespace
+
+void TPreference::SetFolderAnswer(FolderAnswer answer)
+{
+    folderAnswer() = std::move(answer);
+}
+
+TPreference::TPreference(MessageSink& messages, QWidget* parent) : QDialog(parent, Qt::Dialog), m_messages(messages)
+{
+    setObjectName("Preference");
+    // Step 2: the medium values, the chosen language.
+    m_mediumValues = {ConfFile->LangText(1034), ConfFile->LangText(1035)};
+    m_chosenLanguage = ConfFile->GetLang();
+    BuildWindow(); // steps 3 and the controls
+    FillLog();     // step 1
+    FillControls(); // steps 2, 4, 5, 7, 8, 9
+    FillNetwork();  // step 6
+    ConnectRules();
+    initLanguageControls();
+    setFixedSize(820, 620);
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+TPreference::~TPreference()
+{
+    // The box loses its focus while the dialog goes: no size check then.
+    if (QWidget* box = Control("txt_localdb_max_dim"))
+        QObject::disconnect(box, nullptr, this, nullptr);
+}
+
+// ---- building ------------------------------------------------------------------------------------------------
+
+template <class W>
+W* TPreference::named(W* widget, const QString& name)
+{
+    widget->setObjectName(name);
+    m_controls[name] = widget;
+    return widget;
+}
+
+void TPreference::caption(QWidget* widget, int id, const char* form)
+{
+    m_captions.push_back({widget, id, form});
+}
+
+QLabel* TPreference::label(int id, const char* form)
+{
+    auto* l = new QLabel;
+    caption(l, id, form);
+    return l;
+}
+
+QLabel* TPreference::fixedLabel(const QString& text)
+{
+    return new QLabel(text);
+}
+
+QWidget* TPreference::withButton(QWidget* box, QAbstractButton* button)
+{
+    auto* holder = new QWidget;
+    auto* row = new QHBoxLayout(holder);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(box, 1);
+    row->addWidget(button);
+    return holder;
+}
+
+QAbstractButton* TPreference::folderButton(QLineEdit* box, const QString& name)
+{
+    auto* button = named(new QToolButton, name);
+    button->setText("...");
+    connect(button, &QToolButton::clicked, this, [this, box] { ChooseFolder(box); });
+    return button;
+}
+
+QWidget* TPreference::makeBound(const preferences::Control& c)
+{
+    const QString name = q(c.name);
+    switch (c.kind) {
+    case Kind::Check:
+        return named(new QCheckBox(keyCaption(*c.key)), name);
+    case Kind::Text:
+    case Kind::Folder:
+        return named(new QLineEdit, name);
+    case Kind::Spin:
+    case Kind::Timeout: {
+        auto* spin = named(new QSpinBox, name);
+        spin->setRange(0, c.kind == Kind::Timeout ? 60 : 100000);
+        return spin;
+    }
+    case Kind::Slider: {
+        auto* slider = named(new QSlider(Qt::Horizontal), name);
+        slider->setRange(1, 100);
+        return slider;
+    }
+    case Kind::ListText:
+    case Kind::ListIndex:
+    case Kind::MediumList:
+    case Kind::Language:
+        return named(new QComboBox, name);
+    }
+    return nullptr;
+}
+
+// The control of a key, made at its first use.
+QWidget* TPreference::bound(const settings::Key& key)
+{
+    for (const preferences::Control& c : preferences::Controls())
+        if (c.key == &key) {
+            auto it = m_controls.find(q(c.name));
+            return it != m_controls.end() ? it->second : makeBound(c);
+        }
+    return nullptr;
+}
+
+void TPreference::BuildWindow()
+{
+    m_tree = new QTreeWidget;
+    m_tree->setObjectName("tvPreference");
+    m_tree->setHeaderHidden(true);
+    m_tree->setFixedWidth(190);
+    m_pages = new QStackedWidget;
+    m_pages->addWidget(BuildGeneralPage());
+    m_pages->addWidget(BuildArchivePage());
+    m_pages->addWidget(BuildVideoPage());
+    m_networkPanel = BuildNetworkPanel();
+    m_pages->addWidget(m_networkPanel);
+
+    // Step 3: the tree.
+    const int ids[] = {1002, 1008, 1038, 500, 515, 521, 520, 653};
+    QTreeWidgetItem* network = nullptr;
+    for (int node = 0; node < 8; ++node) {
+        auto* item = node < 4 ? new QTreeWidgetItem(m_tree) : new QTreeWidgetItem(network);
+        item->setData(0, Qt::UserRole, node);
+        caption(nullptr, ids[node]); // the tree's captions are set with the others (below)
+        m_captions.back().id = -ids[node] - 1; // marks a tree caption: see initLanguageControls
+        if (node == 3)
+            network = item;
+    }
+    m_tree->expandAll();
+    connect(m_tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) { tvPreferenceChange(item); });
+
+    auto* ok = named(new QPushButton, "btnOK");
+    auto* apply = named(new QPushButton, "btnApply");
+    auto* close = named(new QPushButton, "btnClose");
+    caption(ok, 1004);
+    caption(apply, 1005);
+    caption(close, 1006);
+    connect(ok, &QPushButton::clicked, this, [this] { btnOKClick(); });
+    connect(apply, &QPushButton::clicked, this, [this] { btnApplyClick(); });
+    connect(close, &QPushButton::clicked, this, [this] { btnCloseClick(); });
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(m_tree);
+    top->addWidget(m_pages, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(ok);
+    buttons->addWidget(apply);
+    buttons->addWidget(close);
+    auto* all = new QVBoxLayout(this);
+    all->addLayout(top, 1);
+    all->addLayout(buttons);
+    m_tree->setCurrentItem(m_tree->topLevelItem(0));
+}
+
+QWidget* TPreference::BuildGeneralPage()
+{
+    using namespace settings;
+    PageBuilder page;
+    QFormLayout* f = page.plain();
+    f->addRow(label(1003, "+"), bound(Lang));
+    f->addRow(bound(UseRelativePath));
+    caption(bound(UseRelativePath), 1048);
+    f->addRow(bound(FileLog));
+    caption(bound(FileLog), 1011);
+    auto* del = named(new QPushButton, "btnDelLog"); // it deletes nothing
+    caption(del, 1013);
+    f->addRow(withButton(bound(FileLogName), del));
+    auto* temp = static_cast<QLineEdit*>(bound(TemporaryFolder));
+    f->addRow(label(1018, "+"), withButton(temp, folderButton(temp, "btnTemporaryFolder")));
+    auto* pages = static_cast<QComboBox*>(bound(ImagesForPage));
+    pages->addItems({"1", "2", "4", "6"});
+    f->addRow(label(1450), pages);
+    f->addRow(bound(USRegionCalibrationOpen));
+    caption(bound(USRegionCalibrationOpen), 1109);
+    f->addRow(label(1068, "+"), bound(ImagesMru));
+    m_chkTimeout = named(new QCheckBox, "chkTimeout");
+    caption(m_chkTimeout, 1062);
+    auto* timeoutRow = new QWidget;
+    auto* tr = new QHBoxLayout(timeoutRow);
+    tr->setContentsMargins(0, 0, 0, 0);
+    tr->addWidget(m_chkTimeout);
+    tr->addWidget(bound(settings::Timeout));
+    tr->addWidget(label(1063));
+    tr->addStretch(1);
+    f->addRow(timeoutRow);
+
+    auto* login = named(new QGroupBox, "grpLogin");
+    QFormLayout* lf = page.group(login);
+    m_chkLogin = named(new QCheckBox, "chkLogin");
+    caption(m_chkLogin, 1054);
+    lf->addRow(m_chkLogin);
+    m_loginValues = named(new QGroupBox, "grpLoginValues");
+    auto* vf = new QFormLayout(m_loginValues);
+    m_txtUser = named(new QLineEdit, "txtUser");
+    m_txtOldPwd = named(new QLineEdit, "txtOldPwd");
+    m_txtNewPwd = named(new QLineEdit, "txtNewPwd");
+    m_txtOldPwd->setEchoMode(QLineEdit::Password);
+    m_txtNewPwd->setEchoMode(QLineEdit::Password);
+    vf->addRow(label(1055), m_txtUser);
+    vf->addRow(label(1056), m_txtOldPwd);
+    vf->addRow(label(1057), m_txtNewPwd);
+    auto* pwd = named(new QPushButton, "btnPwd");
+    caption(pwd, 1058);
+    connect(pwd, &QPushButton::clicked, this, [this] { btnPwdClick(); });
+    vf->addRow(pwd);
+    lf->addRow(m_loginValues);
+
+    auto* logGroup = named(new QGroupBox, "grpLog");
+    caption(logGroup, 1064);
+    auto* ll = new QVBoxLayout(logGroup);
+    m_log = named(new QTableWidget(0, 3), "grdLog");
+    m_log->setHorizontalHeaderLabels({"id", "Login", "Logout"});
+    m_log->setColumnHidden(0, true);
+    m_log->setColumnWidth(1, 142);
+    m_log->setColumnWidth(2, 144);
+    m_log->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_log->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_log->verticalHeader()->hide();
+    m_log->setMinimumHeight(160);
+    ll->addWidget(m_log);
+    page.column->addWidget(logGroup);
+    return page.done();
+}
+
+QWidget* TPreference::BuildArchivePage()
+{
+    using namespace settings;
+    PageBuilder page;
+    QFormLayout* f = page.plain();
+    auto* images = static_cast<QLineEdit*>(bound(LocalDbImagesFolder));
+    f->addRow(label(1021, "+"), withButton(images, folderButton(images, "btnImagesFolder")));
+    f->addRow(bound(LocalDbIndexImages));
+    caption(bound(LocalDbIndexImages), 1022);
+    f->addRow(bound(LocalDbIndexImagesRemote));
+    caption(bound(LocalDbIndexImagesRemote), 1028);
+    m_freeSpace = named(new QLabel, "lblFreeSpace");
+    auto* maxDim = static_cast<QLineEdit*>(bound(LocalDbMaxDim));
+    auto* maxRow = new QWidget;
+    auto* mr = new QHBoxLayout(maxRow);
+    mr->setContentsMargins(0, 0, 0, 0);
+    mr->addWidget(maxDim);
+    mr->addWidget(m_freeSpace);
+    f->addRow(label(1023, "+"), maxRow);
+    auto* size = named(new QLineEdit, "txt_localdb_current_dim");
+    size->setReadOnly(true);
+    f->addRow(label(1024, "+"), size);
+
+    auto* backup = named(new QGroupBox, "grpBackup");
+    caption(backup, 1053, "++");
+    QFormLayout* b = page.group(backup);
+    b->addRow(label(1025, "+"), bound(LocalDbThreshold));
+    b->addRow(bound(LocalDbThresholdActive));
+    caption(bound(LocalDbThresholdActive), 1026);
+    b->addRow(bound(LocalDbThresholdActiveIso));
+    caption(bound(LocalDbThresholdActiveIso), 1049);
+    b->addRow(bound(LocalDbSearchMedia));
+    caption(bound(LocalDbSearchMedia), 1027);
+    auto* folder = static_cast<QLineEdit*>(bound(LocalDbBackupFolder));
+    b->addRow(label(1050, "+"), withButton(folder, folderButton(folder, "btnBackupFolder")));
+    auto* volume = named(new QLineEdit, "txt_localdb_backup_label");
+    volume->setReadOnly(true);
+    b->addRow(fixedLabel("Volume label"), volume);
+    b->addRow(bound(LocalDbBackupIncludeDicomdir));
+    b->addRow(bound(LocalDbBackupAutorun));
+    b->addRow(fixedLabel("ISO level"), bound(LocalDbBackupIsoLevel));
+    b->addRow(fixedLabel("Character set"), bound(LocalDbBackupIsoCharset));
+    b->addRow(fixedLabel("ISO format"), bound(LocalDbBackupIsoFormat));
+    for (const Key* k : {&LocalDbBackupJoliet, &LocalDbBackupJolietLongNames, &LocalDbBackupUdf})
+        b->addRow(bound(*k));
+    for (const Key* k : {&LocalDbBackupPublisher, &LocalDbBackupPreparer, &LocalDbBackupSystem, &LocalDbBackupVolumeSet,
+                         &LocalDbBackupCopyright, &LocalDbBackupAbstract, &LocalDbBackupBibliographic})
+        b->addRow(fixedLabel(keyCaption(*k)), bound(*k));
+    return page.done();
+}
+
+QWidget* TPreference::BuildVideoPage()
+{
+    using namespace settings;
+    PageBuilder page;
+    m_jpegGroup = named(new QGroupBox, "grpJpegQuality");
+    page.group(m_jpegGroup)->addRow(bound(JpegQuality));
+
+    auto* avi = named(new QGroupBox, "grpAvi");
+    caption(avi, 1150);
+    QFormLayout* a = page.group(avi);
+    a->addRow(label(1039), bound(VideoFrameWidth));
+    a->addRow(label(1040), bound(VideoFrameHeight));
+    a->addRow(label(1041), bound(VideoFrameTime));
+    a->addRow(bound(VideoFrameTimeDcm));
+    caption(bound(VideoFrameTimeDcm), 1160);
+    auto* pixel = static_cast<QComboBox*>(bound(VideoPixelFormat));
+    pixel->addItems({"1 Bit", "4 Bit", "8 Bit", "24 Bit", "32 Bit"});
+    a->addRow(label(1042), pixel);
+    a->addRow(label(1043), bound(VideoCompression));
+    auto* quality = static_cast<QComboBox*>(bound(VideoCompQuality));
+    for (const std::string& name : AviQualityNames())
+        quality->addItem(q(name));
+    a->addRow(label(1044), quality);
+    a->addRow(bound(VideoOnFlyComp));
+    caption(bound(VideoOnFlyComp), 1045);
+    a->addRow(bound(VideoStretch));
+    caption(bound(VideoStretch), 1046);
+    auto* wave = named(new QToolButton, "btnWaveFile");
+    wave->setText("...");
+    connect(wave, &QToolButton::clicked, this, [this] { ChooseWaveFile(); });
+    a->addRow(fixedLabel("Wave file"), withButton(bound(VideoWaveFile), wave));
+    a->addRow(bound(VideoOpenVideo));
+    caption(bound(VideoOpenVideo), 1070);
+
+    auto* flash = named(new QGroupBox, "grpFlash");
+    caption(flash, 1151);
+    QFormLayout* fl = page.group(flash);
+    m_flashGroup = named(new QGroupBox, "grpFlashQuality");
+    auto* fq = new QVBoxLayout(m_flashGroup);
+    fq->addWidget(bound(FlashCompQuality));
+    fl->addRow(m_flashGroup);
+    fl->addRow(label(1153), bound(VideoFlashFrameRate));
+    fl->addRow(bound(VideoFlashFrameRateDcm));
+    caption(bound(VideoFlashFrameRateDcm), 1159);
+    fl->addRow(label(1154), bound(VideoFlashMovieWidth));
+    fl->addRow(label(1155), bound(VideoFlashMovieHeight));
+    fl->addRow(bound(VideoFlashFitMovie));
+    caption(bound(VideoFlashFitMovie), 1156);
+    auto* version = static_cast<QComboBox*>(bound(VideoFlashVersion));
+    version->addItems({"4", "5", "6", "7", "8"});
+    fl->addRow(label(1157), version);
+    fl->addRow(bound(VideoFlashOpenMovie));
+    caption(bound(VideoFlashOpenMovie), 1158);
+    return page.done();
+}
+
+QWidget* TPreference::BuildNetworkPanel()
+{
+    auto* panel = new QWidget;
+    auto* column = new QVBoxLayout(panel);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* peer = named(new QGroupBox, "grpLocalPeer");
+    caption(peer, 516, "++");
+    auto* pf = new QFormLayout(peer);
+    m_hostName = named(new QLineEdit, "txtHostName");
+    m_hostName->setReadOnly(true);
+    m_addresses = named(new QListWidget, "lstAddresses");
+    m_addresses->setMaximumHeight(70);
+    pf->addRow(label(508), m_hostName);
+    pf->addRow(label(509), m_addresses);
+    column->addWidget(peer);
+    m_networkPages = new QStackedWidget;
+    m_networkPages->addWidget(new QWidget); // the local peer alone
+    m_networkPages->addWidget(BuildEchoPage());
+    m_networkPages->addWidget(BuildSendPage());
+    m_networkPages->addWidget(BuildReceivePage());
+    m_networkPages->addWidget(BuildRetrievePage());
+    column->addWidget(m_networkPages, 1);
+    return panel;
+}
+
+QWidget* TPreference::BuildEchoPage()
+{
+    using namespace settings;
+    PageBuilder page;
+    QFormLayout* f = page.plain();
+    f->addRow(fixedLabel("Calling AE title"), bound(EchoscuAet));
+    f->addRow(fixedLabel("Called AE title"), bound(EchoscuAec));
+    f->addRow(fixedLabel("Peer"), bound(EchoscuPeer));
+    f->addRow(label(510), bound(EchoscuPortNumber));
+    f->addRow(bound(EchoscuDebugMode));
+    return page.done();
+}
+
+QWidget* TPreference::BuildSendPage()
+{
+    using namespace settings;
+    PageBuilder page;
+    auto* local = named(new QGroupBox, "grpStorescuLocal");
+    caption(local, 523, "+");
+    page.group(local)->addRow(fixedLabel("AE title"), bound(StorescuAet));
+    auto* remote = named(new QGroupBox, "grpStorescuRemote");
+    caption(remote, 524, "+");
+    QFormLayout* r = page.group(remote);
+    r->addRow(fixedLabel("Called AE title"), bound(StorescuAec));
+    r->addRow(fixedLabel("Host"), bound(StorescuPeer));
+    r->addRow(label(510), bound(StorescuPortNumber));
+    QFormLayout* f = page.plain();
+    for (const Key* k : {&StorescuAssociationNegotiationProfile, &StorescuProposeUncompr, &StorescuProposeLittle,
+                         &StorescuProposeBig, &StorescuProposeLossless, &StorescuProposeJpeg8, &StorescuProposeJpeg12,
+                         &StorescuProposeRle, &StorescuProposeJ2kLossless, &StorescuProposeJ2kLossy,
+                         &StorescuProposeImplicit})
+        f->addRow(bound(*k));
+    for (const Key* k : {&StorescuTimeout, &StorescuAcseTimeout, &StorescuMaxSendPdu, &StorescuDimseTimeout,
+                         &StorescuMaxPdu, &StorescuRepeat})
+        f->addRow(fixedLabel(keyCaption(*k)), bound(*k));
+    for (const Key* k : {&StorescuUidPadding, &StorescuNoHalt, &StorescuAbort, &StorescuInventInstance})
+        f->addRow(bound(*k));
+    for (const Key* k : {&StorescuInventSeries, &StorescuInventStudy, &StorescuInventPatient})
+        f->addRow(fixedLabel(keyCaption(*k)), bound(*k));
+    f->addRow(bound(StorescuDebugMode));
+    return page.done();
+}
+
+QWidget* TPreference::BuildReceivePage()
+{
+    using namespace settings;
+    PageBuilder page;
+    auto* local = named(new QGroupBox, "grpStorescpLocal");
+    caption(local, 523, "+");
+    QFormLayout* l = page.group(local);
+    l->addRow(fixedLabel("AE title"), bound(StorescpAet));
+    l->addRow(label(510), bound(StorescpPortNumber));
+    auto* out = static_cast<QLineEdit*>(bound(StorescpOutputDirectory));
+    l->addRow(label(525), withButton(out, folderButton(out, "btnStorescpOutputDirectory")));
+    l->addRow(bound(StorescpSortInSubdir));
+    caption(bound(StorescpSortInSubdir), 526);
+    l->addRow(label(527), bound(StorescpSortInSubdirPrefix));
+    l->addRow(bound(StorescpRenameOnEoStudy));
+    caption(bound(StorescpRenameOnEoStudy), 529);
+    l->addRow(bound(StorescpAddInPreview));
+    caption(bound(StorescpAddInPreview), 528);
+    QFormLayout* f = page.plain();
+    for (const Key* k : {&StorescpAssociationNegotiationProfile, &StorescpProposeUncompr, &StorescpProposeLittle,
+                         &StorescpPreferBig, &StorescpPreferLossless, &StorescpPreferJpeg8, &StorescpPreferJpeg12,
+                         &StorescpPreferRle, &StorescpPreferJ2kLossless, &StorescpPreferJ2kLossy,
+                         &StorescpPreferDeflated})
+        f->addRow(bound(*k));
+    auto* level = static_cast<QComboBox*>(bound(StorescpPreferDeflatedCompressionLevel));
+    for (int i = 0; i <= 9; ++i)
+        level->addItem(QString::number(i));
+    f->addRow(fixedLabel("compression level"), level);
+    f->addRow(bound(StorescpPreferImplicit));
+    for (const Key* k : {&StorescpDimseTimeout, &StorescpAcseTimeout, &StorescpMaxPdu})
+        f->addRow(fixedLabel(keyCaption(*k)), bound(*k));
+    for (const Key* k : {&StorescpUidPadding, &StorescpDebugMode})
+        f->addRow(bound(*k));
+
+    auto* iso = named(new QGroupBox, "grpStorescpMakeIso");
+    QFormLayout* i = page.group(iso);
+    i->addRow(bound(StorescpMakeIsoOnAssociation));
+    i->addRow(fixedLabel("Medium"), bound(StorescpMakeIsoOnAssociationThreshold));
+    auto* isoFolder = static_cast<QLineEdit*>(bound(StorescpMakeIsoOnAssociationFolder));
+    i->addRow(fixedLabel("ISO folder"), withButton(isoFolder, folderButton(isoFolder, "btnStorescpIsoFolder")));
+    i->addRow(bound(StorescpMakeIsoOnAssociationIncludeDicomdir));
+    i->addRow(bound(StorescpMakeIsoOnAssociationAutorun));
+    i->addRow(fixedLabel("Volume label"), bound(StorescpMakeIsoOnAssociationLabel));
+    i->addRow(fixedLabel("ISO level"), bound(StorescpMakeIsoOnAssociationIsoLevel));
+    i->addRow(fixedLabel("Character set"), bound(StorescpMakeIsoOnAssociationIsoCharset));
+    i->addRow(fixedLabel("ISO format"), bound(StorescpMakeIsoOnAssociationIsoFormat));
+    for (const Key* k : {&StorescpMakeIsoOnAssociationJoliet, &StorescpMakeIsoOnAssociationJolietLongNames,
+                         &StorescpMakeIsoOnAssociationUdf})
+        i->addRow(bound(*k));
+    for (const Key* k : {&StorescpMakeIsoOnAssociationPublisher, &StorescpMakeIsoOnAssociationPreparer,
+                         &StorescpMakeIsoOnAssociationSystem, &StorescpMakeIsoOnAssociationVolumeSet,
+                         &StorescpMakeIsoOnAssociationCopyright, &StorescpMakeIsoOnAssociationAbstract,
+                         &StorescpMakeIsoOnAssociationBibliographic})
+        i->addRow(fixedLabel(keyCaption(*k)), bound(*k));
+    return page.done();
+}
+
+QWidget* TPreference::BuildRetrievePage()
+{
+    using namespace settings;
+    PageBuilder page;
+    auto* local = named(new QGroupBox, "grpMovescuLocal");
+    caption(local, 523, "+");
+    QFormLayout* l = page.group(local);
+    l->addRow(fixedLabel("AE title"), bound(MovescuAet));
+    l->addRow(label(510), bound(MovescuPort));
+    auto* out = static_cast<QLineEdit*>(bound(MovescuOutputDirectory));
+    l->addRow(label(525), withButton(out, folderButton(out, "btnMovescuOutputDirectory")));
+    auto* remote = named(new QGroupBox, "grpMovescuRemote");
+    caption(remote, 524, "+");
+    QFormLayout* r = page.group(remote);
+    r->addRow(fixedLabel("Called AE title"), bound(MovescuAec));
+    r->addRow(fixedLabel("Host"), bound(MovescuPeer));
+    r->addRow(fixedLabel("Port"), bound(MovescuPortNumber));
+    QFormLayout* f = page.plain();
+    for (const Key* k : {&MovescuAssociationNegotiationProfile, &MovescuPreferUncompr, &MovescuPreferLittle,
+                         &MovescuPreferBig, &MovescuPreferLossless, &MovescuPreferJpeg8, &MovescuPreferJpeg12,
+                         &MovescuPreferRle, &MovescuPreferJ2kLossless, &MovescuPreferJ2kLossy, &MovescuPreferImplicit})
+        f->addRow(bound(*k));
+    for (const Key* k : {&MovescuTimeout, &MovescuAcseTimeout, &MovescuDimseTimeout, &MovescuMaxPdu, &MovescuRepeat})
+        f->addRow(fixedLabel(keyCaption(*k)), bound(*k));
+    for (const Key* k : {&MovescuUidPadding, &MovescuAbort, &MovescuDebugMode})
+        f->addRow(bound(*k));
+    return page.done();
+}
+
+// ---- filling -------------------------------------------------------------------------------------------------
+
+void TPreference::FillLog()
+{
+    try {
+        const std::vector<SessionLogRow> rows = ReadSessionLog();
+        m_log->setRowCount(static_cast<int>(rows.size()));
+        for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+            const SessionLogRow& row = rows[static_cast<size_t>(r)];
+            m_log->setItem(r, 0, new QTableWidgetItem(QString::number(row.id)));
+            m_log->setItem(r, 1, new QTableWidgetItem(q(row.opentime)));
+            m_log->setItem(r, 2, new QTableWidgetItem(q(row.closetime)));
+        }
+    } catch (const std::exception& e) {
+        m_messages.error(e.what());
+    }
+}
+
+void TPreference::FillControls()
+{
+    // The lists whose entries come from elsewhere.
+    auto* lang = static_cast<QComboBox*>(Control("cmbLang"));
+    for (int i = 0; i < ConfFile->LanguageCount(); ++i)
+        lang->addItem(q(ConfFile->LanguageName(i)));
+    lang->setCurrentIndex(ConfFile->LanguageIndexOf(m_chosenLanguage));
+    TListItems charsets;
+    FillCharsetCombo(charsets);
+    QStringList levels, formats, media;
+    for (int id = 5028; id <= 5031; ++id)
+        levels << LangQText(id);
+    formats << LangQText(5032) << LangQText(5033);
+    media << LangQText(1032) << LangQText(1033);
+    for (const preferences::Control& c : preferences::Controls()) {
+        auto* box = qobject_cast<QComboBox*>(Control(q(c.name)));
+        if (!box || box->count() > 0)
+            continue;
+        if (c.kind == Kind::MediumList)
+            box->addItems(media);
+        else if (c.name.ends_with("isolevel"))
+            box->addItems(levels);
+        else if (c.name.ends_with("isoformat"))
+            box->addItems(formats);
+        else if (c.name.ends_with("isocharset"))
+            for (const TListItem& item : charsets)
+                box->addItem(q(item.Text));
+        else if (c.key == &settings::VideoCompression)
+            for (const std::string& codec : AviWriter::CodecList()) // FillCompressorList
+                box->addItem(q(codec));
+    }
+
+    // Step 4: every control from its setting.
+    for (const preferences::Control& c : preferences::Controls()) {
+        QWidget* w = Control(q(c.name));
+        const settings::Key& key = *c.key;
+        switch (c.kind) {
+        case Kind::Check:
+            static_cast<QCheckBox*>(w)->setChecked(ConfFile->ReadBool(key));
+            break;
+        case Kind::Text:
+        case Kind::Folder:
+            static_cast<QLineEdit*>(w)->setText(q(ConfFile->ReadText(key)));
+            break;
+        case Kind::Spin:
+            static_cast<QSpinBox*>(w)->setValue(key.form == settings::Stored::Integer
+                                                    ? ConfFile->ReadInteger(key)
+                                                    : textAsInt(ConfFile->ReadText(key), 0));
+            break;
+        case Kind::Slider:
+            static_cast<QSlider*>(w)->setValue(textAsInt(ConfFile->ReadText(key), 80));
+            break;
+        case Kind::ListText: {
+            auto* box = static_cast<QComboBox*>(w);
+            if (&key == &settings::ImagesForPage)
+                box->setCurrentIndex(ConfFile->GetImagesForPageIndex());
+            else
+                box->setCurrentIndex(box->findText(q(ConfFile->ReadText(key)), Qt::MatchExactly | Qt::MatchCaseSensitive));
+            break;
+        }
+        case Kind::ListIndex: {
+            auto* box = static_cast<QComboBox*>(w);
+            const int index = textAsInt(ConfFile->ReadText(key), -1);
+            box->setCurrentIndex(index >= 0 && index < box->count() ? index : -1);
+            break;
+        }
+        case Kind::MediumList: {
+            const std::string stored = ConfFile->ReadText(key);
+            auto it = std::find(m_mediumValues.begin(), m_mediumValues.end(), stored);
+            static_cast<QComboBox*>(w)->setCurrentIndex(it == m_mediumValues.end() ? -1 : int(it - m_mediumValues.begin()));
+            break;
+        }
+        case Kind::Language:
+            break; // filled above
+        case Kind::Timeout: {
+            // Step 7.
+            const int t = textAsInt(ConfFile->GetTimeout(), 0);
+            auto* spin = static_cast<QSpinBox*>(w);
+            m_chkTimeout->setChecked(t >= 1);
+            spin->setMinimum(t >= 1 ? 1 : 0);
+            spin->setValue(t >= 1 ? t : 0);
+            spin->setEnabled(t >= 1);
+            break;
+        }
+        }
+    }
+
+    // Step 5: the archive's figures.
+    const std::string imagesFolder = ImagesFolderPath(ConfFile->GetLocalDbImagesFolder());
+    static_cast<QLineEdit*>(Control("txt_localdb_current_dim"))->setText(QString::number(ArchiveSizeMiB(imagesFolder)));
+    const int64_t free = GetDiskFreeOfPath(AppFolder);
+    m_freeMiB = free < 0 ? 0 : free / 1048576;
+    try {
+        static_cast<QLineEdit*>(Control("txt_localdb_backup_label"))->setText("Backup_" + q(NextBackupMediaId()));
+    } catch (const std::exception& e) {
+        m_messages.error(e.what());
+    }
+
+    // Step 8: the login values.
+    try {
+        m_chkLogin->setChecked(LoginSwitchedOn());
+        m_txtUser->setText(q(ReadSystemValue(SystemColumn::fld02)));
+    } catch (const std::exception& e) {
+        m_messages.error(e.what());
+    }
+    m_loginValues->setEnabled(m_chkLogin->isChecked());
+
+    // Step 9 and the other enabling rules, as the values stand.
+    const auto checked = [this](const char* name) { return static_cast<QCheckBox*>(Control(name))->isChecked(); };
+    for (const char* name : {"txt_storescu_invent_series", "txt_storescu_invent_study", "txt_storescu_invent_patient"})
+        Control(name)->setEnabled(checked("chk_storescu_invent_instance"));
+    Control("txtFileLog")->setEnabled(checked("cbLogFile"));
+    Control("btnDelLog")->setEnabled(checked("cbLogFile"));
+    Control("txtFrameTime")->setEnabled(!checked("chkFrameTime"));
+    Control("txtFlashFramerate")->setEnabled(!checked("chkFlashFramerateDcm"));
+    Control("txt_storescp_deflate_compression_level")->setEnabled(checked("chk_storescp_prefer_deflated"));
+}
+
+void TPreference::FillNetwork()
+{
+    TIPInfo info;
+    for (const std::string& error : info.Errors())
+        m_messages.error(error);
+    m_hostName->setText(q(info.HostName()));
+    for (int a = 0; a < info.AdapterCount(); ++a) {
+        const TAdapter* adapter = info.Adapter(a);
+        for (int i = 0; i < adapter->AddressCount(); ++i) {
+            const std::string address = adapter->Address(i).IpAddress();
+            if (address != "0.0.0.0")
+                m_addresses->addItem(q(address));
+        }
+    }
+}
+
+// The enabling rules and the slider captions.
+void TPreference::ConnectRules()
+{
+    const auto box = [this](const char* name) { return static_cast<QCheckBox*>(Control(name)); };
+    const auto enables = [this, box](const char* check, std::initializer_list<const char*> names, bool inverse) {
+        connect(box(check), &QCheckBox::toggled, this, [this, names = std::vector<const char*>(names), inverse](bool on) {
+            for (const char* name : names)
+                Control(name)->setEnabled(on != inverse);
+        });
+    };
+    enables("cbLogFile", {"txtFileLog", "btnDelLog"}, false);
+    enables("chkTimeout", {"txtTimeout"}, false);
+    enables("chkFrameTime", {"txtFrameTime"}, true);
+    enables("chkFlashFramerateDcm", {"txtFlashFramerate"}, true);
+    enables("chk_storescp_prefer_deflated", {"txt_storescp_deflate_compression_level"}, false);
+    enables("chk_storescu_invent_instance",
+            {"txt_storescu_invent_series", "txt_storescu_invent_study", "txt_storescu_invent_patient"}, false);
+    connect(m_chkLogin, &QCheckBox::toggled, m_loginValues, &QWidget::setEnabled);
+    connect(m_chkTimeout, &QCheckBox::toggled, this, [this](bool on) {
+        auto* spin = static_cast<QSpinBox*>(Control("txtTimeout"));
+        spin->setMinimum(on ? 1 : 0);
+    });
+    // The two backup boxes follow each other.
+    QCheckBox* cd = box("chk_localdb_threshold_active");
+    QCheckBox* iso = box("chk_localdb_threshold_active_iso");
+    connect(cd, &QCheckBox::toggled, iso, &QCheckBox::setChecked);
+    connect(iso, &QCheckBox::toggled, cd, &QCheckBox::setChecked);
+    connect(static_cast<QSlider*>(Control("sldJpegQuality")), &QSlider::valueChanged, this,
+            [this](int v) { ShowSliderCaption(m_jpegGroup, 1071, v); });
+    connect(static_cast<QSlider*>(Control("sldFlashCompQuality")), &QSlider::valueChanged, this,
+            [this](int v) { ShowSliderCaption(m_flashGroup, 1152, v); });
+    connect(static_cast<QComboBox*>(Control("cmbLang")), &QComboBox::currentIndexChanged, this, [this] { cmbLangChange(); });
+    connect(static_cast<QLineEdit*>(Control("txt_localdb_max_dim")), &QLineEdit::editingFinished, this,
+            [this] { txt_localdb_max_dimExit(); });
+}
+
+void TPreference::ShowSliderCaption(QGroupBox* group, int id, int value)
+{
+    group->setTitle(LangQText(id) + " " + QString::number(value));
+}
+
+// ---- captions ------------------------------------------------------------------------------------------------
+
+void TPreference::initLanguageControls()
+{
+    QString title = LangQText(1001).remove('&');
+    if (title.endsWith("..."))
+        title.chop(3);
+    setWindowTitle(title);
+    int node = 0;
+    for (const Caption& c : m_captions) {
+        if (c.id < 0) { // a tree node's caption
+            QTreeWidgetItem* item = nullptr;
+            QTreeWidgetItemIterator it(m_tree);
+            for (int i = 0; *it && i <= node; ++it, ++i)
+                item = *it;
+            if (item)
+                item->setText(0, LangQText(-c.id - 1));
+            ++node;
+            continue;
+        }
+        const QString form = c.form;
+        QString text = LangQText(c.id);
+        if (form == "+")
+            text = " " + text;
+        else if (form == "++")
+            text = " " + text + " ";
+        if (auto* l = qobject_cast<QLabel*>(c.widget))
+            l->setText(text);
+        else if (auto* b = qobject_cast<QAbstractButton*>(c.widget))
+            b->setText(text);
+        else if (auto* g = qobject_cast<QGroupBox*>(c.widget))
+            g->setTitle(text);
+    }
+    ShowSliderCaption(m_jpegGroup, 1071, static_cast<QSlider*>(Control("sldJpegQuality"))->value());
+    ShowSliderCaption(m_flashGroup, 1152, static_cast<QSlider*>(Control("sldFlashCompQuality"))->value());
+    m_freeSpace->setText("(" + LangQText(1036) + " " + QString::number(m_freeMiB) + " MiB)");
+}
+
+bool TPreference::event(QEvent* e)
+{
+    if (e->type() == QEvent::WindowActivate)
+        initLanguageControls();
+    return QDialog::event(e);
+}
+
+// ---- the user's actions ----------------------------------------------------------------------------------------
+
+QWidget* TPreference::Control(const QString& name) const
+{
+    auto it = m_controls.find(name);
+    return it == m_controls.end() ? nullptr : it->second;
+}
+
+QString TPreference::ControlText(const preferences::Control& c) const
+{
+    QWidget* w = Control(q(c.name));
+    if (auto* b = qobject_cast<QCheckBox*>(w))
+        return b->isChecked() ? "1" : "0";
+    if (auto* t = qobject_cast<QLineEdit*>(w))
+        return t->text();
+    if (auto* s = qobject_cast<QSpinBox*>(w))
+        return QString::number(s->value());
+    if (auto* s = qobject_cast<QSlider*>(w))
+        return QString::number(s->value());
+    if (auto* l = qobject_cast<QComboBox*>(w))
+        return l->currentIndex() < 0 ? QString() : l->currentText();
+    return {};
+}
+
+bool TPreference::SetControlText(const preferences::Control& c, const QString& value)
+{
+    QWidget* w = Control(q(c.name));
+    if (auto* b = qobject_cast<QCheckBox*>(w)) {
+        if (value != "1" && value != "0")
+            return false;
+        if (b->isChecked() != (value == "1"))
+            b->click();
+        return true;
+    }
+    if (auto* t = qobject_cast<QLineEdit*>(w)) {
+        t->setText(value);
+        emit t->editingFinished();
+        return true;
+    }
+    bool ok = false;
+    const int n = value.toInt(&ok);
+    if (auto* s = qobject_cast<QSpinBox*>(w)) {
+        if (!ok || n < s->minimum() || n > s->maximum())
+            return false;
+        s->setValue(n);
+        return true;
+    }
+    if (auto* s = qobject_cast<QSlider*>(w)) {
+        if (!ok || n < s->minimum() || n > s->maximum())
+            return false;
+        s->setValue(n);
+        return true;
+    }
+    if (auto* l = qobject_cast<QComboBox*>(w)) {
+        const int index = l->findText(value, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (index < 0)
+            return false;
+        l->setCurrentIndex(index);
+        return true;
+    }
+    return false;
+}
+
+void TPreference::tvPreferenceChange(QTreeWidgetItem* node)
+{
+    if (!node)
+        return;
+    const int n = node->data(0, Qt::UserRole).toInt();
+    if (n < 3) {
+        m_pages->setCurrentIndex(n);
+    } else {
+        m_pages->setCurrentWidget(m_networkPanel);
+        m_networkPages->setCurrentIndex(n - 3);
+    }
+}
+
+void TPreference::cmbLangChange()
+{
+    auto* lang = static_cast<QComboBox*>(Control("cmbLang"));
+    if (lang->currentIndex() >= 0)
+        m_chosenLanguage = ConfFile->LanguageIdOf(lang->currentText().toStdString());
+}
+
+void TPreference::txt_localdb_max_dimExit()
+{
+    if (m_checkingMaxDim)
+        return;
+    m_checkingMaxDim = true;
+    auto* box = static_cast<QLineEdit*>(Control("txt_localdb_max_dim"));
+    const std::string text = box->text().toStdString();
+    int32_t maximum = 0;
+    if (!TryParseInt32(TrimText(text), maximum)) {
+        m_messages.error(ConversionError::notInteger(text).what());
+        box->setFocus();
+    } else {
+        const std::string images = ImagesFolderPath(ConfFile->GetLocalDbImagesFolder());
+        const int64_t free = GetDiskFreeOfPath(images);
+        if (free >= 0 && maximum > free / 1048576) {
+            m_messages.show(MessageKind::Information, ConfFile->LangText(1037), QApplication::applicationName().toStdString());
+            box->setFocus();
+        }
+    }
+    m_checkingMaxDim = false;
+}
+
+void TPreference::btnPwdClick()
+{
+    try {
+        const std::string newPassword = m_txtNewPwd->text().toStdString();
+        if (TrimText(newPassword).empty()) {
+            m_messages.warning(ConfFile->LangText(1060));
+            m_txtOldPwd->setFocus();
+            return;
+        }
+        if (m_txtOldPwd->text().toStdString() != ReadSystemValue(SystemColumn::fld03)) {
+            m_messages.warning(ConfFile->LangText(1059));
+            return;
+        }
+        WriteSystemValue(SystemColumn::fld03, newPassword);
+        m_txtOldPwd->clear();
+        m_txtNewPwd->clear();
+    } catch (const std::exception& e) {
+        m_messages.error(e.what());
+    }
+}
+
+void TPreference::ChooseFolder(QLineEdit* box)
+{
+    const QString start = "/";
+    QString chosen = folderAnswer() ? folderAnswer()(start)
+                                    : QFileDialog::getExistingDirectory(this, QString(), start);
+    if (chosen.isEmpty())
+        return;
+    box->setText(q(ConfFile->ToRelativePath(AddTrailingBackslash(chosen.toStdString()))));
+}
+
+void TPreference::ChooseWaveFile()
+{
+    FileDialogRequest request;
+    request.mode = FileDialogRequest::Mode::Open;
+    request.filters = {FileFilter("Wave Files", "*.wav")};
+    const QStringList chosen = AskForFiles(this, request);
+    if (!chosen.isEmpty())
+        static_cast<QLineEdit*>(Control("txtWaveFile"))->setText(q(ConfFile->ToRelativePath(chosen.front().toStdString())));
+}
+
+void TPreference::WriteControl(const preferences::Control& c)
+{
+    QWidget* w = Control(q(c.name));
+    const settings::Key& key = *c.key;
+    switch (c.kind) {
+    case Kind::Check:
+        ConfFile->WriteBool(key, static_cast<QCheckBox*>(w)->isChecked());
+        break;
+    case Kind::Text:
+    case Kind::Folder: {
+        const std::string text = static_cast<QLineEdit*>(w)->text().toStdString();
+        if (&key == &settings::LocalDbMaxDim && TrimText(text).empty())
+            break; // no maximum given: the stored one stays
+        ConfFile->WriteText(key, text);
+        break;
+    }
+    case Kind::Spin: {
+        const int value = static_cast<QSpinBox*>(w)->value();
+        if (key.form == settings::Stored::Integer)
+            ConfFile->WriteInteger(key, value);
+        else
+            ConfFile->WriteText(key, std::to_string(value));
+        break;
+    }
+    case Kind::Slider:
+        ConfFile->WriteText(key, std::to_string(static_cast<QSlider*>(w)->value()));
+        break;
+    case Kind::ListText: {
+        auto* box = static_cast<QComboBox*>(w);
+        if (box->currentIndex() >= 0)
+            ConfFile->WriteText(key, box->currentText().toStdString());
+        break;
+    }
+    case Kind::ListIndex: {
+        auto* box = static_cast<QComboBox*>(w);
+        if (box->currentIndex() >= 0)
+            ConfFile->WriteText(key, std::to_string(box->currentIndex()));
+        break;
+    }
+    case Kind::MediumList: {
+        const int index = static_cast<QComboBox*>(w)->currentIndex();
+        if (index >= 0 && index < static_cast<int>(m_mediumValues.size()))
+            ConfFile->WriteText(key, m_mediumValues[static_cast<size_t>(index)]);
+        break;
+    }
+    case Kind::Language:
+        break; // written first
+    case Kind::Timeout:
+        ConfFile->WriteText(key, m_chkTimeout->isChecked() ? std::to_string(static_cast<QSpinBox*>(w)->value()) : "0");
+        break;
+    }
+}
+
+bool TPreference::btnApplyClick()
+{
+    try {
+        // A value that cannot be converted stops everything before anything is written.
+        auto* maxDim = static_cast<QLineEdit*>(Control("txt_localdb_max_dim"));
+        const std::string maxText = maxDim->text().toStdString();
+        int32_t maximum = 0;
+        if (!TrimText(maxText).empty() && !TryParseInt32(maxText, maximum)) {
+            m_messages.error(ConversionError::notInteger(maxText).what());
+            m_pages->setCurrentIndex(1);
+            maxDim->setFocus();
+            return false;
+        }
+        // Step 1: the language.
+        ConfFile->SetLang(m_chosenLanguage);
+        initLanguageControls();
+        // Step 2: the temporary folder must not be one the program keeps.
+        const std::string temp = AddTrailingBackslash(
+            ConfFile->ToAbsolutePath(static_cast<QLineEdit*>(Control("txtTemporaryFolder"))->text().toStdString()));
+        if (temp == AppFolder || IsGuardedFolder(temp)) {
+            m_messages.warning(ConfFile->LangText(1052));
+            return true;
+        }
+        // Step 3: every control, page by page; the login values after the general page.
+        bool loginWritten = false;
+        for (const preferences::Control& c : preferences::Controls()) {
+            if (c.page != preferences::Page::General && !loginWritten) {
+                loginWritten = true;
+                WriteSystemValue(SystemColumn::fld01, m_chkLogin->isChecked() ? "1" : "0");
+                const std::string user(TrimText(m_txtUser->text().toStdString()));
+                if (!user.empty())
+                    WriteSystemValue(SystemColumn::fld02, user);
+            }
+            WriteControl(c);
+        }
+    } catch (const std::exception& e) {
+        m_messages.error(e.what());
+    }
+    return true;
+}
+
+void TPreference::btnOKClick()
+{
+    if (btnApplyClick())
+        close();
+}
+
+void TPreference::btnCloseClick()
+{
+    close();
+}
+
+QString TPreference::HostName() const
+{
+    return m_hostName->text();
+}
+
+QStringList TPreference::Addresses() const
+{
+    QStringList list;
+    for (int i = 0; i < m_addresses->count(); ++i)
+        list << m_addresses->item(i)->text();
+    return list;
+}
+
+std::vector<std::pair<QString, QString>> TPreference::LogRows() const
+{
+    std::vector<std::pair<QString, QString>> rows;
+    for (int r = 0; r < m_log->rowCount(); ++r)
+        rows.emplace_back(m_log->item(r, 1)->text(), m_log->item(r, 2)->text());
+    return rows;
+}
