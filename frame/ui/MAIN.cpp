@@ -71,7 +71,11 @@ void TMainForm::FormCreate()
     m_helpFile = AppFolder + ConfFile->LangText(4006);
     // Print queue.
     EmptyFolder(ConfFile->ToAbsolutePath(ConfFile->GetTemporaryFolder())); // what cannot go stays
-    // Archive-size check of the automatic backup.
+    try { // the archive-size check of the automatic backup
+        m_backupStartedAtStart = CheckArchiveThreshold();
+    } catch (const std::exception& e) {
+        Messages().error(e.what());
+    }
     OpenImageCount = 0;
     BuildMruMenu();
 }

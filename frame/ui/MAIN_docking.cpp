@@ -114,7 +114,8 @@ QWidget* TMainForm::MakeToolWindow(ToolWindow kind)
         editor->SetUrlOpener([this](const QUrl& url) { return m_openUrl(url); });
         return editor;
     }
-    case ToolWindow::Database:          // TDatabase, the archive search
+    case ToolWindow::Database:
+        return MakeDatabaseWindow();
     case ToolWindow::NetDicom:          // TNetDicomWindow
     case ToolWindow::GraphicFilters:    // TGraphicFilters, for the active image or none
     case ToolWindow::Echocardiographic: // TEchocardiographic, for the active image or none

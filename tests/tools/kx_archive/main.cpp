@@ -3,6 +3,12 @@
 //                                     the image id, 0 for a duplicate, -1 for a file that gave no header
 // kx_archive FOLDER find VALUE       prints the image id of the first attribute with that value, or -1
 // kx_archive FOLDER delete ID        deletes the image with that id from the archive and prints 0
+// kx_archive FOLDER search GGGG,EEEE OP VALUE...
+//                                    searches the archive with one filter per triple: prints "HITS n", then each
+//                                    name of the result list; "failed: reason" and exit code 1 when the search is
+//                                    refused. A backup medium asked for is answered Cancel.
+// kx_archive FOLDER backup-select    chooses the images of the next backup medium and prints each name
+// kx_archive FOLDER backup-mark      records the chosen images as the next medium and prints "MEDIUM n"
 // FOLDER is the program folder: its conf.ini and KX_Viewer.s3db; the command lines go to FOLDER/kx_archive.log.
 // Errors go to standard error with exit code 1; a wrong command line gives exit code 2.
 #include "archive/core/uLocalDB.h"
@@ -20,7 +26,8 @@ namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: kx_archive FOLDER import FILE... | find VALUE | delete ID\n");
+    std::fprintf(stderr, "usage: kx_archive FOLDER import FILE... | find VALUE | delete ID | "
+                         "search GGGG,EEEE OP VALUE... | backup-select | backup-mark\n");
     return 2;
 }
 
@@ -48,6 +55,40 @@ int deleteImage(TLocalDB& db, const std::string& idText)
     return 0;
 }
 
+int search(TLocalDB& db, const std::vector<std::string>& args)
+{
+    if (args.empty() || args.size() % 3 != 0)
+        return usage();
+    db.ClearFilters();
+    for (size_t i = 0; i < args.size(); i += 3)
+        db.AddFilter(TagGroup(args[i]), TagElement(args[i]), args[i + 1], args[i + 2]);
+    db.Retriever = [](const std::string&, const std::string&, int32_t) { return TRetrieveAnswer{}; };
+    int32_t hits = 0;
+    try {
+        hits = db.Search();
+    } catch (const std::exception& e) {
+        std::printf("failed: %s\n", e.what());
+        return 1;
+    }
+    std::printf("HITS %d\n", hits);
+    for (const std::string& name : db.Results())
+        std::printf("%s\n", name.c_str());
+    return 0;
+}
+
+int backupMark(TLocalDB& db)
+{
+    std::string next = db.GetNextMediaId();
+    int32_t medium = 0;
+    if (!TryParseInt32(next, medium)) {
+        std::printf("failed: the archive has no system row\n");
+        return 1;
+    }
+    db.MarkBackupDone(medium);
+    std::printf("MEDIUM %d\n", medium);
+    return 0;
+}
+
 int runCommand(const std::string& command, const std::vector<std::string>& args)
 {
     TLocalDB db(ConfFile->GetLocalDbImagesFolder(), "KX_Viewer.s3db");
@@ -64,6 +105,17 @@ int runCommand(const std::string& command, const std::vector<std::string>& args)
     }
     if (command == "delete" && args.size() == 1)
         return deleteImage(db, args[0]);
+    if (command == "search")
+        return search(db, args);
+    if (command == "backup-select" && args.empty()) {
+        std::vector<std::string> names;
+        db.SelectBackupFiles(names);
+        for (const std::string& name : names)
+            std::printf("%s\n", name.c_str());
+        return 0;
+    }
+    if (command == "backup-mark" && args.empty())
+        return backupMark(db);
     return usage();
 }
 
