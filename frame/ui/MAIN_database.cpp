@@ -5,6 +5,7 @@
 #include "archive/ui/uDatabase.h"
 #include "archive/ui/uDicomDictionary.h"
 #include "archive/ui/uMediaBurnForm.h"
+#include "archive/ui/uNetDicomWindow.h"
 #include "frame/core/ConversionError.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
@@ -84,6 +85,13 @@ bool TMainForm::CheckArchiveThreshold()
     return burn->StartAutomaticRun(run, m_localDb->GetImagesFolderPath(), names);
 }
 
-void TMainForm::RemotePatientSearch(const std::string&, const std::string&)
+// The archive search has sent WM_SHOW_NET_DICOM: the network window is shown.
+void TMainForm::RemotePatientSearch(const std::string& patientName, const std::string& patientId)
 {
+    auto* network = qobject_cast<TNetDicomWindow*>(FindToolWindow(ToolWindow::NetDicom));
+    if (!network)
+        return;
+    network->ResetQueryFilters();
+    network->SetPatientFilter(patientName, patientId);
+    network->actToolBarQRAutoExecute();
 }

@@ -107,6 +107,8 @@ QWidget* TMainForm::MakeToolWindow(ToolWindow kind)
         return new TDrawingChronology(this);
     case ToolWindow::Preview:
         return new TPreview(Messages(), LocalDB(), this);
+    case ToolWindow::NetDicom:
+        return MakeNetDicomWindow();
     case ToolWindow::DataDictionary:
         return new TDicomDictionary(Messages(), nullptr, this);
     case ToolWindow::VideoEditor: {
@@ -116,7 +118,6 @@ QWidget* TMainForm::MakeToolWindow(ToolWindow kind)
     }
     case ToolWindow::Database:
         return MakeDatabaseWindow();
-    case ToolWindow::NetDicom:          // TNetDicomWindow
     case ToolWindow::GraphicFilters:    // TGraphicFilters, for the active image or none
     case ToolWindow::Echocardiographic: // TEchocardiographic, for the active image or none
     case ToolWindow::CalibrationX:      // TCalibrationX, for the active image
