@@ -30,8 +30,7 @@ namespace {
 int usage()
 {
     std::fprintf(stderr, "usage: kx_archive FOLDER import [-jN] FILE... | find VALUE | delete ID | "
-                         "search GGGG,EEEE OP VALUE... | backup-select | backup-mark
-");
+                         "search GGGG,EEEE OP VALUE... | backup-select | backup-mark\n");
     return 2;
 }
 
