@@ -37,7 +37,7 @@ TEST(ArchiveRemoteSearch, ThePatientIsQueriedOnTheNodeWhateverTheLocalHits)
     ASSERT_FALSE(p.jobs.empty());
     EXPECT_EQ(p.jobs.front(), "QUERY qpatient");
     ASSERT_FALSE(p.window->QueryTree().Nodes().empty());
-    EXPECT_THAT(p.window->QueryTree().Nodes().front()->caption, testing::HasSubstr("Rossi^Mario"));
+    EXPECT_THAT(p.window->QueryTree().Nodes().front()->caption, testing::HasSubstr("Rossi Mario"));
     EXPECT_TRUE(p.window->isVisible());
     EXPECT_TRUE(p.messages.messages.empty()) << p.messages.texts().front();
 
@@ -47,5 +47,5 @@ TEST(ArchiveRemoteSearch, ThePatientIsQueriedOnTheNodeWhateverTheLocalHits)
     search->actToolBarSearch->trigger();
     ASSERT_TRUE(p.waitIdle());
     ASSERT_FALSE(p.window->QueryTree().Nodes().empty());
-    EXPECT_THAT(p.window->QueryTree().Nodes().front()->caption, testing::HasSubstr("Bianchi^Luca"));
+    EXPECT_THAT(p.window->QueryTree().Nodes().front()->caption, testing::HasSubstr("Bianchi Luca"));
 }
