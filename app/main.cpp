@@ -1,4 +1,5 @@
 // KX_Viewer: the program block.
+#include "archive/ui/uBatchConverter.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "frame/ui/MAIN.h"
@@ -64,7 +65,8 @@ int main(int argc, char** argv)
     TMainForm mainForm;
     if (mainForm.LoginLeft()) // the user left the login box: the program ends before the window shows
         return 0;
-    // The batch converter window, hidden until used.
+    // The batch converter window, hidden until used; the main window owns it.
+    new TBatchConverter(mainForm.Messages(), &mainForm);
     closeOnStopSignals(app, mainForm);
     mainForm.show();
     return QApplication::exec();

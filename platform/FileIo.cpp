@@ -6,6 +6,9 @@
 #include <fstream>
 #include <sstream>
 #include <system_error>
+#include <vector>
+
+#include <sys/stat.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -39,13 +42,15 @@ static bool failedToCreate(std::string& error, const std::string& path, int code
     return false;
 }
 
-bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes, std::string& error)
+namespace {
+
+// A new file of our own beside `target`, made like any new file of the user (0666 less the umask): its
+// descriptor and name; -1 with errno set when none can be made.
+int createTemporaryBeside(const std::string& target, std::string& temp)
 {
     static std::atomic<unsigned> counter{0};
-    const std::filesystem::path target(path);
-    const std::string folder = target.has_parent_path() ? target.parent_path().string() : std::string(".");
-    // A name of our own beside the target, made like any new file of the user (0666 less the umask).
-    std::string temp;
+    const std::filesystem::path path(target);
+    const std::string folder = path.has_parent_path() ? path.parent_path().string() : std::string(".");
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temp = folder + "/.kx-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
@@ -53,22 +58,78 @@ bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes
         if (fd < 0 && errno != EEXIST)
             break;
     }
-    if (fd < 0)
-        return failedToCreate(error, path, errno);
-    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
-    int code = ok ? 0 : errno;
+    return fd;
+}
+
+// Syncs and closes the temporary file that `write` filled and renames it over `target`; on any failure the
+// temporary file goes and the system's error code comes back (0: done).
+template <typename Write>
+int finishTemporary(int fd, const std::string& temp, const std::string& target, Write&& write)
+{
+    bool ok = write(fd) && ::fsync(fd) == 0;
+    int code = ok ? 0 : (errno != 0 ? errno : EIO);
     if (::close(fd) != 0 && ok) {
         ok = false;
         code = errno;
     }
-    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
+    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
         ok = false;
         code = errno;
     }
-    if (!ok) {
+    if (!ok)
         ::unlink(temp.c_str());
-        return failedToCreate(error, path, code);
+    return code;
+}
+
+} // namespace
+
+bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes, std::string& error)
+{
+    std::string temp;
+    const int fd = createTemporaryBeside(path, temp);
+    if (fd < 0)
+        return failedToCreate(error, path, errno);
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    const int code = finishTemporary(fd, temp, path, [&](int out) { return WriteAll(out, text); });
+    return code == 0 || failedToCreate(error, path, code);
+}
+
+bool CopyFileAtomically(const std::string& from, const std::string& to, std::string& error)
+{
+    auto failed = [&](int code) {
+        error = "Cannot copy \"" + from + "\" to \"" + to + "\". " + std::system_category().message(code);
+        return false;
+    };
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return failed(errno);
+    struct stat st {};
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int code = S_ISDIR(st.st_mode) ? EISDIR : (errno != 0 ? errno : EINVAL);
+        ::close(in);
+        return failed(code);
     }
-    return true;
+    std::string temp;
+    const int out = createTemporaryBeside(to, temp);
+    if (out < 0) {
+        const int code = errno;
+        ::close(in);
+        return failed(code);
+    }
+    const int code = finishTemporary(out, temp, to, [in](int fd) {
+        std::vector<char> buffer(1 << 16);
+        for (;;) {
+            const ssize_t n = ::read(in, buffer.data(), buffer.size());
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return false;
+            if (n == 0)
+                return true;
+            if (!WriteAll(fd, std::string_view(buffer.data(), static_cast<size_t>(n))))
+                return false;
+        }
+    });
+    ::close(in);
+    return code == 0 || failed(code);
 }

@@ -1,6 +1,7 @@
 #pragma once
-// Whole files in and out: reading a file at once and writing every byte to a descriptor. What the settings
-// file, the log file and the build tool share.
+// Whole files in and out: reading a file at once, writing every byte to a descriptor, and replacing a file
+// only once its new content is complete. What the settings file, the log file, the build tool, the archive
+// and the file organizer share.
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -18,3 +19,9 @@ bool WriteAll(int fd, std::string_view bytes);
 // renamed over the target, so the target is either the complete new file or left as it was, and nothing is
 // left behind when writing fails. False with "Cannot create file "PATH". " and the system's reason in `error`.
 bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes, std::string& error);
+
+// Copies the file `from` to `to`: under a temporary name in the target's folder, synced, then renamed over the
+// target, so an existing target is either replaced by the whole copy or left as it was, and nothing is left
+// behind when copying fails (a full disk, a source that cannot be read). The copy is a new file of the user
+// (0666 less the umask). False with "Cannot copy "FROM" to "TO". " and the system's reason in `error`.
+bool CopyFileAtomically(const std::string& from, const std::string& to, std::string& error);

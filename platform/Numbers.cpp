@@ -187,3 +187,8 @@ std::string FormatFixedPrecision(double x, int precision, int decimals)
         s += (shown == 0 ? "." : "") + std::string(decimals - shown, '0');
     return s;
 }
+
+std::string FormatSevenDigits(double x)
+{
+    return FormatFixedPrecision(x, 7, 7);
+}

@@ -31,3 +31,6 @@ std::string FormatGeneral(double x, int precision = 15);
 // digits ("123.456" with 4 and 2 gives "123.50"); a value with more integer digits than `precision` is
 // written in FormatGeneral's exponent form ("1.235E5").
 std::string FormatFixedPrecision(double x, int precision, int decimals);
+// A real as the archive keeps it and the calibration edits show it: rounded to at most seven significant
+// digits and seven decimals, in fixed notation with seven decimals ("0.2500000", "123.4568000").
+std::string FormatSevenDigits(double x);

@@ -6,6 +6,7 @@
 #include "frame/core/uFunctions.h"
 #include "platform/ProcessRunner.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <unistd.h>
@@ -17,6 +18,7 @@ namespace {
 // The marker line of dcmmkdir's list of the files it left out; each name follows on a line of its own.
 constexpr std::string_view kLeftOutMarker = "file(s) cannot be added to DICOMDIR:";
 constexpr std::string_view kLeftOutItem = "W:   ";
+constexpr std::string_view kNoGoodFiles = "no good files: DICOMDIR not created";
 
 std::string absolutePath(const std::string& path)
 {
@@ -49,15 +51,34 @@ std::vector<std::string> DcmmkdirLeftOut(const std::vector<std::string>& output)
 {
     std::vector<std::string> names;
     bool inList = false;
+    bool listed = false;
+    bool noneGood = false;
     for (const std::string& line : output) {
         if (line.find(kLeftOutMarker) != std::string::npos) {
-            inList = true;
+            inList = listed = true;
             continue;
         }
+        noneGood = noneGood || line.find(kNoGoodFiles) != std::string::npos;
         if (inList && line.size() > kLeftOutItem.size() && line.compare(0, kLeftOutItem.size(), kLeftOutItem) == 0)
             names.push_back(line.substr(kLeftOutItem.size()));
         else
             inList = false;
+    }
+    if (listed || !noneGood)
+        return names;
+    // No file went in, and dcmmkdir lists none: the files its error lines name, each once.
+    for (const std::string& line : output) {
+        if (!line.starts_with("E: "))
+            continue;
+        for (std::string_view marker : {std::string_view("in filename: "), std::string_view("reading file: ")}) {
+            const size_t at = line.rfind(marker);
+            if (at == std::string::npos)
+                continue;
+            std::string name = line.substr(at + marker.size());
+            if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end())
+                names.push_back(std::move(name));
+            break;
+        }
     }
     return names;
 }

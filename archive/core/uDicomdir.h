@@ -59,5 +59,6 @@ private:
 std::string DicomdirXmlPath(const std::string& dicomdirPath);
 
 // The names of the files dcmmkdir reports it could not add, in its order: the lines after its
-// "W: N file(s) cannot be added to DICOMDIR:" line.
+// "W: N file(s) cannot be added to DICOMDIR:" line. When no file went in ("no good files"), dcmmkdir lists
+// none: the files its error lines name ("... in filename: NAME", "... reading file: NAME"), each once.
 std::vector<std::string> DcmmkdirLeftOut(const std::vector<std::string>& output);

@@ -4,6 +4,7 @@
 #include "frame/core/LogFile.h"
 #include "frame/core/uDicomObject.h"
 #include "frame/core/uFunctions.h"
+#include "platform/FileIo.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -36,19 +37,16 @@ std::string fileNameOf(const std::string& path)
     return fs::path(path).filename().string();
 }
 
-// Copies through a hidden temporary file, so that a failed copy (a full disk) never leaves a cut file in place
-// of an archived one. Failures are silent: the import goes on without its copy.
+// Copies through a temporary file and a rename, so that a failed copy (a full disk) never leaves a cut file in
+// place of an archived one. Failures are silent: the import goes on without its copy.
 void copyIntoArchive(const std::string& from, const std::string& folder, const std::string& name)
 {
     std::error_code ec;
-    std::string to = folder + name;
+    const std::string to = folder + name;
     if (fs::equivalent(from, to, ec))
         return; // the archived file itself
-    std::string part = folder + "." + name + ".part";
-    if (fs::copy_file(from, part, fs::copy_options::overwrite_existing, ec))
-        fs::rename(part, to, ec);
-    if (ec)
-        fs::remove(part, ec);
+    std::string error;
+    CopyFileAtomically(from, to, error);
 }
 
 const char* const kInsertAttribute =

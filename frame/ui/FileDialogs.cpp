@@ -52,11 +52,16 @@ QStringList AskForFiles(QWidget* parent, const FileDialogRequest& request)
                 const QString suffix = suffixOf(filter);
                 dialog.setDefaultSuffix(suffix.isEmpty() ? request.defaultSuffix : suffix);
             });
+        } else if (request.mode == FileDialogRequest::Mode::Folder) {
+            dialog.setFileMode(QFileDialog::Directory);
+            dialog.setOption(QFileDialog::ShowDirsOnly);
         } else {
             dialog.setFileMode(request.mode == FileDialogRequest::Mode::OpenMany ? QFileDialog::ExistingFiles
                                                                                  : QFileDialog::ExistingFile);
         }
-        if (!request.proposedName.isEmpty())
+        if (request.mode == FileDialogRequest::Mode::Folder)
+            dialog.setDirectory(request.proposedName);
+        else if (!request.proposedName.isEmpty())
             dialog.selectFile(request.proposedName);
         if (dialog.exec() == QDialog::Accepted)
             files = dialog.selectedFiles();
@@ -64,6 +69,12 @@ QStringList AskForFiles(QWidget* parent, const FileDialogRequest& request)
     if (request.mode == FileDialogRequest::Mode::Save && !files.isEmpty())
         files = {withSuffix(files.front(), request.defaultSuffix)};
     return files;
+}
+
+QString AskForFolder(QWidget* parent, const QString& startFolder)
+{
+    const QStringList chosen = AskForFiles(parent, {FileDialogRequest::Mode::Folder, {}, 0, {}, startFolder});
+    return chosen.isEmpty() ? QString() : chosen.front();
 }
 
 void SetFileDialogAnswer(FileDialogAnswer answer)

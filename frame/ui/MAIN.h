@@ -5,6 +5,7 @@
 // It is the hub of the window messages (uMessages): while it exists it is the main message receiver, and it
 // handles each message through one table of its own (MAIN_messages.cpp).
 #include "frame/core/uMessages.h"
+#include "imageview/engine/uCalibration.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -225,6 +226,27 @@ public:
     // window's automatic run, with the settings of the Storescp section.
     void NetworkDiscRun(const std::string& folder, const std::vector<std::string>& names);
     // --- end of DICOM network window ---------------------------------------------------------------------------
+    // --- rulers and calibrations (MAIN_calibration.cpp) ----------------------------------------------------
+    // The header rows of an image window's header editor (the first editor captioned with its path); none
+    // when it has none.
+    HeaderTagRows HeaderRowsOf(const TDicomImage& image) const;
+    // Opening a file: its header editor's scan lists the image's ultrasound regions; then, with
+    // USRegionCalibrationOpen on and a file that is no picture, the largest region calibrates the image and
+    // its rulers (a file without a region keeps the pixel size of its header).
+    void ScanRegionsOf(TDicomImage& image);
+    void CalibrateOpenedImage(TDicomImage& image, const std::string& path);
+
+private:
+    template <class F>
+    void CalibrationGuarded(F&& work);
+    QWidget* MakeCalibrationWindow(ToolWindow kind);
+    static void WMHeaderUsRegion(TMainForm& form, intptr_t spatialFormat);
+    void WMCalibrationGet();
+    void WMCalibrationApplied();
+    void FollowActiveCalibration(TDicomImage& image);
+    void StepRegion(int step);
+    QPointer<TDicomImage> m_regionScanTarget; // the image whose header is being scanned
+    // --- end of rulers and calibrations ---------------------------------------------------------------------
 
 protected:
     void closeEvent(QCloseEvent* event) override;

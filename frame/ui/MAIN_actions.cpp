@@ -223,8 +223,7 @@ void TMainForm::actMenuOpenDicomEditorExecute()
         ShowDocked(editor);
 }
 
-void TMainForm::actOrganizeFilesExecute() {}   // TOrganize, the file organizer, shown modally
-void TMainForm::actBatchConverterExecute() {}  // TBatchConverter, shown modally
+// actOrganizeFilesExecute and actBatchConverterExecute: MAIN_organize.cpp (TOrganize, TBatchConverter, modal)
 void TMainForm::menuFilePreferenceClick() {}   // TPreference, the preferences dialog (not modal)
 
 // ---- View ------------------------------------------------------------------------------------------------
@@ -339,7 +338,7 @@ void TMainForm::actToolsInsDBExecute() {}
 void TMainForm::actToolsDelDBExecute() {}
 void TMainForm::actToolsInfoExecute() { ImageCommand(&TDicomImage::ToggleControlsPanel); }
 void TMainForm::actToolsRulerExecute() { ImageCommand(&TDicomImage::ToggleRulers); }
-void TMainForm::actToolsCalibrationExecute() {} // TCalibrationX, toggled, made for the active image
+// actToolsCalibrationExecute: MAIN_calibration.cpp
 
 void TMainForm::actToolsEchocardiographicExecute() { NewToolWindow(ToolWindow::Echocardiographic); } // TEchocardiographic
 
@@ -398,12 +397,7 @@ void TMainForm::actToolsStandardDrawingChronologyExecute()
         ConfFile->SetLoadDrawingChronology(t == Toggled::Shown);
 }
 
-// ---- Ultrasound regions: the calibration of the active image ------------------------------------------------
-
-void TMainForm::actUSRegionCalibrationNextExecute() {}
-void TMainForm::actUSRegionCalibrationPreviousExecute() {}
-void TMainForm::actUSRegionCalibrationInfoExecute() {}  // a new TUSRegionCalibrationInfo, docked
-void TMainForm::actUSRegionCalibrationCopyExecute() {}  // TCalibrationX copies the chosen region
+// Ultrasound regions, the calibration of the active image: MAIN_calibration.cpp
 
 // ---- Print queue: TPrintQueue ------------------------------------------------------------------------------
 

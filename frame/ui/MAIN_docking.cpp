@@ -116,12 +116,13 @@ QWidget* TMainForm::MakeToolWindow(ToolWindow kind)
         editor->SetUrlOpener([this](const QUrl& url) { return m_openUrl(url); });
         return editor;
     }
+    case ToolWindow::CalibrationX: // TCalibrationX, for the active image
+    case ToolWindow::USRegionInfo: // TUSRegionCalibrationInfo
+        return MakeCalibrationWindow(kind);
     case ToolWindow::Database:
         return MakeDatabaseWindow();
     case ToolWindow::GraphicFilters:    // TGraphicFilters, for the active image or none
     case ToolWindow::Echocardiographic: // TEchocardiographic, for the active image or none
-    case ToolWindow::CalibrationX:      // TCalibrationX, for the active image
-    case ToolWindow::USRegionInfo:      // TUSRegionCalibrationInfo
     case ToolWindow::Count:
         break;
     }

@@ -247,4 +247,4 @@ void TMainForm::BuildRegionMenu(const std::vector<std::string>& regionNames)
     }
 }
 
-void TMainForm::RegionMenuClick(int position) {} // TCalibration of the active image selects the region
+// RegionMenuClick: MAIN_calibration.cpp

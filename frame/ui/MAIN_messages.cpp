@@ -79,12 +79,12 @@ const TMainForm::MessageRow TMainForm::kMessageTable[] = {
     {WM_IMAGE_MOUSE_LEAVE, &TMainForm::WMImageMouseLeave},
     // WM_IMAGE_SLICE_CHANGED: the frame slider of TEchocardiographic.
     {WM_HEADER_MODALITY, nullptr}, // handled: nothing to do
-    // WM_HEADER_US_REGION: the spatial-format name of wParam joins the active image's Calibration.RegionNames.
+    {WM_HEADER_US_REGION, nullptr, &TMainForm::WMHeaderUsRegion},
     {WM_OPEN_IN_EDITOR, &TMainForm::WMOpenInEditor},
     {WM_PREVIEW_ADDED, &TMainForm::WMPreviewChanged},
     {WM_PREVIEW_REMOVED, &TMainForm::WMPreviewChanged},
-    // WM_CALIBRATION_GET: TCalibrationX.SetMeasuredDistance with the active image's DCMlineMM.
-    // WM_CALIBRATION_APPLIED: status panel 9 of the active image (TCalibrationX).
+    {WM_CALIBRATION_GET, &TMainForm::WMCalibrationGet},
+    {WM_CALIBRATION_APPLIED, &TMainForm::WMCalibrationApplied},
     {WM_CHRONOLOGY_SELECT, nullptr, &chronologySelect},
     {WM_CHRONOLOGY_DELETE, nullptr, &chronologyDelete},
     // WM_PRINT_QUEUE_ADDED: two print-queue menu items (TPrintQueue).
@@ -117,9 +117,9 @@ void TMainForm::WMImageActivated()
     if (!active)
         return;
     FollowActiveHeaderEditor();
-    // The stored calibration follows the active image here.
     BuildRegionMenu(active->Calibration.RegionNames);
     SetImageToolBarsEnabled(true, active->Calibration.GetRegionCount() > 0);
+    FollowActiveCalibration(*active);
     // The region window, echocardiography and image operations follow the active image here.
     const std::string caption = active->windowTitle().toStdString();
     if (!caption.empty() && caption != LastActiveImageCaption)

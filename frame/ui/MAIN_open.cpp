@@ -41,14 +41,9 @@ int TMainForm::OpenImageFile(const std::string& path)
         Messages().warning(ConfFile->LangText(6005));
         return -1;
     }
-    if (!IsImageFile(path) && OpenHeaderEditor(path)) {
-        try { // the header's ultrasound regions fill the image's region list
-            CurrentHeaderEditor()->ScanHeaderTags();
-        } catch (const std::exception& e) {
-            Messages().warning(e.what());
-        }
-    }
-    // With USRegionCalibrationOpen, TCalibration.SelectLargestRegion calibrates the image and its rulers.
+    if (!IsImageFile(path) && OpenHeaderEditor(path))
+        ScanRegionsOf(*image);
+    CalibrateOpenedImage(*image, path);
     // A file of the archive's images folder gets its archived operations and drawings (TLocalDB, by the
     // SOP Instance UID that the current TDicomEditor reads).
     SendMessageToMain(WM_IMAGE_ACTIVATED);

@@ -3,6 +3,7 @@
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "frame/core/uMessages.h"
+#include "imageview/ui/CustomRuler.h"
 #include "imageview/ui/ImageWindowRules.h"
 #include "imageview/ui/PanelStatusBar.h"
 #include "imageview/ui/PictureImage.h"
@@ -32,8 +33,6 @@
 namespace {
 
 constexpr int kStatusBarHeight = 19;
-// The division a ruler shows until the rulers are built: a new ruler counts pixels.
-constexpr const char* kPixelsDivisionName = "Pixels";
 
 QString qs(const std::string& text)
 {
@@ -110,12 +109,16 @@ void TDicomImage::buildForm()
     btnRulerScale = new QToolButton(GridPanel);
     btnRulerScale->setObjectName("btnRulerScale");
     btnRulerScale->setFixedSize(kRulerColumnWidth, kRulerRowHeight);
-    GraphicRulerHor = new QWidget(GridPanel);
+    connect(btnRulerScale, &QToolButton::clicked, this, &TDicomImage::btnRulerScaleClick);
+    GraphicRulerHor = new TGraphicRuler(GridPanel);
     GraphicRulerHor->setObjectName("GraphicRulerHor");
     GraphicRulerHor->setFixedHeight(kRulerRowHeight);
-    GraphicRulerVer = new QWidget(GridPanel);
+    GraphicRulerVer = new TGraphicRuler(GridPanel);
     GraphicRulerVer->setObjectName("GraphicRulerVer");
     GraphicRulerVer->setFixedWidth(kRulerColumnWidth);
+    GraphicRulerVer->setDirection(rdVertical);
+    for (TGraphicRuler* ruler : {GraphicRulerHor, GraphicRulerVer})
+        ruler->setBackColor(palette().color(QPalette::Button));
     ScrollBox = new QScrollArea(GridPanel);
     ScrollBox->setObjectName("ScrollBox");
     ScrollBox->setFrameShape(QFrame::NoFrame);
@@ -160,7 +163,7 @@ void TDicomImage::FormCreate()
     btnRulerScale->setToolTip(qs(ConfFile->LangText(137)));
     m_zoomCounter.reset();
     m_cineInterval = 1;
-    StatusBar->setPanelText(0, kPixelsDivisionName);
+    StatusBar->setPanelText(0, GraphicRulerHor->GetDivisionsName());
     StatusBar->setPanelText(1, QString::number(m_zoomCounter.Percent) + "%");
     setDCMtool(0);
     setDCMYBRflag(true);

@@ -13,10 +13,11 @@
 //   5 a length "L: " or angle "V: ", 6 an area "A: ", 7 and 8 the last line's extent "hor: ", "ver: ",
 //   9 the stored calibration.
 //
+// The rulers (TGraphicRuler) along the top and the left edge show the division the scale button steps through,
+// or the calibration: Calibration, the image's ultrasound-region or manual calibration (a new one has no
+// region: units "px", no origin), shown on the drawing layer, the rulers and the status bar by ShowCalibration
+// (uDicomImage_calibration.cpp).
 // Where the later parts plug in:
-//   - the rulers: the two ruler slots of the grid (GraphicRulerHor, GraphicRulerVer) and the scale button
-//     btnRulerScale; until the ruler controls exist the slots are empty and the division is pixels;
-//   - the ultrasound calibration: Calibration, a calibration with no region (units "px", no origin);
 //   - the tool windows: the echocardiography window drives the tools through DCMtool, DCMline2Draw and the
 //     measurement properties and reads DCMvolumeSimpson with its discs; the image-operation window works on
 //     the imaging copy (PictureToImaging, ImagingToPicture, CalculateHistogram, FilterList).
@@ -53,6 +54,7 @@ class QScrollArea;
 class QSlider;
 class QTimer;
 class QToolButton;
+class TGraphicRuler;
 
 class TDicomImage final : public QWidget, private EngineHost, private ImageMouseHandler {
     Q_OBJECT
@@ -304,6 +306,25 @@ public:
     // The player's timer tick: the next slice, the first after the last.
     void TimerTimer();
 
+    // ---- Rulers and calibration (uDicomImage_calibration.cpp) -------------------------------------------------
+    TGraphicRuler* RulerHor() const { return GraphicRulerHor; }
+    TGraphicRuler* RulerVer() const { return GraphicRulerVer; }
+    // The scale button: both rulers step to their next division (pixels, inches, centimetres, picas and, while
+    // the calibration's delta X is not 0, the calibration), from the last back to pixels; leaving picas they
+    // take the calibration's deltas. Status panel 0 shows the division.
+    void btnRulerScaleClick();
+    // Clears the drawings and shows the calibration: without a region the rulers count pixels from 0 and the
+    // units become "px"; with one its rectangle is drawn on the drawing layer, the rulers count its physical
+    // units from its corner and the status bar shows the last line's extent in its units.
+    void ShowCalibration();
+    // The calibration stored in the archive for the image's SOP Instance UID, when there is one: its names, and
+    // for each axis it has, the delta as the pixel size and the unit; status panel 9 shows its data type.
+    // Nothing for an empty UID. Throws SqliteError when the archive cannot be read.
+    void LoadStoredCalibration(const std::string& sopInstanceUid);
+    // The text of a status panel (0 to 9).
+    QString StatusText(int panel) const;
+    void SetStatusText(int panel, const QString& text);
+
     TCalibration Calibration;
     DrawObjectList DrawList;  // drawing records of all frames, in creation order
     int SelectedDraw = -1;    // index into DrawList; -1 none
@@ -432,8 +453,8 @@ private:
     QLineEdit* EditLevel = nullptr;
     QWidget* GridPanel = nullptr;
     QToolButton* btnRulerScale = nullptr;
-    QWidget* GraphicRulerHor = nullptr;
-    QWidget* GraphicRulerVer = nullptr;
+    TGraphicRuler* GraphicRulerHor = nullptr;
+    TGraphicRuler* GraphicRulerVer = nullptr;
     QScrollArea* ScrollBox = nullptr;
     QWidget* ImageArea = nullptr; // the scroll box's content: the picture with the layer on top
     ImageControl* Image = nullptr;

@@ -1,6 +1,7 @@
 // The image window's commands: the player, wheel paging, zoom, window size, rulers and control panel, and the
 // window width and centre track bars with their edits.
 #include "frame/core/uMessages.h"
+#include "imageview/ui/CustomRuler.h"
 #include "imageview/ui/ImageWindowRules.h"
 #include "imageview/ui/PanelStatusBar.h"
 #include "imageview/ui/uDicomImage.h"

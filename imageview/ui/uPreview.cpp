@@ -97,6 +97,20 @@ TPreview::TPreview(MessageSink& messages, TLocalDB* archive, QWidget* parent)
     basketInstance() = this;
 }
 
+TPreview::TPreview(MessageSink& messages, HiddenEngine)
+    : QDockWidget(nullptr), m_messages(messages), m_archive(nullptr), m_engine(*this, messages)
+{
+    buildForm();
+    m_engine.Header.YBRflag = true;
+    m_engine.DCMoverlayOn = false;
+    actImportImagesDb->setEnabled(false);
+}
+
+std::unique_ptr<TPreview> TPreview::MakeHiddenEngine(MessageSink& messages)
+{
+    return std::unique_ptr<TPreview>(new TPreview(messages, HiddenEngine{}));
+}
+
 TPreview::~TPreview() = default;
 
 void TPreview::buildForm()
@@ -249,9 +263,14 @@ void TPreview::setDCMslice(int slice)
     m_engine.ShowSlice(slice);
 }
 
-void TPreview::Set_DCMsaveToFile(const QString& fileName)
+bool TPreview::Set_DCMsaveToFile(const QString& fileName)
 {
-    SaveBasketPicture(m_engine.picture(), fileName.toStdString(), JpegQualityOf(ConfFile->GetJpegQuality()), m_messages);
+    return SaveBasketPicture(m_engine.picture(), fileName.toStdString(), JpegQualityOf(ConfFile->GetJpegQuality()), m_messages);
+}
+
+bool TPreview::LoadQuietly(const QString& fileName)
+{
+    return !loadForBasket(fileName.toStdString(), true).empty();
 }
 
 // A quiet load counts when the file exists and the engine left the quiet flag set. Either way the file must

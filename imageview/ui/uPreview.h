@@ -19,6 +19,7 @@
 #include <QList>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,9 @@ public:
     // The engine's messages and those of saving and importing go to `messages`. Importing goes into
     // `archive`; without one the import command is off.
     TPreview(MessageSink& messages, TLocalDB* archive, QWidget* parent = nullptr);
+    // A basket used only for its engine, never shown (the batch converter's when the program has no basket):
+    // it is not the program's basket and leaves the INI Load flag alone.
+    static std::unique_ptr<TPreview> MakeHiddenEngine(MessageSink& messages);
     ~TPreview() override;
 
     // ---- Published properties ---------------------------------------------------------------------------
@@ -81,8 +85,10 @@ public:
     int DCMimageHt() const { return m_engine.Header.YDim; }
     int DCMimageWid() const { return m_engine.Header.XDim; }
     // Saves the engine's picture by the name's extension: JPEG, JPEG 2000 or (any other) a Windows bitmap
-    // under the name as it stands.
-    void Set_DCMsaveToFile(const QString& fileName);
+    // under the name as it stands. False, after saying why, when no file was written.
+    bool Set_DCMsaveToFile(const QString& fileName);
+    // Loads the file quietly (DCMerrorRead set, then DCMfilename): true when it made a picture of its own.
+    bool LoadQuietly(const QString& fileName);
 
     // ---- For other windows ------------------------------------------------------------------------------
     // Adds each file not yet in the basket: the path is prefix + name as they stand (no separator is put
@@ -139,6 +145,8 @@ private:
     void pictureChanged(const Picture& picture, PictureSize control) override;
     bool checksUnfragmentedJpeg2000() const override { return true; }
 
+    struct HiddenEngine {};
+    TPreview(MessageSink& messages, HiddenEngine);
     void buildForm();
     void FormCreate();
     // Loads a file into the engine, quietly or not. The item's path (the name the engine read back) when the

@@ -47,6 +47,8 @@ std::vector<std::string> concat(std::initializer_list<std::vector<std::string>> 
 
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& content);
+// The names in a folder, hidden ones included, sorted.
+std::vector<std::string> namesIn(const std::string& folder);
 
 struct RecordedMessage {
     MessageKind kind;

@@ -143,6 +143,14 @@ TEST(DcmmkdirLeftOut, ReadsTheNamesAfterTheMarkerLineOnly)
                    ""};
     EXPECT_EQ(DcmmkdirLeftOut(output), (Strings{"LONGNAME01", "sub/A B"}));
     EXPECT_EQ(DcmmkdirLeftOut({"W: file X: directory record for this SOP instance already exists"}), Strings{});
+    // No file went in: the files of the error lines, each once.
+    EXPECT_EQ(DcmmkdirLeftOut({"E: invalid character(s) in filename: A B/IM1", "E:           ^",
+                               "E: component too large (max 8 characters) in filename: A B/IM1",
+                               "E: I/O suspension or premature end of stream: reading file: NOTES",
+                               "E: no good files: DICOMDIR not created"}),
+              (Strings{"A B/IM1", "NOTES"}));
+    EXPECT_EQ(DcmmkdirLeftOut({"E: invalid character(s) in filename: A B/IM1"}), Strings{})
+        << "without the last line some file went in";
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "imageview/ui/uDicomImage.h"
 #include "platform/FileIo.h"
 #include "platform/MessageSink.h"
+#include "tests/tools/PrintingSink.h"
 
 #include <QAction>
 #include <QApplication>
@@ -32,16 +33,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-class PrintingSink final : public MessageSink {
-public:
-    MessageAnswer show(MessageKind, std::string_view text, std::string_view = {}) override
-    {
-        std::printf("MESSAGE: %.*s\n", static_cast<int>(text.size()), text.data());
-        std::fflush(stdout);
-        return MessageAnswer::Ok;
-    }
-};
 
 int usage()
 {

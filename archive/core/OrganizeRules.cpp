@@ -1,0 +1,222 @@
+#include "archive/core/OrganizeRules.h"
+
+#include "archive/core/uOrganizeDB.h"
+#include "frame/core/uFunctions.h"
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string replaceAll(std::string_view text, char from, std::string_view to)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (c == from)
+            out += to;
+        else
+            out += c;
+    }
+    return out;
+}
+
+// A name value: every '^' a blank, trimmed.
+std::string spacedName(const std::string& value)
+{
+    return std::string(TrimText(replaceAll(value, '^', " ")));
+}
+
+// The name of a group: the unknown text when a box is on but nothing came of it; then made safe.
+std::string finishedName(std::string name, bool anyBox, const OrganizeTemplate& naming)
+{
+    if (name.empty() && anyBox)
+        name = naming.Unknown;
+    return SafeOrganizeName(name, naming);
+}
+
+bool holdsSlash(std::string_view text)
+{
+    return text.find_first_of("/\\") != std::string_view::npos;
+}
+
+fs::path comparable(const std::string& folder)
+{
+    std::error_code ec;
+    fs::path p = fs::weakly_canonical(fs::absolute(WithoutTrailingSlashes(folder), ec), ec);
+    if (ec)
+        p = fs::absolute(folder, ec).lexically_normal();
+    std::string text = WithoutTrailingSlashes(p.string());
+    return text.empty() ? fs::path("/") : fs::path(text);
+}
+
+} // namespace
+
+const std::vector<OrganizeOption>& OrganizeOptions()
+{
+    static const std::vector<OrganizeOption> options = {
+        {"PatientName", &OrganizeTemplate::PatientName},       {"PatientID", &OrganizeTemplate::PatientID},
+        {"StudyUID", &OrganizeTemplate::StudyUID},             {"StudyDescription", &OrganizeTemplate::StudyDescription},
+        {"StudyDate", &OrganizeTemplate::StudyDate},           {"StudyTime", &OrganizeTemplate::StudyTime},
+        {"SeriesUID", &OrganizeTemplate::SeriesUID},           {"SeriesModality", &OrganizeTemplate::SeriesModality},
+        {"SeriesNumber", &OrganizeTemplate::SeriesNumber},     {"ImagesUID", &OrganizeTemplate::ImagesUID},
+        {"ImagesName", &OrganizeTemplate::ImagesName}};
+    return options;
+}
+
+bool OrganizeTemplate::*OrganizeOptionBox(std::string_view name)
+{
+    for (const OrganizeOption& option : OrganizeOptions())
+        if (name == option.name)
+            return option.box;
+    return nullptr;
+}
+
+void WriteOrganizeTemplate(TOrganizeDB& catalogue, const OrganizeTemplate& naming)
+{
+    for (const OrganizeOption& option : OrganizeOptions())
+        if (naming.*option.box)
+            catalogue.AddTemplateOption(option.name, "");
+    catalogue.AddTemplateOption("TagSeparator", naming.TagSeparator);
+    catalogue.AddTemplateOption("Unknown", naming.Unknown);
+    catalogue.AddTemplateOption("Substitute", naming.Substitute);
+}
+
+OrganizeTemplate ReadOrganizeTemplate(TOrganizeDB& catalogue)
+{
+    OrganizeTemplate naming;
+    for (const OrganizeOption& option : OrganizeOptions())
+        naming.*option.box = catalogue.HasTemplateOption(option.name);
+    naming.TagSeparator = catalogue.GetTemplateValue("TagSeparator");
+    naming.Unknown = catalogue.GetTemplateValue("Unknown");
+    naming.Substitute = catalogue.GetTemplateValue("Substitute");
+    return naming;
+}
+
+std::string SafeOrganizeName(std::string_view name, const OrganizeTemplate& naming)
+{
+    std::string safe;
+    safe.reserve(name.size());
+    for (char c : name) {
+        if (c == '/' || c == '\\' || c == '\0')
+            safe += naming.Substitute;
+        else
+            safe += c;
+    }
+    if (safe == "." || safe == "..")
+        safe = naming.Unknown;
+    return safe;
+}
+
+void JoinOrganizeName(std::string& name, std::string_view part, const std::string& separator)
+{
+    if (name.empty())
+        name = part;
+    else
+        name.append(separator).append(part);
+}
+
+std::string PatientFolderName(const OrganizeTemplate& naming, const HeaderValue& value)
+{
+    std::string name;
+    if (naming.PatientName)
+        name = spacedName(value("0010", "0010"));
+    if (naming.PatientID)
+        JoinOrganizeName(name, value("0010", "0020"), naming.TagSeparator);
+    return finishedName(std::move(name), naming.PatientName || naming.PatientID, naming);
+}
+
+std::string StudyFolderName(const OrganizeTemplate& naming, const HeaderValue& value)
+{
+    std::string name;
+    if (naming.StudyUID)
+        name = value("0020", "000D");
+    if (naming.StudyDescription)
+        JoinOrganizeName(name, replaceAll(spacedName(value("0008", "1030")), '/', naming.Substitute), naming.TagSeparator);
+    if (naming.StudyDate)
+        JoinOrganizeName(name, value("0008", "0020"), naming.TagSeparator);
+    if (naming.StudyTime)
+        JoinOrganizeName(name, value("0008", "0030"), naming.TagSeparator);
+    return finishedName(std::move(name),
+                        naming.StudyUID || naming.StudyDescription || naming.StudyDate || naming.StudyTime, naming);
+}
+
+std::string SeriesFolderName(const OrganizeTemplate& naming, const HeaderValue& value)
+{
+    std::string name;
+    if (naming.SeriesUID)
+        name = value("0020", "000E");
+    if (naming.SeriesModality)
+        JoinOrganizeName(name, value("0008", "0060"), naming.TagSeparator);
+    if (naming.SeriesNumber)
+        JoinOrganizeName(name, value("0020", "0011"), naming.TagSeparator);
+    return finishedName(std::move(name), naming.SeriesUID || naming.SeriesModality || naming.SeriesNumber, naming);
+}
+
+std::string OrganizedFileName(const OrganizeTemplate& naming, const HeaderValue& value, const std::string& sourcePath)
+{
+    std::string name;
+    if (naming.ImagesName)
+        name = FileNameNoExt(sourcePath);
+    if (naming.ImagesUID)
+        JoinOrganizeName(name, value("0008", "0018"), naming.TagSeparator);
+    if (name.empty())
+        name = "unknown";
+    return SafeOrganizeName(name, naming);
+}
+
+std::string OrganizedTargetFolder(const OrganizeTemplate& naming, const HeaderValue& value, TOrganizeDB* catalogue,
+                                  const std::string& destination)
+{
+    auto below = [&](int level, std::string_view group, std::string_view element) -> std::string {
+        if (!catalogue)
+            return {};
+        const std::string found = value(std::string(group), std::string(element));
+        return found.empty() ? std::string() : catalogue->FindFolderByTag(std::string(group), std::string(element), found, level);
+    };
+    if (std::string series = below(3, "0020", "000E"); !series.empty())
+        return series;
+    const std::string seriesName = SeriesFolderName(naming, value);
+    if (std::string study = below(2, "0020", "000D"); !study.empty())
+        return study + seriesName + "/";
+    const std::string studyName = StudyFolderName(naming, value);
+    std::string patient = below(1, "0010", "0020");
+    if (patient.empty())
+        patient = below(1, "0010", "0010");
+    if (!patient.empty())
+        return patient + studyName + "/" + seriesName + "/";
+    return AddTrailingBackslash(destination) + PatientFolderName(naming, value) + "/" + studyName + "/" + seriesName + "/";
+}
+
+std::optional<ApplyRefusal> CheckOrganizeApply(const std::string& source, const std::string& destination,
+                                               const std::string& substitute, const std::string& unknown,
+                                               bool organizing)
+{
+    if (source.empty())
+        return ApplyRefusal{5547, ApplyField::Source};
+    if (destination.empty())
+        return ApplyRefusal{5548, ApplyField::Destination};
+    if (!organizing)
+        return std::nullopt;
+    if (SameFolder(source, destination))
+        return ApplyRefusal{5537, ApplyField::Substitute};
+    if (substitute.empty() || holdsSlash(substitute))
+        return ApplyRefusal{5535, ApplyField::Substitute};
+    if (unknown.empty() || holdsSlash(unknown) || unknown == "." || unknown == "..")
+        return ApplyRefusal{5536, ApplyField::Unknown};
+    return std::nullopt;
+}
+
+bool SameFolder(const std::string& a, const std::string& b)
+{
+    return comparable(a) == comparable(b);
+}
+
+std::vector<std::string> OrganizeSourceFiles(const std::string& folder, bool subfolders)
+{
+    std::vector<std::string> files;
+    const std::string top = AddTrailingBackslash(folder);
+    FindFiles(top, "*.*", subfolders, top, files);
+    return files;
+}

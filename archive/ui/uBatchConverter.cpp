@@ -1,0 +1,158 @@
+#include "archive/ui/uBatchConverter.h"
+
+#include "archive/core/uOrganizeDB.h"
+#include "archive/ui/EditorHeader.h"
+#include "archive/ui/OrganizePanel.h"
+#include "frame/core/uConfigFile.h"
+#include "frame/core/uFunctions.h"
+#include "imageview/ui/uPreview.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <clocale>
+
+namespace {
+
+QString lang(int id)
+{
+    return ConfFile ? QString::fromStdString(ConfFile->LangText(id)) : QString();
+}
+
+QPointer<TBatchConverter>& converterInstance()
+{
+    static QPointer<TBatchConverter> converter;
+    return converter;
+}
+
+// The frames of a file through a basket's engine.
+class BasketEngine final : public ConversionEngine {
+public:
+    explicit BasketEngine(TPreview& basket) : m_basket(basket) {}
+    bool Load(const std::string& path) override { return m_basket.LoadQuietly(QString::fromStdString(path)); }
+    int FrameCount() const override { return m_basket.DCMimageSlices(); }
+    bool SaveFrame(int frame, const std::string& path) override
+    {
+        m_basket.setDCMslice(frame);
+        return m_basket.Set_DCMsaveToFile(QString::fromStdString(path));
+    }
+    int ImageWidth() const override { return m_basket.DCMimageWid(); }
+    int ImageHeight() const override { return m_basket.DCMimageHt(); }
+
+private:
+    TPreview& m_basket;
+};
+
+} // namespace
+
+TBatchConverter* BatchConverter()
+{
+    return converterInstance();
+}
+
+TBatchConverter::TBatchConverter(MessageSink& messages, QWidget* parent) : TBatchWindow(messages, 5541, parent)
+{
+    setObjectName("BatchConverter");
+    std::setlocale(LC_NUMERIC, "C"); // numbers are written with '.'
+    chkSubdirectory = new QCheckBox(this);
+    chkSubdirectory->setObjectName("chkSubdirectory");
+    chkSubdirectory->setChecked(true);
+    SourceRow()->addWidget(chkSubdirectory);
+
+    auto* options = new QHBoxLayout;
+    m_formatLabel = new QLabel(this);
+    m_formatLabel->setObjectName("lblExportFormat");
+    cmbExportFormat = new QComboBox(this);
+    cmbExportFormat->setObjectName("cmbExportFormat");
+    for (const std::string& name : ExportFormatNames())
+        cmbExportFormat->addItem(QString::fromStdString(name));
+    cmbExportFormat->setCurrentIndex(0);
+    chkOrganizeFiles = new QCheckBox(this);
+    chkOrganizeFiles->setObjectName("chkOrganizeFiles");
+    options->addWidget(m_formatLabel);
+    options->addWidget(cmbExportFormat);
+    options->addWidget(chkOrganizeFiles);
+    options->addStretch();
+    MiddleLayout()->insertLayout(0, options);
+    Panel->setVisible(false);
+
+    connect(cmbExportFormat, &QComboBox::currentTextChanged, this, &TBatchConverter::cmbExportFormatChange);
+    connect(chkOrganizeFiles, &QCheckBox::clicked, this, &TBatchConverter::chkOrganizeFilesClick);
+    connect(chkSubdirectory, &QCheckBox::toggled, this, [this] { ListSourceFiles(); });
+    initLanguageControls();
+    converterInstance() = this;
+}
+
+TBatchConverter::~TBatchConverter() = default;
+
+void TBatchConverter::initLanguageControls()
+{
+    setWindowTitle(lang(5546));
+    initSharedCaptions(5540);
+    chkSubdirectory->setText(lang(5543));
+    m_formatLabel->setText(lang(5544));
+    chkOrganizeFiles->setText(lang(5545));
+}
+
+void TBatchConverter::cmbExportFormatChange()
+{
+    m_exportFormat = cmbExportFormat->currentText().toStdString();
+}
+
+void TBatchConverter::chkOrganizeFilesClick()
+{
+    const bool organize = chkOrganizeFiles->isChecked();
+    Panel->setVisible(organize);
+    adjustSize();
+    if (organize)
+        LoadDestinationTemplate();
+}
+
+void TBatchConverter::ChooseDestination(const std::string& folder)
+{
+    TBatchWindow::ChooseDestination(folder);
+    if (Organizing())
+        LoadDestinationTemplate();
+}
+
+bool TBatchConverter::Organizing() const
+{
+    return chkOrganizeFiles->isChecked();
+}
+
+bool TBatchConverter::IncludeSubfolders() const
+{
+    return chkSubdirectory->isChecked();
+}
+
+void TBatchConverter::PrepareRun()
+{
+    if (Organizing())
+        PrepareCatalogue();
+}
+
+BatchFileResult TBatchConverter::ConvertOneFile(const std::string& path)
+{
+    const std::optional<ExportFormat> format = ExportFormatOf(m_exportFormat);
+    if (!format)
+        return {BatchFileResult::Outcome::Skipped, {}};
+    // The basket's engine, or a hidden one for this file alone.
+    std::unique_ptr<TPreview> hidden;
+    TPreview* basket = PreviewBasket();
+    if (!basket) {
+        hidden = TPreview::MakeHiddenEngine(Messages());
+        basket = hidden.get();
+    }
+    BasketEngine engine(*basket);
+    EditorHeader header(Messages());
+    ConversionRun run;
+    run.format = *format;
+    run.destination = DestinationFolder();
+    run.organize = Organizing();
+    run.naming = Panel->Template();
+    run.keepExisting = run.organize && Panel->KeepExisting(); // the choice is on the organize panel
+    return ConvertFile(path, engine, header, run, run.organize ? OrganizeDB() : nullptr);
+}

@@ -1,0 +1,115 @@
+#include "archive/ui/uOrganize.h"
+
+#include "archive/core/uDicomdir.h"
+#include "archive/core/uOrganizeDB.h"
+#include "archive/ui/EditorHeader.h"
+#include "archive/ui/OrganizePanel.h"
+#include "frame/core/uConfigFile.h"
+#include "frame/core/uFunctions.h"
+#include "frame/core/uMessages.h"
+#include "frame/ui/WaitCursor.h"
+#include "platform/MessageSink.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <filesystem>
+#include <stdexcept>
+
+namespace {
+
+QString lang(int id)
+{
+    return ConfFile ? QString::fromStdString(ConfFile->LangText(id)) : QString();
+}
+
+} // namespace
+
+TOrganize::TOrganize(MessageSink& messages, QWidget* parent) : TBatchWindow(messages, 5501, parent)
+{
+    setObjectName("Organize");
+    setWindowTitle("Organizza file");
+    auto* dicomdir = new QHBoxLayout;
+    cbDicomdir = new QCheckBox(this);
+    cbDicomdir->setObjectName("cbDicomdir");
+    cbDicomdir->setChecked(true);
+    cbDicomdirOpen = new QCheckBox(this);
+    cbDicomdirOpen->setObjectName("cbDicomdirOpen");
+    cbDicomdirOpen->setChecked(true);
+    dicomdir->addWidget(cbDicomdir);
+    dicomdir->addWidget(cbDicomdirOpen);
+    dicomdir->addStretch();
+    MiddleLayout()->addLayout(dicomdir);
+    // Opening a DICOMDIR needs one made.
+    connect(cbDicomdir, &QCheckBox::toggled, this, [this](bool on) {
+        if (!on)
+            cbDicomdirOpen->setChecked(false);
+    });
+    connect(cbDicomdirOpen, &QCheckBox::toggled, this, [this](bool on) {
+        if (on)
+            cbDicomdir->setChecked(true);
+    });
+    initLanguageControls();
+}
+
+TOrganize::~TOrganize() = default;
+
+void TOrganize::initLanguageControls()
+{
+    setWindowTitle(lang(5500));
+    initSharedCaptions(5530);
+    cbDicomdir->setText(lang(5525));
+    cbDicomdirOpen->setText(lang(5526));
+}
+
+void TOrganize::ChooseDestination(const std::string& folder)
+{
+    TBatchWindow::ChooseDestination(folder);
+    LoadDestinationTemplate();
+}
+
+BatchFileResult TOrganize::OrganizeOneFile(const std::string& path)
+{
+    TOrganizeDB* catalogue = OrganizeDB();
+    if (!catalogue)
+        throw std::logic_error("The organizer has no catalogue open.");
+    EditorHeader header(Messages());
+    return OrganizeFile(path, header, {Panel->Template(), DestinationFolder(), Panel->KeepExisting()}, *catalogue);
+}
+
+void TOrganize::PrepareRun()
+{
+    m_dicomdir = {};
+    PrepareCatalogue();
+}
+
+void TOrganize::RunFinished()
+{
+    if (!cbDicomdir->isChecked())
+        return;
+    const std::string destination = DestinationFolder();
+    DicomdirPath = destination + "DICOMDIR";
+    TDicomdir::MakeResult made;
+    {
+        WaitCursor busy;
+        made = TDicomdir().MakeDicomdir({}, destination, {}, DicomdirPath);
+    }
+    // The catalogue beside the copies is no DICOM file and never goes into the DICOMDIR.
+    std::erase(made.LeftOut, std::string(kOrganizeCatalogueName));
+    std::error_code ec;
+    m_dicomdir.path = DicomdirPath;
+    m_dicomdir.leftOut = made.LeftOut.size();
+    m_dicomdir.built = made.ExitCode == 0 && made.LeftOut.empty() && std::filesystem::is_regular_file(DicomdirPath, ec);
+    if (!m_dicomdir.built) {
+        std::string text = ConfFile->LangText(118);
+        if (!made.LeftOut.empty())
+            text += " " + lang(9150).arg(made.LeftOut.size()).toStdString();
+        Messages().warning(text);
+    }
+    if (cbDicomdirOpen->isChecked() && std::filesystem::is_regular_file(DicomdirPath, ec)) {
+        DicomdirBaseFolder = destination;
+        SendMessageToMain(WM_OPEN_DICOMDIR);
+    }
+}

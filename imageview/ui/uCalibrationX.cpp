@@ -1,0 +1,466 @@
+#include "imageview/ui/uCalibrationX.h"
+
+#include "archive/core/CalibrationStore.h"
+#include "frame/core/uConfigFile.h"
+#include "frame/core/uFunctions.h"
+#include "frame/core/uMessages.h"
+#include "imageview/ui/ToolWindowActivity.h"
+#include "imageview/ui/uDicomImage.h"
+#include "platform/ConversionError.h"
+#include "platform/MessageSink.h"
+#include "platform/Numbers.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <span>
+
+namespace {
+
+enum GridColumn { ColFormat, ColType, ColDeltaX, ColDeltaY, ColUnitsX, ColUnitsY, ColId, GridColumns };
+constexpr int kGridWidths[] = {116, 96, 81, 81, 81, 81, 0};
+constexpr const char* kGridTitles[] = {"Region Spatial Format", "Region Data Type", "Physical Delta X",
+                                       "Physical Delta Y", "Physical Units X", "Physical Units Y", "id"};
+
+QString langText(int id)
+{
+    return ConfFile ? QString::fromStdString(ConfFile->LangText(id)) : QString();
+}
+
+QString qs(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+// An empty item, then the names of the table in code order: item index = code + 1.
+void fill(QComboBox* list, std::span<const std::string_view> names)
+{
+    list->addItem(QString());
+    for (std::string_view name : names)
+        list->addItem(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+}
+
+QString deltaText(const std::optional<double>& delta)
+{
+    return delta ? qs(FormatGeneral(*delta, 15)) : QString();
+}
+
+} // namespace
+
+TCalibrationX::TCalibrationX(MessageSink& messages, TDicomImage* image, QWidget* parent)
+    : QDockWidget(parent), m_messages(messages), m_image(image)
+{
+    setObjectName("CalibrationX");
+    buildForm();
+    initLanguage();
+    if (image)
+        connect(image, &QObject::destroyed, this, &TCalibrationX::imageGone);
+    guarded([&] { store(); });
+
+    setDatabaseButtons(m_calibrationId >= 0, m_calibrationId >= 0);
+    guarded([&] { RefreshGrid(); });
+    if (m_image) {
+        const TCalibration& c = m_image->Calibration;
+        if (c.PhysicalDeltaX != 0 && c.PhysicalDeltaY != 0) {
+            const bool sameAxes = c.PhysicalDeltaX == c.PhysicalDeltaY && c.PhysicalUnitsX == c.PhysicalUnitsY;
+            QRadioButton* chosen = sameAxes ? btnXY : btnX;
+            chosen->blockSignals(true);
+            chosen->setChecked(true);
+            chosen->blockSignals(false);
+            guarded([&] { sameAxes ? btnXYClick() : btnXClick(); });
+        }
+    } else {
+        imageGone();
+    }
+}
+
+TCalibrationX::~TCalibrationX() = default;
+
+void TCalibrationX::buildForm()
+{
+    auto* panel = new QWidget(this);
+    auto* column = new QVBoxLayout(panel);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    m_toolBar = new QToolBar(panel);
+    m_toolBar->setObjectName("ToolBar");
+    auto makeAction = [this](const char* name, QStyle::StandardPixmap icon, const char* text) {
+        auto* action = new QAction(style()->standardIcon(icon), text, this);
+        action->setObjectName(name);
+        return action;
+    };
+    actApply = makeAction("actApply", QStyle::SP_DialogApplyButton, "Apply");
+    actGet = makeAction("actGet", QStyle::SP_ArrowDown, "Get");
+    actReset = makeAction("actReset", QStyle::SP_DialogResetButton, "Reset");
+    actAddDb = makeAction("actAddDb", QStyle::SP_DialogSaveButton, "Add");
+    actDelDb = makeAction("actDelDb", QStyle::SP_TrashIcon, "Delete");
+    const std::pair<QAction*, const char*> buttons[] = {{actApply, "ToolButtonApply"}, {actGet, "ToolButtonGet"},
+        {actReset, "ToolButtonReset"}, {nullptr, nullptr}, {actAddDb, "ToolButtonAddDb"}, {actDelDb, "ToolButtonDelDb"}};
+    for (auto [action, name] : buttons) {
+        if (!action) {
+            m_toolBar->addSeparator();
+            continue;
+        }
+        m_toolBar->addAction(action);
+        m_toolBar->widgetForAction(action)->setObjectName(name);
+    }
+    column->addWidget(m_toolBar);
+    connect(actApply, &QAction::triggered, this, [this] { guarded([&] { actApplyExecute(); }); });
+    connect(actGet, &QAction::triggered, this, [] { SendMessageToMain(WM_CALIBRATION_GET); });
+    connect(actReset, &QAction::triggered, this, [this] { guarded([&] { actResetExecute(); }); });
+    connect(actAddDb, &QAction::triggered, this, [this] { guarded([&] { actAddDbExecute(); }); });
+    connect(actDelDb, &QAction::triggered, this, [this] { guarded([&] { actDelDbExecute(); }); });
+
+    Pages = new QTabWidget(panel);
+    Pages->setObjectName("Pages");
+    column->addWidget(Pages, 1);
+
+    // First page: direction, distances, delta and the three lists.
+    auto* first = new QWidget(Pages);
+    first->setObjectName("TabCalibration");
+    auto* grid = new QGridLayout(first);
+    auto* directions = new QHBoxLayout;
+    btnX = new QRadioButton("X", first);
+    btnX->setObjectName("btnX");
+    btnY = new QRadioButton("Y", first);
+    btnY->setObjectName("btnY");
+    btnXY = new QRadioButton("X=Y", first);
+    btnXY->setObjectName("btnXY");
+    btnX->setChecked(true);
+    for (QRadioButton* b : {btnX, btnY, btnXY})
+        directions->addWidget(b);
+    int row = 0;
+    grid->addLayout(directions, row++, 0, 1, 2);
+    auto addRow = [&](const char* labelName, const QString& label, QWidget* field) {
+        auto* text = new QLabel(label, first);
+        text->setObjectName(labelName);
+        grid->addWidget(text, row, 0);
+        grid->addWidget(field, row++, 1);
+    };
+    auto makeEdit = [first](const char* name) {
+        auto* edit = new QLineEdit(first);
+        edit->setObjectName(name);
+        edit->setAlignment(Qt::AlignRight);
+        return edit;
+    };
+    auto makeList = [first](const char* name) {
+        auto* list = new QComboBox(first);
+        list->setObjectName(name);
+        return list;
+    };
+    txtDistPixel = makeEdit("txtDistPixel");
+    txtDistReal = makeEdit("txtDistReal");
+    txtPhysicalDelta = makeEdit("txtPhysicalDelta");
+    txtPhysicalUnitsDirection = makeList("txtPhysicalUnitsDirection");
+    txtRegionSpatialFormat = makeList("txtRegionSpatialFormat");
+    txtRegionDataType = makeList("txtRegionDataType");
+    addRow("lblDistPixel", QString(), txtDistPixel);
+    addRow("lblDistReal", QString(), txtDistReal);
+    addRow("lblPhysicalDelta", "Physical Delta:", txtPhysicalDelta);
+    addRow("lblPhysicalUnitsDirection", "Physical Units Direction", txtPhysicalUnitsDirection);
+    addRow("lblRegionSpatialFormat", "Region Spatial Format", txtRegionSpatialFormat);
+    addRow("lblRegionDataType", "Region Data Type", txtRegionDataType);
+    grid->setRowStretch(row, 1);
+    fill(txtPhysicalUnitsDirection, PhysicalUnitsNames);
+    fill(txtRegionSpatialFormat, RegionSpatialFormatNames);
+    fill(txtRegionDataType, RegionDataTypeNames);
+    Pages->addTab(first, QString());
+
+    connect(btnX, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            guarded([&] { btnXClick(); });
+    });
+    connect(btnY, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            guarded([&] { btnYClick(); });
+    });
+    connect(btnXY, &QRadioButton::clicked, this, [this] { guarded([&] { btnXYClick(); }); });
+    connect(txtDistPixel, &QLineEdit::textChanged, this, [this] { guarded([&] { txtDistPixelChange(); }); });
+    connect(txtDistReal, &QLineEdit::textChanged, this, [this] { guarded([&] { txtDistRealChange(); }); });
+    for (QComboBox* list : {txtPhysicalUnitsDirection, txtRegionSpatialFormat, txtRegionDataType})
+        connect(list, &QComboBox::activated, this, [this] { guarded([&] { txtPhysicalUnitsDirectionChange(); }); });
+
+    // Second page: the stored calibrations.
+    CalibrationGrid = new QTableWidget(0, GridColumns, Pages);
+    CalibrationGrid->setObjectName("CalibrationGrid");
+    QStringList titles;
+    for (const char* title : kGridTitles)
+        titles.push_back(title);
+    CalibrationGrid->setHorizontalHeaderLabels(titles);
+    CalibrationGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    CalibrationGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    CalibrationGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    CalibrationGrid->verticalHeader()->hide();
+    for (int c = 0; c < GridColumns; ++c)
+        CalibrationGrid->setColumnWidth(c, kGridWidths[c]);
+    CalibrationGrid->setColumnHidden(ColId, true);
+    connect(CalibrationGrid, &QTableWidget::cellDoubleClicked, this,
+            [this](int r) { guarded([&] { CalibrationGridDblClick(r); }); });
+    Pages->addTab(CalibrationGrid, QString());
+
+    setWidget(panel);
+    panel->resize(222, 337);
+}
+
+void TCalibrationX::initLanguage()
+{
+    setWindowTitle(langText(1101));
+    Pages->setTabText(0, langText(1110));
+    Pages->setTabText(1, langText(1111));
+    findChild<QLabel*>("lblDistPixel")->setText(langText(1102));
+    findChild<QLabel*>("lblDistReal")->setText(langText(1103));
+    const std::pair<QAction*, int> hints[] = {{actApply, 503}, {actGet, 1108}, {actReset, 1104}, {actAddDb, 1105},
+                                              {actDelDb, 1106}};
+    for (auto [action, id] : hints)
+        action->setToolTip(langText(id));
+}
+
+CalibrationStore& TCalibrationX::store()
+{
+    if (!m_store)
+        m_store = std::make_unique<CalibrationStore>(AppFolder + "KX_Viewer.s3db");
+    return *m_store;
+}
+
+template <class F>
+void TCalibrationX::guarded(F&& work)
+{
+    try {
+        work();
+    } catch (const std::exception& e) {
+        m_messages.error(e.what());
+    }
+}
+
+CalibrationDirection TCalibrationX::Direction() const
+{
+    if (btnXY->isChecked())
+        return CalibrationDirection::XY;
+    return btnY->isChecked() ? CalibrationDirection::Y : CalibrationDirection::X;
+}
+
+void TCalibrationX::setDatabaseButtons(bool add, bool remove)
+{
+    actAddDb->setEnabled(add && m_image);
+    actDelDb->setEnabled(remove && m_image);
+}
+
+void TCalibrationX::imageGone()
+{
+    m_image = nullptr;
+    for (QAction* action : {actApply, actGet, actReset, actAddDb, actDelDb})
+        action->setEnabled(false);
+}
+
+void TCalibrationX::SetMeasuredDistance(double value)
+{
+    txtDistPixel->setText(qs(FormatSevenDigits(value)));
+}
+
+void TCalibrationX::txtDistPixelChange()
+{
+    distancesChanged();
+}
+
+void TCalibrationX::txtDistRealChange()
+{
+    distancesChanged();
+}
+
+// Both distances above 0: the delta is their quotient.
+void TCalibrationX::distancesChanged()
+{
+    if (auto delta = PhysicalDeltaFromDistances(txtDistPixel->text().toStdString(), txtDistReal->text().toStdString()))
+        txtPhysicalDelta->setText(qs(*delta));
+}
+
+void TCalibrationX::showDirection(bool deltaY, bool unitsY)
+{
+    if (!m_image)
+        return;
+    const TCalibration& c = m_image->Calibration;
+    if (txtDistPixel->text().isEmpty() && txtDistReal->text().isEmpty())
+        txtPhysicalDelta->setText(qs(FormatSevenDigits(deltaY ? c.PhysicalDeltaY : c.PhysicalDeltaX)));
+    txtPhysicalUnitsDirection->setCurrentIndex(FindPhysicalUnits(unitsY ? c.PhysicalUnitsY : c.PhysicalUnitsX));
+    txtRegionSpatialFormat->setCurrentIndex(FindRegionSpatialFormat(c.RegionSpatialFormat));
+    txtRegionDataType->setCurrentIndex(FindRegionDataType(c.RegionDataType));
+}
+
+void TCalibrationX::btnXClick()
+{
+    showDirection(false, false);
+}
+
+void TCalibrationX::btnYClick()
+{
+    showDirection(true, true);
+}
+
+void TCalibrationX::btnXYClick()
+{
+    showDirection(true, true);
+}
+
+void TCalibrationX::txtPhysicalUnitsDirectionChange()
+{
+    if (!m_image)
+        return;
+    TCalibration& c = m_image->Calibration;
+    const std::string units = txtPhysicalUnitsDirection->currentText().toStdString();
+    const CalibrationDirection direction = Direction();
+    if (direction != CalibrationDirection::Y)
+        c.PhysicalUnitsX = units;
+    if (direction != CalibrationDirection::X)
+        c.PhysicalUnitsY = units;
+}
+
+void TCalibrationX::actApplyExecute()
+{
+    if (!m_image)
+        return;
+    double delta = 0, pixels = 0, real = 0;
+    const std::string deltaText = txtPhysicalDelta->text().toStdString();
+    const bool deltaIsNumber = TryParseDouble(deltaText, delta);
+    const bool distancesAreNumbers = TryParseDouble(txtDistPixel->text().toStdString(), pixels) &&
+                                     TryParseDouble(txtDistReal->text().toStdString(), real);
+    if (!deltaIsNumber) {
+        if (distancesAreNumbers)
+            throw ConversionError::notFloat(deltaText);
+        return;
+    }
+    // A pixel has a size above 0: any other delta changes nothing.
+    if (!(delta > 0) || !std::isfinite(delta))
+        return;
+    const CalibratedPixelSize size = ApplyManualCalibration(m_image->Calibration, Direction(),
+        {delta, txtPhysicalUnitsDirection->currentText().toStdString(), txtRegionSpatialFormat->currentText().toStdString(),
+         txtRegionDataType->currentText().toStdString()});
+    if (size.width)
+        m_image->setDCMmmWid(*size.width);
+    if (size.height)
+        m_image->setDCMmmHt(*size.height);
+    actAddDb->setEnabled(true);
+    actDelDb->setEnabled(m_calibrationId >= 0);
+    SendMessageToMain(WM_CALIBRATION_APPLIED);
+}
+
+void TCalibrationX::actResetExecute()
+{
+    for (QLineEdit* edit : {txtDistPixel, txtDistReal, txtPhysicalDelta})
+        edit->clear();
+    for (QComboBox* list : {txtPhysicalUnitsDirection, txtRegionSpatialFormat, txtRegionDataType})
+        list->setCurrentIndex(0);
+    m_calibrationId = -1;
+    if (m_image) {
+        m_image->setDCMmmWid(1);
+        m_image->setDCMmmHt(1);
+    }
+    setDatabaseButtons(false, false);
+}
+
+void TCalibrationX::LoadFromRegion()
+{
+    if (!m_image)
+        return;
+    const TCalibration& c = m_image->Calibration;
+    txtDistPixel->clear();
+    txtDistReal->clear();
+    const bool y = Direction() == CalibrationDirection::Y;
+    txtPhysicalDelta->setText(qs(FormatSevenDigits(y ? c.PhysicalDeltaY : c.PhysicalDeltaX)));
+    txtPhysicalUnitsDirection->setCurrentIndex(FindPhysicalUnits(y ? c.PhysicalUnitsY : c.PhysicalUnitsX));
+    txtRegionDataType->setCurrentIndex(FindRegionDataType(c.RegionDataType));
+    txtRegionSpatialFormat->setCurrentIndex(FindRegionSpatialFormat(c.RegionSpatialFormat));
+    m_calibrationId = 0;
+}
+
+void TCalibrationX::RefreshGrid()
+{
+    const std::vector<StoredCalibration> rows = store().All();
+    CalibrationGrid->setRowCount(static_cast<int>(rows.size()));
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+        const StoredCalibration& s = rows[r];
+        const QString cells[GridColumns] = {qs(s.spatialFormat), qs(s.dataType), deltaText(s.deltaX), deltaText(s.deltaY),
+                                            qs(s.unitsX), qs(s.unitsY), QString::number(s.id)};
+        for (int c = 0; c < GridColumns; ++c)
+            CalibrationGrid->setItem(r, c, new QTableWidgetItem(cells[c]));
+    }
+}
+
+void TCalibrationX::CalibrationGridDblClick(int row)
+{
+    const QTableWidgetItem* idCell = CalibrationGrid->item(row, ColId);
+    if (!m_image || !idCell)
+        return;
+    const std::optional<StoredCalibration> stored = store().Find(idCell->text().toInt());
+    if (!stored)
+        return;
+    TCalibration& c = m_image->Calibration;
+    m_calibrationId = stored->id;
+    // An axis the row has no delta for keeps its values.
+    if (stored->deltaX) {
+        txtPhysicalDelta->setText(qs(FormatSevenDigits(*stored->deltaX)));
+        c.PhysicalDeltaX = *stored->deltaX;
+        c.PhysicalUnitsX = stored->unitsX;
+        txtPhysicalUnitsDirection->setCurrentIndex(FindPhysicalUnits(stored->unitsX));
+    }
+    c.RegionSpatialFormat = stored->spatialFormat;
+    c.RegionDataType = stored->dataType;
+    txtRegionSpatialFormat->setCurrentIndex(FindRegionSpatialFormat(stored->spatialFormat));
+    txtRegionDataType->setCurrentIndex(FindRegionDataType(stored->dataType));
+    if (btnXY->isChecked() && stored->deltaY) {
+        c.PhysicalDeltaY = *stored->deltaY;
+        c.PhysicalUnitsY = stored->unitsY;
+    }
+    setDatabaseButtons(m_calibrationId >= 0, m_calibrationId >= 0);
+    Pages->setCurrentIndex(0);
+}
+
+void TCalibrationX::actAddDbExecute()
+{
+    if (!m_image)
+        return;
+    const TCalibration& c = m_image->Calibration;
+    if (m_calibrationId <= 0)
+        if (const int32_t same = store().FindEqual(c); same > 0)
+            m_calibrationId = same;
+    if (m_calibrationId <= 0)
+        m_calibrationId = store().Insert(c, Direction());
+    else
+        store().Update(m_calibrationId, c, Direction());
+    RefreshGrid();
+    StoreImageLink(ActiveSopInstanceUid);
+}
+
+void TCalibrationX::StoreImageLink(const std::string& sopInstanceUid)
+{
+    if (m_calibrationId <= 0)
+        return;
+    store().LinkImage(m_calibrationId, sopInstanceUid);
+}
+
+void TCalibrationX::actDelDbExecute()
+{
+    if (m_calibrationId <= 0)
+        return;
+    store().Delete(m_calibrationId);
+    RefreshGrid();
+    m_calibrationId = 0;
+}
+
+bool TCalibrationX::event(QEvent* event)
+{
+    ReportFrameActivity(*this, event);
+    return QDockWidget::event(event);
+}

@@ -1,0 +1,108 @@
+// The image window's rulers and calibration: the scale button, the calibration shown on the drawing layer,
+// rulers and status bar, and the manual calibration stored in the archive for the image.
+#include "archive/core/CalibrationStore.h"
+#include "frame/core/uFunctions.h"
+#include "imageview/engine/ImageTools.h"
+#include "imageview/ui/CustomRuler.h"
+#include "imageview/ui/ImageControl.h"
+#include "imageview/ui/PanelStatusBar.h"
+#include "imageview/ui/uDicomImage.h"
+
+#include <QPainter>
+
+namespace {
+
+QString qs(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+// The division after `division`, back to pixels after `last`.
+TDivType nextDivision(TDivType division, TDivType last)
+{
+    return division >= last ? dvPixels : static_cast<TDivType>(division + 1);
+}
+
+} // namespace
+
+QString TDicomImage::StatusText(int panel) const
+{
+    return StatusBar->panelText(panel);
+}
+
+void TDicomImage::SetStatusText(int panel, const QString& text)
+{
+    StatusBar->setPanelText(panel, text);
+}
+
+void TDicomImage::btnRulerScaleClick()
+{
+    const TDivType last = Calibration.PhysicalDeltaX != 0 ? dvCustom : dvPicas;
+    if (GraphicRulerHor->Divisions() == dvPicas) {
+        GraphicRulerHor->setDelta(Calibration.PhysicalDeltaX);
+        GraphicRulerVer->setDelta(Calibration.PhysicalDeltaY);
+    }
+    for (TGraphicRuler* ruler : {GraphicRulerHor, GraphicRulerVer})
+        ruler->setDivisions(nextDivision(ruler->Divisions(), last));
+    StatusBar->setPanelText(0, GraphicRulerHor->GetDivisionsName());
+}
+
+void TDicomImage::ShowCalibration()
+{
+    DCMClear();
+    const TCalibration& c = Calibration;
+    if (c.Region <= 0) {
+        GraphicRulerHor->setX0(0);
+        GraphicRulerVer->setY0(0);
+        for (TGraphicRuler* ruler : {GraphicRulerHor, GraphicRulerVer}) {
+            ruler->setDelta(1);
+            ruler->setDivisions(dvPixels);
+        }
+        StatusBar->setPanelText(0, GraphicRulerHor->GetDivisionsName());
+        StatusBar->setPanelText(7, "hor: ");
+        StatusBar->setPanelText(8, "ver: ");
+        Calibration.PhysicalUnitsX = Calibration.PhysicalUnitsY = "px";
+        return;
+    }
+    // The region's rectangle, its bounds in image pixels shown at the window's zoom, in the hot-track colour.
+    QImage& layer = ImageDrawing->picture();
+    if (!layer.isNull()) {
+        const int zoom = DCMzoomPct();
+        const int x0 = ImageToControlPixel(c.RegionMinX0, zoom), y0 = ImageToControlPixel(c.RegionMinY0, zoom);
+        const int x1 = ImageToControlPixel(c.RegionMaxX1, zoom), y1 = ImageToControlPixel(c.RegionMaxY1, zoom);
+        QPainter painter(&layer);
+        painter.setPen(QPen(palette().color(QPalette::Link), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(x0, y0, x1 - 1 - x0, y1 - 1 - y0); // the corner (x1, y1) itself is outside
+        painter.end();
+        ImageDrawing->update();
+    }
+    GraphicRulerHor->setX0(c.RegionMinX0);
+    GraphicRulerVer->setY0(c.RegionMinY0);
+    GraphicRulerHor->setDelta(c.PhysicalDeltaX);
+    GraphicRulerVer->setDelta(c.PhysicalDeltaY);
+    for (TGraphicRuler* ruler : {GraphicRulerHor, GraphicRulerVer}) {
+        ruler->setDivisions(dvCustom);
+        ruler->update(); // a new origin shows even when the division and delta stay
+    }
+    StatusBar->setPanelText(0, GraphicRulerHor->GetDivisionsName());
+    StatusBar->setPanelText(7, qs(MeasuredText("hor: ", LastLineHor, c.PhysicalUnitsX)));
+    StatusBar->setPanelText(8, qs(MeasuredText("ver: ", LastLineVer, c.PhysicalUnitsY)));
+    // The drawing layer stays above the picture: behind it, it would hide the rectangle and the drawings.
+}
+
+void TDicomImage::LoadStoredCalibration(const std::string& sopInstanceUid)
+{
+    if (sopInstanceUid.empty())
+        return;
+    CalibrationStore store(AppFolder + "KX_Viewer.s3db");
+    const std::optional<StoredCalibration> stored = store.FindForImage(sopInstanceUid);
+    if (!stored)
+        return;
+    ApplyStoredCalibration(*stored, Calibration);
+    if (stored->deltaX)
+        setDCMmmWid(*stored->deltaX);
+    if (stored->deltaY)
+        setDCMmmHt(*stored->deltaY);
+    StatusBar->setPanelText(9, qs(Calibration.RegionDataType));
+}

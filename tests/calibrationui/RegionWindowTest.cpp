@@ -1,0 +1,218 @@
+#include "imageview/ui/uUSRegionCalibrationInfo.h"
+#include "tests/calibrationui/CalibrationUiSupport.h"
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPalette>
+#include <QToolButton>
+
+namespace {
+
+QStringList menuTexts(const QMenu* menu)
+{
+    QStringList out;
+    for (const QAction* a : menu->actions())
+        out << a->text();
+    return out;
+}
+
+QStringList regionWindowValues(const TUSRegionCalibrationInfo& w)
+{
+    QStringList out;
+    for (int r = 0; r < 6; ++r)
+        out << w.Cells(1, r);
+    return out;
+}
+
+} // namespace
+
+TEST(RegionCalibration, AnUltrasoundFileOpensCalibratedByItsLargestRegion)
+{
+    CalibrationProgram p;
+    TDicomImage* image = p.open(CalibrationProgram::us("us-regions.dcm"));
+    ASSERT_TRUE(image);
+    EXPECT_TRUE(p.messages.messages.empty());
+    const TCalibration& c = image->Calibration;
+    EXPECT_EQ(c.RegionNames, (std::vector<std::string>{"2D (tissue or flow)", "Spectral (CW or PW Doppler)"}));
+    EXPECT_EQ(c.Region, 2);
+    EXPECT_EQ(image->StatusText(0), "Calibration");
+    EXPECT_EQ(image->StatusText(9), "Spectral (CW or PW Doppler)");
+    EXPECT_EQ(image->StatusText(7), "hor: 0.00 seconds");
+    EXPECT_EQ(image->StatusText(8), "ver: 0.00 cm/sec");
+    EXPECT_EQ(image->DCMmmWid(), 0.01);
+    EXPECT_EQ(image->DCMmmHt(), -1.5e-05);
+    EXPECT_EQ(image->RulerHor()->X0(), 0);
+    EXPECT_EQ(image->RulerVer()->Y0(), 25);
+    EXPECT_EQ(image->RulerHor()->Delta(), 0.01);
+    EXPECT_EQ(image->RulerVer()->Delta(), -1.5e-05);
+    EXPECT_EQ(image->RulerHor()->Divisions(), dvCustom);
+    EXPECT_EQ(image->RulerVer()->Divisions(), dvCustom);
+    // The region's rectangle on the drawing layer, which stays above the picture.
+    const QImage& layer = CalibrationProgram::layer(image);
+    const QColor link = image->palette().color(QPalette::Link);
+    for (QPoint corner : {QPoint(0, 25), QPoint(78, 25), QPoint(0, 58), QPoint(78, 58), QPoint(40, 25)})
+        EXPECT_EQ(layer.pixelColor(corner), link) << corner.x() << "," << corner.y();
+    EXPECT_EQ(layer.pixelColor(40, 40).alpha(), 0) << "inside stays clear";
+    EXPECT_EQ(layer.pixelColor(79, 59).alpha(), 0) << "the far corner is outside";
+    QWidget* drawing = image->findChild<QWidget*>("ImageDrawing");
+    QWidget* picture = image->findChild<QWidget*>("Image");
+    EXPECT_GT(drawing->parentWidget()->children().indexOf(drawing), drawing->parentWidget()->children().indexOf(picture));
+    // The region drop-down and tool bar.
+    EXPECT_EQ(menuTexts(p.form->RegionMenu()), QStringList({"nessuna", "2D (tissue or flow)", "Spectral (CW or PW Doppler)"}));
+    EXPECT_TRUE(p.form->Action("actUSRegionCalibrationNext")->isEnabled());
+}
+
+TEST(RegionCalibration, NextAndPreviousWrapAndTheMenuChoosesARegionOrNone)
+{
+    CalibrationProgram p;
+    TDicomImage* image = p.open(CalibrationProgram::us("us-regions.dcm"));
+    ASSERT_TRUE(image);
+    struct Step { const char* action; int region; QString panel9; double mmHt; };
+    for (const Step& s : std::initializer_list<Step>{{"actUSRegionCalibrationNext", 1, "Tissue", 0.0271},
+             {"actUSRegionCalibrationNext", 2, "PW Spectral Doppler", -1.5e-05},
+             {"actUSRegionCalibrationPrevious", 1, "Tissue", 0.0271},
+             {"actUSRegionCalibrationPrevious", 2, "PW Spectral Doppler", -1.5e-05}}) {
+        p.run(s.action);
+        EXPECT_EQ(image->Calibration.Region, s.region) << s.action;
+        EXPECT_EQ(image->StatusText(9), s.panel9) << s.action;
+        EXPECT_EQ(image->DCMmmHt(), s.mmHt) << s.action;
+        EXPECT_EQ(image->RulerVer()->Y0(), s.region == 1 ? 0 : 25) << s.action;
+    }
+    p.form->RegionMenu()->actions()[1]->trigger();
+    EXPECT_EQ(image->Calibration.Region, 1);
+    EXPECT_EQ(image->StatusText(9), "2D (tissue or flow)");
+    EXPECT_EQ(image->DCMmmWid(), 0.0271);
+
+    p.form->RegionMenu()->actions()[0]->trigger(); // "nessuna"
+    EXPECT_EQ(image->Calibration.Region, 0);
+    EXPECT_EQ(image->Calibration.PhysicalUnitsX, "px");
+    EXPECT_EQ(image->DCMmmWid(), 1);
+    EXPECT_EQ(image->DCMmmHt(), 1);
+    EXPECT_EQ(image->StatusText(9), "");
+    EXPECT_EQ(image->StatusText(0), "Pixels");
+    EXPECT_EQ(image->StatusText(7), "hor: ");
+    EXPECT_EQ(image->StatusText(8), "ver: ");
+    EXPECT_EQ(image->RulerHor()->Divisions(), dvPixels);
+    EXPECT_EQ(image->RulerHor()->Delta(), 1);
+    EXPECT_EQ(CalibrationProgram::layer(image).pixelColor(0, 25).alpha(), 0) << "the rectangle went";
+}
+
+TEST(RegionCalibration, WithoutTheSettingRegionsAreListedButNotChosen)
+{
+    CalibrationProgram p(false);
+    TDicomImage* image = p.open(CalibrationProgram::us("us-regions.dcm"));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->Calibration.GetRegionCount(), 2);
+    EXPECT_EQ(image->Calibration.Region, 0);
+    EXPECT_EQ(image->StatusText(0), "Pixels");
+    EXPECT_EQ(image->RulerHor()->Divisions(), dvPixels);
+}
+
+TEST(RegionCalibration, AFileWithoutRegionsKeepsItsPixelSpacingWhenTheSettingIsOn)
+{
+    CalibrationProgram p;
+    TDicomImage* image = p.open(kxtest::fixture("dicom/ct_explicit_le.dcm"));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->Calibration.Region, 0);
+    EXPECT_NE(image->DCMmmWid(), 1.0) << "the CT's pixel spacing stays";
+    EXPECT_EQ(image->StatusText(0), "Pixels");
+    EXPECT_FALSE(p.form->Action("actUSRegionCalibrationNext")->isEnabled());
+}
+
+TEST(RegionCalibration, AHeaderValueThatIsNoNumberIsReportedAndTheImageStillOpens)
+{
+    CalibrationProgram p;
+    TDicomImage* image = p.open(CalibrationProgram::us("us-baddelta.dcm"));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(p.errors(), (std::vector<std::string>{"'0.1\\0.2' is not a valid floating point value"}));
+    EXPECT_EQ(image->Calibration.GetRegionCount(), 2);
+}
+
+TEST(RegionWindow, ShowsTheChosenRegionAndAppliesTheDeltasOneAfterTheOther)
+{
+    CalibrationProgram p;
+    TDicomImage* image = p.open(CalibrationProgram::us("us-regions.dcm"));
+    ASSERT_TRUE(image);
+    p.run("actUSRegionCalibrationInfo");
+    auto* window = qobject_cast<TUSRegionCalibrationInfo*>(p.form->FindToolWindow(TMainForm::ToolWindow::USRegionInfo));
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), "US Region Calibration");
+    EXPECT_EQ(window->Image(), image);
+    QStringList labels;
+    for (int r = 0; r < 6; ++r)
+        labels << window->Cells(0, r);
+    EXPECT_EQ(labels, QStringList({"Region Spatial Format", "Region Data Type", "Physical Units X", "Physical Units Y",
+                          "Physical Delta X", "Physical Delta Y"}));
+    EXPECT_EQ(regionWindowValues(*window), QStringList({"Spectral (CW or PW Doppler)", "PW Spectral Doppler", "seconds",
+                                               "cm/sec", "0.01", "-0.000015"}));
+    for (int r = 0; r < 6; ++r)
+        EXPECT_EQ(window->RowEditable(r), r >= 4) << r;
+
+    // A wrong Y cell keeps the new X.
+    window->SetCell(4, "0.5");
+    window->SetCell(5, "abc");
+    window->actApply->trigger();
+    EXPECT_EQ(image->Calibration.PhysicalDeltaX, 0.5);
+    EXPECT_EQ(image->Calibration.PhysicalDeltaY, -1.5e-05);
+    EXPECT_EQ(p.errors(), (std::vector<std::string>{"'abc' is not a valid floating point value"}));
+    // Reset reads the region from the header again.
+    window->actReset->trigger();
+    EXPECT_EQ(image->Calibration.PhysicalDeltaX, 0.01);
+    EXPECT_EQ(regionWindowValues(*window)[4], "0.01");
+    // Next shows the new region in the window.
+    p.run("actUSRegionCalibrationNext");
+    EXPECT_EQ(regionWindowValues(*window)[0], "2D (tissue or flow)");
+    // A second use of the command makes another window.
+    p.run("actUSRegionCalibrationInfo");
+    EXPECT_NE(p.form->FindToolWindow(TMainForm::ToolWindow::USRegionInfo), window);
+}
+
+TEST(RegionWindow, KeepsItsValuesAndStopsActingWhenItsImageCloses)
+{
+    CalibrationProgram p;
+    TDicomImage* image = p.open(CalibrationProgram::us("us-regions.dcm"));
+    ASSERT_TRUE(image);
+    p.run("actUSRegionCalibrationInfo");
+    auto* window = qobject_cast<TUSRegionCalibrationInfo*>(p.form->FindToolWindow(TMainForm::ToolWindow::USRegionInfo));
+    ASSERT_TRUE(window);
+    const QStringList shown = regionWindowValues(*window);
+    QMdiSubWindow* frame = p.form->mdiArea()->subWindowList().front();
+    frame->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the closed frame goes
+    ASSERT_EQ(window->Image(), nullptr);
+    EXPECT_EQ(regionWindowValues(*window), shown);
+    EXPECT_FALSE(window->actApply->isEnabled());
+    EXPECT_FALSE(window->actReset->isEnabled());
+    window->actApply->trigger();
+    EXPECT_TRUE(p.messages.messages.empty());
+}
+
+TEST(RulerScale, TheButtonStepsBothRulersThroughTheDivisions)
+{
+    CalibrationProgram p(false);
+    TDicomImage* image = p.open(kxtest::fixture("dicom/ct_explicit_le.dcm"));
+    ASSERT_TRUE(image);
+    auto* button = image->findChild<QToolButton*>("btnRulerScale");
+    ASSERT_TRUE(button);
+    image->Calibration.PhysicalDeltaX = 0.5;
+    image->Calibration.PhysicalDeltaY = 0.25;
+    QStringList shown;
+    for (int i = 0; i < 5; ++i) {
+        button->click();
+        EXPECT_EQ(image->RulerVer()->Divisions(), image->RulerHor()->Divisions());
+        shown << image->StatusText(0);
+    }
+    EXPECT_EQ(shown, QStringList({"Inches", "Centimeters", "Picas", "Calibration", "Pixels"}));
+    // Leaving picas the rulers took the calibration's deltas.
+    EXPECT_EQ(image->RulerHor()->Delta(), 0.5);
+    EXPECT_EQ(image->RulerVer()->Delta(), 0.25);
+    // Without a delta X the calibration is no division: after picas come pixels.
+    image->Calibration.PhysicalDeltaX = 0;
+    for (int i = 0; i < 4; ++i)
+        button->click();
+    EXPECT_EQ(image->StatusText(0), "Pixels");
+    EXPECT_EQ(image->RulerVer()->GetDivisionsName(), "Pixels");
+}

@@ -1,0 +1,140 @@
+// The file organizer's runs through kx_batch: real files below a source folder, copies and a catalogue below a
+// destination, checked on disk and with sqlite3.
+#include "tests/organizeui/OrganizeTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+using kxtest::fixture;
+using kxtest::TempDir;
+
+TEST(KxBatchOrganize, CopiesIntoNamedFoldersAndSkipsWhatIsNoImage)
+{
+    kxtest::ScratchProgramFolder pf;
+    TempDir top;
+    // Deep enough that a name climbing two folders up would still land inside the temporary folder.
+    const std::string src = fixture("organize/src"), dst = top.file("a/b/dst");
+    const auto r = kxbatch(pf, {"organize", src, dst, "--substitute", "_"});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    const std::vector<std::string> want = {
+        "skipped " + src + "/DICOMDIR",
+        "copied " + src + "/IM0001.dcm -> " + dst + "/DOE JOHN/CT_ABDOMEN/CT/IM0001",
+        "copied " + src + "/sub/BSLASH.dcm -> " + dst + "/_/e+1/CT/BSLASH",
+        "skipped " + src + "/sub/CUT.dcm",
+        "copied " + src + "/sub/DOT.dcm -> " + dst + "/unknown/e+1/CT/DOT",
+        "copied " + src + "/sub/HOSTILE.dcm -> " + dst + "/.._.._x/a_b/unknown/HOSTILE",
+        "skipped " + src + "/sub/notes.txt",
+        "RESULT copied=4 skipped=3"};
+    EXPECT_EQ(fileLines(r.out), want) << r.out;
+    // The default names hold blanks and dots, which no DICOMDIR file ID takes.
+    EXPECT_NE(r.out.find("MESSAGE: " + langText(118) + " "), std::string::npos) << r.out;
+    EXPECT_TRUE(r.out.ends_with("DICOMDIR failed 4\n")) << r.out;
+
+    // Nothing was written beside the destination; the copies are the files.
+    EXPECT_EQ(namesIn(top.path()), std::vector<std::string>{"a"});
+    EXPECT_EQ(namesIn(top.file("a")), std::vector<std::string>{"b"});
+    EXPECT_EQ(namesIn(top.file("a/b")), std::vector<std::string>{"dst"});
+    EXPECT_EQ(namesIn(dst), (std::vector<std::string>{".._.._x", "DOE JOHN", "Organize.s3db", "_", "unknown"}));
+    EXPECT_EQ(kxtest::readFile(dst + "/.._.._x/a_b/unknown/HOSTILE"), kxtest::readFile(src + "/sub/HOSTILE.dcm"));
+    EXPECT_EQ(sqlite(dst, "SELECT name FROM tbl_iod ORDER BY id"),
+              dst + "/DOE JOHN/CT_ABDOMEN/CT/IM0001\n" + dst + "/_/e+1/CT/BSLASH\n" + dst + "/unknown/e+1/CT/DOT\n" +
+                  dst + "/.._.._x/a_b/unknown/HOSTILE\n");
+    EXPECT_EQ(sqlite(dst, "SELECT \"option\" || '=' || value FROM tbl_folder_template ORDER BY id"),
+              "PatientName=\nStudyDescription=\nSeriesModality=\nImagesName=\nTagSeparator= - \nUnknown=unknown\n"
+              "Substitute=_\n");
+    // Every top-level element of a copy is recorded, the patient's after the referenced series too.
+    EXPECT_EQ(sqlite(dst, "SELECT a.value FROM tbl_iod_attribute a JOIN tbl_iod f ON f.id = a.id_iod "
+                          "WHERE f.name LIKE '%IM0001' AND a.group_number || a.element_number IN "
+                          "('00100010', '0020000e') ORDER BY a.id"),
+              "DOE^JOHN\n1.2.3.1.1\n");
+}
+
+TEST(KxBatchOrganize, ALaterRunUsesTheFoldersAndTemplateOfTheDestination)
+{
+    kxtest::ScratchProgramFolder pf;
+    TempDir top;
+    const std::string dst = top.file("dst");
+    ASSERT_EQ(kxbatch(pf, {"organize", fixture("organize/src"), dst, "--substitute", "_", "--no-dicomdir"}).exitCode, 0);
+    // Other boxes and texts: the destination's template locks the controls, and the series is known.
+    const auto r = kxbatch(pf, {"organize", fixture("organize/run2"), dst, "--boxes", "PatientID,SeriesNumber",
+                                "--substitute", "#", "--no-dicomdir"});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(fileLines(r.out),
+              (std::vector<std::string>{"copied " + fixture("organize/run2/IM0002.dcm") + " -> " + dst +
+                                            "/DOE JOHN/CT_ABDOMEN/CT/IM0002",
+                                        "RESULT copied=1 skipped=0"}));
+    EXPECT_EQ(sqlite(dst, "SELECT count(*) FROM tbl_folder_template"), "7\n") << "the template is written once";
+}
+
+TEST(KxBatchOrganize, KeepSkipsAnExistingCopyAndOverwriteReplacesIt)
+{
+    kxtest::ScratchProgramFolder pf;
+    TempDir top;
+    const std::string dst = top.file("dst"), src = fixture("organize/run2");
+    ASSERT_EQ(kxbatch(pf, {"organize", src, dst, "--no-dicomdir"}).exitCode, 0);
+    const std::string copy = dst + "/DOE JOHN/CT ABDOMEN/CT/IM0002";
+    kxtest::writeFile(copy, "changed");
+    auto r = kxbatch(pf, {"organize", src, dst, "--keep", "--no-dicomdir"});
+    EXPECT_EQ(fileLines(r.out), (std::vector<std::string>{"skipped " + src + "/IM0002.dcm", "RESULT copied=0 skipped=1"}));
+    EXPECT_EQ(kxtest::readFile(copy), "changed");
+    r = kxbatch(pf, {"organize", src, dst, "--no-dicomdir"});
+    EXPECT_EQ(fileLines(r.out), (std::vector<std::string>{"copied " + src + "/IM0002.dcm -> " + copy,
+                                                          "RESULT copied=1 skipped=0"}));
+    EXPECT_EQ(kxtest::readFile(copy), kxtest::readFile(src + "/IM0002.dcm"));
+    // Each run recorded the file again, the kept one too.
+    EXPECT_EQ(sqlite(dst, "SELECT count(*) FROM tbl_iod"), "1\n");
+    EXPECT_EQ(sqlite(dst, "SELECT count(*) FROM tbl_iod_attribute WHERE group_number = '0010' AND element_number = '0010'"),
+              "3\n");
+}
+
+TEST(KxBatchOrganize, NamesThatADicomdirTakesGiveADicomdirOfTheCopies)
+{
+    kxtest::ScratchProgramFolder pf;
+    TempDir top;
+    const std::string dst = top.file("dst");
+    const auto r = kxbatch(pf, {"organize", fixture("organize/valid"), dst, "--boxes",
+                                "PatientID,StudyDate,SeriesNumber,ImagesName"});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(r.out.find("MESSAGE: "), std::string::npos) << r.out;
+    EXPECT_TRUE(r.out.ends_with("RESULT copied=2 skipped=0\nDICOMDIR " + dst + "/DICOMDIR\n")) << r.out;
+    const auto dump = kxtest::run({"dcmdump", "+P", "0004,1500", dst + "/DICOMDIR"});
+    EXPECT_NE(dump.out.find("JR1\\20040119\\2\\IMA"), std::string::npos) << dump.out;
+    EXPECT_NE(dump.out.find("JR1\\20040119\\2\\IMB"), std::string::npos) << dump.out;
+}
+
+TEST(KxBatchOrganize, ApplyRefusesTextsThatWouldLeaveTheDestination)
+{
+    kxtest::ScratchProgramFolder pf;
+    TempDir top;
+    const std::string dst = top.file("dst");
+    struct Case { std::vector<std::string> options; int text; };
+    for (const Case& c : {Case{{"--substitute", "a/"}, 5535}, Case{{"--substitute", ""}, 5535},
+                          Case{{"--unknown", "..\\"}, 5536}, Case{{"--unknown", ".."}, 5536}}) {
+        std::vector<std::string> args = {"organize", fixture("organize/run2"), dst};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const auto r = kxbatch(pf, args);
+        EXPECT_EQ(r.exitCode, 1) << c.options[1];
+        EXPECT_EQ(r.out, "MESSAGE: " + langText(c.text) + "\n") << c.options[1];
+    }
+    const auto same = kxbatch(pf, {"organize", fixture("organize/run2"), fixture("organize/run2/")});
+    EXPECT_EQ(same.out, "MESSAGE: " + langText(5537) + "\n");
+    EXPECT_FALSE(fs::exists(dst));
+}
+
+TEST(KxBatchOrganize, AFolderThatCannotBeMadeStopsTheRun)
+{
+    kxtest::ScratchProgramFolder pf;
+    TempDir top;
+    const std::string dst = top.file("dst"), src = fixture("organize/src");
+    fs::create_directory(dst);
+    kxtest::writeFile(dst + "/DOE JOHN", "a file where the patient's folder goes");
+    const auto r = kxbatch(pf, {"organize", src, dst});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(fileLines(r.out), (std::vector<std::string>{"skipped " + src + "/DICOMDIR",
+                                                          "skipped " + src + "/IM0001.dcm",
+                                                          "RESULT copied=0 skipped=2"}));
+    EXPECT_NE(r.out.find("MESSAGE: " + langText(5503) + "\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("DICOMDIR "), std::string::npos) << "the run ends there" << r.out;
+}

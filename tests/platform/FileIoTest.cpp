@@ -1,0 +1,45 @@
+#include "platform/FileIo.h"
+#include "tests/common/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+using kxtest::namesIn;
+using kxtest::readFile;
+using kxtest::TempDir;
+using kxtest::writeFile;
+
+TEST(CopyFileAtomically, CopiesEveryByteAndReplacesAnExistingTarget)
+{
+    TempDir dir;
+    std::string big(300000, '\0');
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<char>(i * 7 + i / 251);
+    writeFile(dir.file("from"), big);
+    writeFile(dir.file("to"), "old");
+    std::string error;
+    ASSERT_TRUE(CopyFileAtomically(dir.file("from"), dir.file("to"), error)) << error;
+    EXPECT_EQ(readFile(dir.file("to")), big);
+    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"from", "to"})) << "no temporary file stays";
+}
+
+TEST(CopyFileAtomically, AFailedCopyLeavesTheTargetAsItWasAndNothingBeside)
+{
+    TempDir dir;
+    writeFile(dir.file("to"), "old");
+    fs::create_directory(dir.file("folder"));
+    struct Case { std::string from, to, why; };
+    for (const Case& c : {Case{dir.file("missing"), dir.file("to"), "No such file"},
+                          Case{dir.file("folder"), dir.file("to"), "Is a directory"},
+                          Case{dir.file("to"), dir.file("none/to"), "No such file"}}) {
+        std::string error;
+        EXPECT_FALSE(CopyFileAtomically(c.from, c.to, error)) << c.from;
+        EXPECT_NE(error.find("Cannot copy \"" + c.from + "\" to \"" + c.to + "\". "), std::string::npos) << error;
+        EXPECT_NE(error.find(c.why), std::string::npos) << error;
+        EXPECT_EQ(readFile(dir.file("to")), "old");
+        EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"folder", "to"})) << c.from;
+    }
+}
