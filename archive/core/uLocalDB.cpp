@@ -288,6 +288,11 @@ int32_t TLocalDB::ImportDicomFile(const std::string& filePath, const std::string
     return imageId;
 }
 
+void TLocalDB::retrieveFile(const std::string& folder, const std::string& name)
+{
+    copyIntoArchive(folder + name, GetImagesFolderPath(), name);
+}
+
 int32_t TLocalDB::FindImageByValue(const std::string& text)
 {
     if (isBlank(text))

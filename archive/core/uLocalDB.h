@@ -10,9 +10,34 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+// One condition of an archive search: the attribute (group, element, four hexadecimal digits, compared without
+// regard to case), the operator and the value.
+struct TFilter {
+    std::string Group, Element, Operator, Value;
+};
+
+// A search met an operator outside "=", "<", "<=", ">=", ">", "~": nothing was asked of the database.
+class SearchOperatorError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The answer of the user asked for the backup medium of an image (TRetrieveFromBackup).
+struct TRetrieveAnswer {
+    int Result = 2;     // 1 the file was found in Folder, 0 it was not, 2 Cancel
+    std::string Folder; // the chosen folder
+};
+// Asks for the medium `mediaId` holding the file `name`, starting at `startFolder`.
+using TBackupRetriever =
+    std::function<TRetrieveAnswer(const std::string& startFolder, const std::string& name, int32_t mediaId)>;
+
+// A name that can only be a file of the folder it is looked up in: not empty, not "." or "..", no '/'.
+bool IsPlainFileName(const std::string& name);
 
 class TLocalDB {
 public:
@@ -89,6 +114,39 @@ public:
     // Empties the list and fills it with the stored operations in their stored order. True when there is one.
     bool LoadGraphicFilters(int32_t imageId, FilterObjectList& operations);
 
+    // ---- Search ----------------------------------------------------------------------------------------
+    // The filters of the next search, in their order; clearing them empties the result list too.
+    void AddFilter(const std::string& group, const std::string& element, const std::string& op,
+        const std::string& value);
+    void ClearFilters();
+    const std::vector<TFilter>& Filters() const { return m_filters; }
+    // Runs the search and returns the number of hits: images with, for every filter, an attribute row that
+    // satisfies it (one hit per combination of matching rows); without filters every image. The result list
+    // then names each image hit once, in image order: those in the images folder, and, with the setting
+    // localdb-search-media on, those gone to a backup medium that Retriever found and copied back (the copy
+    // goes through a temporary name; a failed copy is silent). Throws SearchOperatorError for an unknown
+    // operator, SqliteError for a database error.
+    int32_t Search();
+    const std::vector<std::string>& Results() const { return m_results; }
+    // How the user is asked for a backup medium; none: the image is not retrieved.
+    TBackupRetriever Retriever;
+    // The folder of the last medium a retrieval was made from (empty at start).
+    std::string RetrieveFolder;
+
+    // ---- Backups ---------------------------------------------------------------------------------------
+    // The size of every file below the images folder in whole MiB.
+    int64_t GetArchiveSizeMiB();
+    // tbl_system.last_media_id + 1 as text; empty when tbl_system has no row.
+    std::string GetNextMediaId();
+    // Chooses the images of the next backup medium: the images not backed up, least used and least recently
+    // used first, while their files stay below the localdb-threshold MiB; records them in tbl_iod_backup and
+    // appends their names to `list`. Throws ConversionError when localdb-threshold is not an integer.
+    void SelectBackupFiles(std::vector<std::string>& list);
+    // Records the chosen images as backed up on medium `mediaId` and makes it the last medium; deletes the files
+    // of their names in the backup folder (never in the images folder). With `onlyNames`, only the chosen
+    // images of those names.
+    void MarkBackupDone(int32_t mediaId, const std::vector<std::string>* onlyNames = nullptr);
+
 private:
     std::optional<int32_t> findImageByName(const std::string& name);
     // The (0008,0018) value archived for the image; empty when it has none.
@@ -98,6 +156,11 @@ private:
     void saveDrawObject(int32_t imageId, int32_t index, const TDrawObject& record);
     void loadDetail(int32_t imageId, int32_t index, int64_t detailId, TDrawObject& record);
 
+    // Copies a file of a backup medium back into the images folder.
+    void retrieveFile(const std::string& folder, const std::string& name);
+
     std::string m_imagesFolderText;
     SqliteDb m_db;
+    std::vector<TFilter> m_filters;
+    std::vector<std::string> m_results;
 };

@@ -308,7 +308,8 @@ void TMediaBurn::IsoBuilt()
     SetProgress(100);
     Memo(Text(5042));
     Memo("");
-    if (BackupRun && MediumBackedUp)
+    // A medium that goes on disc counts as made once written.
+    if (BackupRun && MediumBackedUp && !WriteAfterBuild)
         MediumBackedUp(m_currentMedium);
     if (m_currentMedium + 1 < static_cast<int>(m_media.size()))
         return BuildMedium(m_currentMedium + 1);
@@ -361,6 +362,8 @@ void TMediaBurn::MediumWritten()
     SetProgress(100);
     Memo(Text(5044));
     Memo("");
+    if (BackupRun && MediumBackedUp)
+        MediumBackedUp(m - 1);
     WriteAfterBuild = false;
     if (m < count) {
         m_writeMedium = m + 1;

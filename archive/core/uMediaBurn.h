@@ -130,7 +130,8 @@ public:
     bool BackupRun = false;       // each medium built is recorded through MediumBackedUp
     bool WriteAfterBuild = false; // the images are written to discs once all are built
     std::string IsoBasePath;      // the images' path without "-K.iso" / ".iso"
-    // Called in a backup run when the image of medium k (from 0) has been built.
+    // Called in a backup run when medium k (from 0) has been made: its ISO image built, or, when discs are
+    // written, the disc written.
     std::function<void(int medium)> MediumBackedUp;
     // Builds the DICOMDIR of a medium: TDicomdir::MakeDicomdir (dcmmkdir) unless replaced; without one a medium
     // that should have a DICOMDIR fails (text 118).

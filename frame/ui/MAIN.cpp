@@ -75,7 +75,11 @@ void TMainForm::FormCreate()
     m_helpFile = AppFolder + ConfFile->LangText(4006);
     // (The print queue was made with the window: it lives for the whole run.)
     EmptyFolder(ConfFile->ToAbsolutePath(ConfFile->GetTemporaryFolder())); // what cannot go stays
-    // Archive-size check of the automatic backup.
+    try { // the archive-size check of the automatic backup
+        m_backupStartedAtStart = CheckArchiveThreshold();
+    } catch (const std::exception& e) {
+        Messages().error(e.what());
+    }
     OpenImageCount = 0;
     BuildMruMenu();
 }

@@ -158,6 +158,22 @@ public:
     void SetRecorderRunner(RecorderRunner runner) { m_recorderRunner = std::move(runner); }
     // --- end of disc authoring ------------------------------------------------------------------------------
 
+    // --- the archive search and the automatic backup (MAIN_database.cpp) -----------------------------------
+    // At start: when a backup target is set and the archive exceeds localdb-max-dim by at least one medium
+    // (localdb-threshold), chooses the next medium's images and starts a hidden authoring run over them; true
+    // when a run started. Each medium made is recorded in the archive as medium GetNextMediaId + its index.
+    // Throws ConversionError when a size setting is not a number.
+    bool CheckArchiveThreshold();
+    // The check at start started a run.
+    bool BackupStartedAtStart() const { return m_backupStartedAtStart; }
+    // The network window, shown, searches the remote node for the patient (the archive search's remote option).
+    void RemotePatientSearch(const std::string& patientName, const std::string& patientId);
+private:
+    bool m_backupStartedAtStart = false;
+
+public:
+    // --- end of the archive search and the automatic backup -------------------------------------------------
+
     // --- DICOMDIR browsers (MAIN_dicomdir.cpp) --------------------------------------------------------------
     // Builds "DICOMDIR" in the temporary folder over every file below `folder` and, when it was made, opens it
     // in a browser with the folder as base; the status bar says how it went.
@@ -348,6 +364,7 @@ private:
     // Made hidden when absent.
     void MakeHiddenToolWindow(ToolWindow kind);
     QWidget* MakeToolWindow(ToolWindow kind);
+    QWidget* MakeDatabaseWindow();
     // Presses the no-tool button and leaves the active image, if any, with no tool.
     void SelectNoTool();
     // Runs a command of the active image window; `noTool` leaves it with no tool first.

@@ -122,7 +122,8 @@ QWidget* TMainForm::MakeToolWindow(ToolWindow kind)
     case ToolWindow::CalibrationX: // TCalibrationX, for the active image
     case ToolWindow::USRegionInfo: // TUSRegionCalibrationInfo
         return MakeCalibrationWindow(kind);
-    case ToolWindow::Database:          // TDatabase, the archive search
+    case ToolWindow::Database:
+        return MakeDatabaseWindow();
     case ToolWindow::Echocardiographic: // TEchocardiographic, for the active image or none
     case ToolWindow::Count:
         break;

@@ -541,12 +541,19 @@ TEST_F(MediaBurnRun, DiscsAreWrittenOneAfterTheOtherAskingBeforeEach)
         r.Write.RecorderDevice = 1;
         r.Write.Speed = {"7056 kB/s (CD: 40x, DVD: 5x)", 40};
         r.Write.WriteModeCode = 0;
+        // A backup medium counts as made once its disc is written, not when its image is built.
+        std::vector<int> recorded;
+        r.BackupRun = true;
+        r.MediumBackedUp = [&](int k) { recorded.push_back(k); };
         std::vector<std::string> paths = {sized("a", MiB), sized("b", MiB), sized("c", MiB)};
         onGui([&] { r.BurnDisks(paths); });
         ASSERT_TRUE(host.waitForEnd());
         EXPECT_TRUE(host.succeeded) << host.failure;
         std::vector<std::string> writes = recorderWrites();
         ASSERT_EQ(writes.size(), c.writes);
+        EXPECT_EQ(recorded.size(), c.writes);
+        for (size_t i = 0; i < recorded.size(); ++i)
+            EXPECT_EQ(recorded[i], static_cast<int>(i));
         for (size_t i = 0; i < writes.size(); ++i)
             EXPECT_THAT(writes[i], testing::EndsWith(folder.file("temp/Disc-" + std::to_string(i) + ".iso")));
         EXPECT_EQ(messages.messages.size(), c.writes == 3 ? 2u : 1u);

@@ -11,6 +11,12 @@
 //                                     or "sx sy zoom%" and the vertices "x,y" of a point object
 // kx_archive FOLDER operations ID    loads the image's stored operations: "code frame value channel text"
 // kx_archive FOLDER copy ID1 ID2     loads both lists of image ID1 and saves them under image ID2
+// kx_archive FOLDER search GGGG,EEEE OP VALUE...
+//                                    searches the archive with one filter per triple: prints "HITS n", then each
+//                                    name of the result list; "failed: reason" and exit code 1 when the search is
+//                                    refused. A backup medium asked for is answered Cancel.
+// kx_archive FOLDER backup-select    chooses the images of the next backup medium and prints each name
+// kx_archive FOLDER backup-mark      records the chosen images as the next medium and prints "MEDIUM n"
 // FOLDER is the program folder: its conf.ini and KX_Viewer.s3db; the command lines go to FOLDER/kx_archive.log.
 // Errors go to standard error with exit code 1; a wrong command line gives exit code 2.
 #include "archive/core/ColorText.h"
@@ -30,7 +36,7 @@ namespace {
 int usage()
 {
     std::fprintf(stderr, "usage: kx_archive FOLDER import [-jN] FILE... | find VALUE | delete ID | drawings ID | "
-                         "operations ID | copy ID1 ID2\n");
+                         "operations ID | copy ID1 ID2 | search GGGG,EEEE OP VALUE... | backup-select | backup-mark\n");
     return 2;
 }
 
@@ -58,50 +64,8 @@ int deleteImage(TLocalDB& db, const std::string& idText)
     return 0;
 }
 
-// "sx sy zoom%" and the vertices of a point object; a closed curve's closing entry is not listed.
-std::string pointObjectText(const PointObject* object, bool closed)
-{
-    if (!object)
-        return {};
-    std::string text = " " + FormatGeneral(object->GetSx()) + " " + FormatGeneral(object->GetSy()) + " " +
-        FormatGeneral(object->GetZoom() * 100);
-    int32_t count = object->GetPointCount();
-    if (closed && count > 0)
-        --count;
-    for (int32_t i = 0; i < count; ++i)
-        text += " " + std::to_string(object->GetPoint(i)->GetX()) + "," + std::to_string(object->GetPoint(i)->GetY());
-    return text;
-}
-
-void printDrawings(const DrawObjectList& drawings)
-{
-    for (const auto& d : drawings) {
-        std::string line = std::to_string(d->Kind) + " " + std::to_string(d->Frame) + " " + ColorToText(d->Color) +
-            " " + FormatGeneral(d->Value);
-        if (const DrawRect* r = d->KindRect())
-            line += " " + std::to_string(r->Left) + " " + std::to_string(r->Top) + " " + std::to_string(r->Right) +
-                " " + std::to_string(r->Bottom);
-        else if (d->Kind == itPolygon)
-            line += pointObjectText(d->Polygon.get(), true);
-        else if (d->Kind == itFreehand)
-            line += pointObjectText(d->Freehand.get(), true);
-        else if (d->Kind == itLine2)
-            line += pointObjectText(d->Line2.get(), false);
-        else if (d->Kind == itAngle)
-            line += pointObjectText(d->Angle.get(), false);
-        std::printf("%s\n", line.c_str());
-    }
-}
-
-bool parseIds(const std::vector<std::string>& args, std::vector<int32_t>& ids)
-{
-    for (const std::string& a : args) {
-        int32_t id = 0;
-        if (!TryParseInt32(a, id))
-            return false;
-        ids.push_back(id);
-    }
-    return true;
+    std::fprintf(stderr, "usage: kx_archive FOLDER import [-jN] FILE... | find VALUE | delete ID | drawings ID | "
+                         "operations ID | copy ID1 ID2 | search GGGG,EEEE OP VALUE... | backup-select | backup-mark\n");
 }
 
 int runCommand(const std::string& command, const std::vector<std::string>& args)
@@ -127,32 +91,8 @@ int runCommand(const std::string& command, const std::vector<std::string>& args)
     }
     if (command == "delete" && args.size() == 1)
         return deleteImage(db, args[0]);
-    std::vector<int32_t> ids;
-    if (!parseIds(args, ids))
-        return usage();
-    if (command == "drawings" && ids.size() == 1) {
-        DrawObjectList drawings;
-        db.LoadDrawObjects(ids[0], drawings);
-        printDrawings(drawings);
-        return 0;
-    }
-    if (command == "operations" && ids.size() == 1) {
-        FilterObjectList operations;
-        db.LoadGraphicFilters(ids[0], operations);
-        for (const auto& op : operations)
-            std::printf("%d %d %s %d %s\n", op->Code, op->Frame, FormatGeneral(op->Value, 7).c_str(), op->Channel,
-                op->Text.c_str());
-        return 0;
-    }
-    if (command == "copy" && ids.size() == 2) {
-        DrawObjectList drawings;
-        FilterObjectList operations;
-        db.LoadDrawObjects(ids[0], drawings);
-        db.LoadGraphicFilters(ids[0], operations);
-        db.SaveGraphicFilters(ids[1], operations);
-        db.SaveDrawObjects(ids[1], drawings);
-        return 0;
-    }
+    std::fprintf(stderr, "usage: kx_archive FOLDER import [-jN] FILE... | find VALUE | delete ID | drawings ID | "
+                         "operations ID | copy ID1 ID2 | search GGGG,EEEE OP VALUE... | backup-select | backup-mark\n");
     return usage();
 }
 

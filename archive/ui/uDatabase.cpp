@@ -1,0 +1,442 @@
+#include "archive/ui/uDatabase.h"
+
+#include "archive/core/uDicomdir.h"
+#include "archive/ui/FilterGrid.h"
+#include "archive/ui/uDicomDictionary.h"
+#include "archive/ui/uRetrieveFromBackup.h"
+#include "frame/core/uConfigFile.h"
+#include "frame/core/uFunctions.h"
+#include "frame/core/uMessages.h"
+#include "frame/ui/FileDialogs.h"
+#include "frame/ui/LangText.h"
+#include "frame/ui/WaitCursor.h"
+#include "imageview/ui/ToolWindowActivity.h"
+#include "imageview/ui/uPreview.h"
+#include "platform/MessageSink.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QRadioButton>
+#include <QStyle>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <filesystem>
+
+namespace {
+
+const QStringList kOperators = {"<", "<=", "=", "~", ">=", ">"};
+
+const std::vector<TFilterGrid::DefaultRow> kDefaultRows = {
+    {"0010", "0010", "PatientsName", "~"},
+    {"0010", "0020", "PatientID", "="},
+    {"0020", "0010", "StudyID", "="},
+    {"0008", "0060", "Modality", "="},
+    {"0008", "0050", "AccessionNumber", "="},
+    {"0010", "0030", "PatientsBirthDate", "="},
+    {"0008", "0020", "StudyDate", ">="},
+    {"0008", "0020", "StudyDate", "<="},
+};
+
+bool isBlank(const QString& text)
+{
+    return text.trimmed().isEmpty();
+}
+
+// The archive's retriever for the length of one search.
+class RetrieverDuringSearch {
+public:
+    RetrieverDuringSearch(TLocalDB& archive, TBackupRetriever retriever) : m_archive(archive)
+    {
+        m_saved = std::move(m_archive.Retriever);
+        m_archive.Retriever = std::move(retriever);
+    }
+    ~RetrieverDuringSearch() { m_archive.Retriever = std::move(m_saved); }
+
+private:
+    TLocalDB& m_archive;
+    TBackupRetriever m_saved;
+};
+
+} // namespace
+
+template <class F> void TDatabase::guarded(F&& work)
+{
+    try {
+        work();
+    } catch (const std::exception& e) {
+        m_messages.error(e.what());
+    }
+}
+
+TDatabase::TDatabase(MessageSink& messages, Hooks hooks, QWidget* parent)
+    : QDockWidget(parent), m_messages(messages), m_hooks(std::move(hooks))
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    buildForm();
+    ResetFilters();
+    SetCaptions();
+    if (ConfFile)
+        ConfFile->SetLoadDatabase(true);
+    WhenFocusReturns(this, [this] { guarded([&] { FormActivate(); }); });
+}
+
+TDatabase::~TDatabase() = default;
+
+void TDatabase::buildForm()
+{
+    setObjectName("Database");
+    auto* panel = new QWidget(this);
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(2);
+
+    ToolBar = new QToolBar(panel);
+    ToolBar->setObjectName("ToolBar");
+    auto add = [this](const char* name, QStyle::StandardPixmap icon, void (TDatabase::*handler)()) {
+        auto* action = new QAction(style()->standardIcon(icon), QString(), this);
+        action->setObjectName(name);
+        ToolBar->addAction(action);
+        connect(action, &QAction::triggered, this, [this, handler] { guarded([&] { (this->*handler)(); }); });
+        return action;
+    };
+    actToolBarSearch = add("actToolBarSearch", QStyle::SP_FileDialogContentsView, &TDatabase::actToolBarSearchExecute);
+    actToolBarReload = add("actToolBarReload", QStyle::SP_BrowserReload, &TDatabase::actToolBarReloadExecute);
+    ToolBar->addSeparator();
+    actToolBarLoadFilter = add("actToolBarLoadFilter", QStyle::SP_DialogOpenButton, &TDatabase::actToolBarLoadFilterExecute);
+    actToolBarSaveFilter = add("actToolBarSaveFilter", QStyle::SP_DialogSaveButton, &TDatabase::actToolBarSaveFilterExecute);
+    ToolBar->addSeparator();
+    actToolBarInsRow = add("actToolBarInsRow", QStyle::SP_FileDialogNewFolder, &TDatabase::actToolBarInsRowExecute);
+    actToolBarDelRow = add("actToolBarDelRow", QStyle::SP_TrashIcon, &TDatabase::actToolBarDelRowExecute);
+    layout->addWidget(ToolBar);
+
+    StdFilterGrid = new TFilterGrid(static_cast<int>(kDefaultRows.size()),
+        [](int) { return TOperatorList{"cmbStdFilterAction", kOperators}; }, panel);
+    layout->addWidget(StdFilterGrid, 1);
+
+    grpOptions = new QGroupBox(panel);
+    grpOptions->setObjectName("grpOptions");
+    auto* options = new QVBoxLayout(grpOptions);
+    rbRetrieveImages = new QRadioButton(grpOptions);
+    rbRetrieveImages->setObjectName("rbRetrieveImages");
+    rbRetrieveImages->setChecked(true);
+    rbRebuildDicomdir = new QRadioButton(grpOptions);
+    rbRebuildDicomdir->setObjectName("rbRebuildDicomdir");
+    chkLocalDBRetrieveRemote = new QCheckBox(grpOptions);
+    chkLocalDBRetrieveRemote->setObjectName("chkLocalDBRetrieveRemote");
+    chkTagComplete = new QCheckBox(grpOptions);
+    chkTagComplete->setObjectName("chkTagComplete");
+    for (QWidget* w : std::initializer_list<QWidget*>{rbRetrieveImages, rbRebuildDicomdir, chkLocalDBRetrieveRemote,
+             chkTagComplete})
+        options->addWidget(w);
+    layout->addWidget(grpOptions);
+    connect(rbRetrieveImages, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            chkLocalDBRetrieveRemote->setChecked(false);
+    });
+    connect(chkTagComplete, &QCheckBox::toggled, this, [this] { ApplyColumns(); });
+
+    auto* status = new QWidget(panel);
+    auto* statusLayout = new QHBoxLayout(status);
+    statusLayout->setContentsMargins(2, 1, 2, 1);
+    for (int i = 0; i < 2; ++i) {
+        m_status[i] = new QLabel(status);
+        m_status[i]->setObjectName(QString("StatusPanel%1").arg(i));
+        statusLayout->addWidget(m_status[i], i == 0 ? 1 : 0);
+    }
+    layout->addWidget(status);
+
+    setWidget(panel);
+    panel->resize(420, 380);
+}
+
+void TDatabase::SetCaptions()
+{
+    setWindowTitle(LangQText(126));
+    grpOptions->setTitle(LangQText(673));
+    const std::pair<QAction*, int> hints[] = {{actToolBarSearch, 667}, {actToolBarReload, 668},
+        {actToolBarLoadFilter, 672}, {actToolBarSaveFilter, 669}, {actToolBarInsRow, 670}, {actToolBarDelRow, 671}};
+    for (const auto& [action, id] : hints) {
+        action->setText(LangQText(id));
+        action->setToolTip(LangQText(id));
+    }
+    rbRetrieveImages->setText(LangQText(656));
+    rbRebuildDicomdir->setText(LangQText(1608));
+    chkLocalDBRetrieveRemote->setText(LangQText(1604));
+    chkTagComplete->setText(LangQText(1607));
+}
+
+void TDatabase::ApplyColumns()
+{
+    const int tag = chkTagComplete->isChecked() ? 30 : 0;
+    StdFilterGrid->SetColumns({"Gr.", "Elem.", "Name", "", "Value", "VR"}, {tag, tag, 90, 40, 170, 0});
+    FitValueColumn();
+}
+
+void TDatabase::ResetFilters()
+{
+    ApplyColumns();
+    StdFilterGrid->SetDefaultRows(kDefaultRows, false);
+}
+
+void TDatabase::FitValueColumn()
+{
+    int others = 0;
+    for (int c = 0; c < StdFilterGrid->columnCount(); ++c)
+        if (c != TFilterGrid::ColValue && !StdFilterGrid->isColumnHidden(c))
+            others += StdFilterGrid->columnWidth(c);
+    int width = StdFilterGrid->viewport()->width() - others - StdFilterGrid->columnCount();
+    if (width > 0)
+        StdFilterGrid->setColumnWidth(TFilterGrid::ColValue, width);
+}
+
+void TDatabase::resizeEvent(QResizeEvent* event)
+{
+    QDockWidget::resizeEvent(event);
+    FitValueColumn();
+}
+
+bool TDatabase::event(QEvent* event)
+{
+    ReportFrameActivity(*this, event);
+    return QDockWidget::event(event);
+}
+
+void TDatabase::closeEvent(QCloseEvent* event)
+{
+    if (ConfFile)
+        ConfFile->SetLoadDatabase(false);
+    QDockWidget::closeEvent(event);
+}
+
+QString TDatabase::StatusText(int panel) const
+{
+    return panel >= 0 && panel < 2 ? m_status[panel]->text() : QString();
+}
+
+void TDatabase::SetStatus(int panel, const QString& text)
+{
+    if (panel >= 0 && panel < 2)
+        m_status[panel]->setText(text);
+}
+
+std::string TDatabase::GetFilterValue(const std::string& group, const std::string& element) const
+{
+    const QString g = QString::fromStdString(group), e = QString::fromStdString(element);
+    for (int r = 0; r < StdFilterGrid->rowCount(); ++r)
+        if (StdFilterGrid->Cell(r, TFilterGrid::ColGroup).compare(g, Qt::CaseInsensitive) == 0
+            && StdFilterGrid->Cell(r, TFilterGrid::ColElement).compare(e, Qt::CaseInsensitive) == 0)
+            return StdFilterGrid->Cell(r, TFilterGrid::ColValue).toStdString();
+    return {};
+}
+
+// ---- Search ----------------------------------------------------------------------------------------------
+
+void TDatabase::actToolBarSearchExecute()
+{
+    TLocalDB* archive = m_hooks.archive ? m_hooks.archive() : nullptr;
+    if (!archive) {
+        m_messages.error("No archive: its database could not be opened.");
+        return;
+    }
+    archive->ClearFilters();
+    for (int r = 0; r < StdFilterGrid->rowCount(); ++r) {
+        const QString value = StdFilterGrid->Cell(r, TFilterGrid::ColValue);
+        if (value.isEmpty())
+            continue;
+        archive->AddFilter(StdFilterGrid->Cell(r, TFilterGrid::ColGroup).toStdString(),
+            StdFilterGrid->Cell(r, TFilterGrid::ColElement).toStdString(),
+            StdFilterGrid->Cell(r, TFilterGrid::ColOperator).toStdString(), value.toStdString());
+    }
+    SetStatus(0, {});
+    int32_t hits = 0;
+    {
+        TBackupRetriever retrieve = m_hooks.retrieve;
+        if (!retrieve)
+            retrieve = [this](const std::string& startFolder, const std::string& name, int32_t mediaId) {
+                TRetrieveFromBackup dialog(this, m_messages, startFolder, name, mediaId, 2);
+                dialog.exec();
+                return TRetrieveAnswer{dialog.Result(), dialog.Folder()};
+            };
+        RetrieverDuringSearch during(*archive, std::move(retrieve));
+        hits = archive->Search();
+    }
+    if (hits > 0)
+        SetStatus(0, LangQText(1051) + " " + QString::number(hits));
+    ShowResults(*archive);
+    RemoteSearch();
+}
+
+void TDatabase::ShowResults(TLocalDB& archive)
+{
+    if (archive.Results().empty()) {
+        // Nothing to open and nothing to build a DICOMDIR over.
+        SetStatus(1, LangQText(1020));
+        return;
+    }
+    SetStatus(1, {});
+    if (rbRetrieveImages->isChecked()) {
+        if (TPreview* basket = m_hooks.basket ? m_hooks.basket() : nullptr)
+            basket->AddFiles(archive.Results(), archive.GetImagesFolderPath());
+    } else if (rbRebuildDicomdir->isChecked()) {
+        BuildDicomdir(archive);
+    }
+}
+
+void TDatabase::BuildDicomdir(TLocalDB& archive)
+{
+    const std::string path = ConfFile->ToAbsolutePath(ConfFile->GetTemporaryFolder()) + "DICOMDIR";
+    const std::string base = archive.GetImagesFolderPath();
+    TDicomdir::MakeResult made;
+    {
+        WaitCursor wait;
+        std::error_code ec;
+        std::filesystem::remove(path, ec);
+        made = TDicomdir().MakeDicomdir(archive.Results(), base, {}, path);
+    }
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        SetStatus(1, LangQText(118));
+        return;
+    }
+    QString status = LangQText(131);
+    if (!made.LeftOut.empty())
+        status += " " + LangQText(9150).arg(made.LeftOut.size());
+    SetStatus(1, status);
+    DicomdirPath = path;
+    DicomdirBaseFolder = base;
+    SendMessageToMain(WM_OPEN_DICOMDIR);
+}
+
+void TDatabase::RemoteSearch()
+{
+    if (!chkLocalDBRetrieveRemote->isChecked())
+        return;
+    const std::string name = GetFilterValue("0010", "0010"), id = GetFilterValue("0010", "0020");
+    if (isBlank(QString::fromStdString(name)) && isBlank(QString::fromStdString(id)))
+        return;
+    SendMessageToMain(WM_SHOW_NET_DICOM);
+    if (m_hooks.remoteSearch)
+        m_hooks.remoteSearch(name, id);
+}
+
+// ---- Rows ------------------------------------------------------------------------------------------------
+
+void TDatabase::actToolBarInsRowExecute()
+{
+    TDicomDictionary* dictionary = TDicomDictionary::Current();
+    if (dictionary) {
+        dictionary->ClearPick();
+        dictionary->SetOwner(this);
+    } else if (m_hooks.makeDictionary) {
+        dictionary = m_hooks.makeDictionary(this);
+    } else {
+        dictionary = new TDicomDictionary(m_messages, this, window());
+        dictionary->setFloating(true);
+        dictionary->show();
+    }
+    if (!dictionary)
+        return;
+    connect(dictionary, &TDicomDictionary::closing, this, [this] { m_insertPending = false; }, Qt::UniqueConnection);
+    m_insertPending = true;
+}
+
+void TDatabase::FormActivate()
+{
+    if (m_insertPending && TDicomDictionary::Current())
+        InsertFromDictionary();
+}
+
+void TDatabase::InsertFromDictionary()
+{
+    TDicomDictionary* dictionary = TDicomDictionary::Current();
+    if (!dictionary)
+        return;
+    const bool closeAfter = dictionary->CloseAfterPick();
+    DictionaryPick pick = dictionary->TakePick();
+    if (pick.Empty())
+        return;
+    const QString key = QString::fromStdString(pick.group + pick.element).toUpper();
+    int row = StdFilterGrid->rowCount();
+    for (int r = 0; r < StdFilterGrid->rowCount(); ++r) {
+        QString rowKey = (StdFilterGrid->Cell(r, TFilterGrid::ColGroup) + StdFilterGrid->Cell(r, TFilterGrid::ColElement)).toUpper();
+        if (rowKey > key) {
+            row = r;
+            break;
+        }
+    }
+    StdFilterGrid->insertRow(row);
+    const std::pair<int, std::string> cells[] = {{TFilterGrid::ColGroup, pick.group},
+        {TFilterGrid::ColElement, pick.element}, {TFilterGrid::ColName, pick.name}, {TFilterGrid::ColOperator, "="},
+        {TFilterGrid::ColValue, pick.value}, {TFilterGrid::ColVR, pick.vr}};
+    for (const auto& [column, text] : cells)
+        StdFilterGrid->SetCell(row, column, QString::fromStdString(text));
+    StdFilterGrid->setCurrentCell(row, TFilterGrid::ColValue);
+    if (closeAfter)
+        dictionary->close();
+}
+
+void TDatabase::actToolBarDelRowExecute()
+{
+    int row = StdFilterGrid->currentRow();
+    if (row < 0 || row >= StdFilterGrid->rowCount())
+        return;
+    if (StdFilterGrid->rowCount() == 1) {
+        for (int c = 0; c < StdFilterGrid->columnCount(); ++c)
+            StdFilterGrid->SetCell(0, c, {});
+        return;
+    }
+    StdFilterGrid->removeRow(row);
+}
+
+// ---- Filter files ----------------------------------------------------------------------------------------
+
+void TDatabase::actToolBarLoadFilterExecute()
+{
+    if (StdFilterGrid->rowCount() > 0)
+        StdFilterGrid->setCurrentCell(0, StdFilterGrid->currentColumn() < 0 ? 0 : StdFilterGrid->currentColumn());
+    FileDialogRequest request;
+    request.mode = FileDialogRequest::Mode::Open;
+    request.filters = {FileFilter("Filter file", "*.filter")};
+    request.defaultSuffix = "filter";
+    QStringList chosen = AskForFiles(this, request);
+    if (!chosen.isEmpty())
+        LoadFilter(chosen.first().toStdString());
+}
+
+void TDatabase::actToolBarSaveFilterExecute()
+{
+    FileDialogRequest request;
+    request.mode = FileDialogRequest::Mode::Save;
+    request.filters = {FileFilter("Filter file", "*.filter")};
+    request.defaultSuffix = "filter";
+    QStringList chosen = AskForFiles(this, request);
+    if (!chosen.isEmpty())
+        SaveFilter(chosen.first().toStdString());
+}
+
+bool TDatabase::LoadFilter(const std::string& path)
+{
+    std::string error;
+    if (!StdFilterGrid->LoadFromFile(path, error)) {
+        m_messages.error(error);
+        return false;
+    }
+    FitValueColumn();
+    return true;
+}
+
+bool TDatabase::SaveFilter(const std::string& path)
+{
+    std::string error;
+    if (!StdFilterGrid->SaveToFile(path, error)) {
+        m_messages.error(error);
+        return false;
+    }
+    return true;
+}

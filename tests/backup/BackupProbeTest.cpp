@@ -1,0 +1,173 @@
+// The archive-size check at start, through kx_backup: which archives start a backup run, what the run makes
+// (ISO image files in the backup folder, or discs through a stand-in recorder) and what the archive records.
+#include "archive/core/uLocalDB.h"
+#include "frame/core/SqliteDb.h"
+#include "tests/archive/ArchiveTestSupport.h"
+#include "tests/disc/DiscTestSupport.h"
+#include "tests/runners/JobTestSupport.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+using namespace kxtest;
+using testing::HasSubstr;
+
+namespace {
+
+constexpr int64_t MiB = 1048576;
+
+class BackupAtStart : public ProgramFolderTest {
+protected:
+    // The archive: the five search images (each under 1 MiB, used least) and a sparse file that brings it to
+    // `totalMiB` MiB, used most, so that the backup takes the five.
+    void archive(int64_t totalMiB)
+    {
+        {
+            TLocalDB db(conf->GetLocalDbImagesFolder(), "KX_Viewer.s3db");
+            for (int i = 1; i <= 5; ++i)
+                ASSERT_GT(db.ImportDicomFile(fixture("search/IMG" + std::to_string(i)), true), 0);
+            db.GetOrAddImage("big.dcm");
+        }
+        sql("UPDATE tbl_iod SET nr_access = 9 WHERE name = 'big.dcm'");
+        { std::ofstream(images() + "big.dcm").put('x'); }
+        fs::resize_file(images() + "big.dcm", static_cast<uintmax_t>(totalMiB * MiB - MiB / 2));
+    }
+    // The backup settings: medium and maximum size, the targets, no DICOMDIR and no viewer on the media.
+    void settings(const std::string& maxDim, bool discs, bool iso)
+    {
+        conf->SetLocalDbThreshold("700");
+        conf->SetLocalDbThresholdActive(discs);
+        conf->SetLocalDbThresholdActiveIso(iso);
+        conf->SetLocalDbBackupFolder(folder.folder() + "backup");
+        fs::create_directories(folder.folder() + "backup");
+        writeSetting("localdb-max-dim", maxDim);
+        writeSetting("localdb-backup-label", "Archive");
+        conf->SetLocalDbBackupIncludeDicomdir(false);
+        conf->SetLocalDbBackupAutorun(false);
+        conf->SetLocalDbBackupJoliet(true);
+    }
+    // A value written into conf.ini as it stands, past the setters' checks.
+    void writeSetting(const std::string& key, const std::string& value)
+    {
+        std::string text = readFile(folder.file("conf.ini"));
+        size_t at = text.find("\n" + key + "=");
+        if (at == std::string::npos) {
+            at = text.find("[LocalDB]\n");
+            ASSERT_NE(at, std::string::npos);
+            text.insert(at + 10, key + "=" + value + "\n");
+        } else {
+            size_t end = text.find('\n', at + 1);
+            text.replace(at + 1, end - at - 1, key + "=" + value);
+        }
+        writeFile(folder.file("conf.ini"), text);
+    }
+    void sql(const std::string& statement)
+    {
+        SqliteDb db(folder.file("KX_Viewer.s3db"));
+        db.prepare(statement).run();
+    }
+    int64_t number(const std::string& query)
+    {
+        SqliteDb db(folder.file("KX_Viewer.s3db"));
+        SqliteStatement q = db.prepare(query);
+        return q.step() ? q.int64At(0) : -1;
+    }
+    CommandResult backup() { return run({binDir() + "/kx_backup", folder.path(), "120"}); }
+    std::string images() const { return folder.folder() + "images/"; }
+
+    static std::string firstLine(const std::string& out) { return out.substr(0, out.find('\n')); }
+};
+
+TEST_F(BackupAtStart, OnlyAnArchivePastItsMaximumByOneMediumStartsARun)
+{
+    struct Case {
+        const char* what;
+        int64_t archiveMiB;
+        bool discs, iso;
+        const char* check;
+    };
+    for (auto c : std::initializer_list<Case>{{"both flags off", 1500, false, false, "CHECK none"},
+             {"an excess of 600 MiB", 1300, false, true, "CHECK none"},
+             {"an excess of 800 MiB", 1500, false, true, "CHECK started"}}) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(images());
+        fs::create_directories(images());
+        sql("DELETE FROM tbl_iod");
+        sql("DELETE FROM tbl_iod_attribute");
+        archive(c.archiveMiB);
+        settings("700", c.discs, c.iso);
+        CommandResult r = backup();
+        EXPECT_EQ(firstLine(r.out), c.check) << r.out << r.err;
+        EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+        EXPECT_TRUE(fs::exists(images() + "IMG1")) << "archive images stay";
+    }
+}
+
+TEST_F(BackupAtStart, TheIsoTargetWritesTheLeastUsedImagesIntoTheBackupFolderAndRecordsThem)
+{
+    archive(1500);
+    settings("700", false, true);
+    CommandResult r = backup();
+    EXPECT_EQ(firstLine(r.out), "CHECK started") << r.err;
+    EXPECT_THAT(r.out, HasSubstr("RESULT ok")) << r.out << r.err;
+    EXPECT_THAT(r.out, HasSubstr("OUT " + conf->LangText(5042)));
+    const std::string iso = folder.file("backup/Archive.iso");
+    ASSERT_TRUE(fs::exists(iso)) << r.out;
+    std::vector<std::string> listing = linesOf(run({"isoinfo", "-J", "-f", "-i", iso}).out);
+    EXPECT_THAT(listing, testing::UnorderedElementsAre("/IMG1", "/IMG2", "/IMG3", "/IMG4", "/IMG5"));
+    EXPECT_THAT(run({"isoinfo", "-d", "-i", iso}).out, HasSubstr("Volume id: Archive"));
+    EXPECT_EQ(number("SELECT COUNT(*) FROM tbl_iod WHERE storaged = 1 AND media_id = 1"), 5);
+    EXPECT_EQ(number("SELECT storaged FROM tbl_iod WHERE name = 'big.dcm'"), 0);
+    EXPECT_EQ(number("SELECT last_media_id FROM tbl_system"), 1);
+    EXPECT_EQ(readFile(images() + "IMG3"), readFile(fixture("search/IMG3"))) << "images intact";
+    // The next start finds the archive as large as before: what is left that fits goes on medium 2.
+    { std::ofstream(images() + "more.dcm") << std::string(1000, 'm'); }
+    sql("INSERT INTO tbl_iod (name) VALUES ('more.dcm')");
+    r = backup();
+    EXPECT_EQ(firstLine(r.out), "CHECK started") << r.err;
+    EXPECT_THAT(r.out, HasSubstr("RESULT ok")) << r.out << r.err;
+    EXPECT_EQ(number("SELECT storaged FROM tbl_iod WHERE name = 'big.dcm'"), 0);
+    EXPECT_EQ(number("SELECT media_id FROM tbl_iod WHERE name = 'more.dcm'"), 2);
+    EXPECT_EQ(number("SELECT last_media_id FROM tbl_system"), 2);
+}
+
+TEST_F(BackupAtStart, WithBothFlagsTheRunWritesDiscs)
+{
+    writeFakeWritingRecorder(folder.path());
+    archive(1500);
+    settings("700", true, true);
+    CommandResult r = backup();
+    EXPECT_EQ(firstLine(r.out), "CHECK started") << r.err;
+    EXPECT_THAT(r.out, HasSubstr("RESULT ok")) << r.out << r.err;
+    EXPECT_TRUE(fs::exists(folder.file("disc-1.img"))) << r.out;
+    EXPECT_THAT(readFile(folder.file("cdrecord.args")), HasSubstr(folder.file("backup/Archive.iso")));
+    EXPECT_EQ(number("SELECT COUNT(*) FROM tbl_iod WHERE storaged = 1 AND media_id = 1"), 5);
+}
+
+TEST_F(BackupAtStart, ABadSizeSettingIsReportedAndNothingStarts)
+{
+    archive(1500);
+    settings("lots", false, true);
+    CommandResult r = backup();
+    EXPECT_EQ(firstLine(r.out), "CHECK none");
+    EXPECT_THAT(r.err, HasSubstr("'lots' is not a valid floating point value"));
+    EXPECT_EQ(number("SELECT COUNT(*) FROM tbl_iod WHERE storaged = 1"), 0);
+}
+
+TEST_F(BackupAtStart, ASelectionWhoseFilesAreGoneStartsNoMedium)
+{
+    archive(1500);
+    settings("700", false, true);
+    for (int i = 1; i <= 5; ++i)
+        fs::remove(images() + "IMG" + std::to_string(i));
+    // The archive is still past its maximum; the five chosen files are missing and the split finds no medium.
+    CommandResult r = backup();
+    EXPECT_EQ(firstLine(r.out), "CHECK none") << r.out << r.err;
+    EXPECT_FALSE(fs::exists(folder.file("backup/Archive.iso")));
+    EXPECT_EQ(number("SELECT COUNT(*) FROM tbl_iod WHERE storaged = 1"), 0);
+}
+
+} // namespace

@@ -1,0 +1,355 @@
+// The archive search window over a real archive: its grid and options, the search into the basket, into a
+// DICOMDIR and to the network window, the dictionary insert, filter files; the retrieval dialog; View > Archive.
+#include "archive/core/uLocalDB.h"
+#include "archive/ui/FilterGrid.h"
+#include "archive/ui/uDatabase.h"
+#include "archive/ui/uDicomDictionary.h"
+#include "archive/ui/uRetrieveFromBackup.h"
+#include "frame/core/SqliteDb.h"
+#include "frame/core/uConfigFile.h"
+#include "frame/core/uFunctions.h"
+#include "imageview/ui/uPreview.h"
+#include "tests/editorui/EditorUiTestSupport.h"
+#include "tests/mainwindow/MainWindowTestSupport.h"
+#include "tests/runners/JobTestSupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTreeView>
+#include <QtTest/QTest>
+
+#include <filesystem>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+using namespace kxtest;
+using testing::ElementsAre;
+
+namespace {
+
+QString text(int id)
+{
+    return QString::fromStdString(ConfFile->LangText(id));
+}
+
+// A search window over an archive of the five search images, in a frame.
+struct SearchFixture {
+    SearchFixture()
+    {
+        archive = std::make_unique<TLocalDB>(ConfFile->GetLocalDbImagesFolder(), "KX_Viewer.s3db");
+        for (int i = 1; i <= 5; ++i)
+            EXPECT_GT(archive->ImportDicomFile(fixture("search/IMG" + std::to_string(i)), true), 0);
+        TDatabase::Hooks hooks;
+        hooks.archive = [this] { return archive.get(); };
+        hooks.basket = [this] {
+            if (!basket)
+                basket = new TPreview(program.messages, archive.get(), program.frame.get());
+            return basket;
+        };
+        hooks.remoteSearch = [this](const std::string& name, const std::string& id) {
+            remote.emplace_back(name, id);
+        };
+        window = new TDatabase(program.messages, std::move(hooks), program.frame.get());
+        program.frame->addDockWidget(Qt::BottomDockWidgetArea, window);
+        SetMainMessageReceiver(&main);
+    }
+    ~SearchFixture() { SetMainMessageReceiver(nullptr); }
+
+    TFilterGrid& grid() { return *window->StdFilterGrid; }
+    // The row's value cell (rows from 0, below the titles).
+    void value(int row, const QString& text) { grid().SetCell(row, TFilterGrid::ColValue, text); }
+    // The messages of the search to the main window (the basket sends its own).
+    std::vector<WindowMessage> sent() const
+    {
+        std::vector<WindowMessage> list;
+        for (const auto& m : main.messages())
+            if (m.msg == WM_OPEN_DICOMDIR || m.msg == WM_SHOW_NET_DICOM)
+                list.push_back(m.msg);
+        return list;
+    }
+
+    EditorUiProgram program;
+    std::unique_ptr<TLocalDB> archive;
+    TPreview* basket = nullptr;
+    std::vector<std::pair<std::string, std::string>> remote;
+    RecordingWindow main;
+    TDatabase* window = nullptr;
+};
+
+std::vector<std::string> names(const std::vector<std::string>& paths)
+{
+    std::vector<std::string> list;
+    for (const auto& p : paths)
+        list.push_back(fs::path(p).filename().string());
+    return list;
+}
+
+} // namespace
+
+TEST(DatabaseWindow, TheGridStartsWithTheDefaultFiltersAndResetKeepsTheValues)
+{
+    SearchFixture f;
+    EXPECT_EQ(f.window->windowTitle(), text(126));
+    EXPECT_EQ(ConfFile->GetLoadDatabase(), true);
+    ASSERT_EQ(f.grid().rowCount(), 8);
+    const char* const rows[][4] = {{"0010", "0010", "PatientsName", "~"}, {"0010", "0020", "PatientID", "="},
+        {"0020", "0010", "StudyID", "="}, {"0008", "0060", "Modality", "="}, {"0008", "0050", "AccessionNumber", "="},
+        {"0010", "0030", "PatientsBirthDate", "="}, {"0008", "0020", "StudyDate", ">="},
+        {"0008", "0020", "StudyDate", "<="}};
+    for (int r = 0; r < 8; ++r)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_EQ(f.grid().Cell(r, c), rows[r][c]) << r << "," << c;
+    QStringList titles;
+    for (int c = 0; c < 6; ++c)
+        titles << f.grid().horizontalHeaderItem(c)->text();
+    EXPECT_EQ(titles, (QStringList{"Gr.", "Elem.", "Name", "", "Value", "VR"}));
+    EXPECT_TRUE(f.grid().isColumnHidden(0) && f.grid().isColumnHidden(1) && f.grid().isColumnHidden(5));
+    f.window->chkTagComplete->setChecked(true);
+    EXPECT_FALSE(f.grid().isColumnHidden(0));
+    EXPECT_EQ(f.grid().columnWidth(1), 30);
+
+    f.value(3, "CT");
+    f.grid().SetCell(3, TFilterGrid::ColOperator, "<");
+    f.window->actToolBarReload->trigger();
+    EXPECT_EQ(f.grid().Cell(3, TFilterGrid::ColOperator), "=");
+    EXPECT_EQ(f.grid().Cell(3, TFilterGrid::ColValue), "CT");
+    EXPECT_EQ(f.window->GetFilterValue("0008", "0060"), "CT");
+    EXPECT_EQ(f.window->GetFilterValue("0008", "9999"), "");
+
+    EXPECT_TRUE(f.window->rbRetrieveImages->isChecked());
+    f.window->rbRebuildDicomdir->setChecked(true);
+    f.window->chkLocalDBRetrieveRemote->setChecked(true);
+    f.window->rbRetrieveImages->setChecked(true);
+    EXPECT_FALSE(f.window->chkLocalDBRetrieveRemote->isChecked());
+}
+
+TEST(DatabaseWindow, TheOperatorListOpensOnTheCellsOperator)
+{
+    SearchFixture f;
+    f.program.showFrame();
+    struct Case {
+        int row;
+        QString cell, selected;
+    };
+    for (const Case& c : {Case{6, ">=", ">="}, Case{0, "~", "~"}, Case{2, "", "<"}}) {
+        f.grid().SetCell(c.row, TFilterGrid::ColOperator, c.cell);
+        f.grid().setCurrentCell(c.row, TFilterGrid::ColOperator);
+        f.grid().editItem(f.grid().item(c.row, TFilterGrid::ColOperator));
+        auto* list = f.grid().findChild<QComboBox*>("cmbStdFilterAction");
+        ASSERT_NE(list, nullptr) << c.row;
+        EXPECT_EQ(list->currentText(), c.selected) << c.row;
+        QStringList items;
+        for (int i = 0; i < list->count(); ++i)
+            items << list->itemText(i);
+        EXPECT_EQ(items, (QStringList{"<", "<=", "=", "~", ">=", ">"}));
+        list->setCurrentIndex(1);
+        emit list->activated(1);
+        QApplication::processEvents();
+        EXPECT_EQ(f.grid().Cell(c.row, TFilterGrid::ColOperator), "<=") << c.row;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the closed list goes
+    }
+    EXPECT_FALSE(f.grid().item(0, TFilterGrid::ColName)->flags() & Qt::ItemIsEditable);
+}
+
+TEST(DatabaseWindow, TheHitsGoToTheBasketAndTheCountToTheStatusBar)
+{
+    SearchFixture f;
+    f.value(3, "CT");
+    f.value(6, "20200101");
+    f.window->actToolBarSearch->trigger();
+    EXPECT_TRUE(f.program.messages.messages.empty()) << f.program.messages.texts().front();
+    EXPECT_EQ(f.window->StatusText(0), text(1051) + " 2");
+    ASSERT_NE(f.basket, nullptr);
+    EXPECT_THAT(names(f.basket->FileList()), ElementsAre("IMG1", "IMG3"));
+    EXPECT_EQ(f.basket->FileList().front(), f.archive->GetImagesFolderPath() + "IMG1");
+    EXPECT_TRUE(f.sent().empty()) << "no remote search without its option";
+
+    f.value(3, "XA");
+    f.window->actToolBarSearch->trigger();
+    EXPECT_EQ(f.window->StatusText(0), "");
+    EXPECT_EQ(f.window->StatusText(1), text(1020));
+}
+
+TEST(DatabaseWindow, AnUnknownOperatorIsReportedAndTheArchiveStaysAsItWas)
+{
+    SearchFixture f;
+    f.value(3, "CT");
+    f.grid().SetCell(3, TFilterGrid::ColOperator, "= 'x' OR 1=1 --");
+    const int64_t rows = [] {
+        SqliteDb db(AppFolder + "KX_Viewer.s3db");
+        SqliteStatement q = db.prepare("SELECT COUNT(*) FROM sqlite_master");
+        q.step();
+        return q.int64At(0);
+    }();
+    f.window->actToolBarSearch->trigger();
+    ASSERT_EQ(f.program.messages.messages.size(), 1u);
+    EXPECT_EQ(f.program.messages.messages[0].kind, MessageKind::Error);
+    EXPECT_THAT(f.program.messages.messages[0].text, testing::HasSubstr("is not a search operator"));
+    EXPECT_EQ(f.basket, nullptr);
+    SqliteDb db(AppFolder + "KX_Viewer.s3db");
+    SqliteStatement q = db.prepare("SELECT COUNT(*) FROM sqlite_master");
+    q.step();
+    EXPECT_EQ(q.int64At(0), rows);
+}
+
+TEST(DatabaseWindow, TheHitsBecomeADicomdirThatTheMainWindowOpens)
+{
+    SearchFixture f;
+    f.window->rbRebuildDicomdir->setChecked(true);
+    f.value(3, "CT");
+    f.window->actToolBarSearch->trigger();
+    EXPECT_TRUE(f.program.messages.messages.empty()) << f.program.messages.texts().front();
+    const std::string dicomdir = ConfFile->ToAbsolutePath(ConfFile->GetTemporaryFolder()) + "DICOMDIR";
+    ASSERT_TRUE(fs::exists(dicomdir));
+    EXPECT_EQ(DicomdirPath, dicomdir);
+    EXPECT_EQ(DicomdirBaseFolder, f.archive->GetImagesFolderPath());
+    EXPECT_THAT(f.sent(), ElementsAre(WM_OPEN_DICOMDIR));
+    EXPECT_EQ(f.window->StatusText(1), text(131));
+    std::string listing = run({"dcmdump", "-q", "+P", "0004,1500", dicomdir}).out;
+    EXPECT_EQ(std::count(listing.begin(), listing.end(), '\n'), 3) << listing;
+}
+
+TEST(DatabaseWindow, ThePatientFiltersGoToTheNetworkWindow)
+{
+    SearchFixture f;
+    f.window->chkLocalDBRetrieveRemote->setChecked(true);
+    f.value(3, "CT");
+    f.window->actToolBarSearch->trigger();
+    EXPECT_TRUE(f.remote.empty()) << "no patient filter: no remote search";
+    f.value(0, "Rossi");
+    f.value(1, "P001");
+    f.window->actToolBarSearch->trigger();
+    EXPECT_THAT(f.sent(), ElementsAre(WM_SHOW_NET_DICOM));
+    EXPECT_THAT(f.remote, ElementsAre(std::pair<std::string, std::string>{"Rossi", "P001"}));
+    // Whatever the number of hits.
+    f.value(0, "Nobody");
+    f.window->actToolBarSearch->trigger();
+    EXPECT_EQ(f.remote.size(), 2u);
+}
+
+TEST(DatabaseWindow, ADictionaryPickIsInsertedInTagOrderAndDeletedAgain)
+{
+    SearchFixture f;
+    f.program.showFrame();
+    f.window->actToolBarInsRow->trigger();
+    QPointer<TDicomDictionary> dictionary = TDicomDictionary::Current();
+    ASSERT_TRUE(dictionary);
+    EXPECT_EQ(dictionary->Owner(), f.window);
+    EXPECT_TRUE(f.window->InsertPending());
+    dictionary->txtGroup->setText("0010");
+    dictionary->txtElement->setText("0040");
+    dictionary->txtValue->setText("F");
+    dictionary->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(dictionary));
+    dictionary->DcmDicGrid->setFocus();
+    QApplication::processEvents();
+    dictionary->actToolBarOk->trigger();
+    ASSERT_TRUE(EditorUiProgram::waitFor([&] { return !dictionary; }));
+    ASSERT_EQ(f.grid().rowCount(), 9);
+    // Before the first row whose tag sorts above 0010,0040: rows 0 and 1 (0010,0010 and 0010,0020) sort below
+    // it, row 2 (0020,0010) above.
+    EXPECT_EQ(f.grid().Cell(2, TFilterGrid::ColGroup) + "," + f.grid().Cell(2, TFilterGrid::ColElement), "0010,0040");
+    EXPECT_EQ(f.grid().Cell(2, TFilterGrid::ColOperator), "=");
+    EXPECT_EQ(f.grid().Cell(2, TFilterGrid::ColValue), "F");
+    EXPECT_FALSE(f.grid().Cell(2, TFilterGrid::ColName).isEmpty());
+
+    f.grid().setCurrentCell(2, 0);
+    f.window->actToolBarDelRow->trigger();
+    EXPECT_EQ(f.grid().rowCount(), 8);
+    EXPECT_EQ(f.grid().Cell(2, TFilterGrid::ColGroup), "0020");
+    while (f.grid().rowCount() > 1) {
+        f.grid().setCurrentCell(0, 0);
+        f.window->actToolBarDelRow->trigger();
+    }
+    f.grid().setCurrentCell(0, 0);
+    f.window->actToolBarDelRow->trigger();
+    ASSERT_EQ(f.grid().rowCount(), 1) << "the only row is emptied, not removed";
+    EXPECT_EQ(f.grid().Cell(0, TFilterGrid::ColGroup), "");
+}
+
+TEST(DatabaseWindow, AFilterFileKeepsTheGridAndABrokenOneIsRefused)
+{
+    SearchFixture f;
+    f.value(3, "CT");
+    f.grid().SetCell(6, TFilterGrid::ColOperator, ">");
+    const std::string file = f.program.work.file("ct.filter");
+    ASSERT_TRUE(f.window->SaveFilter(file));
+    EXPECT_EQ(readFile(file).substr(0, 18), std::string("Gr.\0Elem.\0Name\0\0Va", 18));
+    f.value(3, "");
+    f.grid().SetCell(6, TFilterGrid::ColOperator, "=");
+    ASSERT_TRUE(f.window->LoadFilter(file));
+    EXPECT_EQ(f.grid().Cell(3, TFilterGrid::ColValue), "CT");
+    EXPECT_EQ(f.grid().Cell(6, TFilterGrid::ColOperator), ">");
+
+    writeFile(f.program.work.file("bad.filter"), "no row end");
+    EXPECT_FALSE(f.window->LoadFilter(f.program.work.file("bad.filter")));
+    EXPECT_EQ(f.program.messages.messages.size(), 1u);
+    EXPECT_EQ(f.grid().Cell(3, TFilterGrid::ColValue), "CT");
+}
+
+TEST(RetrieveFromBackup, OkTakesAFolderHoldingTheFileCancelGivesUp)
+{
+    EditorUiProgram program;
+    TempDir medium;
+    writeFile(medium.file("IMG3"), "image");
+    writeFile(medium.file("IMG3.DCM.other"), "x");
+    TRetrieveFromBackup dialog(nullptr, program.messages, medium.path(), "IMG3", 7);
+    EXPECT_EQ(dialog.windowTitle(), "Recupera immagini da Backup");
+    EXPECT_TRUE(dialog.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(dialog.txt_filename->text(), "IMG3");
+    EXPECT_EQ(dialog.txt_media_id->text(), "7");
+    EXPECT_EQ(dialog.Result(), 2);
+    EXPECT_EQ(dialog.SelectedFolder(), medium.path() + "/");
+    EXPECT_TRUE(dialog.FileFound());
+
+    TempDir other;
+    writeFile(other.file("IMG3.DCM"), "case differs");
+    dialog.SelectFolder(other.path());
+    dialog.btnOKClick();
+    EXPECT_EQ(dialog.Result(), 0);
+    ASSERT_EQ(program.messages.messages.size(), 1u);
+    EXPECT_EQ(program.messages.messages[0].text, ConfFile->LangText(1031));
+
+    dialog.SelectFolder(medium.path());
+    dialog.btnOKClick();
+    EXPECT_EQ(dialog.Result(), 1);
+    EXPECT_EQ(dialog.Folder(), medium.path() + "/");
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+
+    TRetrieveFromBackup cancelled(nullptr, program.messages, "", "IMG3", 7);
+    cancelled.btnCancelClick();
+    EXPECT_EQ(cancelled.Result(), 2);
+    EXPECT_EQ(cancelled.result(), QDialog::Rejected);
+}
+
+TEST(DatabaseWindow, ViewArchiveTogglesTheSearchWindowInTheMainWindow)
+{
+    MainProgram program;
+    auto form = program.start();
+    form->show();
+    form->Action("actMenuViewDatabase")->trigger();
+    auto* window = qobject_cast<TDatabase*>(form->FindToolWindow(TMainForm::ToolWindow::Database));
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(ConfFile->GetLoadDatabase());
+    form->Action("actMenuViewDatabase")->trigger();
+    EXPECT_FALSE(window->isVisible());
+    form->Action("actMenuViewDatabase")->trigger();
+    EXPECT_TRUE(window->isVisible());
+    // The search reaches the main window's archive and basket.
+    ASSERT_GT(form->LocalDB()->ImportDicomFile(fixture("search/IMG4"), true), 0);
+    window->StdFilterGrid->SetCell(3, TFilterGrid::ColValue, "US");
+    window->actToolBarSearch->trigger();
+    auto* basket = qobject_cast<TPreview*>(form->FindToolWindow(TMainForm::ToolWindow::Preview));
+    ASSERT_NE(basket, nullptr);
+    EXPECT_THAT(names(basket->FileList()), ElementsAre("IMG4"));
+    window->close();
+    QApplication::processEvents();
+    EXPECT_FALSE(ConfFile->GetLoadDatabase());
+}
