@@ -36,7 +36,8 @@ namespace {
 int usage()
 {
     std::fprintf(stderr, "usage: kx_archive FOLDER import [-jN] FILE... | find VALUE | delete ID | drawings ID | "
-                         "operations ID | copy ID1 ID2 | search GGGG,EEEE OP VALUE... | backup-select | backup-mark\n");
+                         "operations ID | copy ID1 ID2 | search GGGG,EEEE OP VALUE... | backup-select | "
+                         "backup-mark\n");
     return 2;
 }
 
@@ -64,8 +65,84 @@ int deleteImage(TLocalDB& db, const std::string& idText)
     return 0;
 }
 
-    std::fprintf(stderr, "usage: kx_archive FOLDER import [-jN] FILE... | find VALUE | delete ID | drawings ID | "
-                         "operations ID | copy ID1 ID2 | search GGGG,EEEE OP VALUE... | backup-select | backup-mark\n");
+// "sx sy zoom%" and the vertices of a point object; a closed curve's closing entry is not listed.
+std::string pointObjectText(const PointObject* object, bool closed)
+{
+    if (!object)
+        return {};
+    std::string text = " " + FormatGeneral(object->GetSx()) + " " + FormatGeneral(object->GetSy()) + " " +
+        FormatGeneral(object->GetZoom() * 100);
+    int32_t count = object->GetPointCount();
+    if (closed && count > 0)
+        --count;
+    for (int32_t i = 0; i < count; ++i)
+        text += " " + std::to_string(object->GetPoint(i)->GetX()) + "," + std::to_string(object->GetPoint(i)->GetY());
+    return text;
+}
+
+void printDrawings(const DrawObjectList& drawings)
+{
+    for (const auto& d : drawings) {
+        std::string line = std::to_string(d->Kind) + " " + std::to_string(d->Frame) + " " + ColorToText(d->Color) +
+            " " + FormatGeneral(d->Value);
+        if (const DrawRect* r = d->KindRect())
+            line += " " + std::to_string(r->Left) + " " + std::to_string(r->Top) + " " + std::to_string(r->Right) +
+                " " + std::to_string(r->Bottom);
+        else if (d->Kind == itPolygon)
+            line += pointObjectText(d->Polygon.get(), true);
+        else if (d->Kind == itFreehand)
+            line += pointObjectText(d->Freehand.get(), true);
+        else if (d->Kind == itLine2)
+            line += pointObjectText(d->Line2.get(), false);
+        else if (d->Kind == itAngle)
+            line += pointObjectText(d->Angle.get(), false);
+        std::printf("%s\n", line.c_str());
+    }
+}
+
+bool parseIds(const std::vector<std::string>& args, std::vector<int32_t>& ids)
+{
+    for (const std::string& a : args) {
+        int32_t id = 0;
+        if (!TryParseInt32(a, id))
+            return false;
+        ids.push_back(id);
+    }
+    return true;
+}
+
+int search(TLocalDB& db, const std::vector<std::string>& args)
+{
+    if (args.empty() || args.size() % 3 != 0)
+        return usage();
+    db.ClearFilters();
+    for (size_t i = 0; i < args.size(); i += 3)
+        db.AddFilter(TagGroup(args[i]), TagElement(args[i]), args[i + 1], args[i + 2]);
+    db.Retriever = [](const std::string&, const std::string&, int32_t) { return TRetrieveAnswer{}; };
+    int32_t hits = 0;
+    try {
+        hits = db.Search();
+    } catch (const std::exception& e) {
+        std::printf("failed: %s\n", e.what());
+        return 1;
+    }
+    std::printf("HITS %d\n", hits);
+    for (const std::string& name : db.Results())
+        std::printf("%s\n", name.c_str());
+    return 0;
+}
+
+int backupMark(TLocalDB& db)
+{
+    std::string next = db.GetNextMediaId();
+    int32_t medium = 0;
+    if (!TryParseInt32(next, medium)) {
+        std::printf("failed: the archive has no system row\n");
+        return 1;
+    }
+    db.MarkBackupDone(medium);
+    std::printf("MEDIUM %d\n", medium);
+    return 0;
 }
 
 int runCommand(const std::string& command, const std::vector<std::string>& args)
@@ -91,8 +168,43 @@ int runCommand(const std::string& command, const std::vector<std::string>& args)
     }
     if (command == "delete" && args.size() == 1)
         return deleteImage(db, args[0]);
-    std::fprintf(stderr, "usage: kx_archive FOLDER import [-jN] FILE... | find VALUE | delete ID | drawings ID | "
-                         "operations ID | copy ID1 ID2 | search GGGG,EEEE OP VALUE... | backup-select | backup-mark\n");
+    if (command == "search")
+        return search(db, args);
+    if (command == "backup-select" && args.empty()) {
+        std::vector<std::string> names;
+        db.SelectBackupFiles(names);
+        for (const std::string& name : names)
+            std::printf("%s\n", name.c_str());
+        return 0;
+    }
+    if (command == "backup-mark" && args.empty())
+        return backupMark(db);
+    std::vector<int32_t> ids;
+    if (!parseIds(args, ids))
+        return usage();
+    if (command == "drawings" && ids.size() == 1) {
+        DrawObjectList drawings;
+        db.LoadDrawObjects(ids[0], drawings);
+        printDrawings(drawings);
+        return 0;
+    }
+    if (command == "operations" && ids.size() == 1) {
+        FilterObjectList operations;
+        db.LoadGraphicFilters(ids[0], operations);
+        for (const auto& op : operations)
+            std::printf("%d %d %s %d %s\n", op->Code, op->Frame, FormatGeneral(op->Value, 7).c_str(), op->Channel,
+                op->Text.c_str());
+        return 0;
+    }
+    if (command == "copy" && ids.size() == 2) {
+        DrawObjectList drawings;
+        FilterObjectList operations;
+        db.LoadDrawObjects(ids[0], drawings);
+        db.LoadGraphicFilters(ids[0], operations);
+        db.SaveGraphicFilters(ids[1], operations);
+        db.SaveDrawObjects(ids[1], drawings);
+        return 0;
+    }
     return usage();
 }
 
