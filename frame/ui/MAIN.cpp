@@ -6,7 +6,7 @@
 #include "frame/core/uFunctions.h"
 #include "frame/ui/MAIN_OpenWindowList.h"
 #include "frame/ui/QtGuiDispatcher.h"
-#include "frame/ui/QtMessageSink.h"
+#include "imageview/qt/QtMessageSink.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -35,7 +35,7 @@
 #include "imageview/engine/uCalibration.h"
 #include "imageview/engine/uDrawingObject.h"
 #include "imageview/engine/uFiltersObject.h"
-#include "imageview/ui/ImageControl.h"
+#include "imageview/qt/ImageControl.h"
 
 #include <QImage>
 #include <QPointer>

@@ -1,7 +1,7 @@
 // The image window's drawings: the transparent drawing layer over the picture, the drawing records of all
 // frames (made, drawn, highlighted, deleted and cleared) with the drawing chronology kept in step, and the
 // imaging copy of the image operations.
-#include "imageview/ui/QPainterCanvas.h"
+#include "imageview/qt/QPainterCanvas.h"
 #include "imageview/ui/uDicomImage.h"
 #include "imageview/ui/uDrawingChronology.h"
 

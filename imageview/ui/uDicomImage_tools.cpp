@@ -2,7 +2,7 @@
 // magnifier, pan and text), the status texts, and the measurements the tool windows read.
 #include "frame/core/uMessages.h"
 #include "imageview/ui/PanelStatusBar.h"
-#include "imageview/ui/QPainterCanvas.h"
+#include "imageview/qt/QPainterCanvas.h"
 #include "imageview/ui/uDicomImage.h"
 
 #include <QFontMetrics>

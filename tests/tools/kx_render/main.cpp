@@ -5,7 +5,7 @@
 // labels as Label=x,y,text. Messages go to standard error as "MESSAGE: text". Exit status 1 when no picture
 // was made, 2 for a wrong command line.
 #include "imageview/engine/DisplayEngine.h"
-#include "imageview/ui/PictureImage.h"
+#include "imageview/qt/PictureImage.h"
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
 
