@@ -40,6 +40,9 @@ bool IsStoredYbr422(const DICOMdata& header);
 // Compressed frames come from the frame table's entry for the frame, else from CompressedStart and
 // CompressedSize; a size of 0 means "to the end of the file". Samples stored big-endian are swapped into the
 // machine's order; nothing else is changed (no rescale, no sign change, no colour conversion). On failure a
-// message has been shown and `ok` is false; the buffer may hold part of the frame.
+// message has been shown and `ok` is false; the buffer may hold part of the frame. With
+// switches.KeepPictureOnJpegSize a colour lossy JPEG frame of another size than the header's fails silently
+// and leaves the colour buffer untouched.
 DecodedFrame DecodeFrame(const DICOMdata& header, const FrameTable& frames, int32_t frame,
-                         const RandomAccessFile& file, FramePixels& pixels, MessageSink& messages);
+                         const RandomAccessFile& file, FramePixels& pixels, MessageSink& messages,
+                         const ReaderSwitches& switches = {});
