@@ -25,6 +25,6 @@ make_inputs make_frames
 "$build/bin/bench_preview_frames" jpeg96.dcm --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
   --benchmark_format=csv 2>/dev/null > frames.csv
 # The counter is the last column of the aggregate rows.
-awk -F, '/SliceStep_mean"/ { rate = $NF }
-  END { printf "frame stepping %7.1f frames/s   goal >= 60: %s\n", rate, rate >= 60 ? "met" : "MISSED" }' frames.csv
+awk -F, '/SliceStep.*_mean"/ { rate = $NF }
+  END { printf "frame stepping %7.1f frames/s   goal >= 60: %s\n", rate, (rate >= 60 ? "met" : "MISSED") }' frames.csv
 rm -f frames.csv
