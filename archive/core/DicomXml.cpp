@@ -1,44 +1,11 @@
 #include "archive/core/DicomXml.h"
 
+#include "archive/core/XmlFile.h"
+
 #include <algorithm>
-#include <filesystem>
-#include <libxml/parser.h>
-#include <libxml/tree.h>
-#include <memory>
 #include <strings.h>
 
 namespace {
-
-struct CtxtFree {
-    void operator()(xmlParserCtxt* c) const { xmlFreeParserCtxt(c); }
-};
-struct DocFree {
-    void operator()(xmlDoc* d) const { xmlFreeDoc(d); }
-};
-
-bool isNamed(const xmlNode* node, const char* name)
-{
-    return node->type == XML_ELEMENT_NODE && xmlStrEqual(node->name, BAD_CAST name);
-}
-
-std::string attribute(const xmlNode* node, const char* name)
-{
-    xmlChar* value = xmlGetNoNsProp(node, BAD_CAST name);
-    std::string text = value ? reinterpret_cast<const char*>(value) : "";
-    xmlFree(value);
-    return text;
-}
-
-// The text of the node's descendants, as the DOM's textContent gives it; entity references are left out.
-void appendText(const xmlNode* node, std::string& text)
-{
-    for (const xmlNode* c = node->children; c; c = c->next) {
-        if ((c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE) && c->content)
-            text += reinterpret_cast<const char*>(c->content);
-        else if (c->type == XML_ELEMENT_NODE)
-            appendText(c, text);
-    }
-}
 
 // Depth is bounded by the parser's own nesting limit.
 void collect(const xmlNode* parent, std::vector<DicomXmlElement>& elements)
@@ -46,54 +13,28 @@ void collect(const xmlNode* parent, std::vector<DicomXmlElement>& elements)
     for (const xmlNode* c = parent->children; c; c = c->next) {
         if (c->type != XML_ELEMENT_NODE)
             continue;
-        if (isNamed(c, "element")) {
+        if (IsXmlElement(c, "element")) {
             DicomXmlElement& e = elements.emplace_back();
-            e.tag = attribute(c, "tag");
-            e.vr = attribute(c, "vr");
-            e.vm = attribute(c, "vm");
-            e.len = attribute(c, "len");
-            e.name = attribute(c, "name");
-            appendText(c, e.value);
+            e.tag = XmlAttribute(c, "tag");
+            e.vr = XmlAttribute(c, "vr");
+            e.vm = XmlAttribute(c, "vm");
+            e.len = XmlAttribute(c, "len");
+            e.name = XmlAttribute(c, "name");
+            e.value = XmlText(c);
         }
         collect(c, elements);
     }
-}
-
-std::string trimmed(std::string text)
-{
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
-        text.pop_back();
-    return text;
 }
 
 } // namespace
 
 std::optional<std::vector<DicomXmlElement>> ReadDicomXmlElements(const std::string& path, std::string& error)
 {
-    xmlInitParser();
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
-        error = path + ": no such file";
+    XmlDocument doc = ReadXmlFile(path, error);
+    if (!doc)
         return std::nullopt;
-    }
-    std::unique_ptr<xmlParserCtxt, CtxtFree> ctxt(xmlNewParserCtxt());
-    if (!ctxt) {
-        error = "out of memory";
-        return std::nullopt;
-    }
-    // Errors stay in the context (read back below) instead of going to standard error.
-    ctxt->sax->serror = [](void*, xmlErrorPtr) {};
-    // No DTD loading, no entity substitution (both off unless asked for), no network.
-    std::unique_ptr<xmlDoc, DocFree> doc(
-        xmlCtxtReadFile(ctxt.get(), path.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
-    const xmlNode* root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
-    if (!root) {
-        const xmlError* e = xmlCtxtGetLastError(ctxt.get());
-        error = path + ": " + (e && e->message ? trimmed(e->message) : "no XML document");
-        return std::nullopt;
-    }
     std::vector<DicomXmlElement> elements;
-    collect(root, elements);
+    collect(xmlDocGetRootElement(doc.get()), elements);
     return elements;
 }
 

@@ -57,7 +57,7 @@ void TMainForm::FormCreate()
     // (The lists of the open DICOMDIR browsers and header editors are made empty with the window's menus.)
     ReopenToolWindows();
     RestoreDockingLayout();
-    // Export menu.
+    BuildExportMenu();
     SetImageToolBarsEnabled(false, false);
     initLanguageControls();
     // Restart the idle timeout, create the about and login box, run the login (leaving it ends the program).

@@ -29,6 +29,7 @@ class QToolButton;
 class QUrl;
 class TDicomImage;
 class TLocalDB;
+class TPreview;
 class OpenWindowList;
 
 class TMainForm : public QMainWindow, public MessageReceiver {
@@ -50,7 +51,8 @@ public:
     // --- menus, actions, tool bars, docking, opening files --------------------------------------------------
     // (MAIN_actions.cpp: the command table and its handlers; MAIN_menus.cpp: menus, tool bars, status bar,
     // captions; MAIN_docking.cpp: tool windows and the docking layout; MAIN_open.cpp: opening images, the
-    // recent files, header editors and DICOMDIR browsers; MAIN_help.cpp: the manual and what's-this.)
+    // recent files and header editors; MAIN_dicomdir.cpp: DICOMDIR browsers; MAIN_help.cpp: the manual and
+    // what's-this.)
 
     // Where the main window's messages to the user go: message boxes, unless another sink is set (tests).
     MessageSink& Messages() const { return *m_messages; }
@@ -119,6 +121,29 @@ public:
 
     void initLanguageControls();
 
+    // --- DICOMDIR browsers (MAIN_dicomdir.cpp) --------------------------------------------------------------
+    // Builds "DICOMDIR" in the temporary folder over every file below `folder` and, when it was made, opens it
+    // in a browser with the folder as base; the status bar says how it went.
+    void RebuildDicomdir(const std::string& folder);
+    // A DICOMDIR popup item chosen: every browser of that caption becomes current and is shown docked.
+    void DicomdirMenuClick(const QString& caption);
+    // The preview basket, made when absent and shown docked; none when it cannot be made.
+    TPreview* ShowPreviewBasket();
+    // --- end of DICOMDIR browsers ----------------------------------------------------------------------------
+    // --- export of the active image and the video editor (MAIN_export.cpp) ----------------------------------
+    // The export menu: five items whose data is their export, 50 the shown frame as a picture file, 51 all
+    // frames as an AVI movie, 52 all frames as a Flash movie, 53 the header as XML, 54 the picture to the
+    // clipboard.
+    QMenu* ExportMenu() const { return m_exportMenu; }
+    // Runs one export on the active image window; nothing when none is active. The movies go through a frame
+    // series in the image's work folder (MovieWorkFolder), which is removed afterwards.
+    void ExportActiveImage(int tag);
+
+signals:
+    // A status-bar panel's text was set.
+    void StatusTextChanged(int panel, const QString& text);
+    // --- end of export of the active image and the video editor ---------------------------------------------
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -139,6 +164,10 @@ private:
     void WMOpenImagePath();
     void WMPreviewChanged();
     void WMUserActivity();
+    // DICOMDIR browsers (MAIN_dicomdir.cpp).
+    void WMOpenDicomdir();
+    void WMDicomdirClosed();
+    void WMOpenInEditor();
 
     // --- menus, actions, tool bars, docking, opening files --------------------------------------------------
     struct ActionRow;
@@ -169,6 +198,13 @@ private:
     void ImageCommand(void (TDicomImage::*command)(), bool noTool = false);
     QString ContextHelpAction() const;
     QAction* ButtonActionUnderPointer() const;
+
+    // Export of the active image (MAIN_export.cpp).
+    void BuildExportMenu();
+    void ExportPicture(TDicomImage& image);
+    void ExportAvi(TDicomImage& image);
+    void ExportFlash(TDicomImage& image);
+    void ExportHeaderXml(TDicomImage& image);
 
     // Command handlers, one per action (MAIN_actions.cpp).
     void FileOpen1Execute();

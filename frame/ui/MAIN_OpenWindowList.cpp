@@ -44,10 +44,15 @@ void OpenWindowList::Append(QWidget* window)
 void OpenWindowList::Remove(QWidget* window)
 {
     QString caption = window->windowTitle();
+    RemoveWindow(window);
+    RemoveMenuItem(caption);
+}
+
+void OpenWindowList::RemoveWindow(QWidget* window)
+{
     m_windows.removeAll(window);
     m_windows.removeAll(nullptr);
     m_current = m_windows.isEmpty() ? nullptr : m_windows.back();
-    RemoveMenuItem(caption);
 }
 
 void OpenWindowList::RemoveMenuItem(const QString& caption)

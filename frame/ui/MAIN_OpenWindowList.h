@@ -31,6 +31,8 @@ public:
     // The window leaves the list, the last remaining one becomes current, and the first popup item of its
     // caption goes.
     void Remove(QWidget* window);
+    // The same without touching the popup menu (a window that has its item taken away by a message).
+    void RemoveWindow(QWidget* window);
     // The first popup item with this caption goes; none: nothing changes.
     void RemoveMenuItem(const QString& caption);
     // The first window captioned `caption`; none when none is.

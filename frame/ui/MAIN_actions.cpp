@@ -201,8 +201,6 @@ void TMainForm::FileOpen1Execute()
 
 void TMainForm::FileExit1Execute() { close(); } // the shut-down steps run in closeEvent
 
-void TMainForm::actMenuRebuildDicomdirExecute() {} // TDicomdir builds DICOMDIR, then a TDicomdirLocal browser
-
 void TMainForm::actMenuOpenDicomdirLocalExecute()
 {
     QString file = askForFile(this);
@@ -317,7 +315,7 @@ void TMainForm::actToolsEditorExecute()
     ShowDocked(editor);
 }
 
-void TMainForm::actToolsVideoExecute() {}  // the frames go to TVideoEditor (export of the active image)
+// actToolsVideoExecute: MAIN_export.cpp
 // Both need the current header editor: ArchiveImage and RemoveImageFromArchive of the active image's path with
 // its SOP Instance UID (TDicomEditor.GetTagValue of 0008,0018); without an editor nothing happens.
 void TMainForm::actToolsInsDBExecute() {}

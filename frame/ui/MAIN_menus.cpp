@@ -189,8 +189,10 @@ void TMainForm::CreateStatusBar()
 
 void TMainForm::SetStatusText(int panel, const QString& text)
 {
-    if (panel >= 0 && panel < static_cast<int>(m_statusPanels.size()))
+    if (panel >= 0 && panel < static_cast<int>(m_statusPanels.size())) {
         m_statusPanels[panel]->setText(text);
+        emit StatusTextChanged(panel, text);
+    }
 }
 
 QString TMainForm::StatusText(int panel) const

@@ -69,8 +69,8 @@ void chronologyDelete(TMainForm& form, intptr_t index)
 const TMainForm::MessageRow TMainForm::kMessageTable[] = {
     {WM_IMAGE_ACTIVATED, &TMainForm::WMImageActivated},
     // WM_IMAGE_DEACTIVATED: CurrentHeaderEditor <- the header editor of the active image (TDicomEditor).
-    // WM_DICOMDIR_CLOSED: the DICOMDIR popup item of DicomdirPath goes (DICOMDIR popup menu).
-    // WM_OPEN_DICOMDIR: a TDicomdirLocal browser on DicomdirPath and DicomdirBaseFolder.
+    {WM_DICOMDIR_CLOSED, &TMainForm::WMDicomdirClosed},
+    {WM_OPEN_DICOMDIR, &TMainForm::WMOpenDicomdir},
     // WM_IMAGE_MOUSE_DOWN: TEchocardiographic.RedrawSimpsonAxis.
     // WM_IMAGE_MOUSE_UP: TEchocardiographic.HandleMouseUp.
     {WM_IMAGE_CLOSED, &TMainForm::WMImageClosed},
@@ -80,7 +80,7 @@ const TMainForm::MessageRow TMainForm::kMessageTable[] = {
     // WM_IMAGE_SLICE_CHANGED: the frame slider of TEchocardiographic.
     {WM_HEADER_MODALITY, nullptr}, // handled: nothing to do
     // WM_HEADER_US_REGION: the spatial-format name of wParam joins the active image's Calibration.RegionNames.
-    // WM_OPEN_IN_EDITOR: a TDicomEditor on EditorOpenPath, shown docked.
+    {WM_OPEN_IN_EDITOR, &TMainForm::WMOpenInEditor},
     {WM_PREVIEW_ADDED, &TMainForm::WMPreviewChanged},
     {WM_PREVIEW_REMOVED, &TMainForm::WMPreviewChanged},
     // WM_CALIBRATION_GET: TCalibrationX.SetMeasuredDistance with the active image's DCMlineMM.

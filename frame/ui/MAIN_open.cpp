@@ -1,4 +1,4 @@
-// Opening files: images in new image windows, header editors and DICOMDIR browsers with their lists.
+// Opening files: images in new image windows, header editors with their list (DICOMDIR browsers: MAIN_dicomdir.cpp).
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "frame/core/uMessages.h"
@@ -75,5 +75,3 @@ QWidget* TMainForm::GetActiveDicomEditor() const
 }
 
 void TMainForm::OpenHeaderEditor(const std::string& path) {} // TDicomEditor: made, listed, its header loaded
-
-void TMainForm::OpenDicomdirBrowser(const std::string& path, const std::string& baseFolder) {} // TDicomdirLocal

@@ -4,30 +4,16 @@
 #include "imagefiles/dicom.h"
 #include "imageview/ui/ImageWindowRules.h"
 #include "platform/FileIo.h"
+#include "platform/JpegEncoder.h"
 
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
-#include <csetjmp>
-#include <cstdio> // jpeglib.h needs size_t and FILE declared before it
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <system_error>
 
-#include <fcntl.h>
-#include <jpeglib.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-bool failed(std::string& error, const std::string& path, int code)
-{
-    error = "Cannot create file \"" + path + "\". " + std::system_category().message(code);
-    return false;
-}
 
 // One byte row of a picture as red, green, blue.
 void rgbRow(const RasterImage& image, int y, uint8_t* out)
@@ -53,55 +39,6 @@ void putLE(std::vector<uint8_t>& out, uint32_t value, int bytes)
 {
     for (int i = 0; i < bytes; ++i)
         out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-
-// ---- JPEG through libjpeg ----------------------------------------------------------------------------------
-
-// libjpeg ends every error through error_exit; ours jumps back to the caller with the library's text.
-struct JpegErrors {
-    jpeg_error_mgr pub{};
-    std::jmp_buf jump{};
-    char text[JMSG_LENGTH_MAX] = {};
-};
-
-[[noreturn]] void jpegError(j_common_ptr cinfo)
-{
-    auto* err = reinterpret_cast<JpegErrors*>(cinfo->err);
-    (*cinfo->err->format_message)(cinfo, err->text);
-    std::longjmp(err->jump, 1);
-}
-
-// The JPEG stream of the picture in a buffer that libjpeg allocates (free it with std::free).
-bool encodeJpeg(const RasterImage& image, int quality, unsigned char*& buffer, unsigned long& size,
-                std::vector<uint8_t>& row, std::string& error)
-{
-    jpeg_compress_struct cinfo{};
-    JpegErrors err;
-    cinfo.err = jpeg_std_error(&err.pub);
-    err.pub.error_exit = jpegError;
-    // Everything below may jump back here; it keeps no object whose destructor a jump would skip.
-    if (setjmp(err.jump)) {
-        jpeg_destroy_compress(&cinfo);
-        error = std::string("JPEG encoding error: ") + err.text;
-        return false;
-    }
-    jpeg_create_compress(&cinfo);
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = static_cast<JDIMENSION>(image.width);
-    cinfo.image_height = static_cast<JDIMENSION>(image.height);
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, quality, TRUE);
-    jpeg_start_compress(&cinfo, TRUE);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        rgbRow(image, static_cast<int>(cinfo.next_scanline), row.data());
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&cinfo, rows, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    return true;
 }
 
 // ---- JPEG 2000 through OpenJPEG ----------------------------------------------------------------------------
@@ -241,40 +178,6 @@ RasterImage RasterOf(const Picture& picture)
     return raster;
 }
 
-bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes, std::string& error)
-{
-    static std::atomic<unsigned> counter{0};
-    const fs::path target(path);
-    const std::string folder = target.has_parent_path() ? target.parent_path().string() : std::string(".");
-    // A name of our own beside the target, made like any new file of the user (0666 less the umask).
-    std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = folder + "/.kx-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
-    if (fd < 0)
-        return failed(error, path, errno);
-    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
-    int code = ok ? 0 : errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        code = errno;
-    }
-    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
-        ok = false;
-        code = errno;
-    }
-    if (!ok) {
-        ::unlink(temp.c_str());
-        return failed(error, path, code);
-    }
-    return true;
-}
-
 bool WriteBitmapFile(const std::string& path, const RasterImage& image, std::string& error)
 {
     if (!usable(image, error))
@@ -317,13 +220,9 @@ bool WriteJpegFile(const std::string& path, const RasterImage& image, int qualit
 {
     if (!usable(image, error))
         return false;
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    std::vector<uint8_t> row(static_cast<size_t>(image.width) * 3);
-    const bool encoded = encodeJpeg(image, std::clamp(quality, 1, 100), buffer, size, row, error);
-    const bool ok = encoded && WriteFileAtomically(path, {buffer, static_cast<size_t>(size)}, error);
-    std::free(buffer);
-    return ok;
+    std::vector<uint8_t> bytes;
+    return EncodeJpeg(image.width, image.height, image.channels, image.pixels, quality, bytes, error) &&
+           WriteFileAtomically(path, bytes, error);
 }
 
 bool WriteJpeg2000File(const std::string& path, const RasterImage& image, int quality, std::string& error)

@@ -6,6 +6,7 @@
 // target, so the target is either the complete new file or left as it was; nothing is left behind when
 // writing fails.
 #include "imageview/engine/Picture.h"
+#include "platform/FileIo.h"
 #include "platform/MessageSink.h"
 
 #include <cstdint>
@@ -25,8 +26,8 @@ struct RasterImage {
 // The engine's picture: an indexed picture whose colours are all grey as grey, anything else as colour.
 RasterImage RasterOf(const Picture& picture);
 
-// Each gives false with the reason in `error` ("Cannot create file ..." with the system's reason).
-bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes, std::string& error);
+// Each gives false with the reason in `error` ("Cannot create file ..." with the system's reason); each is
+// written through WriteFileAtomically.
 // A 24-bit Windows bitmap (grey pictures are written as colour).
 bool WriteBitmapFile(const std::string& path, const RasterImage& image, std::string& error);
 // A baseline JPEG of three components at the given quality (1..100).

@@ -6,11 +6,10 @@
 // FOLDER is the program folder: its conf.ini and KX_Viewer.s3db; the command lines go to FOLDER/kx_archive.log.
 // Errors go to standard error with exit code 1; a wrong command line gives exit code 2.
 #include "archive/core/uLocalDB.h"
-#include "frame/core/LogFile.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
-#include "frame/core/uLogWindow.h"
 #include "platform/Numbers.h"
+#include "tests/tools/ProgramFolderProbe.h"
 
 #include <cstdio>
 #include <optional>
@@ -72,19 +71,5 @@ int runCommand(const std::string& command, const std::vector<std::string>& args)
 
 int main(int argc, char** argv)
 {
-    if (argc < 3)
-        return usage();
-    AppFolder = AddTrailingBackslash(argv[1]);
-    TConfFile conf(AppFolder);
-    ConfFile = &conf;
-    LogFile::instance().start(AppFolder + "kx_archive.log", "kx_archive", "probe");
-    int result = 1;
-    try {
-        result = runCommand(argv[2], std::vector<std::string>(argv + 3, argv + argc));
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-    }
-    LogFile::instance().stop();
-    ReleaseInstance();
-    return result;
+    return RunProbeInProgramFolder(argc, argv, "kx_archive", usage, runCommand);
 }

@@ -1,0 +1,230 @@
+#include "archive/core/DicomdirTree.h"
+
+#include "archive/core/DicomdirFileId.h"
+#include "archive/core/XmlFile.h"
+#include "frame/core/uFunctions.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <strings.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string trimmed(const std::string& text)
+{
+    const char* blanks = " \t\r\n";
+    size_t first = text.find_first_not_of(blanks);
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+DicomdirNode& addChild(DicomdirNode& parent, DicomdirNode::Data data)
+{
+    auto child = std::make_unique<DicomdirNode>();
+    child->data = std::move(data);
+    child->parent = &parent;
+    parent.children.push_back(std::move(child));
+    return *parent.children.back();
+}
+
+// The child elements of `parent` named `name`, in document order.
+template <class F>
+void forEachChild(const xmlNode* parent, const char* name, F&& f)
+{
+    for (const xmlNode* c = parent->children; c; c = c->next)
+        if (IsXmlElement(c, name))
+            f(c);
+}
+
+void addFile(DicomdirNode& series, const xmlNode* element, const char* kind, const char* numberAttribute)
+{
+    std::string path = trimmed(XmlText(element));
+    if (!IsSafeRelativePath(path))
+        return;
+    addChild(series, TImagesAttribute{.id = XmlAttribute(element, "id"),
+                                      .number = XmlAttribute(element, numberAttribute),
+                                      .path = path,
+                                      .kind = kind});
+}
+
+void addSeries(DicomdirNode& study, const xmlNode* element)
+{
+    DicomdirNode& series = addChild(study, TSeriesAttribute{.id = XmlAttribute(element, "id"),
+                                                            .modality = XmlAttribute(element, "modality"),
+                                                            .seriesNumber = XmlAttribute(element, "series_number")});
+    for (const xmlNode* c = element->children; c; c = c->next) {
+        if (IsXmlElement(c, "image"))
+            addFile(series, c, "image", "image_number");
+        else if (IsXmlElement(c, "structuredreport"))
+            addFile(series, c, "structuredreport", "instance_number");
+    }
+}
+
+void addStudy(DicomdirNode& patient, const xmlNode* element)
+{
+    DicomdirNode& study = addChild(patient, TStudyAttribute{.id = XmlAttribute(element, "id"),
+                                                            .date = XmlAttribute(element, "date"),
+                                                            .time = XmlAttribute(element, "time"),
+                                                            .description = XmlAttribute(element, "description")});
+    forEachChild(element, "series", [&](const xmlNode* c) { addSeries(study, c); });
+}
+
+// Every "patient" element at or below `element`, in document order; a patient's own content is not searched
+// for further patients.
+void addPatients(DicomdirNode& root, const xmlNode* element)
+{
+    if (IsXmlElement(element, "patient")) {
+        DicomdirNode& patient = addChild(root, TPatientAttribute{.id = XmlAttribute(element, "id"),
+                                                                 .patientName = XmlAttribute(element, "patient_name"),
+                                                                 .patientId = XmlAttribute(element, "patient_id")});
+        forEachChild(element, "study", [&](const xmlNode* c) { addStudy(patient, c); });
+    }
+    for (const xmlNode* c = element->children; c; c = c->next)
+        if (c->type == XML_ELEMENT_NODE)
+            addPatients(root, c);
+}
+
+struct NodeText {
+    std::string operator()(std::monostate) const { return {}; }
+    std::string operator()(const TPatientAttribute& p) const
+    {
+        std::string name = p.patientName;
+        std::replace(name.begin(), name.end(), '^', ' ');
+        return "(" + p.id + "): " + name;
+    }
+    std::string operator()(const TStudyAttribute& s) const { return "Study(" + s.id + "): " + s.description; }
+    std::string operator()(const TSeriesAttribute& s) const { return "Series(" + s.id + "): " + s.modality; }
+    std::string operator()(const TImagesAttribute& f) const
+    {
+        return (f.kind == "image" ? "Image(" : "Report(") + f.number + "): " + f.path;
+    }
+};
+
+void buildTexts(DicomdirNode& node)
+{
+    node.text = std::visit(NodeText{}, node.data);
+    node.imageIndex = static_cast<int>(node.level());
+    for (auto& child : node.children)
+        buildTexts(*child);
+}
+
+void collect(const DicomdirNode& node, const std::string& baseFolder, std::vector<std::string>& files)
+{
+    if (node.isImage())
+        if (std::string path = ResolveInFolder(baseFolder, node.file()->path); !path.empty())
+            files.push_back(std::move(path));
+    for (const auto& child : node.children)
+        collect(*child, baseFolder, files);
+}
+
+// The entry of `folder` that equals `name` without regard to case, the first in name order; empty when none.
+std::string entryAnyCase(const fs::path& folder, const std::string& name)
+{
+    std::vector<std::string> matches;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string entry = it->path().filename().string();
+        if (strcasecmp(entry.c_str(), name.c_str()) == 0)
+            matches.push_back(entry);
+    }
+    return matches.empty() ? std::string() : *std::min_element(matches.begin(), matches.end());
+}
+
+// `path` lies below `folder` or is it (both absolute, normal and without a trailing '/').
+bool liesInside(const fs::path& path, const fs::path& folder)
+{
+    return std::mismatch(folder.begin(), folder.end(), path.begin(), path.end()).first == folder.end();
+}
+
+} // namespace
+
+std::unique_ptr<DicomdirNode> ParseDicomdirXml(const std::string& xmlPath, std::string& error)
+{
+    XmlDocument doc = ReadXmlFile(xmlPath, error);
+    if (!doc)
+        return nullptr;
+    auto root = std::make_unique<DicomdirNode>();
+    addPatients(*root, xmlDocGetRootElement(doc.get()));
+    return root;
+}
+
+void BuildTree(DicomdirNode& root)
+{
+    buildTexts(root);
+    root.text = "List of: " + std::to_string(root.children.size()) + " patients";
+}
+
+std::unique_ptr<DicomdirNode> LoadDicomdirTree(TDicomdir& reader, std::string& error)
+{
+    error.clear();
+    if (reader.ReadDicomdir() != 0)
+        return nullptr;
+    std::unique_ptr<DicomdirNode> root = ParseDicomdirXml(reader.XmlPath(), error);
+    if (root)
+        BuildTree(*root);
+    return root;
+}
+
+std::vector<const DicomdirNode*> TreeOrder(const DicomdirNode& node)
+{
+    std::vector<const DicomdirNode*> nodes{&node};
+    for (const auto& child : node.children) {
+        std::vector<const DicomdirNode*> below = TreeOrder(*child);
+        nodes.insert(nodes.end(), below.begin(), below.end());
+    }
+    return nodes;
+}
+
+void ShowNodeInfo(const DicomdirNode& node, DicomdirInfo& info)
+{
+    for (const DicomdirNode* n = &node; n; n = n->parent) {
+        if (const auto* p = std::get_if<TPatientAttribute>(&n->data)) {
+            info[InfoPatientName] = p->patientName;
+            info[InfoPatientId] = p->patientId;
+        } else if (const auto* s = std::get_if<TStudyAttribute>(&n->data)) {
+            info[InfoStudyDescription] = s->description;
+            info[InfoStudyDate] = s->date;
+            info[InfoStudyTime] = s->time;
+        } else if (const auto* s = std::get_if<TSeriesAttribute>(&n->data)) {
+            info[InfoModality] = s->modality;
+            info[InfoSeriesNumber] = s->seriesNumber;
+        }
+    }
+}
+
+std::vector<std::string> CollectImages(const DicomdirNode& node, const std::string& baseFolder)
+{
+    std::vector<std::string> files;
+    collect(node, baseFolder, files);
+    return files;
+}
+
+std::string NodeFilePath(const DicomdirNode& node, const std::string& baseFolder)
+{
+    return node.file() ? ResolveInFolder(baseFolder, node.file()->path) : std::string();
+}
+
+std::string ResolveInFolder(const std::string& baseFolder, const std::string& relativePath)
+{
+    if (!IsSafeRelativePath(relativePath) || baseFolder.empty())
+        return {};
+    const std::string base = AddTrailingBackslash(baseFolder);
+    fs::path found;
+    for (const std::string& part : SplitText(relativePath, "/")) {
+        std::error_code ec;
+        std::string name = part;
+        if (!fs::exists(fs::symlink_status(fs::path(base) / found / part, ec)))
+            if (std::string other = entryAnyCase(fs::path(base) / found, part); !other.empty())
+                name = other;
+        found /= name;
+    }
+    std::error_code ec;
+    fs::path folder = fs::weakly_canonical(fs::absolute(WithoutTrailingSlashes(base)), ec);
+    fs::path target = ec ? fs::path() : fs::weakly_canonical(fs::absolute(fs::path(base) / found), ec);
+    if (ec || !liesInside(target, folder))
+        return {};
+    return base + found.string();
+}

@@ -1,0 +1,176 @@
+#include "archive/core/MovieExport.h"
+
+#include "archive/core/DicomXml.h"
+#include "frame/core/uConfigFile.h"
+#include "frame/core/uDicomObject.h"
+#include "frame/core/uFunctions.h"
+#include "imageview/engine/PictureFile.h"
+#include "platform/Numbers.h"
+
+#include <cstdio>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A header value in milliseconds: a number above 0 that is not 0 once rounded.
+std::optional<int> milliseconds(double value)
+{
+    if (!(value > 0))
+        return std::nullopt;
+    const int32_t ms = RoundToInt32(value);
+    return ms > 0 ? std::optional<int>(ms) : std::nullopt;
+}
+
+} // namespace
+
+FrameTiming ReadFrameTiming(const std::string& imageFile)
+{
+    FrameTiming timing;
+    if (IsImageFile(imageFile))
+        return timing;
+    try {
+        TDicomObject header(imageFile, nullptr);
+        const std::string xml = ConfFile->ToAbsolutePath(ConfFile->GetTemporaryFolder()) + FileNameNoExt(imageFile) + "_timing.xml";
+        const uint32_t exitCode = header.ConvertToXml(xml);
+        std::string error;
+        const auto elements = exitCode == 0 ? ReadDicomXmlElements(xml, error) : std::nullopt;
+        std::error_code ec;
+        fs::remove(xml, ec);
+        if (elements) {
+            timing.CineRate = FindDicomXmlValue(*elements, "0018,0040").value_or("");
+            timing.FrameTime = FindDicomXmlValue(*elements, "0018,1063").value_or("");
+        }
+    } catch (const std::exception&) { // no dcm2xml: the header gives nothing
+    }
+    return timing;
+}
+
+int AviFrameTime(bool fromHeader, const FrameTiming& timing, int setting, int fallback)
+{
+    if (fromHeader) {
+        double value = 0;
+        if (TryParseDouble(timing.FrameTime, value))
+            if (const std::optional<int> ms = milliseconds(value))
+                return *ms;
+        if (TryParseDouble(timing.CineRate, value) && value > 0)
+            if (const std::optional<int> ms = milliseconds(1000 / value))
+                return *ms;
+    }
+    return setting > 0 ? setting : fallback;
+}
+
+const std::vector<std::string>& AviQualityNames()
+{
+    static const std::vector<std::string> names = {"Highest", "Very High", "High", "Medium", "Low"};
+    return names;
+}
+
+int AviQuality(std::string_view name)
+{
+    constexpr int qualities[] = {10000, 9000, 8000, 6000, 4000};
+    const std::vector<std::string>& names = AviQualityNames();
+    for (size_t i = 0; i < names.size(); ++i)
+        if (name == names[i])
+            return qualities[i];
+    return 10000;
+}
+
+std::string AviCodecOf(std::string_view compression)
+{
+    return compression == AviWriter::CodecList().front() ? std::string() : std::string(compression.substr(0, 4));
+}
+
+AviPixelFormat AviPixelFormatOf(std::string_view index)
+{
+    constexpr AviPixelFormat formats[] = {AviPixelFormat::Bits1, AviPixelFormat::Bits4, AviPixelFormat::Bits8,
+                                          AviPixelFormat::Bits24, AviPixelFormat::Bits32};
+    int32_t i = -1;
+    return TryParseInt32(index, i) && i >= 0 && i <= 4 ? formats[i] : AviPixelFormat::Bits24;
+}
+
+AviSettings AviSettingsFromConf(const std::string& movie, int frameWidth, int frameHeight, const FrameTiming& timing)
+{
+    int32_t fallback = 1000;
+    TryParseInt32(settings::VideoFrameTime.fallback, fallback);
+    AviSettings s;
+    s.FileName = movie;
+    s.TempFileName = AviWriter::TempFileNameFor(movie);
+    s.Width = static_cast<int>(TruncToInt64(ConfFile->GetVideoFrameWidth() / 100.0 * frameWidth));
+    s.Height = static_cast<int>(TruncToInt64(ConfFile->GetVideoFrameHeight() / 100.0 * frameHeight));
+    s.FrameTime = AviFrameTime(ConfFile->GetVideoFrameTimeDcm(), timing, ConfFile->GetVideoFrameTime(), fallback);
+    s.Stretch = ConfFile->GetVideoStretch();
+    s.OnTheFlyCompression = ConfFile->GetVideoOnFlyComp();
+    s.WavFileName = ConfFile->GetVideoWaveFile();
+    s.Quality = AviQuality(ConfFile->GetVideoCompQuality());
+    s.Codec = AviCodecOf(ConfFile->GetVideoCompression());
+    s.PixelFormat = AviPixelFormatOf(ConfFile->GetVideoPixelFormat());
+    return s;
+}
+
+std::string MovieWorkFolder(const std::string& imagePath)
+{
+    return ConfFile->ToAbsolutePath(ConfFile->GetTemporaryFolder()) + FileNameNoExt(imagePath) + "_TMP";
+}
+
+std::string MovieFramePath(const std::string& workFolder, const std::string& imagePath, int frame)
+{
+    char number[16];
+    std::snprintf(number, sizeof number, "%.3d", frame);
+    return workFolder + "/" + FileNameNoExt(imagePath) + "-" + number + ".jpg";
+}
+
+bool RecreateFolder(const std::string& folder)
+{
+    RemoveFolder(folder);
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    return fs::is_directory(folder, ec);
+}
+
+void RemoveFolder(const std::string& folder)
+{
+    std::error_code ec;
+    if (fs::is_directory(fs::symlink_status(folder, ec)) && EmptyFolder(folder))
+        fs::remove(folder, ec);
+}
+
+bool WriteFrameSeries(FrameSource& source, const std::string& workFolder, const std::string& imagePath,
+                      std::vector<std::string>& frames)
+{
+    frames.clear();
+    const int count = source.FrameCount();
+    for (int i = 1; i <= count; ++i) {
+        std::string path = MovieFramePath(workFolder, imagePath, i);
+        if (!source.SaveFrame(i, path))
+            return false;
+        frames.push_back(std::move(path));
+    }
+    return true;
+}
+
+uint32_t WriteAviMovie(const AviSettings& settings, const std::vector<std::string>& pictures, std::string& error,
+                       const std::function<void(int frames)>& progress)
+{
+    AviWriter writer(settings);
+    writer.OnProgress = progress;
+    if (writer.InitVideo() != 0) {
+        error = writer.LastError();
+        return kAviError;
+    }
+    for (const std::string& path : pictures) {
+        RgbImage picture;
+        if (!ReadPictureFile(path, picture, error))
+            return kAviError; // the writer removes what it began
+        if (writer.AddFrame(picture.width, picture.height, picture.pixels) != 0) {
+            error = writer.LastError();
+            return kAviError;
+        }
+    }
+    if (writer.FinalizeVideo() != 0) {
+        error = writer.LastError();
+        return kAviError;
+    }
+    return 0;
+}

@@ -1,0 +1,71 @@
+#pragma once
+// What the movie exports share, whether an image window or the batch conversion gives the frames: the work
+// folder and its frame series, the AVI writer's settings from the VIDEO section, the header's Frame Time and
+// Cine Rate, and writing a list of pictures as an AVI movie.
+#include "platform/AviWriter.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The header's Cine Rate (0018,0040) and Frame Time (0018,1063) texts; empty when absent.
+struct FrameTiming {
+    std::string CineRate;
+    std::string FrameTime;
+};
+
+// The two values of an image file's header, read through dcm2xml as the file's header editor reads them. A
+// picture file (.jpg, .jpeg, .bmp, .jp2, .j2f), a file dcm2xml cannot read and a missing dcm2xml give none.
+FrameTiming ReadFrameTiming(const std::string& imageFile);
+
+// The AVI frame time in milliseconds. From the header when `fromHeader`: the Frame Time rounded (half to
+// even), else 1000 / the Cine Rate rounded; a value that is empty, no number, not above 0 or 0 once rounded
+// counts as absent. Otherwise, and when both are absent, `setting`, or `fallback` when it is not above 0.
+int AviFrameTime(bool fromHeader, const FrameTiming& timing, int setting, int fallback);
+// "Highest" 10000, "Very High" 9000, "High" 8000, "Medium" 6000, "Low" 4000, anything else 10000.
+int AviQuality(std::string_view name);
+// The quality names, best first.
+const std::vector<std::string>& AviQualityNames();
+// None for "No Compression"; otherwise the first four characters as the codec's code.
+std::string AviCodecOf(std::string_view compression);
+// "0" 1 bit, "1" 4 bits, "2" 8 bits, "3" 24 bits, "4" 32 bits; anything else 24 bits.
+AviPixelFormat AviPixelFormatOf(std::string_view index);
+// The writer's settings for a movie at `movie` of frames `frameWidth` x `frameHeight` from the VIDEO section
+// (ConfFile): the size the percentages frame-width and frame-height of the frame's, truncated; the frame
+// time as AviFrameTime gives it; stretch, on-the-fly compression, sound track, quality, codec and pixel format.
+AviSettings AviSettingsFromConf(const std::string& movie, int frameWidth, int frameHeight, const FrameTiming& timing);
+
+// The work folder of an image's frame series: the absolute temporary folder + the image's file name without
+// extension + "_TMP".
+std::string MovieWorkFolder(const std::string& imagePath);
+// Frame `frame` (from 1) of the series: the work folder + "/" + the image's name without extension + "-" +
+// the number with three digits + ".jpg".
+std::string MovieFramePath(const std::string& workFolder, const std::string& imagePath, int frame);
+// Empties and removes the folder, then creates it (with its missing parents); false when it is not there
+// afterwards.
+bool RecreateFolder(const std::string& folder);
+// Empties and removes the folder; what cannot go stays.
+void RemoveFolder(const std::string& folder);
+
+// Where the frames of a series come from.
+class FrameSource {
+public:
+    virtual ~FrameSource() = default;
+    virtual int FrameCount() const = 0;
+    // Shows frame `frame` (from 1) and saves it as a JPEG file at `path`; false when the file was not written
+    // (the source has told the user why).
+    virtual bool SaveFrame(int frame, const std::string& path) = 0;
+};
+
+// Writes every frame of the source into the work folder, in order; their paths in `frames`. False at the first
+// frame that was not written.
+bool WriteFrameSeries(FrameSource& source, const std::string& workFolder, const std::string& imagePath,
+                      std::vector<std::string>& frames);
+
+// Writes the pictures (JPEG or bitmap files), in order, as the movie the settings describe; `progress` hears
+// the frame count after each frame. 0, or kAviError with the reason (the file and what went wrong) in `error`;
+// a failed movie leaves no file.
+uint32_t WriteAviMovie(const AviSettings& settings, const std::vector<std::string>& pictures, std::string& error,
+                       const std::function<void(int frames)>& progress = {});

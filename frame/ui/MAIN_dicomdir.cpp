@@ -1,0 +1,96 @@
+// The DICOMDIR browsers of the main window: creating a DICOMDIR over a folder, opening one in a browser (from
+// the open command, WM_OPEN_DICOMDIR and the create command), the list and popup menu of the open browsers,
+// and what a browser asks of the main window (the preview basket, a header editor).
+#include "archive/core/uDicomdir.h"
+#include "archive/ui/uDicomdirLocal.h"
+#include "frame/core/uConfigFile.h"
+#include "frame/core/uFunctions.h"
+#include "frame/ui/MAIN.h"
+#include "frame/ui/MAIN_OpenWindowList.h"
+#include "imageview/qt/WaitCursor.h"
+#include "imageview/ui/uPreview.h"
+#include "platform/MessageSink.h"
+
+#include <QFileDialog>
+
+#include <filesystem>
+
+// Browsers are named for the docking layout by the order of their making.
+static int g_browsersMade = 0;
+
+void TMainForm::OpenDicomdirBrowser(const std::string& path, const std::string& baseFolder)
+{
+    auto* browser = new TDicomdirLocal(path, baseFolder, Messages(), [this] { return ShowPreviewBasket(); }, this);
+    browser->setObjectName("DicomdirLocal" + QString::number(++g_browsersMade));
+    browser->setWindowTitle(QString::fromStdString(path));
+    m_dicomdirBrowsers->Append(browser);
+    connect(browser, &TDicomdirLocal::WindowClosing, this,
+            [this](TDicomdirLocal* closing) { m_dicomdirBrowsers->RemoveWindow(closing); });
+    {
+        WaitCursor wait;
+        browser->LoadDicomdir();
+    }
+    ShowDocked(browser);
+}
+
+void TMainForm::actMenuRebuildDicomdirExecute()
+{
+    QString folder = QFileDialog::getExistingDirectory(this, {}, "/");
+    if (!folder.isEmpty())
+        RebuildDicomdir(folder.toStdString());
+}
+
+void TMainForm::RebuildDicomdir(const std::string& folder)
+{
+    const std::string source = AddTrailingBackslash(folder);
+    const std::string dicomdirPath = ConfFile->ToAbsolutePath(ConfFile->GetTemporaryFolder()) + "DICOMDIR";
+    TDicomdir::MakeResult made;
+    try {
+        WaitCursor wait;
+        made = TDicomdir().MakeDicomdir({}, source, {}, dicomdirPath);
+    } catch (const std::exception& e) {
+        Messages().error(e.what());
+    }
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(dicomdirPath, ec)) {
+        SetStatusText(0, QString::fromStdString(ConfFile->LangText(118)));
+        return;
+    }
+    QString status = QString::fromStdString(ConfFile->LangText(131));
+    if (!made.LeftOut.empty())
+        status += " " + QString::fromStdString(ConfFile->LangText(9150)).arg(made.LeftOut.size());
+    SetStatusText(0, status);
+    OpenDicomdirBrowser(dicomdirPath, source);
+}
+
+void TMainForm::DicomdirMenuClick(const QString& caption)
+{
+    m_dicomdirBrowsers->ItemClicked(caption);
+}
+
+TPreview* TMainForm::ShowPreviewBasket()
+{
+    MakeHiddenToolWindow(ToolWindow::Preview);
+    QWidget* basket = FindToolWindow(ToolWindow::Preview);
+    if (basket)
+        ShowDocked(basket);
+    return qobject_cast<TPreview*>(basket);
+}
+
+void TMainForm::WMOpenDicomdir()
+{
+    OpenDicomdirBrowser(DicomdirPath, DicomdirBaseFolder);
+}
+
+// A browser has closed: the popup item of its path goes (the first, when several have that caption).
+void TMainForm::WMDicomdirClosed()
+{
+    m_dicomdirBrowsers->RemoveMenuItem(QString::fromStdString(DicomdirPath));
+}
+
+void TMainForm::WMOpenInEditor()
+{
+    OpenHeaderEditor(EditorOpenPath);
+    if (QWidget* editor = HeaderEditors().Current())
+        ShowDocked(editor);
+}

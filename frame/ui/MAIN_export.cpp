@@ -1,0 +1,242 @@
+// The export of the active image: the export menu (the shown frame as a picture, all frames as an AVI or
+// Flash movie, the header as XML, the picture to the clipboard) and the video command, which hands all frames
+// to the video editor. The movies are made from a frame series that the image window writes as JPEG files into
+// the image's work folder.
+#include "archive/core/MovieExport.h"
+#include "archive/core/uFlashMovie.h"
+#include "archive/ui/uVideoEditor.h"
+#include "frame/core/uConfigFile.h"
+#include "frame/core/uDicomObject.h"
+#include "frame/core/uFunctions.h"
+#include "frame/ui/FileDialogs.h"
+#include "frame/ui/MAIN.h"
+#include "imageview/qt/WaitCursor.h"
+#include "imageview/ui/uDicomImage.h"
+#include "platform/MessageSink.h"
+
+#include <QMenu>
+#include <QUrl>
+
+#include <filesystem>
+#include <optional>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+QString lang(int id)
+{
+    return QString::fromStdString(ConfFile->LangText(id));
+}
+
+bool isFile(const std::string& path)
+{
+    std::error_code ec;
+    return fs::is_regular_file(path, ec);
+}
+
+// The frames of an image window: each shown and saved as the window saves a picture.
+class ImageFrames final : public FrameSource {
+public:
+    explicit ImageFrames(TDicomImage& image) : m_image(image) {}
+    int FrameCount() const override { return m_image.DCMimageSlices(); }
+    bool SaveFrame(int frame, const std::string& path) override
+    {
+        m_image.setDCMslice(frame);
+        m_image.Set_DCMsaveToFile(QString::fromStdString(path));
+        return isFile(path); // when it is not, the window has said why
+    }
+
+private:
+    TDicomImage& m_image;
+};
+
+// The work folder of a movie export, gone again when the export ends however it ends.
+struct WorkFolder {
+    explicit WorkFolder(std::string path) : path(std::move(path)) {}
+    ~WorkFolder()
+    {
+        if (remove)
+            RemoveFolder(path);
+    }
+    WorkFolder(const WorkFolder&) = delete;
+    WorkFolder& operator=(const WorkFolder&) = delete;
+    std::string path;
+    bool remove = true;
+};
+
+std::string chosenFile(QWidget* parent, FileDialogRequest request)
+{
+    const QStringList chosen = AskForFiles(parent, request);
+    return chosen.isEmpty() ? std::string() : chosen.front().toStdString();
+}
+
+} // namespace
+
+void TMainForm::BuildExportMenu()
+{
+    m_exportMenu->clear();
+    for (int tag = 50; tag <= 54; ++tag) {
+        QAction* item = m_exportMenu->addAction(lang(tag));
+        item->setData(tag);
+        connect(item, &QAction::triggered, this, [this, tag] { ExportActiveImage(tag); });
+    }
+}
+
+void TMainForm::ExportActiveImage(int tag)
+{
+    TDicomImage* image = ActiveImage();
+    if (!image)
+        return;
+    try {
+        switch (tag) {
+        case 50: ExportPicture(*image); break;
+        case 51: ExportAvi(*image); break;
+        case 52: ExportFlash(*image); break;
+        case 53: ExportHeaderXml(*image); break;
+        case 54: image->DCMcopyImage2Clipboard(); break;
+        default: break;
+        }
+    } catch (const std::exception& e) {
+        Messages().error(e.what());
+    }
+}
+
+void TMainForm::ExportPicture(TDicomImage& image)
+{
+    const std::string file = chosenFile(this, {FileDialogRequest::Mode::Save,
+        {FileFilter("Bitmap file", "*.BMP"), FileFilter("JPEG file", "*.JPG"), FileFilter("JPEG2000 file", "*.jp2")}, 1,
+        "JPG", {}});
+    if (!file.empty())
+        image.Set_DCMsaveToFile(QString::fromStdString(file)); // the window picks the format by the extension
+}
+
+void TMainForm::ExportAvi(TDicomImage& image)
+{
+    const std::string source = image.windowTitle().toStdString();
+    const std::string movie = chosenFile(this, {FileDialogRequest::Mode::Save, {FileFilter("AVI file", "*.avi")}, 0,
+        "avi", QString::fromStdString(FileNameNoExt(source) + ".avi")});
+    if (movie.empty())
+        return;
+    std::optional<WaitCursor> busy(std::in_place);
+    SetStatusText(0, lang(29));
+    WorkFolder work(MovieWorkFolder(source));
+    if (!RecreateFolder(work.path)) {
+        busy.reset();
+        SetStatusText(0, lang(30));
+        Messages().warning(ConfFile->LangText(30));
+        return;
+    }
+    ImageFrames frames(image);
+    std::vector<std::string> pictures;
+    if (!WriteFrameSeries(frames, work.path, source, pictures))
+        return;
+    const AviSettings settings = AviSettingsFromConf(movie, image.DCMimageWid(), image.DCMimageHt(), ReadFrameTiming(source));
+    SetStatusText(0, lang(26));
+    std::string error;
+    const uint32_t result = WriteAviMovie(settings, pictures, error);
+    update();
+    SetStatusText(0, lang(28));
+    RemoveFolder(work.path);
+    busy.reset();
+    if (result == kAviError)
+        Messages().warning(ConfFile->LangText(43) + "\n" + error);
+    else if (ConfFile->GetVideoOpenVideo())
+        m_openUrl(QUrl::fromLocalFile(QString::fromStdString(movie)));
+}
+
+void TMainForm::ExportFlash(TDicomImage& image)
+{
+    const std::string source = image.windowTitle().toStdString();
+    const std::string movie = chosenFile(this, {FileDialogRequest::Mode::Save, {FileFilter("Flash file", "*.swf")}, 0,
+        "swf", QString::fromStdString(FileNameNoExt(source) + ".swf")});
+    if (movie.empty())
+        return;
+    std::optional<WaitCursor> busy(std::in_place);
+    SetStatusText(0, lang(29));
+    WorkFolder work(MovieWorkFolder(source));
+    if (!RecreateFolder(work.path)) {
+        busy.reset();
+        SetStatusText(0, lang(30));
+        Messages().warning(ConfFile->LangText(30));
+        return;
+    }
+    ImageFrames frames(image);
+    std::vector<std::string> pictures;
+    if (!WriteFrameSeries(frames, work.path, source, pictures) || pictures.empty())
+        return;
+    TFlashMovie maker(image.DCMimageWid(), this, pictures, image.DCMimageHt());
+    if (ConfFile->GetVideoFlashFrameRateDcm()) {
+        const FrameTiming timing = ReadFrameTiming(source);
+        maker.CineRate = timing.CineRate;
+        maker.FrameTime = timing.FrameTime;
+    }
+    const uint32_t exitCode = maker.MakeFlashMovie(movie);
+    RemoveFolder(work.path);
+    busy.reset();
+    if (exitCode != 0 || !isFile(movie)) {
+        const std::string why = !maker.LastLine().empty() ? maker.LastLine()
+                                                          : "jpeg2swf ended with exit code " + std::to_string(exitCode) + ".";
+        Messages().warning("The Flash movie \"" + movie + "\" was not written.\n" + why);
+    } else if (ConfFile->GetVideoFlashOpenMovie()) {
+        m_openUrl(QUrl::fromLocalFile(QString::fromStdString(movie)));
+    }
+}
+
+void TMainForm::ExportHeaderXml(TDicomImage& image)
+{
+    const std::string source = image.windowTitle().toStdString();
+    const std::string xml = chosenFile(this, {FileDialogRequest::Mode::Save, {FileFilter("XML file", "*.xml")}, 0, "xml", {}});
+    if (xml.empty())
+        return;
+    std::optional<WaitCursor> busy(std::in_place);
+    TDicomObject header(source, this);
+    const uint32_t exitCode = header.ConvertToXml(xml);
+    busy.reset();
+    if (exitCode != 0 || !isFile(xml)) {
+        const std::string why = !header.LastLine().empty() ? header.LastLine()
+                                                           : "dcm2xml ended with exit code " + std::to_string(exitCode) + ".";
+        Messages().warning("The header of \"" + source + "\" was not written to \"" + xml + "\".\n" + why);
+    }
+}
+
+// The frames of the active image go to the video editor, which stays with them in the work folder.
+void TMainForm::actToolsVideoExecute()
+{
+    TDicomImage* image = ActiveImage();
+    if (!image)
+        return;
+    try {
+        const std::string source = image->windowTitle().toStdString();
+        std::optional<WaitCursor> busy(std::in_place);
+        SetStatusText(0, lang(29));
+        WorkFolder work(MovieWorkFolder(source));
+        if (!RecreateFolder(work.path)) {
+            busy.reset();
+            SetStatusText(0, lang(30));
+            Messages().warning(ConfFile->LangText(30));
+            SetStatusText(0, {});
+            return;
+        }
+        auto* editor = qobject_cast<TVideoEditor*>(FindToolWindow(ToolWindow::VideoEditor));
+        if (editor)
+            editor->ResetSettings();
+        else
+            editor = qobject_cast<TVideoEditor*>(MakeNamedToolWindow(ToolWindow::VideoEditor));
+        ImageFrames frames(*image);
+        std::vector<std::string> pictures;
+        if (!editor || !WriteFrameSeries(frames, work.path, source, pictures)) {
+            SetStatusText(0, {});
+            return;
+        }
+        work.remove = false;
+        editor->SetPictureFolder(QString::fromStdString(work.path));
+        editor->SetSourcePath(image->windowTitle());
+        editor->LoadFolder();
+        busy.reset();
+        ShowDocked(editor);
+        SetStatusText(0, {});
+    } catch (const std::exception& e) {
+        Messages().error(e.what());
+    }
+}

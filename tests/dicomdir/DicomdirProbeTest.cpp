@@ -1,0 +1,60 @@
+#include "tests/dicomdir/DicomdirTestSupport.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+using kxtest::dicomdirFixture;
+
+namespace {
+
+kxtest::CommandResult probe(const kxtest::ScratchProgramFolder& pf, std::vector<std::string> args)
+{
+    args.insert(args.begin(), {kxtest::binDir() + "/kx_dicomdir", pf.path()});
+    return kxtest::run(args);
+}
+
+TEST(KxDicomdirProbe, MakesAndShowsADicomdir)
+{
+    kxtest::ScratchProgramFolder pf;
+    kxtest::TempDir work;
+    fs::copy_file(dicomdirFixture("src/ct.dcm"), work.file("IM0001"));
+    fs::copy_file(dicomdirFixture("src/mr.dcm"), work.file("-X"));
+    fs::create_directory(work.file("sub"));
+    fs::copy_file(dicomdirFixture("src/mr.dcm"), work.file("sub/im0002"));
+
+    auto made = probe(pf, {"make", work.path(), work.file("DICOMDIR"), "IM0001", "-X", "sub/im0002"});
+    EXPECT_EQ(made.exitCode, 0) << made.err;
+    EXPECT_EQ(made.out, "RESULT 0\nLEFT OUT -X\n");
+
+    auto tree = probe(pf, {"tree", work.file("DICOMDIR")});
+    EXPECT_EQ(tree.exitCode, 0) << tree.err;
+    EXPECT_EQ(tree.out, "List of: 2 patients\n"
+                        "  (1): CompressedSamples CT1\n"
+                        "    Study(1): e+1\n"
+                        "      Series(1): CT\n"
+                        "        Image(1): IM0001\n"
+                        "  (2): CompressedSamples MR1\n"
+                        "    Study(1): \n"
+                        "      Series(1): MR\n"
+                        "        Image(1): SUB/IM0002\n");
+    EXPECT_TRUE(fs::exists(pf.file("temp/DICOMDIR.XML")));
+
+    auto collected = probe(pf, {"collect", work.file("DICOMDIR"), "5"});
+    EXPECT_EQ(collected.out, work.path() + "/sub/im0002\n") << collected.err;
+    // Another base folder holds none of the files: the paths still lie inside it.
+    auto elsewhere = probe(pf, {"collect", work.file("DICOMDIR"), "0", pf.path()});
+    EXPECT_EQ(elsewhere.out, pf.path() + "/IM0001\n" + pf.path() + "/SUB/IM0002\n");
+}
+
+TEST(KxDicomdirProbe, AFileThatIsNotADicomdirSaysWhy)
+{
+    kxtest::ScratchProgramFolder pf;
+    auto tree = probe(pf, {"tree", dicomdirFixture("src/ct.dcm")});
+    EXPECT_EQ(tree.exitCode, 1);
+    EXPECT_EQ(tree.out, "");
+    EXPECT_NE(tree.err.find("not a DICOMDIR"), std::string::npos) << tree.err;
+    EXPECT_EQ(probe(pf, {"collect", dicomdirFixture("made/DICOMDIR"), "x"}).exitCode, 2);
+}
+
+} // namespace

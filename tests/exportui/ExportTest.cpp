@@ -1,0 +1,263 @@
+#include "archive/core/MovieExport.h"
+#include "archive/core/DicomXml.h"
+#include "frame/core/LogFile.h"
+#include "frame/core/uConfigFile.h"
+#include "frame/core/uFunctions.h"
+#include "tests/exportui/ExportUiSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMenu>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+using kxtest::fixture;
+using kxtest::TempDir;
+
+namespace {
+
+std::string lang(int id)
+{
+    return ConfFile->LangText(id);
+}
+
+bool hasMessage(const kxtest::RecordingMessageSink& sink, const std::string& part)
+{
+    for (const std::string& text : sink.texts())
+        if (text.find(part) != std::string::npos)
+            return true;
+    return false;
+}
+
+} // namespace
+
+TEST(ExportActiveImage, TheMenuHasItsFiveExports)
+{
+    ExportProgram program;
+    auto form = program.start();
+    QStringList texts;
+    QList<int> tags;
+    for (QAction* a : form->ExportMenu()->actions()) {
+        texts.push_back(a->text());
+        tags.push_back(a->data().toInt());
+    }
+    EXPECT_EQ(tags, (QList<int>{50, 51, 52, 53, 54}));
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(texts[i].toStdString(), lang(50 + i));
+    // Without an image window nothing is asked or written.
+    form->ExportActiveImage(51);
+    form->Action("actToolsVideo")->trigger();
+    EXPECT_TRUE(program.requests.empty());
+    EXPECT_EQ(videoEditorOf(*form), nullptr);
+}
+
+TEST(ExportActiveImage, AviMoviesOfMultiFrameImagesShowTheFramesUpright)
+{
+    ExportProgram program;
+    TempDir out;
+    struct Case { const char* file; int frames, width, height; const char* rate; };
+    for (const Case& c : std::initializer_list<Case>{{"frames.dcm", 5, 511, 96, "1000/33"}, // Frame Time 33.33
+             {"cine.dcm", 5, 511, 96, "1000/33"},        // Cine Rate 30
+             {"zerotime.dcm", 5, 511, 96, "25/1"},       // Frame Time "0", Cine Rate 25
+             {"frames_jpeg.dcm", 5, 511, 96, "1000/33"}, // baseline JPEG frames
+             {"rgb_rle_2frame.dcm", 2, 100, 100, "1/1"}, // no timing: frame-time 1000
+             {"ct.dcm", 1, 128, 128, "1/1"}}) {          // one frame
+        auto form = program.startWith(fixture(std::string("export/") + c.file));
+        const std::string movie = out.file(std::string(c.file) + ".avi");
+        program.answerWith(movie);
+        program.opened.clear();
+        form->ExportActiveImage(51);
+        EXPECT_EQ(program.requests.back().proposedName.toStdString(), FileNameNoExt(c.file) + ".avi");
+        const auto streams = kxtest::ProbeStreams(movie);
+        ASSERT_EQ(streams.size(), 1u) << c.file;
+        EXPECT_EQ(streams[0].at("codec_name"), "rawvideo") << c.file;
+        EXPECT_EQ(streams[0].at("pix_fmt"), "bgr24") << c.file;
+        EXPECT_EQ(streams[0].at("width"), std::to_string(c.width)) << c.file;
+        EXPECT_EQ(streams[0].at("height"), std::to_string(c.height)) << c.file;
+        EXPECT_EQ(streams[0].at("r_frame_rate"), c.rate) << c.file;
+        EXPECT_EQ(streams[0].at("nb_read_frames"), std::to_string(c.frames)) << c.file;
+        TDicomImage* image = form->ActiveImage();
+        EXPECT_EQ(image->DCMslice(), c.frames) << c.file; // the window ends on its last frame
+        EXPECT_EQ(form->StatusText(0).toStdString(), lang(28));
+        EXPECT_FALSE(fs::exists(MovieWorkFolder(image->windowTitle().toStdString()))) << c.file;
+        EXPECT_EQ(program.opened, std::vector<QUrl>{QUrl::fromLocalFile(QString::fromStdString(movie))}) << c.file;
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        for (int k = 1; k <= c.frames; k += std::max(1, c.frames - 1)) {
+            const auto d = kxtest::Compare(kxtest::DecodeFrameRgb(movie, k - 1), shownFrame(*image, k));
+            EXPECT_LT(d.mean, 6) << c.file << " frame " << k; // the frames went through JPEG files; flipped, far more
+        }
+        EXPECT_TRUE(program.messages.messages.empty()) << c.file;
+    }
+}
+
+TEST(ExportActiveImage, TheAviTakesTheVideoSettings)
+{
+    ExportProgram program;
+    TempDir out;
+    ConfFile->SetVideoFrameWidth(50);
+    ConfFile->SetVideoFrameHeight(50);
+    ConfFile->SetVideoOpenVideo(false);
+    ConfFile->SetVideoWaveFile(fixture("export/sound.wav"));
+    struct Case { const char* compression; const char* pixelFormat; const char* codec; const char* pixFmt; };
+    for (const Case& c : std::initializer_list<Case>{{"MJPG Motion JPEG", "3", "mjpeg", "yuvj420p"},
+             {"No Compression", "2", "rawvideo", "pal8"}, {"No Compression", "0", "rawvideo", "pal8"}}) {
+        ConfFile->SetVideoCompression(c.compression);
+        ConfFile->SetVideoPixelFormat(c.pixelFormat);
+        auto form = program.startWith(fixture("export/frames.dcm"));
+        const std::string movie = out.file(std::string("m") + c.pixelFormat + ".avi");
+        program.answerWith(movie);
+        form->ExportActiveImage(51);
+        const auto streams = kxtest::ProbeStreams(movie);
+        ASSERT_EQ(streams.size(), 2u) << c.compression;
+        EXPECT_EQ(streams[0].at("codec_name"), c.codec);
+        EXPECT_EQ(streams[0].at("pix_fmt"), c.pixFmt);
+        EXPECT_EQ(streams[0].at("width"), "255"); // 50 % of 511, truncated
+        EXPECT_EQ(streams[0].at("height"), "48");
+        EXPECT_EQ(streams[1].at("codec_type"), "audio");
+    }
+    EXPECT_TRUE(program.opened.empty());
+}
+
+TEST(ExportActiveImage, TheFlashMovieHoldsEveryFrame)
+{
+    ExportProgram program;
+    TempDir out;
+    LogFile::instance().start(program.pf.file("KX_Viewer.log"), "KX_Viewer", "test");
+    auto form = program.startWith(fixture("export/frames.dcm"));
+    const std::string movie = out.file("frames.swf");
+    program.answerWith(movie);
+    form->ExportActiveImage(52);
+    std::string error;
+    const auto swf = kxtest::ReadSwf(movie, error);
+    ASSERT_TRUE(swf) << error;
+    EXPECT_EQ(swf->frames, 5);
+    EXPECT_EQ(swf->xMax, 511 * 20);
+    EXPECT_EQ(swf->yMax, 96 * 20);
+    EXPECT_EQ(swf->rate, 30 * 256); // 1000 / 33.33 at two decimals
+    int pictures = 0;
+    for (const kxtest::SwfTag& t : swf->tags)
+        if (t.code == 21) {
+            const auto decoded = kxtest::DecodeJpegWithDjpeg({t.body.begin() + 2, t.body.end()});
+            ASSERT_TRUE(decoded);
+            EXPECT_EQ(decoded->width, 511);
+            ++pictures;
+        }
+    EXPECT_EQ(pictures, 5);
+    EXPECT_EQ(form->ActiveImage()->DCMslice(), 5);
+    EXPECT_EQ(program.opened, std::vector<QUrl>{QUrl::fromLocalFile(QString::fromStdString(movie))});
+    EXPECT_FALSE(fs::exists(MovieWorkFolder(fixture("export/frames.dcm"))));
+    LogFile::instance().stop();
+    EXPECT_NE(kxtest::readFile(program.pf.file("KX_Viewer.log")).find("jpeg2swf -o " + movie + " -q 80 -X 511 -Y 96 -T 6 -f -r 30 "),
+              std::string::npos);
+}
+
+TEST(ExportActiveImage, PictureHeaderAndClipboard)
+{
+    ExportProgram program;
+    TempDir out;
+    auto form = program.startWith(fixture("export/frames.dcm"));
+    program.answerWith(out.file("shown")); // the default extension follows
+    form->ExportActiveImage(50);
+    EXPECT_EQ(program.requests.back().filterIndex, 1);
+    EXPECT_TRUE(fs::exists(out.file("shown.JPG")));
+    program.answerWith(out.file("shown.bmp"));
+    form->ExportActiveImage(50);
+    EXPECT_EQ(kxtest::readFile(out.file("shown.bmp")).substr(0, 2), "BM");
+
+    program.answerWith(out.file("header.xml"));
+    form->ExportActiveImage(53);
+    std::string error;
+    const auto elements = ReadDicomXmlElements(out.file("header.xml"), error);
+    ASSERT_TRUE(elements) << error;
+    EXPECT_EQ(FindDicomXmlValue(*elements, "0018,1063"), "33.33");
+
+    QGuiApplication::clipboard()->clear();
+    form->ExportActiveImage(54);
+    EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(511, 96));
+    EXPECT_TRUE(program.messages.messages.empty());
+}
+
+TEST(ExportActiveImage, FailuresAreToldAndLeaveNoMovie)
+{
+    ExportProgram program;
+    TempDir dir;
+    kxtest::writeFile(dir.file("plain"), "a plain file");
+    // A converter that fails after writing half a movie.
+    fs::create_directory(dir.file("bin"));
+    kxtest::writeFile(dir.file("bin/jpeg2swf"),
+        "#!/bin/sh\nwhile [ \"$1\" != -o ]; do shift; done\necho half > \"$2\"\necho 'jpeg2swf: the disk is full'\nexit 3\n");
+    fs::permissions(dir.file("bin/jpeg2swf"), fs::perms::owner_all);
+    auto form = program.startWith(fixture("export/frames.dcm"));
+    const std::string work = MovieWorkFolder(fixture("export/frames.dcm"));
+    {
+        const std::string path = std::getenv("PATH");
+        setenv("PATH", (dir.file("bin") + ":" + path).c_str(), 1);
+        program.answerWith(dir.file("m.swf"));
+        form->ExportActiveImage(52);
+        setenv("PATH", path.c_str(), 1);
+        EXPECT_TRUE(hasMessage(program.messages, "jpeg2swf: the disk is full"));
+        EXPECT_FALSE(fs::exists(dir.file("m.swf")));
+    }
+    program.messages.messages.clear();
+    program.answerWith(dir.file("plain/m.avi"));
+    form->ExportActiveImage(51);
+    EXPECT_TRUE(hasMessage(program.messages, lang(43) + "\n"));
+    EXPECT_TRUE(hasMessage(program.messages, dir.file("plain")));
+    program.messages.messages.clear();
+    program.answerWith(dir.file("plain/h.xml"));
+    form->ExportActiveImage(53);
+    EXPECT_EQ(program.messages.messages.size(), 1u);
+    EXPECT_TRUE(program.opened.empty());
+    EXPECT_FALSE(fs::exists(work));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    // A work folder that cannot be made: nothing is exported.
+    ConfFile->SetTemporaryFolder(dir.file("plain/temp"));
+    for (int tag : {51, 52}) {
+        program.messages.messages.clear();
+        program.answerWith(dir.file("n.movie"));
+        form->ExportActiveImage(tag);
+        EXPECT_EQ(program.messages.texts(), std::vector<std::string>{lang(30)}) << tag;
+        EXPECT_EQ(form->StatusText(0).toStdString(), lang(30));
+        EXPECT_FALSE(fs::exists(dir.file("n.movie")));
+    }
+    program.messages.messages.clear();
+    form->Action("actToolsVideo")->trigger();
+    EXPECT_EQ(program.messages.texts(), std::vector<std::string>{lang(30)});
+    EXPECT_EQ(videoEditorOf(*form), nullptr);
+
+    // A cancelled dialog does nothing.
+    program.messages.messages.clear();
+    program.answerWith("");
+    form->ExportActiveImage(51);
+    EXPECT_TRUE(program.messages.messages.empty());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST(KxExportProbe, TellsWhatTheExportDid)
+{
+    kxtest::ScratchProgramFolder pf;
+    TempDir out;
+    const std::string probe = kxtest::binDir() + "/kx_export";
+    auto r = kxtest::run({probe, pf.path(), "swf", fixture("export/frames.dcm"), out.file("m.swf")});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("COMMAND: " + kxtest::binDir() + "/jpeg2swf -o " + out.file("m.swf") + " -q 80 -X 511 -Y 96"),
+              std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("OPENED: " + out.file("m.swf") + "\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("SLICE=5\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("WORKFOLDER=" + pf.folder() + "temp/frames_TMP gone\n"), std::string::npos) << r.out;
+    EXPECT_TRUE(r.out.ends_with("RESULT ok\n")) << r.out;
+
+    kxtest::writeFile(out.file("plain"), "x");
+    r = kxtest::run({probe, pf.path(), "avi", fixture("export/frames.dcm"), out.file("plain/m.avi")});
+    EXPECT_EQ(r.exitCode, 1) << r.out;
+    EXPECT_NE(r.out.find("MESSAGE: "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("RESULT failed: "), std::string::npos) << r.out;
+
+    r = kxtest::run({probe, pf.path(), "editor", kxtest::fixturesDir() + "/export", out.file("e.avi")});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(kxtest::ProbeStreams(out.file("e.avi")).at(0).at("nb_read_frames"), "4"); // the folder's four JPEG pictures
+    EXPECT_EQ(kxtest::run({probe, pf.path(), "film", "x", "y"}).exitCode, 2);
+}

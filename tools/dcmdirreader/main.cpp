@@ -1,0 +1,287 @@
+// dcmdirreader DICOMDIR XML
+//
+// Writes the patients, studies, series, images and structured reports of a DICOMDIR as XML in UTF-8:
+//
+//   <dicomdir>
+//     <patient id="1" patient_name="Doe^John" patient_id="0001">
+//       <study id="1" date="20240102" time="101500" description="...">
+//         <series id="1" modality="CT" series_number="2">
+//           <image id="1" image_number="7">SUB/IM0002</image>
+//           <structuredreport id="2" instance_number="1">SR0001</structuredreport>
+//
+// The records are found by following their offsets from the root, so the transfer syntax and the order of the
+// records in the file do not matter. Inactive records are passed over with what lies below them, and so is a
+// record of another type than its level holds (a series holds IMAGE and SR DOCUMENT records) and a record
+// reached a second time (links that run in a circle). An id is the record's number among the records written
+// beside it, from 1. Values are converted from the record's Specific Character Set; a value that does not
+// convert is read as ISO 8859-1. The text of an image or report is its Referenced File ID, the values joined by
+// '/'; a record whose file ID is empty or absolute, or has an empty, "." or ".." part is left out.
+//
+// Exit codes: 0 the XML is written; 1 a wrong command line; 2 the file cannot be read or is not a DICOMDIR (no
+// XML is written); 3 the XML cannot be written (no file is left). Messages go to standard error.
+#include "archive/core/DicomdirFileId.h"
+#include "tools/dcmdirreader/DicomdirText.h"
+
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcdict.h>
+#include <dcmtk/dcmdata/dcdirrec.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcmetinf.h>
+#include <dcmtk/dcmdata/dcsequen.h>
+#include <dcmtk/dcmdata/dcspchrs.h>
+#include <dcmtk/dcmdata/dcuid.h>
+#include <dcmtk/oflog/oflog.h>
+
+#include <libxml/xmlwriter.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct WriteFailed : std::runtime_error {
+    WriteFailed() : std::runtime_error("the XML cannot be written") {}
+};
+
+// One level of the hierarchy: the record types it holds and the element each becomes.
+struct RecordKind {
+    const char* recordType;
+    const char* element;
+};
+
+class DicomdirWriter {
+public:
+    DicomdirWriter(DcmSequenceOfItems& records, xmlTextWriterPtr xml) : m_xml(xml)
+    {
+        for (unsigned long i = 0; i < records.card(); ++i)
+            if (auto* record = dynamic_cast<DcmDirectoryRecord*>(records.getItem(i)))
+                m_byOffset.emplace(record->getFileOffset(), record);
+    }
+
+    void writePatients(Uint32 first)
+    {
+        int id = 0;
+        for (DcmDirectoryRecord* patient : chain(first, {{"PATIENT", "patient"}})) {
+            start("patient", ++id);
+            attribute("patient_name", text(*patient, DCM_PatientName, true));
+            attribute("patient_id", text(*patient, DCM_PatientID));
+            writeStudies(lowerLevel(*patient));
+            end();
+        }
+    }
+
+private:
+    void writeStudies(Uint32 first)
+    {
+        int id = 0;
+        for (DcmDirectoryRecord* study : chain(first, {{"STUDY", "study"}})) {
+            start("study", ++id);
+            attribute("date", text(*study, DCM_StudyDate));
+            attribute("time", text(*study, DCM_StudyTime));
+            attribute("description", text(*study, DCM_StudyDescription));
+            writeSeries(lowerLevel(*study));
+            end();
+        }
+    }
+
+    void writeSeries(Uint32 first)
+    {
+        int id = 0;
+        for (DcmDirectoryRecord* series : chain(first, {{"SERIES", "series"}})) {
+            start("series", ++id);
+            attribute("modality", text(*series, DCM_Modality));
+            attribute("series_number", text(*series, DCM_SeriesNumber));
+            writeFiles(lowerLevel(*series));
+            end();
+        }
+    }
+
+    void writeFiles(Uint32 first)
+    {
+        int id = 0;
+        for (DcmDirectoryRecord* record : chain(first, {{"IMAGE", "image"}, {"SR DOCUMENT", "structuredreport"}})) {
+            std::string path = FileIdPath(ToXmlText(value(*record, DCM_ReferencedFileID)));
+            if (!IsSafeRelativePath(path)) {
+                std::fprintf(stderr, "W: record at offset %u: file ID \"%s\" left out\n", record->getFileOffset(),
+                             path.c_str());
+                continue;
+            }
+            bool image = recordType(*record) == "IMAGE";
+            start(image ? "image" : "structuredreport", ++id);
+            attribute(image ? "image_number" : "instance_number", text(*record, DCM_InstanceNumber));
+            check(xmlTextWriterWriteString(m_xml, BAD_CAST path.c_str()));
+            end();
+        }
+    }
+
+    // The active records of `kinds` of the sibling chain that begins at `first`, in chain order.
+    std::vector<DcmDirectoryRecord*> chain(Uint32 first, std::initializer_list<RecordKind> kinds)
+    {
+        std::vector<DcmDirectoryRecord*> records;
+        for (Uint32 offset = first; offset != 0;) {
+            auto found = m_byOffset.find(offset);
+            if (found == m_byOffset.end()) {
+                std::fprintf(stderr, "W: no directory record at offset %u\n", offset);
+                break;
+            }
+            DcmDirectoryRecord* record = found->second;
+            if (!m_visited.insert(offset).second) {
+                std::fprintf(stderr, "W: the record at offset %u is reached a second time\n", offset);
+                break;
+            }
+            Uint16 inUse = 0xFFFF;
+            record->findAndGetUint16(DCM_RecordInUseFlag, inUse);
+            std::string type = recordType(*record);
+            bool wanted = false;
+            for (const RecordKind& kind : kinds)
+                wanted = wanted || type == kind.recordType;
+            if (inUse != 0 && wanted)
+                records.push_back(record);
+            offset = 0;
+            record->findAndGetUint32(DCM_OffsetOfTheNextDirectoryRecord, offset);
+        }
+        return records;
+    }
+
+    static Uint32 lowerLevel(DcmDirectoryRecord& record)
+    {
+        Uint32 offset = 0;
+        record.findAndGetUint32(DCM_OffsetOfReferencedLowerLevelDirectoryEntity, offset);
+        return offset;
+    }
+
+    static std::string value(DcmItem& record, const DcmTagKey& key)
+    {
+        OFString text;
+        record.findAndGetOFStringArray(key, text);
+        return std::string(text.c_str(), text.length());
+    }
+
+    static std::string recordType(DcmItem& record)
+    {
+        return TrimBlanks(value(record, DCM_DirectoryRecordType));
+    }
+
+    static std::string charsetOf(DcmItem& record)
+    {
+        return TrimBlanks(value(record, DCM_SpecificCharacterSet));
+    }
+
+    // A value of the record in UTF-8, blanks trimmed. Person names keep their '^' and '=' delimiters.
+    std::string text(DcmItem& record, const DcmTagKey& key, bool personName = false)
+    {
+        std::string raw = value(record, key);
+        std::string charset = charsetOf(record);
+        std::string converted;
+        if (!charset.empty() && !IsAscii(raw)) {
+            DcmSpecificCharacterSet* converter = converterFor(charset);
+            OFString out;
+            if (converter
+                && converter->convertString(OFString(raw.data(), raw.size()), out, personName ? "\\^=" : "\\").good())
+                converted.assign(out.c_str(), out.length());
+        }
+        return TrimBlanks(ToXmlText(converted.empty() ? raw : converted));
+    }
+
+    // The converter from the character set to UTF-8; none when the character set is not known.
+    DcmSpecificCharacterSet* converterFor(const std::string& charset)
+    {
+        auto [at, made] = m_converters.try_emplace(charset);
+        if (made) {
+            auto converter = std::make_unique<DcmSpecificCharacterSet>();
+            if (converter->selectCharacterSet(OFString(charset.c_str())).good())
+                at->second = std::move(converter);
+        }
+        return at->second.get();
+    }
+
+    void start(const char* element, int id)
+    {
+        check(xmlTextWriterStartElement(m_xml, BAD_CAST element));
+        attribute("id", std::to_string(id));
+    }
+
+    void attribute(const char* name, const std::string& text)
+    {
+        check(xmlTextWriterWriteAttribute(m_xml, BAD_CAST name, BAD_CAST text.c_str()));
+    }
+
+    void end() { check(xmlTextWriterEndElement(m_xml)); }
+
+    static void check(int result)
+    {
+        if (result < 0)
+            throw WriteFailed();
+    }
+
+    xmlTextWriterPtr m_xml;
+    std::map<Uint32, DcmDirectoryRecord*> m_byOffset;
+    std::set<Uint32> m_visited;
+    std::map<std::string, std::unique_ptr<DcmSpecificCharacterSet>> m_converters;
+};
+
+struct WriterFree {
+    void operator()(xmlTextWriter* w) const { xmlFreeTextWriter(w); }
+};
+
+int writeXml(DcmDataset& dataset, DcmSequenceOfItems& records, const std::string& xmlPath)
+{
+    Uint32 first = 0;
+    dataset.findAndGetUint32(DCM_OffsetOfTheFirstDirectoryRecordOfTheRootDirectoryEntity, first);
+    try {
+        std::unique_ptr<xmlTextWriter, WriterFree> xml(xmlNewTextWriterFilename(xmlPath.c_str(), 0));
+        if (!xml)
+            throw WriteFailed();
+        xmlTextWriterSetIndent(xml.get(), 1);
+        if (xmlTextWriterStartDocument(xml.get(), nullptr, "UTF-8", nullptr) < 0
+            || xmlTextWriterStartElement(xml.get(), BAD_CAST "dicomdir") < 0)
+            throw WriteFailed();
+        DicomdirWriter(records, xml.get()).writePatients(first);
+        if (xmlTextWriterEndDocument(xml.get()) < 0)
+            throw WriteFailed();
+        xml.reset(); // closes the file, flushing what is left
+        return 0;
+    } catch (const WriteFailed&) {
+        std::fprintf(stderr, "E: cannot write %s\n", xmlPath.c_str());
+        ::unlink(xmlPath.c_str());
+        return 3;
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: dcmdirreader DICOMDIR XML\n");
+        return 1;
+    }
+    const std::string dicomdir = argv[1], xmlPath = argv[2];
+    OFLog::configure(OFLogger::ERROR_LOG_LEVEL);
+    if (!dcmDataDict.isDictionaryLoaded()) {
+        std::fprintf(stderr, "E: no DICOM data dictionary loaded\n");
+        return 2;
+    }
+    DcmFileFormat file;
+    OFCondition read = file.loadFile(dicomdir.c_str());
+    if (read.bad()) {
+        std::fprintf(stderr, "E: %s: not a DICOM file (%s)\n", dicomdir.c_str(), read.text());
+        return 2;
+    }
+    OFString sopClass;
+    bool otherClass = file.getMetaInfo()->findAndGetOFString(DCM_MediaStorageSOPClassUID, sopClass).good()
+                      && sopClass != UID_MediaStorageDirectoryStorage;
+    DcmSequenceOfItems* records = nullptr;
+    if (otherClass || file.getDataset()->findAndGetSequence(DCM_DirectoryRecordSequence, records).bad() || !records) {
+        std::fprintf(stderr, "E: %s: not a DICOMDIR\n", dicomdir.c_str());
+        return 2;
+    }
+    xmlInitParser();
+    return writeXml(*file.getDataset(), *records, xmlPath);
+}
