@@ -6,21 +6,7 @@
 set -euo pipefail
 . "$(dirname "$0")/../lib.sh"
 
-make_frames() {
-  $PY - <<'PYEOF'
-import numpy as np
-from multiframe import write
-
-rng = np.random.default_rng(3)
-y, x = np.mgrid[0:512, 0:512]
-frames = [np.clip(128 + 90 * np.sin(x / (9.0 + k / 7)) * np.cos(y / 13.0) + rng.normal(0, 6, (512, 512)), 0, 255)
-          for k in range(96)]
-write('frames.dcm', np.rint(np.array(frames)).astype(np.uint8), 8, 'OT')
-PYEOF
-  dcmcjpeg +eb frames.dcm jpeg96.dcm
-  rm frames.dcm
-}
-make_inputs make_frames
+make_inputs make_jpeg96
 
 "$build/bin/bench_preview_frames" jpeg96.dcm --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
   --benchmark_format=csv 2>/dev/null > frames.csv

@@ -4,6 +4,7 @@
 #include "imagefiles/RandomAccessFile.h"
 #include "imagefiles/dicom.h"
 #include "platform/MessageSink.h"
+#include "preview/core/FolderListing.h"
 
 #include <algorithm>
 #include <array>
@@ -16,21 +17,6 @@ namespace {
 
 // A file this small or smaller is no image of a series.
 constexpr int64_t kSmallestCandidate = 1024;
-
-std::string lowerAscii(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
-bool lessIgnoringCase(const std::string& a, const std::string& b)
-{
-    const std::string la = lowerAscii(a), lb = lowerAscii(b);
-    return la != lb ? la < lb : a < b;
-}
 
 bool compressed(const DICOMdata& h)
 {
@@ -73,7 +59,8 @@ void LoadFileList(SeriesList& list, const DICOMdata& loaded, const std::string& 
         if (IsSeriesCandidate(folder, name))
             list.SeriesFiles.push_back(name);
     }
-    std::sort(list.SeriesFiles.begin(), list.SeriesFiles.end(), lessIgnoringCase);
+    std::sort(list.SeriesFiles.begin(), list.SeriesFiles.end(),
+              [](const std::string& a, const std::string& b) { return LessIgnoringCase(a, b); });
     list.SeriesCandidates = static_cast<int32_t>(list.SeriesFiles.size());
 }
 

@@ -7,6 +7,7 @@
 #include "imageview/qt/PictureImage.h"
 #include "imageview/qt/QPainterCanvas.h"
 #include "preview/core/ControlRules.h"
+#include "preview/core/ToolGeometry.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -27,7 +28,6 @@ namespace {
 
 constexpr ColorValue kWhite = 0xFFFFFF;
 constexpr ColorValue kYellow = 0x00FFFF;
-constexpr PictureRect kNoRect{-1, -1, -1, -1};
 
 QString nameWithoutFolder(const std::string& path)
 {
@@ -78,6 +78,7 @@ TkaDicom::TkaDicom(MessageSink& messages, QWidget* parent)
     Image = new ImageControl(m_relay, nullptr);
     Image->setObjectName("Image");
     ScrollBox->setWidget(Image);
+    setFocusPolicy(Qt::ClickFocus);
 
     m_engine.DCMtool = 1;
     m_engine.DCMlineMM = 0;
@@ -92,7 +93,7 @@ TkaDicom::TkaDicom(MessageSink& messages, QWidget* parent)
     m_engine.DCMzoomPct = 100;
     m_engine.ColorScheme();
     m_polygon = std::make_unique<TiPolygon>();
-    m_freehand = std::make_unique<TiFreehand>();
+    m_freehand = MakePreviewFreehand();
     m_line = std::make_unique<TiLine>();
     resize(100, 100);
 }
@@ -119,6 +120,10 @@ void TkaDicom::pictureChanged(const Picture& picture, PictureSize control)
         drawBlock(image, size);
     Image->setPicture(std::move(image));
     Image->resize(size);
+    // The tools start again from the picture as rebuilt (another window, zoom or frame), except from the
+    // magnifier's, which its release takes away again.
+    if (m_layerBackup && !(m_dragActive && m_engine.DCMtool == 3))
+        m_layerBackup = Image->picture();
 }
 
 void TkaDicom::setCaption(const std::string& fileName)
@@ -159,7 +164,7 @@ void TkaDicom::prepareTools()
     m_polygon->SetActiveColor(kYellow);
     m_polygon->SetSx(h.XMm);
     m_polygon->SetSy(h.YMm);
-    m_freehand = std::make_unique<TiFreehand>();
+    m_freehand = MakePreviewFreehand();
     m_freehand->SetLineColor(kWhite);
     m_freehand->SetSx(h.XMm);
     m_freehand->SetSy(h.YMm);
@@ -167,7 +172,7 @@ void TkaDicom::prepareTools()
     m_line->SetLineColor(kWhite);
     m_line->SetSpotColor(kWhite);
     m_line->SetActiveColor(kYellow);
-    m_polygonDamage = m_freehandDamage = m_lineDamage = kNoRect;
+    m_polygonDamage = {};
     m_loadMmWid = h.XMm;
     m_loadMmHt = h.YMm;
     m_engine.MagnifierRect = {};
@@ -175,11 +180,11 @@ void TkaDicom::prepareTools()
     m_sights = false;
     m_shapeColor = 0;
     m_shapeType = 2;
-    m_shapeRect = {};
+    m_maskRect = {};
+    m_simpson = {};
 }
 
-template <class F>
-void TkaDicom::frozen(F&& rebuild)
+void TkaDicom::frozen(const std::function<void()>& rebuild)
 {
     const UpdatesHeld held(this);
     rebuild();
@@ -247,9 +252,9 @@ void TkaDicom::setDCMfilename(const QString& name)
     LoadData(name.toStdString(), false, false, false);
 }
 
-void TkaDicom::OpenDicom(const QString& fileName)
+bool TkaDicom::OpenDicom(const QString& fileName)
 {
-    LoadData(fileName.toStdString(), false, false, false);
+    return LoadData(fileName.toStdString(), false, false, false);
 }
 
 bool TkaDicom::LoadData(const std::string& fileName, bool ForceAnalyze, bool ForceEcat, bool HeaderAlreadyRead)
@@ -260,6 +265,7 @@ bool TkaDicom::LoadData(const std::string& fileName, bool ForceAnalyze, bool For
     // A file that was read but not accepted as a medical image (a picture, a failure) has no series.
     if (found && !m_accepted)
         m_series.clear();
+    followBackup(found);
     return found;
 }
 
@@ -269,6 +275,7 @@ void TkaDicom::setDCMslice(int slice)
         return;
     frozen([&] { m_engine.DisplayImage(false, slice, m_engine.DCMwinWidth, m_engine.DCMwinCenter); });
     m_engine.KeepCleanCopies(false);
+    followBackup(true);
 }
 
 void TkaDicom::setDCMwinWidth(double width)
@@ -447,6 +454,19 @@ void TkaDicom::UnloadImages()
 {
     m_series.clear();
     frozen([&] { m_engine.UnloadImages(); });
+    followBackup(false);
+}
+
+void TkaDicom::FreeBackupBitmap()
+{
+    m_engine.FreeBackupBitmap();
+    followBackup(false);
+}
+
+void TkaDicom::ReleaseDICOMmemory()
+{
+    m_engine.ReleaseDICOMmemory();
+    followBackup(false);
 }
 
 // ---- The engine's routines ------------------------------------------------------------------------------

@@ -7,8 +7,11 @@
 // picture control shows; the engine's clean copy (CleanPicture) and LayerBackup keep it without them.
 // A redraw of the picture holds the control's painting until the picture is whole.
 // The mouse handlers of the picture are there for a host that connects them (ConnectImageMouse); KX_Preview
-// connects none. Messages go to the sink given at creation. GUI thread only.
+// connects none. They draw on the picture itself: the line tools, the polygon and the freehand curve in white,
+// the mask in DCMshapeColor, the lengths in DCMoverlayColor. Messages go to the sink given at creation.
+// GUI thread only.
 #include "imageview/engine/DisplayEngine.h"
+#include "imageview/engine/ImageTools.h"
 #include "imageview/qt/ImageControl.h"
 #include "preview/core/InfoBlock.h"
 #include "preview/core/SeriesJoin.h"
@@ -18,11 +21,14 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 
+class QPainter;
 class QScrollArea;
 class TiFreehand;
 class TiLine;
+class TiPoint;
 class TiPolygon;
 
 class TkaDicom final : public QWidget, private EngineHost {
@@ -141,8 +147,8 @@ public:
     int OverlayPosition = 0;
 
     // ---- Published methods ------------------------------------------------------------------------------
-    // Loads a file (as writing DCMfilename does).
-    void OpenDicom(const QString& fileName);
+    // Loads a file (as writing DCMfilename does); false only when the file does not exist.
+    bool OpenDicom(const QString& fileName);
     // The next and the previous frame, wrapping around; both show one frame, not a mosaic.
     void NextFrame();
     void PreviousFrame();
@@ -180,8 +186,8 @@ public:
     void DICOMImageRefreshAndSize();
     void DetermineZoom() { m_engine.DetermineZoom(); }
     void ShowMagnifier(int x, int y);
-    void FreeBackupBitmap() { m_engine.FreeBackupBitmap(); }
-    void ReleaseDICOMmemory() { m_engine.ReleaseDICOMmemory(); }
+    void FreeBackupBitmap();
+    void ReleaseDICOMmemory();
     void ColorScheme() { m_engine.ColorScheme(); }
     void RescaleClear() { m_engine.RescaleClear(); }
     void RescaleInit() { m_engine.RescaleInit(); }
@@ -194,22 +200,64 @@ public:
     // The picture as shown, block and drawings included.
     const QImage& ShownPicture() const;
 
-    // Where the picture's mouse events go; none (the default) leaves the picture without mouse input.
-    void ConnectImageMouse(ImageMouseHandler* handler) { m_relay.target = handler; }
-
-    // The tools' objects of the loaded image.
+    // The tools' objects of the loaded image, in picture pixels.
     TiPolygon& Polygon() const { return *m_polygon; }
     TiFreehand& Freehand() const { return *m_freehand; }
     TiLine& Line() const { return *m_line; }
 
-protected:
+    // Hands the picture's mouse events to the handlers below, or (the default, KX_Preview's way) to nothing.
+    void ConnectImageMouse(bool on) { m_relay.target = on ? this : nullptr; }
+
+    // ---- The picture's mouse handlers and the measurements ----------------------------------------------
+    // Positions are in picture-control pixels; the tools work in the picture's own pixels and draw on it.
+    void ImageMouseDown(Qt::MouseButton button, Qt::MouseButtons held, Qt::KeyboardModifiers keys, QPoint p);
+    void ImageMouseMove(Qt::MouseButtons held, Qt::KeyboardModifiers keys, QPoint p);
+    void ImageMouseUp(Qt::MouseButton button, Qt::MouseButtons held, Qt::KeyboardModifiers keys, QPoint p);
+    // A mosaic shows the tile under the pointer alone; the next double click returns to the mosaic.
+    void ImageDblClick(QPoint p);
+    // The last pointer position over the picture, in picture-control pixels.
+    int DCMgetX() const { return m_pointer.x(); }
+    int DCMgetY() const { return m_pointer.y(); }
+    // The signed area of the polygon (tool 6) or the freehand curve (tool 7); 0 for other tools.
+    double DCMarea() const;
+    // X and Y of that object's topmost, bottommost, leftmost and rightmost point (picture pixels); 0 for other
+    // tools and while it has no point.
+    int DCMxMin() const;
+    int DCMyMin() const;
+    int DCMxMax() const;
+    int DCMyMax() const;
+    int DCMxMostLeft() const;
+    int DCMyMostLeft() const;
+    int DCMxMostRight() const;
+    int DCMyMostRight() const;
+    // Its first and last point; -1 while it has no point, 0 for other tools.
+    double DCMxFirstPoint() const;
+    double DCMyFirstPoint() const;
+    double DCMxLastPoint() const;
+    double DCMyLastPoint() const;
+    // The midpoint between the freehand curve's first and last point; -1 while it has no point.
+    int DCMxBetween() const { return m_freehand->MidX(); }
+    int DCMyBetween() const { return m_freehand->MidY(); }
+    // The two-point line's end points; -1 for an end point it does not have yet.
+    int DCMline2x1() const;
+    int DCMline2y1() const;
+    int DCMline2x2() const;
+    int DCMline2y2() const;
+    // The Simpson volume of the freehand contour along the two-point line (the long axis), drawn on the picture
+    // with DCMshowSimpson; 0 without an axis.
+    double DCMvolumeSimpson();
+
+protected:protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    // Delete removes the polygon's selected vertex.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    // Hands the picture's mouse events to a connected handler, if any.
+    // Hands the picture's mouse events to the control's handlers once connected; entering and leaving the
+    // picture concern no one in KX_Preview.
     struct Relay final : ImageMouseHandler {
-        ImageMouseHandler* target = nullptr;
+        TkaDicom* target = nullptr;
         void ImageMouseDown(Qt::MouseButton b, Qt::MouseButtons h, Qt::KeyboardModifiers k, QPoint p) override
         {
             if (target)
@@ -225,16 +273,8 @@ private:
             if (target)
                 target->ImageMouseUp(b, h, k, p);
         }
-        void ImageMouseEnter() override
-        {
-            if (target)
-                target->ImageMouseEnter();
-        }
-        void ImageMouseLeave() override
-        {
-            if (target)
-                target->ImageMouseLeave();
-        }
+        void ImageMouseEnter() override {}
+        void ImageMouseLeave() override {}
         void ImageDblClick(QPoint p) override
         {
             if (target)
@@ -252,9 +292,29 @@ private:
     SeriesFrame seriesFrame(int b) const override;
     ReaderSwitches readerSwitches() const override;
 
+    // The tools (kaDicom_tools.cpp).
+    QPoint toPicture(QPoint control) const;
+    void measureSegment(int x1, int y1, int x2, int y2);
+    // Paints on the picture shown with a white pen and a clear brush.
+    void paintPicture(const std::function<void(QPainter&)>& paint);
+    // The picture back from LayerBackup (when it has the picture's size), and the picture into it.
+    void restorePicture();
+    void DCMSaveImage();
+    // LayerBackup follows the engine's: made at a load, refreshed by a frame change, gone with it.
+    void followBackup(bool refresh);
+    void drawPolygon();
+    void drawLine2();
+    void drawLive(int kind, const PictureRect& r);
+    void lengthLabel(int x, int y);
+    void toggleFocusRect(const QRect& r);
+    void drawingMouseDown(Qt::MouseButton button, Qt::MouseButtons held, Qt::KeyboardModifiers keys, QPoint p);
+    void drawingMouseMove(Qt::MouseButtons held, QPoint q);
+    void dragMouseMove(QPoint p);
+    void windowFromRectangle();
+    ToolObjects toolObjects() const;
+
     // Runs a rebuild of the picture with the control's painting held until it is done.
-    template <class F>
-    void frozen(F&& rebuild);
+    void frozen(const std::function<void()>& rebuild);
     // Draws the block onto `image`, shown in a picture control of `control` pixels.
     void drawBlock(QImage& image, QSize control) const;
     // The block's lines on a picture `pictureWidth` wide, shown at `control`.
@@ -277,10 +337,18 @@ private:
     int m_xAxis = 0;
     ColorValue m_shapeColor = 0;
     int m_shapeType = 2;
-    PictureRect m_shapeRect;
-    PictureRect m_polygonDamage{-1, -1, -1, -1};
-    PictureRect m_freehandDamage{-1, -1, -1, -1};
-    PictureRect m_lineDamage{-1, -1, -1, -1};
+    QRect m_polygonDamage; // where the polygon was drawn last; none when null
     double m_loadMmWid = 1.0; // the voxel size at load, for the line tools
     double m_loadMmHt = 1.0;
+    std::optional<QImage> m_layerBackup; // the picture without what a tool is drawing
+    bool m_dragActive = false;
+    QPoint m_panStart{-1, -1};
+    QPoint m_contrastStart;
+    ContrastAngleCentre m_contrastFrom;
+    QPoint m_freehandLast{-1, -1};
+    QPoint m_rectStart;               // tool 2: where the rectangle began, picture pixels
+    QRect m_focusRect;                // tool 2: the rectangle shown inverted, none when null
+    PictureRect m_maskRect;
+    QPoint m_pointer;
+    SimpsonDiscs m_simpson;
 };

@@ -6,7 +6,6 @@
 #include <QImage>
 
 #include <map>
-#include <sstream>
 
 namespace {
 
@@ -18,14 +17,12 @@ struct Printed {
 Printed printed(const std::string& out)
 {
     Printed p;
-    std::istringstream lines(out);
-    for (std::string line; std::getline(lines, line);)
-        if (const size_t eq = line.find('='); eq != std::string::npos) {
-            if (line.substr(0, eq) == "BlockLine")
-                p.blockLines.push_back(line.substr(eq + 1));
-            else
-                p.fields[line.substr(0, eq)] = line.substr(eq + 1);
-        }
+    for (auto& [name, value] : kxtest::nameValueLines(out)) {
+        if (name == "BlockLine")
+            p.blockLines.push_back(value);
+        else
+            p.fields[name] = value;
+    }
     return p;
 }
 

@@ -6,26 +6,18 @@
 #include "imagefiles/dicom_research.h"
 #include "tests/common/TestSupport.h"
 #include "tests/engine/EngineTestSupport.h"
+#include "tests/imagefiles/DicomTestSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-struct Read {
-    DICOMdata data;
-    ReaderTables tables;
-    bool headerOk = false;
-    bool imageOk = false;
-    std::string text;
-    kxtest::RecordingMessageSink messages;
-};
+using Read = dicomtest::Header;
 
-// Reads `path` into `r` as the display engine does.
+// Reads `path` into `r` as the display engine does, with the header text.
 void readAsEngine(const std::string& path, Read& r)
 {
-    std::string name = path;
-    ReadMedicalHeader(true, false, true, true, true, true, true, r.data, r.headerOk, r.imageOk, r.text, name, r.tables,
-                      r.messages);
+    dicomtest::readInto(r, path);
 }
 
 std::string preview(const std::string& name)
@@ -62,13 +54,9 @@ TEST(PatientTexts, TheParserFillsTheSixTextsAndStudyDate)
                                                      {"Modality", r.data.Modality, "CT"},
                                                      {"PatientID", r.data.PatientID, "PRV-17"}})
         EXPECT_EQ(c.value, c.want) << c.what;
-    // The header text is the same with or without the new fields: "PatientWeight" is listed once, as read.
-    Read withText;
-    std::string name = preview("texts.dcm");
-    ReadMedicalHeader(true, true, true, true, true, true, true, withText.data, withText.headerOk, withText.imageOk,
-                      withText.text, name, withText.tables, withText.messages);
-    EXPECT_NE(withText.text.find("0010,1030"), std::string::npos);
-    EXPECT_NE(withText.text.find("72.5"), std::string::npos);
+    // The header text lists the elements as before.
+    EXPECT_NE(r.text.find("0010,1030"), std::string::npos);
+    EXPECT_NE(r.text.find("72.5"), std::string::npos);
 }
 
 TEST(PatientTexts, AFileWithoutAgeLeavesItEmptyAfterOneWithAge)

@@ -1,19 +1,33 @@
 // kx_discview control FILE [--quiet] [--series] [--frame N] [--window C,W] [--zoom P] [--block 0xBBGGRR]
 //                     [--corner K] [--picture OUT.png]
-// KX_Preview's image control without a display, set up as KX_Preview's window sets it up (no tool, the YBR
+// kx_discview window [PATH] [--do STEP,...] [--snap OUT.png] [--picture OUT.png]
+//
+// control: KX_Preview's image control without a display, set up as KX_Preview's window sets it up (no tool, the YBR
 // flag on, the block off). --quiet sets DCMerrorRead and --series DCMloadMultipleFiles before OpenDicom(FILE);
 // then the frame, the window, the zoom and the block (its colour, corner, on, OverlayData) are applied in that
 // order. Prints the control's state as Name=value lines, with --block one "BlockLine=x,y,text" per block line;
 // --picture writes the picture as shown. Messages go to standard error as "MESSAGE: text".
 // Exit status 0 when the file loaded, 1 when not, 2 for a wrong command line.
+//
+// window: KX_Preview's real main window, offscreen, started as the program starts it with PATH as its argument.
+// Each STEP presses its button: open=FILE (the open dialog answers FILE), next, previous, zoomin, zoomno,
+// zoomout, overlay, overlaypos, reset, first, prevframe, nextframe, last, play, pause; tick runs one tick of the
+// cine timer; width=N and center=N put the sliders at N; STEP*N repeats a step. Once the events have settled it
+// prints the window's state as Name=value lines; --snap writes the whole window, --picture the control's picture
+// as shown. Messages go to standard error as "MESSAGE: text". Exit status 0, or 2 for a wrong command line.
 #include "imageview/engine/DisplayEngine.h"
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
 #include "preview/ui/kaDicom.h"
+#include "preview/ui/uMainForm.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
+#include <QPixmap>
+#include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -24,7 +38,8 @@ namespace {
 int usage()
 {
     std::fprintf(stderr, "usage: kx_discview control FILE [--quiet] [--series] [--frame N] [--window C,W] [--zoom P] "
-                         "[--block 0xBBGGRR] [--corner K] [--picture OUT.png]\n");
+                         "[--block 0xBBGGRR] [--corner K] [--picture OUT.png]\n"
+                         "       kx_discview window [PATH] [--do STEP,...] [--snap OUT.png] [--picture OUT.png]\n");
     return 2;
 }
 
@@ -173,6 +188,189 @@ int runControl(const ControlOptions& o)
     return loaded ? 0 : 1;
 }
 
+
+struct Step {
+    std::string name;
+    std::string value;
+    int times = 1;
+};
+
+struct WindowOptions {
+    QString path;
+    std::vector<Step> steps;
+    std::string snap;
+    std::string picture;
+};
+
+const std::vector<std::string> kSteps{"open",  "next",  "previous", "zoomin", "zoomno",    "zoomout",
+                                      "overlay", "overlaypos", "reset", "first", "prevframe", "nextframe",
+                                      "last",  "play",  "pause",    "tick",   "width",     "center"};
+
+bool parseSteps(const std::string& list, std::vector<Step>& steps)
+{
+    size_t at = 0;
+    while (at <= list.size()) {
+        const size_t comma = list.find(',', at);
+        std::string item = list.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+        at = comma == std::string::npos ? list.size() + 1 : comma + 1;
+        Step step;
+        if (const size_t star = item.rfind('*'); star != std::string::npos) {
+            if (!parseInt(item.substr(star + 1).c_str(), step.times) || step.times < 0)
+                return false;
+            item.erase(star);
+        }
+        if (const size_t eq = item.find('='); eq != std::string::npos) {
+            step.value = item.substr(eq + 1);
+            item.erase(eq);
+        }
+        step.name = item;
+        if (std::find(kSteps.begin(), kSteps.end(), step.name) == kSteps.end())
+            return false;
+        const bool valued = step.name == "open" || step.name == "width" || step.name == "center";
+        int n = 0;
+        if (valued != !step.value.empty() ||
+            ((step.name == "width" || step.name == "center") && !parseInt(step.value.c_str(), n)))
+            return false;
+        steps.push_back(step);
+    }
+    return true;
+}
+
+std::optional<WindowOptions> parseWindow(int argc, char** argv)
+{
+    WindowOptions o;
+    for (int i = 2; i < argc; ++i) {
+        const std::string a = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (a == "--do" && value) {
+            if (!parseSteps(value, o.steps))
+                return std::nullopt;
+            ++i;
+        } else if (a == "--snap" && value) {
+            o.snap = value;
+            ++i;
+        } else if (a == "--picture" && value) {
+            o.picture = value;
+            ++i;
+        } else if (a.rfind("--", 0) != 0 && o.path.isEmpty()) {
+            o.path = QString::fromLocal8Bit(argv[i]);
+        } else {
+            return std::nullopt;
+        }
+    }
+    return o;
+}
+
+void settle()
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 200)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+void runStep(TMainForm& form, const Step& step)
+{
+    const std::string& n = step.name;
+    int v = 0;
+    parseInt(step.value.c_str(), v);
+    if (n == "open") {
+        const QString file = QString::fromStdString(step.value);
+        form.ChooseImageFile = [file](const QString&) { return file; };
+        form.btnOpenFileClick();
+    } else if (n == "next") {
+        form.btnOpenNextClick();
+    } else if (n == "previous") {
+        form.btnOpenPreviousClick();
+    } else if (n == "zoomin") {
+        form.btnZoomInClick();
+    } else if (n == "zoomno") {
+        form.btnZoomNoClick();
+    } else if (n == "zoomout") {
+        form.btnZoomOutClick();
+    } else if (n == "overlay") {
+        form.btnOverlayClick();
+    } else if (n == "overlaypos") {
+        form.btnOverlayPosClick();
+    } else if (n == "reset") {
+        form.btnResetClick();
+    } else if (n == "first") {
+        form.btnFirstFrameClick();
+    } else if (n == "prevframe") {
+        form.btnPreviousFrameClick();
+    } else if (n == "nextframe") {
+        form.btnNextFrameClick();
+    } else if (n == "last") {
+        form.btnLastFrameClick();
+    } else if (n == "play") {
+        form.btnPlayClick();
+    } else if (n == "pause") {
+        form.btnPauseClick();
+    } else if (n == "tick") {
+        form.TimerTimer();
+    } else if (n == "width") {
+        form.TrackBarWindowWidth->setPosition(v);
+    } else if (n == "center") {
+        form.TrackBarWindowCenter->setPosition(v);
+    }
+}
+
+std::string overlayName(const TkaDicom& control)
+{
+    if (!control.DCMoverlayOn())
+        return "off";
+    switch (control.DCMoverlayColor()) {
+    case 0xFFFFFF: return "white";
+    case 0x00FFFF: return "yellow";
+    case 0x000000: return "black";
+    default: return std::to_string(control.DCMoverlayColor());
+    }
+}
+
+int runWindow(const WindowOptions& o)
+{
+    StderrMessageSink messages(MessageAnswer::Ok);
+    TMainForm form(messages, o.path);
+    form.show();
+    settle();
+    for (const Step& step : o.steps)
+        for (int k = 0; k < step.times; ++k)
+            runStep(form, step);
+    // The cine timer's own ticks would change the frame while the state is read: it stops here (Playing says
+    // whether it ran).
+    const bool playing = form.Timer->isActive();
+    form.Timer->stop();
+    settle();
+    const TkaDicom& control = *form.kaDicom;
+    print("File", form.CurrentFileName);
+    print("Folder", form.CurrentFolder);
+    print("Entries", static_cast<int>(form.FilesList.size()));
+    print("Loaded", control.ImageLoaded() ? 1 : 0);
+    print("FrameNo", form.lblFrameNo->value());
+    print("FrameCount", form.lblFrameCount->value());
+    print("Zoom", form.lblZoom->value());
+    print("WidthMin", form.TrackBarWindowWidth->Min());
+    print("WidthMax", form.TrackBarWindowWidth->Max());
+    print("WidthPos", form.TrackBarWindowWidth->Position());
+    print("CenterMin", form.TrackBarWindowCenter->Min());
+    print("CenterMax", form.TrackBarWindowCenter->Max());
+    print("CenterPos", form.TrackBarWindowCenter->Position());
+    print("Overlay", overlayName(control));
+    print("Corner", form.OverlayCorner);
+    print("Playing", playing ? 1 : 0);
+    bool ok = true;
+    if (!o.snap.empty() && !form.grab().save(QString::fromStdString(o.snap), "PNG")) {
+        std::fprintf(stderr, "kx_discview: cannot write %s\n", o.snap.c_str());
+        ok = false;
+    }
+    if (!o.picture.empty() && !savePicture(control, o.picture)) {
+        std::fprintf(stderr, "kx_discview: cannot write %s\n", o.picture.c_str());
+        ok = false;
+    }
+    form.close();
+    return ok ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -182,12 +380,22 @@ int main(int argc, char** argv)
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     const std::string form = argv[1];
-    if (form != "control")
-        return usage();
-    const std::optional<ControlOptions> control = parseControl(argc, argv);
-    if (!control)
-        return usage();
-    QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    return runControl(*control);
+    if (form == "control") {
+        const std::optional<ControlOptions> control = parseControl(argc, argv);
+        if (!control)
+            return usage();
+        QApplication app(argc, argv);
+        std::setlocale(LC_NUMERIC, "C");
+        return runControl(*control);
+    }
+    if (form == "window") {
+        const std::optional<WindowOptions> window = parseWindow(argc, argv);
+        if (!window)
+            return usage();
+        QApplication app(argc, argv);
+        std::setlocale(LC_NUMERIC, "C");
+        QApplication::setApplicationName("Tavro Image Preview");
+        return runWindow(*window);
+    }
+    return usage();
 }
