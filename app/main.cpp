@@ -60,6 +60,8 @@ int main(int argc, char** argv)
     conf.SetMessageSink(&messages);
 
     TMainForm mainForm;
+    if (mainForm.LoginLeft()) // the user left the login box: the program ends before the window shows
+        return 0;
     // The batch converter window, hidden until used.
     closeOnStopSignals(app, mainForm);
     mainForm.show();

@@ -9,3 +9,11 @@ pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)
 pkg_check_modules(CRYPTOPP REQUIRED IMPORTED_TARGET libcrypto++)
 pkg_check_modules(LIBXML2 REQUIRED IMPORTED_TARGET libxml-2.0)
 find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets PrintSupport Multimedia)
+
+# The DICOM data dictionary the shipped KX_Viewer.s3db is filled from: dcmtk's, from Debian's dcmtk library.
+file(GLOB KX_DICOM_DICTIONARIES /usr/share/libdcmtk*/dicom.dic)
+list(SORT KX_DICOM_DICTIONARIES)
+list(POP_BACK KX_DICOM_DICTIONARIES KX_DICOM_DICTIONARY)
+if(NOT KX_DICOM_DICTIONARY)
+  message(FATAL_ERROR "dcmtk's dicom.dic was not found (Debian package libdcmtk17: scripts/setup.sh build)")
+endif()

@@ -19,7 +19,12 @@ function(kx_add_test name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${T_LABEL} ENVIRONMENT "${KX_TEST_ENV}")
+    PROPERTIES LABELS ${T_LABEL})
+  # The environment is set after discovery, on the list of tests it found: passed through the discovery's own
+  # properties, a list keeps only its first entry.
+  set(env_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
+  file(WRITE ${env_file} "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT \"${KX_TEST_ENV}\")\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_file})
 endfunction()
 
 # A probe program for tests, benchmarks and looking without a display: lands in build/bin.

@@ -104,7 +104,7 @@ int32_t TLocalDB::AddAttribute(int32_t imageId, const std::string& tag, const st
     const std::string& len, const std::string& name, const std::string& value)
 {
     SqliteStatement insert = m_db.prepare(kInsertAttribute);
-    return insertAttribute(m_db, insert, imageId, {tag, vr, vm, len, name, value});
+    return insertAttribute(m_db, insert, imageId, {tag, vr, vm, len, name, value, {}});
 }
 
 std::string TLocalDB::archivedSopInstanceUid(int32_t imageId)

@@ -59,7 +59,7 @@ struct Key {
     X(HelpFile, "INI", "HelpFile", Text, "KX_Viewer-IT.chm", NoSetter)                                                 \
     X(JpegQuality, "INI", "jpeg-quality", Text, "80", None)                                                            \
     X(FlashCompQuality, "INI", "flash-comp-quality", Text, "80", None)                                                 \
-    X(LoginPassPhrase, "INI", "LoginPassPhrase", Text, "wqpk7351vbmr6xhuyzeloc8tgrkav", None)                          \
+    X(LoginPassPhrase, "INI", "LoginPassPhrase", Text, "", None) /* the value ships in conf.ini only */                \
                                                                                                                        \
     X(LocalDbImagesFolder, "LocalDB", "localdb-images-folder", Folder, "", NotBlank)                                   \
     X(LocalDbIndexImages, "LocalDB", "localdb-index-images", Flag, "1", None)                                          \

@@ -16,10 +16,20 @@ std::string programPath(const std::string& path)
     return path.empty() ? path : std::filesystem::absolute(path).lexically_normal().string();
 }
 
-// dcmodify's form of a tag: in parentheses, so the argument never begins with '-'.
+// dcmodify's form of a tag: in parentheses, so the argument never begins with '-'. A path written whole
+// ("(0008,1140)[0].(0008,1150)") stays as it is.
 std::string tagArgument(const std::string& tag)
 {
-    return "(" + tag + ")";
+    return tag.starts_with('(') ? tag : "(" + tag + ")";
+}
+
+// dcmodify's arguments for one change of `file`.
+std::vector<std::string> changeArguments(const DicomChange& change, const std::string& file)
+{
+    if (change.kind == DicomChange::Kind::Erase)
+        return {"-nb", "-e", tagArgument(change.tag), file};
+    return {"-nb", change.kind == DicomChange::Kind::Insert ? "-i" : "-m", tagArgument(change.tag) + "=" + change.value,
+        file};
 }
 
 } // namespace
@@ -66,13 +76,37 @@ uint32_t TDicomObject::DumpToText(const std::string& outputPath)
 
 void TDicomObject::ModifyTag(const std::string& tag, const std::string& value, bool insert)
 {
-    ::CommandLine command =
-        prepare("dcmodify", {"-nb", insert ? "-i" : "-m", tagArgument(tag) + "=" + value, programPath(m_fileName)});
-    StartActionThread({command}, m_thread, akDcmodify, ConfFile->LangText(1605), ConfFile->LangText(1606));
+    RunChanges({{insert ? DicomChange::Kind::Insert : DicomChange::Kind::Modify, tag, value}});
 }
 
 void TDicomObject::EraseTag(const std::string& tag)
 {
-    ::CommandLine command = prepare("dcmodify", {"-nb", "-e", tagArgument(tag), programPath(m_fileName)});
+    ::CommandLine command =
+        prepare("dcmodify", changeArguments({DicomChange::Kind::Erase, tag, {}}, programPath(m_fileName)));
     RunConsoleApp(command.front(), {command.begin() + 1, command.end()}, m_output.get());
+}
+
+std::vector<::CommandLine> TDicomObject::ChangeCommands(const std::vector<DicomChange>& changes) const
+{
+    const std::string program = LocateConsoleApp("dcmodify");
+    std::vector<::CommandLine> commands;
+    for (const DicomChange& change : changes) {
+        ::CommandLine& command = commands.emplace_back(::CommandLine{program});
+        for (std::string& argument : changeArguments(change, programPath(m_fileName)))
+            command.push_back(std::move(argument));
+    }
+    return commands;
+}
+
+void TDicomObject::RunChanges(const std::vector<DicomChange>& changes)
+{
+    if (changes.empty())
+        return;
+    std::vector<::CommandLine> commands = ChangeCommands(changes);
+    m_output->clear();
+    for (const ::CommandLine& command : commands) {
+        m_commandLine = QuoteCommandLine(command);
+        LogFile::instance().add(m_commandLine);
+    }
+    StartActionThread(std::move(commands), m_thread, akDcmodify, ConfFile->LangText(1605), ConfFile->LangText(1606));
 }

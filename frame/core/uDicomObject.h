@@ -13,6 +13,15 @@
 #include <string>
 #include <vector>
 
+// One change of a file by dcmodify: `tag` as ModifyTag takes it; `value` for Modify and Insert only.
+struct DicomChange {
+    enum class Kind { Modify, Insert, Erase };
+    Kind kind = Kind::Modify;
+    std::string tag;
+    std::string value;
+    bool operator==(const DicomChange&) const = default;
+};
+
 class TDicomObject {
 public:
     // Registers this object's output list and `wnd` as the log sink's target.
@@ -26,12 +35,18 @@ public:
     // Writes the dump text (long values whole) to `outputPath` (empty: the file's path + ".txt") and returns
     // dcmdump's exit code. The output file is emptied first; Output() gets dcmdump's error lines.
     uint32_t DumpToText(const std::string& outputPath = {});
-    // Starts a job that sets `tag` ("gggg,eeee", or a dcmodify path such as "0008,1140)[0].(0008,1150") to
-    // `value`: inserted when absent with `insert`, else only changed. Returns at once. Throws EConsoleAppError
-    // when dcmodify is not found.
+    // Starts a job that sets `tag` ("gggg,eeee", or a dcmodify path such as "0008,1140)[0].(0008,1150" or
+    // "(0008,1140)[0].(0008,1150)") to `value`: inserted when absent with `insert`, else only changed. Returns
+    // at once. Throws EConsoleAppError when dcmodify is not found.
     void ModifyTag(const std::string& tag, const std::string& value, bool insert);
     // Erases `tag` and waits for dcmodify; its result is not looked at.
     void EraseTag(const std::string& tag);
+    // Starts one job that makes the changes one after the other, each by its own dcmodify run with the
+    // arguments ModifyTag and EraseTag give. Returns at once; nothing for no change. The job's command lines
+    // are those of ChangeCommands. Throws EConsoleAppError when dcmodify is not found.
+    void RunChanges(const std::vector<DicomChange>& changes);
+    // The dcmodify command line of each change.
+    std::vector<::CommandLine> ChangeCommands(const std::vector<DicomChange>& changes) const;
 
     // The lines of the last run (the log sink's target while this object is the latest registrant).
     const std::shared_ptr<LogLines>& Output() const { return m_output; }

@@ -58,15 +58,6 @@ bool blankOrControl(char c)
     return static_cast<unsigned char>(c) <= ' ' && c != '\0';
 }
 
-std::string_view trimBlanks(std::string_view s)
-{
-    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ')
-        s.remove_prefix(1);
-    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ')
-        s.remove_suffix(1);
-    return s;
-}
-
 // One entry of a folder, seen without following a link.
 struct Entry {
     std::string name;
@@ -236,6 +227,15 @@ std::string WithoutTrailingSlashes(std::string path)
     return path;
 }
 
+std::string_view TrimText(std::string_view s)
+{
+    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ')
+        s.remove_prefix(1);
+    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ')
+        s.remove_suffix(1);
+    return s;
+}
+
 std::string FirstSlashItem(std::string_view text)
 {
     std::vector<std::string> items;
@@ -352,7 +352,7 @@ std::string CleanDicomText(std::string_view text, bool keep)
 {
     std::string spaced(text);
     std::replace(spaced.begin(), spaced.end(), '^', ' ');
-    std::string_view trimmed = trimBlanks(spaced);
+    std::string_view trimmed = TrimText(spaced);
     if (!keep)
         trimmed = trimmed.size() >= 2 ? trimmed.substr(1, trimmed.size() - 2) : std::string_view();
     return std::string(trimmed);

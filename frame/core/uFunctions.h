@@ -41,6 +41,8 @@ std::string AddTrailingBackslash(std::string path);
 std::string WithoutTrailingSlashes(std::string path);
 
 // ---- Texts and numbers ---------------------------------------------------------------------------------------
+// Without the blanks and control characters (bytes up to the space) at its ends.
+std::string_view TrimText(std::string_view text);
 // The first item of the text read as a '/'-delimited list (SetDelimitedList); empty when there is none.
 std::string FirstSlashItem(std::string_view text);
 // Replaces `list` by the items of `text`: items end at the delimiter or at blanks and control characters;

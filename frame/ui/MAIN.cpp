@@ -2,6 +2,7 @@
 
 #include "archive/core/uLocalDB.h"
 #include "frame/core/LogFile.h"
+#include "frame/core/uActionThread.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "frame/ui/MAIN_OpenWindowList.h"
@@ -27,6 +28,9 @@ TMainForm::TMainForm(QWidget* parent, MessageSink* messages)
     CreateWindowContents();
     qApp->installEventFilter(this); // F1 context help
     SetMainMessageReceiver(this);
+    // The background jobs reach the windows through the GUI thread.
+    m_gui = new QtGuiDispatcher(this);
+    SetActionThreadDispatcher(m_gui);
     FormCreate();
 }
 
@@ -35,6 +39,8 @@ TMainForm::~TMainForm()
     // The image windows go after this part of the window: from now on their messages reach nobody.
     if (MainMessageReceiver() == this)
         SetMainMessageReceiver(nullptr);
+    StopJobsAtShutDown(); // none runs when the window was closed; otherwise they end before the dispatcher goes
+    SetActionThreadDispatcher(nullptr);
 }
 
 void TMainForm::SetMessageSink(MessageSink* messages)
@@ -60,7 +66,8 @@ void TMainForm::FormCreate()
     BuildExportMenu();
     SetImageToolBarsEnabled(false, false);
     initLanguageControls();
-    // Restart the idle timeout, create the about and login box, run the login (leaving it ends the program).
+    if (!LoginAtStart())
+        return; // the user left the login box: the program ends
     m_helpFile = AppFolder + ConfFile->LangText(4006);
     // Print queue.
     EmptyFolder(ConfFile->ToAbsolutePath(ConfFile->GetTemporaryFolder())); // what cannot go stays
@@ -73,7 +80,7 @@ void TMainForm::FormCreate()
 void TMainForm::FormClose()
 {
     AppClosing = true;
-    // Close the session row of tbl_log.
+    EndSession(); // the session row of tbl_log closes, whether or not one was opened
     SaveDockingLayout();
     StopJobsAtShutDown(); // jobs still running end here, and their last lines still reach the log
     LogFile::instance().stop();
@@ -81,6 +88,7 @@ void TMainForm::FormClose()
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
-    FormClose();
+    if (!m_loginLeft) // after the login box was left the program ends without the shut-down steps
+        FormClose();
     event->accept();
 }

@@ -24,11 +24,16 @@ class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
+class QTimer;
 class QToolBar;
 class QToolButton;
 class QUrl;
+class QtGuiDispatcher;
+class TAboutBox;
+class TDicomEditor;
 class TDicomImage;
 class TLocalDB;
+class TMediaBurnForm;
 class TPreview;
 class OpenWindowList;
 
@@ -50,9 +55,9 @@ public:
 
     // --- menus, actions, tool bars, docking, opening files --------------------------------------------------
     // (MAIN_actions.cpp: the command table and its handlers; MAIN_menus.cpp: menus, tool bars, status bar,
-    // captions; MAIN_docking.cpp: tool windows and the docking layout; MAIN_open.cpp: opening images, the
-    // recent files and header editors; MAIN_dicomdir.cpp: DICOMDIR browsers; MAIN_help.cpp: the manual and
-    // what's-this.)
+    // captions; MAIN_docking.cpp: tool windows and the docking layout; MAIN_open.cpp: opening images and the
+    // recent files; MAIN_editor.cpp: header editors; MAIN_dicomdir.cpp: DICOMDIR browsers; MAIN_help.cpp: the
+    // manual and what's-this.)
 
     // Where the main window's messages to the user go: message boxes, unless another sink is set (tests).
     MessageSink& Messages() const { return *m_messages; }
@@ -86,11 +91,18 @@ public:
     // The open header editors and DICOMDIR browsers, their current entries and their popup menus.
     OpenWindowList& HeaderEditors() const { return *m_headerEditors; }
     OpenWindowList& DicomdirBrowsers() const { return *m_dicomdirBrowsers; }
-    // The header editor of the active image window: the first one captioned with its path; none when none.
-    QWidget* GetActiveDicomEditor() const;
-    // A header editor on the file, current and hidden; a DICOMDIR browser on the file, current and docked.
-    void OpenHeaderEditor(const std::string& path);
+    // A DICOMDIR browser on the file, current and docked.
     void OpenDicomdirBrowser(const std::string& path, const std::string& baseFolder);
+
+    // --- header editors (MAIN_editor.cpp) ------------------------------------------------------------------
+    // The header editor of the active image window: the first one captioned with its path; none when none.
+    TDicomEditor* GetActiveDicomEditor() const;
+    // The editor the tools read: the last opened or chosen one, or the active image's; none when none.
+    TDicomEditor* CurrentHeaderEditor() const;
+    // A header editor on the file, loaded whole, listed, current and hidden; none (the user told why) when the
+    // file cannot be opened.
+    TDicomEditor* OpenHeaderEditor(const std::string& path);
+    // --- end of header editors ------------------------------------------------------------------------------
 
     // The archive (none when its database could not be opened). Archiving an image file known by its SOP
     // Instance UID imports it unless the archive has it: its archive id, -1 when it cannot be archived.
@@ -121,6 +133,18 @@ public:
 
     void initLanguageControls();
 
+    // --- disc authoring (MAIN_burn.cpp) ---------------------------------------------------------------------
+    // The authoring window while one exists: shown modally over the basket by the burn command, or hidden for
+    // an automatic run. WM_BURN_FINISHED closes it.
+    TMediaBurnForm* MediaBurnWindow() const;
+    // A new authoring window for an automatic run (the archive backup, the network window), not shown; none
+    // while another exists. See TMediaBurnForm for the run's calls.
+    TMediaBurnForm* NewMediaBurnWindow();
+    // How the authoring windows run the recorder program (tests); empty: cdrecord.
+    using RecorderRunner = std::function<int(const std::vector<std::string>& arguments, std::string& output)>;
+    void SetRecorderRunner(RecorderRunner runner) { m_recorderRunner = std::move(runner); }
+    // --- end of disc authoring ------------------------------------------------------------------------------
+
     // --- DICOMDIR browsers (MAIN_dicomdir.cpp) --------------------------------------------------------------
     // Builds "DICOMDIR" in the temporary folder over every file below `folder` and, when it was made, opens it
     // in a browser with the folder as base; the status bar says how it went.
@@ -144,6 +168,41 @@ signals:
     void StatusTextChanged(int panel, const QString& text);
     // --- end of export of the active image and the video editor ---------------------------------------------
 
+public:
+    // --- login, idle timeout and the about box (MAIN_login.cpp) --------------------------------------------
+    // The idle count restarts at 0 and the idle timer runs while the INI value Timeout is above 0 (a running
+    // timer keeps its minute); nothing restarts it while the login box is shown. Any key press, mouse press,
+    // double click or wheel turn in a window of the program, the main window's activation and WM_USER_ACTIVITY
+    // restart it.
+    void ResetIdleTimeout();
+    // One tick of the idle timer (one a minute): when the count exceeds Timeout the timer stops and, with the
+    // login switched on, the login box asks again; leaving it closes the session row and ends the program.
+    void TimerTimeoutTimer();
+    QTimer* TimerTimeout() const { return m_timerTimeout; }
+    TAboutBox* AboutBox() const { return m_aboutBox; }
+    // The user left the login box (or the login values could not be read): the program ends. At start the
+    // window's creation stops there and the program block must not show it.
+    bool LoginLeft() const { return m_loginLeft; }
+
+private:
+    bool LoginAtStart();
+    void TimeoutLogin();
+    // Shows the box modally in login mode; true when the user logged in.
+    bool RunLoginBox();
+    // The session row closes; the idle timer stops.
+    void EndSession();
+    // Ends the program from the login box without the shut-down steps: running jobs stop and the log file
+    // closes; `closeSession` closes the session row first.
+    void EndFromLogin(bool closeSession);
+    QTimer* m_timerTimeout = nullptr;
+    TAboutBox* m_aboutBox = nullptr;
+    std::unique_ptr<QObject> m_activityFilter;
+    bool m_loginLeft = false;
+    bool m_loginShowing = false;    // the box is shown in login mode
+    bool m_aboutShowing = false;    // the box is shown in about mode
+    bool m_loginAfterAbout = false; // the idle time ran out while the about box was shown
+    // --- end of login, idle timeout and the about box -------------------------------------------------------
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -164,6 +223,14 @@ private:
     void WMOpenImagePath();
     void WMPreviewChanged();
     void WMUserActivity();
+    // Header editors (MAIN_editor.cpp): the current editor follows the active image (WM_IMAGE_ACTIVATED step 1,
+    // WM_IMAGE_DEACTIVATED) and the closing image's editor closes (WM_IMAGE_CLOSED step 2).
+    void FollowActiveHeaderEditor();
+    void WMImageDeactivated();
+    void CloseActiveHeaderEditor();
+    void WMBurnFinished();
+    void WMBurnStarted();
+    void WMBurnButtonEnable();
     // DICOMDIR browsers (MAIN_dicomdir.cpp).
     void WMOpenDicomdir();
     void WMDicomdirClosed();
@@ -276,6 +343,7 @@ private:
 
     std::unique_ptr<MessageSink> m_ownMessages;
     MessageSink* m_messages = nullptr;
+    QtGuiDispatcher* m_gui = nullptr; // the job runner's way to the GUI thread
     std::unique_ptr<TLocalDB> m_localDb;
     QMenu* m_fileMenu = nullptr;
     QMenu* m_viewMenu = nullptr;
@@ -302,6 +370,10 @@ private:
     std::string m_helpFile;
     bool m_whatsThisActive = true;
     // --- end of menus, actions, tool bars, docking, opening files ------------------------------------------
+
+    // --- disc authoring ---
+    QPointer<TMediaBurnForm> m_mediaBurn;
+    RecorderRunner m_recorderRunner;
 
     QMdiArea* m_mdi = nullptr;
 };

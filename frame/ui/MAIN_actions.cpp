@@ -2,12 +2,15 @@
 // picture, manual page, handler), then the handlers. Each handler names, in one line, the window that does
 // the work. A command whose window is not part of the program yet does nothing until that window is wired
 // at its place here (see MakeToolWindow in MAIN_docking.cpp for the tool windows).
+#include "archive/ui/uDicomEditor.h"
+#include "archive/ui/uMediaBurnForm.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "frame/ui/MAIN.h"
 #include "frame/ui/MAIN_OpenWindowList.h"
 #include "imageview/qt/DrawnIcon.h"
 #include "frame/ui/MAIN_rules.h"
+#include "frame/ui/WaitCursor.h"
 #include "imageview/ui/uDicomImage.h"
 #include "imageview/ui/uPreview.h"
 
@@ -213,8 +216,7 @@ void TMainForm::actMenuOpenDicomEditorExecute()
     QString file = askForFile(this);
     if (file.isEmpty())
         return;
-    OpenHeaderEditor(file.toStdString());
-    if (QWidget* editor = HeaderEditors().Current())
+    if (TDicomEditor* editor = OpenHeaderEditor(file.toStdString()))
         ShowDocked(editor);
 }
 
@@ -226,7 +228,11 @@ void TMainForm::menuFilePreferenceClick() {}   // TPreference, the preferences d
 
 void TMainForm::actMenuViewPreviewExecute() { ToggleToolWindow(ToolWindow::Preview); }            // TPreview
 void TMainForm::actMenuViewDatabaseExecute() { ToggleToolWindow(ToolWindow::Database); }          // TDatabase
-void TMainForm::actMenuViewDataDictionaryExecute() { NewToolWindow(ToolWindow::DataDictionary); } // TDicomDictionary
+void TMainForm::actMenuViewDataDictionaryExecute()
+{
+    WaitCursor wait;
+    NewToolWindow(ToolWindow::DataDictionary); // TDicomDictionary, a new one at every use
+}
 void TMainForm::actMenuViewNetDicomExecute() { ToggleToolWindow(ToolWindow::NetDicom); }          // TNetDicomWindow
 void TMainForm::actMenuViewVideoEditorExecute() { ToggleToolWindow(ToolWindow::VideoEditor); }    // TVideoEditor
 
@@ -237,7 +243,15 @@ void TMainForm::actMenuToolsMediaBurnExecute()
         Messages().information(ConfFile->LangText(5039));
         return;
     }
-    // TMediaBurn, the disc authoring window, is shown modally.
+    // While a window exists (an automatic run) no second one opens.
+    if (m_mediaBurn)
+        return;
+    {
+        WaitCursor busy; // the recorder scans take their time
+        m_mediaBurn = new TMediaBurnForm(Messages(), basket, this, m_recorderRunner);
+    }
+    m_mediaBurn->setAttribute(Qt::WA_DeleteOnClose);
+    m_mediaBurn->exec();
 }
 
 // ---- Windows ---------------------------------------------------------------------------------------------
@@ -265,7 +279,7 @@ void TMainForm::WindowArrange1Execute() { ArrangeMinimized(m_mdi); }
 // ---- Help ------------------------------------------------------------------------------------------------
 
 void TMainForm::HelpManualExecute() { OpenHelp(); }
-void TMainForm::HelpAbout1Execute() {} // TAboutBox in its about mode, shown modally
+// HelpAbout1Execute: MAIN_login.cpp.
 
 // ---- Player: TDicomImage of the active image ---------------------------------------------------------------
 // Afterwards TEchocardiographic follows the frame (SetSlice); after previous and next, while it is open,
@@ -306,7 +320,7 @@ void TMainForm::actToolsEditorExecute()
 {
     if (!ActiveImage())
         return;
-    QWidget* editor = GetActiveDicomEditor(); // TDicomEditor
+    TDicomEditor* editor = GetActiveDicomEditor();
     if (!editor) {
         Messages().warning(ConfFile->LangText(138));
         return;

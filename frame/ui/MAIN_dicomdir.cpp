@@ -2,6 +2,7 @@
 // the open command, WM_OPEN_DICOMDIR and the create command), the list and popup menu of the open browsers,
 // and what a browser asks of the main window (the preview basket, a header editor).
 #include "archive/core/uDicomdir.h"
+#include "archive/ui/uDicomEditor.h"
 #include "archive/ui/uDicomdirLocal.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
@@ -90,7 +91,6 @@ void TMainForm::WMDicomdirClosed()
 
 void TMainForm::WMOpenInEditor()
 {
-    OpenHeaderEditor(EditorOpenPath);
-    if (QWidget* editor = HeaderEditors().Current())
+    if (TDicomEditor* editor = OpenHeaderEditor(EditorOpenPath))
         ShowDocked(editor);
 }

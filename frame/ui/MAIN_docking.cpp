@@ -1,5 +1,6 @@
 // The tool windows of the main window: made by their commands, docked in the frame, toggled, reopened at
 // start by their Load flags, and the docking layout kept in KX_Viewer.ini between runs.
+#include "archive/ui/uDicomDictionary.h"
 #include "archive/ui/uVideoEditor.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
@@ -106,13 +107,14 @@ QWidget* TMainForm::MakeToolWindow(ToolWindow kind)
         return new TDrawingChronology(this);
     case ToolWindow::Preview:
         return new TPreview(Messages(), LocalDB(), this);
+    case ToolWindow::DataDictionary:
+        return new TDicomDictionary(Messages(), nullptr, this);
     case ToolWindow::VideoEditor: {
         auto* editor = new TVideoEditor(Messages(), this);
         editor->SetUrlOpener([this](const QUrl& url) { return m_openUrl(url); });
         return editor;
     }
     case ToolWindow::Database:          // TDatabase, the archive search
-    case ToolWindow::DataDictionary:    // TDicomDictionary
     case ToolWindow::NetDicom:          // TNetDicomWindow
     case ToolWindow::GraphicFilters:    // TGraphicFilters, for the active image or none
     case ToolWindow::Echocardiographic: // TEchocardiographic, for the active image or none

@@ -68,7 +68,7 @@ void chronologyDelete(TMainForm& form, intptr_t index)
 
 const TMainForm::MessageRow TMainForm::kMessageTable[] = {
     {WM_IMAGE_ACTIVATED, &TMainForm::WMImageActivated},
-    // WM_IMAGE_DEACTIVATED: CurrentHeaderEditor <- the header editor of the active image (TDicomEditor).
+    {WM_IMAGE_DEACTIVATED, &TMainForm::WMImageDeactivated},
     {WM_DICOMDIR_CLOSED, &TMainForm::WMDicomdirClosed},
     {WM_OPEN_DICOMDIR, &TMainForm::WMOpenDicomdir},
     // WM_IMAGE_MOUSE_DOWN: TEchocardiographic.RedrawSimpsonAxis.
@@ -90,7 +90,9 @@ const TMainForm::MessageRow TMainForm::kMessageTable[] = {
     // WM_PRINT_QUEUE_ADDED: two print-queue menu items (TPrintQueue).
     {WM_SELECT_NO_TOOL, &TMainForm::SelectNoTool},
     {WM_USER_ACTIVITY, &TMainForm::WMUserActivity},
-    // WM_BURN_FINISHED, WM_BURN_STARTED, WM_BURN_BUTTON_ENABLE: the disc-authoring button (TMediaBurn).
+    {WM_BURN_FINISHED, &TMainForm::WMBurnFinished},
+    {WM_BURN_STARTED, &TMainForm::WMBurnStarted},
+    {WM_BURN_BUTTON_ENABLE, &TMainForm::WMBurnButtonEnable},
     // WM_SHOW_NET_DICOM: TNetDicomWindow, docked.
     // WM_WINDOW_CHANGED, WM_LEVEL_CHANGED: TGraphicFilters.DrawHistograms.
 };
@@ -114,7 +116,8 @@ void TMainForm::WMImageActivated()
     TDicomImage* active = ActiveImage();
     if (!active)
         return;
-    // The header editor and the stored calibration follow the active image here.
+    FollowActiveHeaderEditor();
+    // The stored calibration follows the active image here.
     BuildRegionMenu(active->Calibration.RegionNames);
     SetImageToolBarsEnabled(true, active->Calibration.GetRegionCount() > 0);
     // The region window, echocardiography and image operations follow the active image here.
@@ -129,7 +132,7 @@ void TMainForm::WMImageActivated()
 void TMainForm::WMImageClosed()
 {
     OpenImageCount = static_cast<int32_t>(ImageWindows().size()) - 1;
-    // Its header editor closes here.
+    CloseActiveHeaderEditor();
     SetImageToolBarsEnabled(false, false);
     if (TDrawingChronology* chronology = chronologyOf(*this))
         chronology->ClearGrid();
@@ -161,5 +164,5 @@ void TMainForm::WMPreviewChanged()
 
 void TMainForm::WMUserActivity()
 {
-    IdleMinutes = 0;
+    ResetIdleTimeout();
 }

@@ -1,4 +1,6 @@
-// Opening files: images in new image windows, header editors with their list (DICOMDIR browsers: MAIN_dicomdir.cpp).
+// Opening files: images in new image windows, with their header editors (MAIN_editor.cpp; DICOMDIR browsers:
+// MAIN_dicomdir.cpp).
+#include "archive/ui/uDicomEditor.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "frame/core/uMessages.h"
@@ -39,8 +41,13 @@ int TMainForm::OpenImageFile(const std::string& path)
         Messages().warning(ConfFile->LangText(6005));
         return -1;
     }
-    if (!IsImageFile(path))
-        OpenHeaderEditor(path); // then TDicomEditor.ScanHeaderTags fills the image's region list
+    if (!IsImageFile(path) && OpenHeaderEditor(path)) {
+        try { // the header's ultrasound regions fill the image's region list
+            CurrentHeaderEditor()->ScanHeaderTags();
+        } catch (const std::exception& e) {
+            Messages().warning(e.what());
+        }
+    }
     // With USRegionCalibrationOpen, TCalibration.SelectLargestRegion calibrates the image and its rulers.
     // A file of the archive's images folder gets its archived operations and drawings (TLocalDB, by the
     // SOP Instance UID that the current TDicomEditor reads).
@@ -68,10 +75,3 @@ QList<TDicomImage*> TMainForm::ImageWindows() const
     return images;
 }
 
-QWidget* TMainForm::GetActiveDicomEditor() const
-{
-    TDicomImage* active = ActiveImage();
-    return active ? m_headerEditors->FirstWithCaption(active->windowTitle()) : nullptr;
-}
-
-void TMainForm::OpenHeaderEditor(const std::string& path) {} // TDicomEditor: made, listed, its header loaded

@@ -283,7 +283,7 @@ TEST(ConfFile, NamedAccessorsReachTheirKeys)
     EXPECT_EQ(conf.GetMovescuPeer(), "127.0.0.1");
     EXPECT_EQ(conf.GetMovescuPortNumber(), "104");
     EXPECT_EQ(conf.GetMovescuPort(), "105");
-    EXPECT_EQ(conf.GetLoginPassPhrase(), "wqpk7351vbmr6xhuyzeloc8tgrkav");
+    EXPECT_EQ(conf.GetLoginPassPhrase(), "") << "no pass phrase is built in";
     conf.SetStorescpPreferJ2kLossless(false);
     EXPECT_FALSE(conf.GetStorescpPreferJ2kLossless());
     EXPECT_NE(readFile(f.conf).find("[Storescp]\nprefer-j2k-lossless=0\n"), std::string::npos);

@@ -157,12 +157,14 @@ TEST(SettingsKeys, EveryKeyHasItsNameDefaultAndCheck)
 }
 
 // The shipped conf.ini lists every key of the table with its default (the two archive folders get the folder
-// names of the installation; the temporary folder is left to its default), and no key the table lacks.
+// names of the installation; the temporary folder is left to its default; the login pass phrase, which has no
+// default in the program, ships here only), and no key the table lacks.
 TEST(SettingsKeys, TheShippedFileHoldsTheTableDefaults)
 {
     IniFile shipped(kxtest::sourceDir() + "/programfolder/conf.ini");
     const std::map<std::string_view, std::string_view> installed = {
-        {"localdb-images-folder", "images"}, {"localdb-backup-folder", "backup"}};
+        {"localdb-images-folder", "images"}, {"localdb-backup-folder", "backup"},
+        {"LoginPassPhrase", "wqpk7351vbmr6xhuyzeloc8tgrkav"}};
     std::set<std::pair<std::string, std::string>> keys;
     for (const Key* k : settings::kAllKeys) {
         keys.emplace(std::string(k->section), std::string(k->name));

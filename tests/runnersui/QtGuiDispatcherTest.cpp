@@ -1,6 +1,7 @@
 #include "frame/ui/QtGuiDispatcher.h"
 
 #include "frame/core/uActionThread.h"
+#include "tests/common/GuiTestSupport.h"
 #include "tests/common/TestSupport.h"
 #include "tests/runners/JobTestSupport.h"
 
@@ -9,20 +10,6 @@
 #include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
-
-namespace {
-// Lets the GUI thread run its events until `done` holds (10 seconds at most).
-bool serveUntil(const std::function<bool()>& done)
-{
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-} // namespace
 
 TEST(QtGuiDispatcher, RunsWorkOnTheGuiThreadWhileTheWorkerWaits)
 {
@@ -39,7 +26,7 @@ TEST(QtGuiDispatcher, RunsWorkOnTheGuiThreadWhileTheWorkerWaits)
         workerSawIt = ranOn == guiThread;
         workerDone = true;
     });
-    EXPECT_TRUE(serveUntil([&] { return workerDone.load(); }));
+    EXPECT_TRUE(kxtest::serveUntil([&] { return workerDone.load(); }));
     worker.join();
     EXPECT_TRUE(workerSawIt);
 }
@@ -55,7 +42,7 @@ TEST(StopJobsAtShutDown, StopsRunningJobsAndLetsThemEndOnTheGuiThread)
     TLogWin::Instance().SetTarget(window.lines, &window);
     std::shared_ptr<TActionThread> job;
     StartActionThread({{dir.file("long.sh")}, {dir.file("long.sh")}}, job, akStorescp, "done", "aborted");
-    ASSERT_TRUE(serveUntil([&] { return std::count(window.lines->begin(), window.lines->end(), "ready") > 0; }));
+    ASSERT_TRUE(kxtest::serveUntil([&] { return std::count(window.lines->begin(), window.lines->end(), "ready") > 0; }));
 
     StopJobsAtShutDown();
     const auto& lines = *window.lines;

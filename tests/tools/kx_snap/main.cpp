@@ -8,6 +8,7 @@
 #include "frame/core/uFunctions.h"
 #include "frame/ui/MAIN.h"
 #include "platform/MessageSink.h"
+#include "tests/tools/WindowProbe.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -36,19 +37,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: kx_snap FOLDER OUT.png FILE...\n");
         return 2;
     }
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    std::error_code ec;
-    std::filesystem::path folder = std::filesystem::absolute(argv[1], ec);
-    if (ec || !std::filesystem::is_directory(folder)) {
-        std::fprintf(stderr, "kx_snap: %s is not a folder\n", argv[1]);
+    auto program = WindowProbe::open(argv[1], "kx_snap");
+    if (!program)
         return 2;
-    }
-    AppFolder = AddTrailingBackslash(folder.string());
-    AppClosing = false;
-    TConfFile conf(AppFolder);
-    ConfFile = &conf;
-    conf.LoadLanguage();
+    TConfFile& conf = program->conf;
 
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
@@ -57,6 +49,7 @@ int main(int argc, char** argv)
     conf.SetMessageSink(&messages);
 
     bool ok = true;
+    std::error_code ec;
     {
         TMainForm form(nullptr, &messages);
         form.resize(1280, 900);
@@ -74,6 +67,5 @@ int main(int argc, char** argv)
         }
         form.close();
     }
-    ConfFile = nullptr;
     return ok ? 0 : 1;
 }

@@ -1,0 +1,144 @@
+#pragma once
+// The header of one DICOM file as the header editor shows and changes it, without a window: one row per
+// header element as dcm2xml lists it, the user's edits, deletions and insertions, and a Save that writes them
+// into the file with dcmodify. It is also the header store the other tools read single values from.
+//
+// Rows keep the element's place: the sequence items it lies in (none at the top level). Groups and elements
+// are upper-case hexadecimal. A value is held in UTF-8 and goes into the file in the file's own character set
+// (0008,0005); a value that set cannot hold is refused. Elements of the groups 0000 and 0002 (the file meta
+// information) are not changed: dcmodify refuses every change there.
+//
+// Changes run as one dcmodify job of the job runner; the job's end reaches this object as WM_JOB_FINISHED (it
+// is the window of its jobs). Until then it starts no other change of the file. GUI thread only; ConfFile must
+// be set.
+#include "archive/core/DicomDictionaryTable.h"
+#include "archive/core/DicomXml.h"
+#include "frame/core/uDicomObject.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class MessageSink;
+
+enum class EditorRowState { Loaded = 0, Changed = 1, Inserted = 2 };
+
+struct DicomEditorRow {
+    std::string number;         // the entry's place in the XML, from 0; empty for an inserted row
+    std::string group, element; // four upper-case hexadecimal digits each
+    std::string name, value, vr, vm, length;
+    EditorRowState state = EditorRowState::Loaded;
+    std::vector<DicomXmlItem> items; // the items the element lies in, outermost first; none at the top level
+    bool hidden = false;             // deleted: erased by the next Save
+
+    bool TopLevel() const { return items.empty(); }
+    // The element in dcmodify's form: "(0010,0010)", "(0008,1115)[0].(0008,1140)[0].(0008,1155)".
+    std::string TagPath() const;
+    // Group 0000 or 0002: shown, never changed.
+    bool Locked() const { return group == "0000" || group == "0002"; }
+    // "0", "1" or "2".
+    std::string StateText() const { return std::to_string(static_cast<int>(state)); }
+};
+
+// The number of whole 128-byte records of a file of `bytes` bytes, in kilobytes, in the shortest decimal form:
+// "Filesize: 12.5kb" for 12,800 bytes.
+std::string FileSizeText(int64_t bytes);
+// How much each of the Name and Value columns grows (or shrinks, when negative) to fill a grid of
+// `clientWidth`: (client width - sum of the widths of columns 1 to 8 - 9 - 18) / 2, truncated toward zero.
+int EditorColumnGrowth(int clientWidth, const std::vector<int>& widths);
+
+class DicomEditorModel final : public MessageReceiver {
+public:
+    // Reads the file's size. Throws std::runtime_error when the file cannot be opened.
+    DicomEditorModel(std::string filePath, MessageSink& messages);
+    ~DicomEditorModel() override;
+    DicomEditorModel(const DicomEditorModel&) = delete;
+    DicomEditorModel& operator=(const DicomEditorModel&) = delete;
+
+    const std::string& FilePath() const { return m_filePath; }
+    // Where every editor has dcm2xml write: the temporary folder (made absolute) + "dicomfile.xml".
+    static std::string XmlPath();
+
+    // Reads the header into the rows, which it replaces: every element with `full`, else only the elements
+    // outside sequence items. False, the rows kept, when the conversion gave no XML that lists an element.
+    bool LoadFile(bool full);
+    // Drops every row and reads the whole header again.
+    bool Reload();
+    const std::vector<DicomEditorRow>& Rows() const { return m_rows; }
+
+    // The value of the first top-level row of that group and element (compared exactly, so upper-case
+    // hexadecimal); empty when there is none.
+    std::string GetTagValue(std::string_view group, std::string_view element) const;
+    // For each row, in order: WM_HEADER_MODALITY to the main window for (0008,0060), WM_HEADER_US_REGION with
+    // the value as wParam for (0018,6012). Throws ConversionError for a (0018,6012) value that is no integer.
+    void ScanHeaderTags() const;
+
+    // The user's changes. Each refusal is told to the user and changes nothing.
+    // A new value: the row is changed (an inserted one stays inserted) and its length becomes the length of the
+    // value in the file's character set, rounded up to an even number. Refused for a locked or deleted row and
+    // for a value the file's character set cannot hold.
+    bool SetValue(int row, const std::string& value);
+    // A loaded row is hidden, and erased by the next Save; an inserted row, never written, goes. Refused for a
+    // locked row.
+    bool DeleteRow(int row);
+    // Where a new element goes: before the first top-level row whose group and element sort above it; after
+    // the last row when none does.
+    int InsertPosition(std::string_view group, std::string_view element) const;
+    // Adds the dictionary's pick as an inserted top-level row at its InsertPosition and returns its index;
+    // -1 when refused (an empty pick, a tag that is not hexadecimal, a locked group, a value the file's
+    // character set cannot hold). Its length is the value's length.
+    int InsertFromDictionary(const DictionaryPick& pick);
+
+    // What a Save writes, in row order: deleted rows erased, changed rows modified, inserted rows inserted,
+    // values in the file's character set. False, with the row that cannot be written in `refusedRow`, when the
+    // file's character set cannot hold a value.
+    bool SaveChanges(std::vector<DicomChange>& changes, int& refusedRow) const;
+    // Starts the Save's job. The rows and their states stay as they are, so a second Save repeats the changes.
+    // False when there is nothing to write, a job of this file still runs or a value is refused (told).
+    bool Save();
+    // Empties elements in the file (modify mode), in one job: 1 (0010,0010) Patient's Name; 2 (0008,1030)
+    // Study Description, then (0020,0010) Study ID; 3 (0008,0090) Referring Physician's Name. False for
+    // another item and while a job of this file runs.
+    bool Anonymize(int item);
+    // The changes of an anonymize item; none for another item.
+    static std::vector<DicomChange> AnonymizeChanges(int item);
+    // Writes the header as text into `textFile` with dcmdump. Status panel 2 shows text 1509 when dcmdump
+    // ended well and the file is there; otherwise it is emptied and the user hears which file was not written.
+    bool SaveHeader(const std::string& textFile);
+
+    // A job of this file runs.
+    bool Busy() const { return m_busy; }
+    // The command lines of the last job and, once it has ended, the exit code of each (-1: did not run).
+    struct JobRun {
+        std::vector<std::string> commandLines;
+        std::vector<int> exitCodes;
+    };
+    const JobRun& LastRun() const { return m_lastRun; }
+    // Called when a job of this file has ended.
+    std::function<void()> JobFinished;
+
+    // The status bar: 0 "Filesize: ...kb", 1 "Rows: " + the rows of the last load + 1 (the title row), 2 the
+    // message of the last header dump.
+    std::string StatusText(int panel) const;
+
+    TDicomObject& DicomObject() { return m_dicom; }
+    intptr_t handleMessage(WindowMessage msg, intptr_t wParam, intptr_t lParam) override;
+
+private:
+    // The file's character set: the value of the top-level (0008,0005) row that is not deleted; empty when none.
+    std::string characterSet() const;
+    // The value in the file's character set; none (told to the user) when the set cannot hold it.
+    std::optional<std::string> encoded(const std::string& value) const;
+    bool refuseLocked(const DicomEditorRow& row) const;
+    bool startJob(const std::vector<DicomChange>& changes);
+
+    std::string m_filePath;
+    MessageSink& m_messages;
+    TDicomObject m_dicom;
+    std::vector<DicomEditorRow> m_rows;
+    std::string m_status[3];
+    bool m_busy = false;
+    JobRun m_lastRun;
+};

@@ -1,0 +1,423 @@
+#include "archive/ui/uDicomDictionary.h"
+
+#include "frame/core/uConfigFile.h"
+#include "frame/core/uFunctions.h"
+#include "frame/ui/LangText.h"
+#include "frame/ui/WaitCursor.h"
+#include "imageview/ui/ToolWindowActivity.h"
+#include "platform/MessageSink.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QStyle>
+#include <QTableView>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+// The height of the collapsed window: its tool bar and fields without the grid.
+constexpr int kCollapsedHeight = 135;
+
+QPointer<TDicomDictionary>& currentDictionary()
+{
+    static QPointer<TDicomDictionary> dictionary;
+    return dictionary;
+}
+
+QString qs(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+} // namespace
+
+// ---- The grid's rows ----------------------------------------------------------------------------------------
+
+void DictionaryGridModel::SetRows(const std::vector<DictionaryEntry>* rows)
+{
+    beginResetModel();
+    m_rows = rows;
+    endResetModel();
+}
+
+int DictionaryGridModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() || !m_rows ? 0 : static_cast<int>(m_rows->size());
+}
+
+int DictionaryGridModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : 5;
+}
+
+QVariant DictionaryGridModel::data(const QModelIndex& index, int role) const
+{
+    if (!m_rows || !index.isValid() || index.row() >= static_cast<int>(m_rows->size()))
+        return {};
+    if (role == Qt::TextAlignmentRole && index.column() == 3)
+        return int(Qt::AlignCenter);
+    if (role != Qt::DisplayRole)
+        return {};
+    const DictionaryEntry& e = (*m_rows)[index.row()];
+    switch (index.column()) {
+    case 0: return qs(e.group);
+    case 1: return qs(e.element);
+    case 2: return qs(e.tag);
+    case 3: return qs(e.vr);
+    case 4: return qs(e.description);
+    default: return {};
+    }
+}
+
+QVariant DictionaryGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    static const char* const kTitles[] = {"Group", "Element", "Tag", "VR", "Description"};
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < 5)
+        return QString(kTitles[section]);
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+void WhenFocusReturns(QWidget* window, std::function<void()> activated)
+{
+    QObject::connect(qApp, &QApplication::focusChanged, window,
+        [window, activated = std::move(activated)](QWidget* old, QWidget* now) {
+            auto inside = [window](QWidget* w) { return w && (w == window || window->isAncestorOf(w)); };
+            if (inside(now) && !inside(old))
+                activated();
+        });
+}
+
+// ---- The window ---------------------------------------------------------------------------------------------
+
+template <class F> void TDicomDictionary::guarded(F&& work)
+{
+    try {
+        work();
+    } catch (const std::exception& e) {
+        m_messages.error(e.what());
+    }
+}
+
+
+TDicomDictionary::TDicomDictionary(MessageSink& messages, QWidget* owner, QWidget* parent)
+    : QDockWidget(parent), m_messages(messages), m_owner(owner)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    buildForm();
+    FormCreate();
+    currentDictionary() = this;
+}
+
+TDicomDictionary::~TDicomDictionary() = default;
+
+TDicomDictionary* TDicomDictionary::Current()
+{
+    return currentDictionary();
+}
+
+void TDicomDictionary::buildForm()
+{
+    setObjectName("DataDictionary");
+    setWindowTitle("Dicom Dictionary");
+
+    auto* panel = new QWidget(this);
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(2);
+
+    ToolBar = new QToolBar(panel);
+    ToolBar->setObjectName("ToolBar");
+    ToolBar->setIconSize(QSize(16, 16));
+    auto addAction = [this](QToolBar* bar, QAction*& action, const char* name, QStyle::StandardPixmap icon,
+                         void (TDicomDictionary::*handler)()) {
+        action = new QAction(style()->standardIcon(icon), QString(), this);
+        action->setObjectName(name);
+        bar->addAction(action);
+        connect(action, &QAction::triggered, this, [this, handler] { guarded([&] { (this->*handler)(); }); });
+    };
+    addAction(ToolBar, actToolBarOk, "actToolBarOk", QStyle::SP_DialogOkButton, &TDicomDictionary::actToolBarOkExecute);
+    addAction(ToolBar, actToolBarCopy, "actToolBarCopy", QStyle::SP_DialogApplyButton,
+              &TDicomDictionary::actToolBarCopyExecute);
+    addAction(ToolBar, actToolBarPanelGrid, "actToolBarPanelGrid", QStyle::SP_TitleBarShadeButton,
+              &TDicomDictionary::actToolBarPanelGridExecute);
+    ToolBar->addSeparator();
+    cmbGroups = new QComboBox(ToolBar);
+    cmbGroups->setObjectName("cmbGroups");
+    cmbGroups->setMinimumWidth(70);
+    ToolBar->addWidget(cmbGroups);
+    txtFind = new QLineEdit(ToolBar);
+    txtFind->setObjectName("txtFind");
+    ToolBar->addWidget(txtFind);
+    addAction(ToolBar, actToolBarFilter, "actToolBarFilter", QStyle::SP_FileDialogContentsView,
+              &TDicomDictionary::actToolBarFilterExecute);
+    layout->addWidget(ToolBar);
+
+    ToolBarAdmin = new QToolBar(panel);
+    ToolBarAdmin->setObjectName("ToolBarAdmin");
+    addAction(ToolBarAdmin, actToolBarLoadDict, "actToolBarLoadDict", QStyle::SP_DialogOpenButton,
+              &TDicomDictionary::actToolBarLoadDictExecute);
+    ToolBarAdmin->hide();
+    layout->addWidget(ToolBarAdmin);
+
+    DcmDicGrid = new QTableView(panel);
+    DcmDicGrid->setObjectName("DcmDicGrid");
+    m_gridModel = new DictionaryGridModel(DcmDicGrid);
+    DcmDicGrid->setModel(m_gridModel);
+    DcmDicGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DcmDicGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DcmDicGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    DcmDicGrid->verticalHeader()->hide();
+    DcmDicGrid->verticalHeader()->setDefaultSectionSize(18);
+    DcmDicGrid->setAlternatingRowColors(true);
+    QPalette cream = DcmDicGrid->palette();
+    cream.setColor(QPalette::AlternateBase, QColor(255, 251, 240));
+    DcmDicGrid->setPalette(cream);
+    const int widths[] = {45, 45, 149, 45, 150};
+    for (int c = 0; c < 5; ++c)
+        DcmDicGrid->setColumnWidth(c, widths[c]);
+    connect(DcmDicGrid, &QTableView::doubleClicked, this, [this] { guarded([&] { DcmDicGridDblClick(); }); });
+    layout->addWidget(DcmDicGrid, 1);
+
+    auto* fields = new QHBoxLayout;
+    auto addField = [&](QLineEdit*& edit, const char* name, const char* label, int width) {
+        fields->addWidget(new QLabel(label, panel));
+        edit = new QLineEdit(panel);
+        edit->setObjectName(name);
+        if (width)
+            edit->setMaximumWidth(width);
+        fields->addWidget(edit, width ? 0 : 1);
+    };
+    addField(txtGroup, "txtGroup", "Group", 50);
+    addField(txtElement, "txtElement", "Element", 50);
+    addField(txtVR, "txtVR", "VR", 40);
+    addField(txtValue, "txtValue", "Value", 0);
+    layout->addLayout(fields);
+
+    m_status = new QLabel(panel);
+    m_status->setObjectName("StatusPanel0");
+    layout->addWidget(m_status);
+
+    connect(cmbGroups, &QComboBox::currentTextChanged, this, [this] { guarded([&] { cmbGroupsChange(); }); });
+    connect(txtGroup, &QLineEdit::textChanged, this, [this] { txtGroupChange(); });
+    connect(txtElement, &QLineEdit::textChanged, this, [this] { txtElementChange(); });
+    connect(txtFind, &QLineEdit::returnPressed, actToolBarFilter, &QAction::trigger);
+
+    setWidget(panel);
+    panel->resize(460, 420);
+}
+
+void TDicomDictionary::FormCreate()
+{
+    guarded([&] {
+        m_table = std::make_unique<DicomDictionaryTable>();
+        const QSignalBlocker quiet(cmbGroups);
+        cmbGroups->addItem(QString());
+        for (const std::string& group : m_table->Groups())
+            cmbGroups->addItem(qs(group));
+        m_table->ListAll();
+    });
+    listed();
+    if (ConfFile)
+        ConfFile->SetLoadDataDictionary(true);
+    SetHints();
+}
+
+void TDicomDictionary::SetHints()
+{
+    const std::pair<QAction*, int> hints[] = {
+        {actToolBarOk, 1402}, {actToolBarCopy, 1403}, {actToolBarPanelGrid, 1404}, {actToolBarFilter, 1405}};
+    for (const auto& [action, id] : hints) {
+        action->setToolTip(LangQText(id));
+        action->setText(LangQText(id));
+    }
+}
+
+void TDicomDictionary::listed()
+{
+    m_gridModel->SetRows(m_table ? &m_table->Rows() : nullptr);
+    if (m_gridModel->rowCount() > 0)
+        SetCurrentRow(0);
+}
+
+const std::vector<DictionaryEntry>& TDicomDictionary::ListedRows() const
+{
+    static const std::vector<DictionaryEntry> none;
+    return m_table ? m_table->Rows() : none;
+}
+
+int TDicomDictionary::CurrentRow() const
+{
+    QModelIndex current = DcmDicGrid->currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+void TDicomDictionary::SetCurrentRow(int row)
+{
+    QModelIndex index = m_gridModel->index(row, 0);
+    DcmDicGrid->setCurrentIndex(index);
+    DcmDicGrid->scrollTo(index);
+}
+
+QString TDicomDictionary::StatusText() const
+{
+    return m_status->text();
+}
+
+DictionaryPick TDicomDictionary::TakePick()
+{
+    DictionaryPick pick = std::move(m_pick);
+    m_pick = {};
+    return pick;
+}
+
+bool TDicomDictionary::pickCurrent(bool withValue)
+{
+    const int row = CurrentRow();
+    if (row < 0 || row >= static_cast<int>(ListedRows().size()))
+        return false;
+    const DictionaryEntry& e = ListedRows()[row];
+    m_pick = {e.group, e.element, e.tag, e.vr, e.vm, e.description,
+              withValue ? txtValue->text().toStdString() : std::string()};
+    return true;
+}
+
+void TDicomDictionary::focusOwner()
+{
+    if (!m_owner)
+        return;
+    m_owner->activateWindow();
+    m_owner->setFocus(Qt::OtherFocusReason);
+}
+
+void TDicomDictionary::actToolBarCopyExecute()
+{
+    pickCurrent(false);
+}
+
+void TDicomDictionary::DcmDicGridDblClick()
+{
+    if (pickCurrent(true))
+        focusOwner();
+}
+
+void TDicomDictionary::actToolBarOkExecute()
+{
+    if (!pickCurrent(true))
+        return;
+    m_closeAfterPick = true;
+    focusOwner();
+}
+
+void TDicomDictionary::setHeight(int height)
+{
+    auto* frame = qobject_cast<QMainWindow*>(parentWidget());
+    if (frame && !isFloating())
+        frame->resizeDocks({this}, {height}, Qt::Vertical);
+    else
+        resize(width(), height);
+}
+
+// Collapsed, the grid gives its room up and the window keeps its tool bar and fields.
+void TDicomDictionary::actToolBarPanelGridExecute()
+{
+    m_collapsed = !m_collapsed;
+    if (!m_collapsed) {
+        DcmDicGrid->show();
+        setHeight(m_heightBeforeCollapse);
+        return;
+    }
+    m_heightBeforeCollapse = height();
+    DcmDicGrid->hide();
+    setHeight(std::max(kCollapsedHeight, minimumSizeHint().height()));
+}
+
+void TDicomDictionary::cmbGroupsChange()
+{
+    if (!m_table)
+        return;
+    const std::string group = cmbGroups->currentText().toStdString();
+    if (group.empty())
+        m_table->ListAll();
+    else
+        m_table->ListGroup(group);
+    listed();
+}
+
+void TDicomDictionary::actToolBarFilterExecute()
+{
+    if (!m_table)
+        return;
+    m_table->ListFilter(txtFind->text().toStdString());
+    listed();
+}
+
+void TDicomDictionary::txtGroupChange()
+{
+    if (!m_table)
+        return;
+    int row = m_table->FindRow(txtGroup->text().toStdString());
+    if (row >= 0)
+        SetCurrentRow(row);
+}
+
+void TDicomDictionary::txtElementChange()
+{
+    if (!m_table)
+        return;
+    int row = m_table->FindRow(txtGroup->text().toStdString(), txtElement->text().toStdString());
+    if (row < 0)
+        return;
+    SetCurrentRow(row);
+    const DictionaryEntry& e = m_table->Rows()[row];
+    txtVR->setText(qs(e.vr));
+    m_status->setText(qs(e.tag));
+}
+
+void TDicomDictionary::actToolBarLoadDictExecute()
+{
+    QString file = QFileDialog::getOpenFileName(this, {}, {}, "text files (*.txt)");
+    if (!file.isEmpty())
+        ImportDictionaryFile(file.toStdString());
+}
+
+void TDicomDictionary::ImportDictionaryFile(const std::string& path)
+{
+    if (!m_table)
+        return;
+    {
+        WaitCursor wait;
+        guarded([&] { m_table->ImportDictionaryFile(path); });
+    }
+    guarded([&] { m_table->ListAll(); });
+    const QSignalBlocker quiet(cmbGroups);
+    cmbGroups->setCurrentIndex(0);
+    listed();
+}
+
+bool TDicomDictionary::event(QEvent* event)
+{
+    ReportFrameActivity(*this, event);
+    return QDockWidget::event(event);
+}
+
+void TDicomDictionary::closeEvent(QCloseEvent* event)
+{
+    if (currentDictionary() == this)
+        currentDictionary() = nullptr;
+    emit closing();
+    m_closeAfterPick = false;
+    if (ConfFile)
+        ConfFile->SetLoadDataDictionary(false);
+    QDockWidget::closeEvent(event);
+}

@@ -1,0 +1,431 @@
+#include "archive/ui/uDicomEditor.h"
+
+#include "archive/ui/uDicomDictionary.h"
+#include "frame/core/uConfigFile.h"
+#include "frame/core/uFunctions.h"
+#include "frame/ui/MAIN_OpenWindowList.h"
+#include "frame/ui/LangText.h"
+#include "frame/ui/WaitCursor.h"
+#include "imageview/ui/ToolWindowActivity.h"
+#include "platform/MessageSink.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QStyle>
+#include <QTableWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kColumns = 9;
+constexpr int kValueColumn = 4;
+constexpr int kStateColumn = 8;
+constexpr int kColumnWidths[kColumns] = {30, 50, 50, 128, 210, 28, 28, 44, 0};
+const char* const kColumnTitles[kColumns] = {"", "Group", "Element", "Name", "Value", "VR", "VM", "Length", ""};
+// The anonymize items' texts, in menu order.
+constexpr int kAnonymizeTexts[] = {1505, 1506, 1507};
+
+QString qs(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+} // namespace
+
+template <class F> void TDicomEditor::guarded(F&& work)
+{
+    try {
+        work();
+    } catch (const std::exception& e) {
+        m_messages.error(e.what());
+    }
+}
+
+TDicomEditor::TDicomEditor(const std::string& filePath, MessageSink& messages, OpenWindowList* editors, QWidget* parent)
+    : QDockWidget(parent), m_messages(messages), m_model(std::make_unique<DicomEditorModel>(filePath, messages)),
+      m_editors(editors)
+{
+    m_model->JobFinished = [this] { jobFinished(); };
+    buildForm();
+    FormCreate();
+}
+
+TDicomEditor::~TDicomEditor() = default;
+
+void TDicomEditor::buildForm()
+{
+    setObjectName("DicomEditor");
+    setWindowTitle(qs(m_model->FilePath()));
+    setProperty("dockArea", static_cast<int>(Qt::BottomDockWidgetArea));
+
+    auto* panel = new QWidget(this);
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    ToolBar = new QToolBar(panel);
+    ToolBar->setObjectName("ToolBar");
+    ToolBar->setIconSize(QSize(16, 16));
+    auto addAction = [this](QAction*& action, const char* name, QStyle::StandardPixmap icon,
+                         void (TDicomEditor::*handler)()) {
+        action = new QAction(style()->standardIcon(icon), QString(), this);
+        action->setObjectName(name);
+        ToolBar->addAction(action);
+        connect(action, &QAction::triggered, this, [this, handler] { guarded([&] { (this->*handler)(); }); });
+    };
+    addAction(actToolBarReload, "actToolBarReload", QStyle::SP_BrowserReload, &TDicomEditor::actToolBarReloadExecute);
+    addAction(actToolBarSave, "actToolBarSave", QStyle::SP_DialogSaveButton, &TDicomEditor::actToolBarSaveExecute);
+    addAction(actToolBarSaveHeader, "actToolBarSaveHeader", QStyle::SP_FileIcon,
+              &TDicomEditor::actToolBarSaveHeaderExecute);
+    addAction(actToolBarInsRow, "actToolBarInsRow", QStyle::SP_FileDialogNewFolder,
+              &TDicomEditor::actToolBarInsRowExecute);
+    addAction(actToolBarDelRow, "actToolBarDelRow", QStyle::SP_TrashIcon, &TDicomEditor::actToolBarDelRowExecute);
+    PopupMenuAnonymize = new QMenu(this);
+    PopupMenuAnonymize->setObjectName("PopupMenuAnonymize");
+    ToolButtonAnonymize = new QToolButton(ToolBar);
+    ToolButtonAnonymize->setObjectName("ToolButtonAnonymize");
+    ToolButtonAnonymize->setText("Anon.");
+    ToolButtonAnonymize->setPopupMode(QToolButton::InstantPopup);
+    ToolButtonAnonymize->setMenu(PopupMenuAnonymize);
+    ToolBar->addWidget(ToolButtonAnonymize);
+    layout->addWidget(ToolBar);
+
+    EditorGrid = new QTableWidget(0, kColumns, panel);
+    EditorGrid->setObjectName("EditorGrid");
+    EditorGrid->verticalHeader()->hide();
+    EditorGrid->verticalHeader()->setDefaultSectionSize(18);
+    EditorGrid->verticalHeader()->setMinimumSectionSize(1);
+    EditorGrid->setSelectionBehavior(QAbstractItemView::SelectItems);
+    EditorGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    EditorGrid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
+                                QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    for (int c = 0; c < kColumns; ++c) {
+        EditorGrid->setHorizontalHeaderItem(c, new QTableWidgetItem(kColumnTitles[c]));
+        EditorGrid->setColumnWidth(c, kColumnWidths[c]);
+    }
+    EditorGrid->setColumnHidden(kStateColumn, true);
+    connect(EditorGrid, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+        guarded([&] { EditorGridSetEditText(item); });
+    });
+    layout->addWidget(EditorGrid, 1);
+    setFocusProxy(EditorGrid);
+
+    auto* status = new QWidget(panel);
+    auto* statusLayout = new QHBoxLayout(status);
+    statusLayout->setContentsMargins(2, 1, 2, 1);
+    const int panelWidths[] = {100, 70, 50};
+    for (int i = 0; i < 3; ++i) {
+        m_statusPanels[i] = new QLabel(status);
+        m_statusPanels[i]->setObjectName(QString("StatusPanel%1").arg(i));
+        m_statusPanels[i]->setMinimumWidth(panelWidths[i]);
+        statusLayout->addWidget(m_statusPanels[i], i == 2 ? 1 : 0);
+    }
+    layout->addWidget(status);
+
+    setWidget(panel);
+    panel->resize(620, 400);
+
+    WhenFocusReturns(this, [this] { guarded([&] { FormActivate(); }); });
+}
+
+void TDicomEditor::FormCreate()
+{
+    for (size_t i = 0; i < std::size(kAnonymizeTexts); ++i) {
+        QAction* item = PopupMenuAnonymize->addAction(LangQText(kAnonymizeTexts[i]));
+        item->setData(kAnonymizeTexts[i]);
+        connect(item, &QAction::triggered, this, [this, i] { guarded([&] { AnonymizeClick(static_cast<int>(i)); }); });
+    }
+    SetHints();
+    showStatus();
+}
+
+void TDicomEditor::SetHints()
+{
+    const std::pair<QAction*, int> hints[] = {{actToolBarReload, 1504}, {actToolBarSave, 1503},
+        {actToolBarSaveHeader, 1510}, {actToolBarInsRow, 1502}, {actToolBarDelRow, 1501}};
+    for (const auto& [action, id] : hints) {
+        action->setToolTip(LangQText(id));
+        action->setText(LangQText(id));
+    }
+    ToolButtonAnonymize->setToolTip(LangQText(1508));
+}
+
+// ---- The grid -----------------------------------------------------------------------------------------------
+
+void TDicomEditor::setGridRow(int row, const DicomEditorRow& data)
+{
+    const std::string texts[kColumns] = {data.number, data.group, data.element, data.name, data.value, data.vr,
+        data.vm, data.length, data.StateText()};
+    const bool wasFilling = m_filling;
+    m_filling = true;
+    for (int c = 0; c < kColumns; ++c) {
+        QTableWidgetItem* item = EditorGrid->item(row, c);
+        if (!item) {
+            item = new QTableWidgetItem;
+            EditorGrid->setItem(row, c, item);
+        }
+        item->setText(qs(texts[c]));
+        Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+        if (c == kValueColumn && !data.Locked())
+            flags |= Qt::ItemIsEditable;
+        item->setFlags(flags);
+    }
+    EditorGrid->setRowHidden(row, data.hidden);
+    m_filling = wasFilling;
+}
+
+// Odd grid rows (counting the title row as 0) on cream, even ones in the window's colour.
+void TDicomEditor::colourRows()
+{
+    const bool wasFilling = m_filling;
+    m_filling = true;
+    const QBrush cream(QColor(255, 251, 240));
+    for (int row = 0; row < EditorGrid->rowCount(); ++row)
+        for (int c = 0; c < kColumns; ++c)
+            if (QTableWidgetItem* item = EditorGrid->item(row, c))
+                item->setBackground(row % 2 == 0 ? cream : QBrush());
+    m_filling = wasFilling;
+}
+
+void TDicomEditor::fillGrid()
+{
+    m_filling = true;
+    const auto& rows = m_model->Rows();
+    EditorGrid->clearContents();
+    EditorGrid->setRowCount(static_cast<int>(rows.size()));
+    for (int row = 0; row < static_cast<int>(rows.size()); ++row)
+        setGridRow(row, rows[row]);
+    colourRows();
+    m_filling = false;
+    showStatus();
+}
+
+void TDicomEditor::showStatus()
+{
+    for (int i = 0; i < 3; ++i)
+        m_statusPanels[i]->setText(qs(m_model->StatusText(i)));
+}
+
+int TDicomEditor::RowCount() const
+{
+    return EditorGrid->rowCount() + 1;
+}
+
+QString TDicomEditor::Cells(int column, int row) const
+{
+    if (column < 0 || column >= kColumns)
+        return {};
+    if (row == 0)
+        return kColumnTitles[column];
+    const QTableWidgetItem* item = EditorGrid->item(row - 1, column);
+    return item ? item->text() : QString();
+}
+
+bool TDicomEditor::RowHidden(int row) const
+{
+    return row > 0 && EditorGrid->isRowHidden(row - 1);
+}
+
+int TDicomEditor::CurrentRow() const
+{
+    return EditorGrid->currentRow();
+}
+
+void TDicomEditor::SetCurrentRow(int row)
+{
+    EditorGrid->setCurrentCell(row, kValueColumn);
+}
+
+QString TDicomEditor::StatusText(int panel) const
+{
+    return panel >= 0 && panel < 3 ? m_statusPanels[panel]->text() : QString();
+}
+
+void TDicomEditor::FitColumns()
+{
+    std::vector<int> widths;
+    for (int c = 0; c < kColumns; ++c)
+        widths.push_back(EditorGrid->isColumnHidden(c) ? 0 : EditorGrid->columnWidth(c));
+    const int growth = EditorColumnGrowth(EditorGrid->viewport()->width(), widths);
+    for (int c : {3, kValueColumn})
+        EditorGrid->setColumnWidth(c, std::max(20, EditorGrid->columnWidth(c) + growth));
+}
+
+void TDicomEditor::resizeEvent(QResizeEvent* event)
+{
+    QDockWidget::resizeEvent(event);
+    FitColumns();
+}
+
+// ---- Loading and reading ------------------------------------------------------------------------------------
+
+bool TDicomEditor::LoadFile(bool full)
+{
+    WaitCursor wait;
+    if (!m_model->LoadFile(full))
+        return false;
+    fillGrid();
+    return true;
+}
+
+std::string TDicomEditor::GetTagValue(std::string_view group, std::string_view element) const
+{
+    return m_model->GetTagValue(group, element);
+}
+
+void TDicomEditor::ScanHeaderTags() const
+{
+    m_model->ScanHeaderTags();
+}
+
+void TDicomEditor::CloseEditor()
+{
+    if (m_editors)
+        m_editors->Remove(this);
+    close();
+    deleteLater();
+}
+
+// ---- Commands -----------------------------------------------------------------------------------------------
+
+void TDicomEditor::actToolBarReloadExecute()
+{
+    WaitCursor wait;
+    m_model->Reload();
+    fillGrid();
+}
+
+void TDicomEditor::EditorGridSetEditText(QTableWidgetItem* item)
+{
+    if (m_filling || !item || item->column() != kValueColumn)
+        return;
+    SetValueText(item->row(), item->text());
+}
+
+void TDicomEditor::SetValueText(int row, const QString& value)
+{
+    m_model->SetValue(row, value.toStdString());
+    if (row >= 0 && row < static_cast<int>(m_model->Rows().size()))
+        setGridRow(row, m_model->Rows()[row]); // the new length and state, or the old value when refused
+}
+
+void TDicomEditor::actToolBarDelRowExecute()
+{
+    const int row = CurrentRow();
+    const size_t before = m_model->Rows().size();
+    if (!m_model->DeleteRow(row))
+        return;
+    if (m_model->Rows().size() < before) {
+        EditorGrid->removeRow(row);
+        colourRows();
+    } else {
+        EditorGrid->setRowHidden(row, true);
+    }
+}
+
+void TDicomEditor::actToolBarInsRowExecute()
+{
+    TDicomDictionary* dictionary = TDicomDictionary::Current();
+    if (dictionary) {
+        dictionary->ClearPick();
+        dictionary->SetOwner(this);
+    } else if (MakeDictionary) {
+        dictionary = MakeDictionary(this);
+    } else {
+        dictionary = new TDicomDictionary(m_messages, this, window());
+        dictionary->setFloating(true);
+        dictionary->show();
+    }
+    if (!dictionary)
+        return;
+    connect(dictionary, &TDicomDictionary::closing, this, &TDicomEditor::dictionaryClosing, Qt::UniqueConnection);
+    m_insertPending = true;
+}
+
+void TDicomEditor::dictionaryClosing()
+{
+    m_insertPending = false;
+}
+
+void TDicomEditor::FormActivate()
+{
+    if (m_insertPending && TDicomDictionary::Current())
+        InsertFromDictionary();
+}
+
+void TDicomEditor::InsertFromDictionary()
+{
+    TDicomDictionary* dictionary = TDicomDictionary::Current();
+    if (!dictionary)
+        return;
+    const bool closeAfter = dictionary->CloseAfterPick();
+    DictionaryPick pick = dictionary->TakePick();
+    if (pick.Empty())
+        return;
+    const int row = m_model->InsertFromDictionary(pick);
+    if (row < 0)
+        return;
+    EditorGrid->insertRow(row);
+    setGridRow(row, m_model->Rows()[row]);
+    colourRows();
+    SetCurrentRow(row);
+    if (closeAfter)
+        dictionary->close();
+}
+
+void TDicomEditor::jobStarted(bool started)
+{
+    if (!started)
+        return;
+    for (QAction* a : {actToolBarSave, actToolBarReload})
+        a->setEnabled(false);
+    ToolButtonAnonymize->setEnabled(false);
+    setCursor(Qt::BusyCursor);
+}
+
+void TDicomEditor::jobFinished()
+{
+    for (QAction* a : {actToolBarSave, actToolBarReload})
+        a->setEnabled(true);
+    ToolButtonAnonymize->setEnabled(true);
+    unsetCursor();
+}
+
+void TDicomEditor::actToolBarSaveExecute()
+{
+    WaitCursor wait;
+    jobStarted(m_model->Save());
+}
+
+void TDicomEditor::AnonymizeClick(int position)
+{
+    jobStarted(m_model->Anonymize(position + 1));
+}
+
+void TDicomEditor::actToolBarSaveHeaderExecute()
+{
+    QFileDialog dialog(this, {}, qs(FileNameNoExt(m_model->FilePath())), "Text file (*.txt)");
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix("txt");
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+        SaveHeaderTo(dialog.selectedFiles().front());
+}
+
+void TDicomEditor::SaveHeaderTo(const QString& textFile)
+{
+    m_model->SaveHeader(textFile.toStdString());
+    showStatus();
+}
+
+bool TDicomEditor::event(QEvent* event)
+{
+    ReportFrameActivity(*this, event);
+    return QDockWidget::event(event);
+}

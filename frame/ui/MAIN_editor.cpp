@@ -1,0 +1,69 @@
+// The header editors of the main window: one hidden editor per opened file, listed with a popup item; the
+// current one follows the active image window, and an image's editor closes with it.
+#include "archive/ui/uDicomDictionary.h"
+#include "archive/ui/uDicomEditor.h"
+#include "frame/core/uFunctions.h"
+#include "frame/ui/MAIN.h"
+#include "frame/ui/MAIN_OpenWindowList.h"
+#include "frame/ui/WaitCursor.h"
+#include "imageview/ui/uDicomImage.h"
+#include "platform/MessageSink.h"
+
+TDicomEditor* TMainForm::GetActiveDicomEditor() const
+{
+    TDicomImage* active = ActiveImage();
+    return active ? qobject_cast<TDicomEditor*>(m_headerEditors->FirstWithCaption(active->windowTitle())) : nullptr;
+}
+
+TDicomEditor* TMainForm::CurrentHeaderEditor() const
+{
+    return qobject_cast<TDicomEditor*>(m_headerEditors->Current());
+}
+
+TDicomEditor* TMainForm::OpenHeaderEditor(const std::string& path)
+{
+    WaitCursor wait;
+    TDicomEditor* editor = nullptr;
+    try {
+        editor = new TDicomEditor(path, Messages(), m_headerEditors.get(), this);
+    } catch (const std::exception& e) {
+        Messages().error(e.what());
+        return nullptr;
+    }
+    editor->hide();
+    // The dictionary an editor opens for an insert is the main window's, docked.
+    editor->MakeDictionary = [this](QWidget* owner) {
+        auto* dictionary = qobject_cast<TDicomDictionary*>(NewToolWindow(ToolWindow::DataDictionary));
+        if (dictionary)
+            dictionary->SetOwner(owner);
+        return dictionary;
+    };
+    m_headerEditors->Append(editor);
+    try {
+        editor->LoadFile(true); // a file dcm2xml cannot read leaves the editor empty
+    } catch (const std::exception& e) {
+        Messages().error(e.what());
+    }
+    return editor;
+}
+
+void TMainForm::FollowActiveHeaderEditor()
+{
+    TDicomEditor* editor = GetActiveDicomEditor();
+    m_headerEditors->SetCurrent(editor);
+    if (editor)
+        ActiveSopInstanceUid = editor->GetTagValue("0008", "0018");
+}
+
+void TMainForm::WMImageDeactivated()
+{
+    m_headerEditors->SetCurrent(GetActiveDicomEditor());
+}
+
+void TMainForm::CloseActiveHeaderEditor()
+{
+    TDicomEditor* editor = GetActiveDicomEditor();
+    m_headerEditors->SetCurrent(editor);
+    if (editor)
+        editor->CloseEditor();
+}

@@ -1,0 +1,79 @@
+#include "platform/TextEncoding.h"
+
+#include <cstdint>
+
+namespace {
+
+// Code points of the bytes 80 to 9F; the others equal their byte.
+constexpr char32_t kHighControls[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152,
+    0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122,
+    0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+void appendUtf8(std::string& out, char32_t c)
+{
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+} // namespace
+
+bool IsUtf8(std::string_view bytes)
+{
+    size_t i = 0;
+    const size_t n = bytes.size();
+    while (i < n) {
+        const auto b = static_cast<uint8_t>(bytes[i]);
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        int follow;
+        char32_t c, least;
+        if ((b & 0xE0) == 0xC0) {
+            follow = 1, c = b & 0x1F, least = 0x80;
+        } else if ((b & 0xF0) == 0xE0) {
+            follow = 2, c = b & 0x0F, least = 0x800;
+        } else if ((b & 0xF8) == 0xF0) {
+            follow = 3, c = b & 0x07, least = 0x10000;
+        } else {
+            return false;
+        }
+        if (n - i - 1 < static_cast<size_t>(follow))
+            return false;
+        for (int k = 1; k <= follow; ++k) {
+            const auto f = static_cast<uint8_t>(bytes[i + k]);
+            if ((f & 0xC0) != 0x80)
+                return false;
+            c = (c << 6) | (f & 0x3F);
+        }
+        if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+            return false;
+        i += follow + 1;
+    }
+    return true;
+}
+
+std::string Windows1252ToUtf8(std::string_view bytes)
+{
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (char ch : bytes) {
+        const auto b = static_cast<uint8_t>(ch);
+        appendUtf8(out, b >= 0x80 && b < 0xA0 ? kHighControls[b - 0x80] : char32_t(b));
+    }
+    return out;
+}
+
+std::string Utf8OrWindows1252(std::string_view bytes)
+{
+    return IsUtf8(bytes) ? std::string(bytes) : Windows1252ToUtf8(bytes);
+}

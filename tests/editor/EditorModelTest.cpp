@@ -1,0 +1,393 @@
+#include "archive/core/DicomCharset.h"
+#include "archive/core/DicomEditorModel.h"
+#include "frame/core/ConversionError.h"
+#include "frame/core/uActionThread.h"
+#include "frame/core/uConfigFile.h"
+#include "frame/core/uFunctions.h"
+#include "tests/editor/EditorTestSupport.h"
+#include "tests/runners/JobTestSupport.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+using kxtest::dumpedValue;
+using kxtest::dumpLines;
+
+namespace {
+
+class EditorModel : public kxtest::EditorTest {
+protected:
+    // A model of the file, loaded.
+    std::unique_ptr<DicomEditorModel> load(const std::string& file, bool full = true)
+    {
+        auto model = std::make_unique<DicomEditorModel>(file, messages);
+        EXPECT_TRUE(model->LoadFile(full)) << file;
+        return model;
+    }
+    // Saves (or anonymizes) and waits for the job; its exit codes.
+    std::vector<int> finish(DicomEditorModel& model)
+    {
+        WaitForActionThreads();
+        EXPECT_FALSE(model.Busy());
+        return model.LastRun().exitCodes;
+    }
+
+    kxtest::RecordingMessageSink messages;
+};
+
+// The first row of that tag: at the top level, or inside an item.
+int rowOf(const DicomEditorModel& model, const std::string& group, const std::string& element, bool topLevel = true)
+{
+    const auto& rows = model.Rows();
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].group == group && rows[i].element == element && rows[i].TopLevel() == topLevel)
+            return static_cast<int>(i);
+    ADD_FAILURE() << "no row " << group << "," << element;
+    return -1;
+}
+
+int topLevelXmlCount(const std::string& xml)
+{
+    kxtest::CommandResult r = kxtest::run({"xmllint", "--xpath", "count(/*/*/element)", xml});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return std::stoi(r.out);
+}
+
+std::string modify(const std::string& path, const std::string& value, const std::string& file)
+{
+    return QuoteCommandLine({FindProgram("dcmodify"), "-nb", "-m", path + "=" + value, file});
+}
+
+constexpr const char* kUid = "1.2.826.0.1.3680043.8.1055.2.1";
+
+TEST_F(EditorModel, FullRowsAreEveryXmlEntryAndTopLevelRowsThoseOutsideItems)
+{
+    for (std::string file : {editorFixture("nested.dcm"), editorFixture("regions.dcm"), editorFixture("flat.dcm"),
+             archiveFixture("ct.dcm")}) {
+        auto full = load(file, true);
+        const std::string xml = DicomEditorModel::XmlPath();
+        const int all = kxtest::xmlElementCount(xml);
+        const int top = topLevelXmlCount(xml);
+        EXPECT_EQ(static_cast<int>(full->Rows().size()), all) << file;
+        EXPECT_EQ(full->StatusText(1), "Rows: " + std::to_string(all + 1)) << file;
+        auto topLevel = load(file, false);
+        EXPECT_EQ(static_cast<int>(topLevel->Rows().size()), top) << file;
+        std::string error;
+        auto topEntries = ReadDicomXmlElements(xml, error, DicomXmlScope::TopLevel);
+        ASSERT_TRUE(topEntries) << error;
+        EXPECT_EQ(static_cast<int>(topEntries->size()), top) << file;
+        for (const DicomEditorRow& row : topLevel->Rows())
+            EXPECT_TRUE(row.TopLevel()) << file << " " << row.group << "," << row.element;
+        if (file == editorFixture("flat.dcm"))
+            EXPECT_EQ(top, all);
+        else
+            EXPECT_LT(top, all) << file;
+    }
+}
+
+TEST_F(EditorModel, RowsKeepTheirPlaceInTheHeader)
+{
+    auto model = load(editorFixture("nested.dcm"));
+    const auto& rows = model->Rows();
+    const DicomEditorRow& nested = rows[rowOf(*model, "0008", "1155", false)];
+    EXPECT_EQ(nested.TagPath(), "(0008,1115)[0].(0008,1140)[0].(0008,1155)");
+    EXPECT_EQ(nested.value, "1.2.826.0.1.3680043.8.1055.2.9");
+    EXPECT_EQ(rows[rowOf(*model, "0020", "000E", false)].TagPath(), "(0008,1115)[0].(0020,000E)");
+    const DicomEditorRow& top = rows[rowOf(*model, "0010", "0010")];
+    EXPECT_EQ(top.TagPath(), "(0010,0010)");
+    EXPECT_EQ(top.name, "PatientName");
+    EXPECT_EQ(top.vr, "PN");
+    EXPECT_EQ(top.vm, "1");
+    EXPECT_EQ(top.length, "10");
+    EXPECT_EQ(top.StateText(), "0");
+    EXPECT_EQ(rows.front().number, "0");
+    EXPECT_EQ(rows.front().group, "0002");
+    // Top-level mode keeps Patient's Name and the data set after the sequence.
+    auto topLevel = load(editorFixture("nested.dcm"), false);
+    EXPECT_EQ(topLevel->Rows().back().group + "," + topLevel->Rows().back().element, "0020,0010");
+}
+
+TEST_F(EditorModel, GetTagValueReadsTheFirstTopLevelRowOfExactlyThatTag)
+{
+    struct Case {
+        const char *group, *element, *want;
+    };
+    for (bool full : {true, false}) {
+        auto model = load(editorFixture("nested.dcm"), full);
+        for (const Case& c : {Case{"0008", "0018", kUid}, Case{"0010", "0010", "Rossi^Anna"},
+                 Case{"0020", "000E", "1.2.826.0.1.3680043.8.1055.2.7"}, // not the twin inside the item
+                 Case{"0020", "000e", ""}, Case{"0008", "1155", ""}, Case{"0010", "0030", ""}})
+            EXPECT_EQ(model->GetTagValue(c.group, c.element), c.want) << c.group << "," << c.element << " " << full;
+    }
+}
+
+TEST_F(EditorModel, ChangesAreSavedInRowOrderAsOneJobAndASecondSaveRepeatsThem)
+{
+    const std::string file = copyOf("nested.dcm");
+    auto model = load(file);
+    ASSERT_TRUE(model->SetValue(rowOf(*model, "0008", "1155", false), "1.2.3.4"));
+    ASSERT_TRUE(model->SetValue(rowOf(*model, "0010", "0010"), "Rossi^Anna Maria"));
+    ASSERT_TRUE(model->DeleteRow(rowOf(*model, "0010", "0020")));
+    ASSERT_GE(model->InsertFromDictionary({"0010", "0030", "PatientBirthDate", "DA", "1", "", "19800101"}), 0);
+    const std::vector<std::string> commands = {
+        modify("(0008,1115)[0].(0008,1140)[0].(0008,1155)", "1.2.3.4", file),
+        modify("(0010,0010)", "Rossi^Anna Maria", file),
+        QuoteCommandLine({FindProgram("dcmodify"), "-nb", "-e", "(0010,0020)", file}),
+        QuoteCommandLine({FindProgram("dcmodify"), "-nb", "-i", "(0010,0030)=19800101", file})};
+
+    ASSERT_TRUE(model->Save());
+    EXPECT_TRUE(model->Busy());
+    EXPECT_FALSE(model->Save()); // one job of the file at a time
+    EXPECT_EQ(finish(*model), std::vector<int>(4, 0));
+    EXPECT_EQ(model->LastRun().commandLines, commands);
+    auto dump = dumpLines(file);
+    EXPECT_EQ(dumpedValue(dump, "        (0008,1155)"), "1.2.3.4");
+    EXPECT_EQ(dumpedValue(dump, "    (0020,000e)"), "1.2.826.0.1.3680043.8.1055.2.8");
+    EXPECT_EQ(dumpedValue(dump, "(0020,000e)"), "1.2.826.0.1.3680043.8.1055.2.7");
+    EXPECT_EQ(dumpedValue(dump, "(0010,0010)"), "Rossi^Anna Maria");
+    EXPECT_EQ(dumpedValue(dump, "(0010,0020)"), std::nullopt);
+    EXPECT_EQ(dumpedValue(dump, "(0010,0030)"), "19800101");
+    // The rows keep their states: the same changes again, the erased element now missing.
+    ASSERT_TRUE(model->Save());
+    EXPECT_EQ(finish(*model), (std::vector<int>{0, 0, 1, 0}));
+    EXPECT_EQ(model->LastRun().commandLines, commands);
+    EXPECT_TRUE(messages.messages.empty());
+}
+
+TEST_F(EditorModel, TheFileMetaInformationIsShownButNeverChanged)
+{
+    auto model = load(copyOf("nested.dcm"));
+    const int meta = rowOf(*model, "0002", "0013");
+    EXPECT_TRUE(model->Rows()[meta].Locked());
+    EXPECT_FALSE(model->SetValue(meta, "OTHER"));
+    EXPECT_FALSE(model->DeleteRow(meta));
+    EXPECT_EQ(model->InsertFromDictionary({"0002", "0016", "SourceApplicationEntityTitle", "AE", "1", "", "KX"}), -1);
+    EXPECT_EQ(messages.messages.size(), 3u);
+    EXPECT_EQ(model->Rows()[meta].value, "OFFIS_DCMTK_367");
+    EXPECT_FALSE(model->Rows()[meta].hidden);
+    EXPECT_FALSE(model->Save()); // nothing to write
+}
+
+TEST_F(EditorModel, ValuesGoIntoTheFileInItsCharacterSet)
+{
+    const std::string file = copyOf("nested.dcm"); // ISO_IR 100
+    auto model = load(file);
+    const int row = rowOf(*model, "0010", "0010");
+    ASSERT_TRUE(model->SetValue(row, "Müller"));
+    EXPECT_EQ(model->Rows()[row].length, "6");
+    EXPECT_FALSE(model->SetValue(row, "日本"));
+    EXPECT_EQ(model->Rows()[row].value, "Müller");
+    ASSERT_TRUE(model->Save());
+    EXPECT_EQ(finish(*model), std::vector<int>{0});
+    EXPECT_EQ(dumpedValue(dumpLines(file), "(0010,0010)"), "Müller");
+    EXPECT_EQ(kxtest::dumpValue(file, "0010,0010"), "M\xfcller"); // Latin-1 in the file
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].kind, MessageKind::Error);
+    EXPECT_NE(messages.messages[0].text.find("日本"), std::string::npos);
+
+    // A file that declares no set holds ASCII only.
+    auto flat = load(copyOf("flat.dcm"));
+    EXPECT_FALSE(flat->SetValue(rowOf(*flat, "0010", "0010"), "Müller"));
+    EXPECT_TRUE(flat->SetValue(rowOf(*flat, "0010", "0010"), "Mueller"));
+}
+
+TEST(DicomCharset, ATextIsWrittenInTheSetTheFileNamesOrRefused)
+{
+    struct Case {
+        const char* text;
+        const char* set;
+        std::optional<std::string> want;
+    };
+    for (const Case& c : {Case{"Müller", "ISO_IR 100", "M\xfcller"}, Case{"Müller", "", std::nullopt}, Case{"Mueller", "", "Mueller"},
+             Case{"Müller", "ISO_IR 192", "Müller"}, Case{"Łódź", "ISO_IR 101", "\xa3\xf3\x64\xbc"},
+             Case{"Łódź", "ISO_IR 100", std::nullopt}, Case{"日本", "ISO_IR 100", std::nullopt},
+             Case{"abc", "\\ISO 2022 IR 87", "abc"}, Case{"é", "\\ISO 2022 IR 87", std::nullopt},
+             Case{"\xff", "ISO_IR 192", std::nullopt}, Case{"é", "ISO_IR 100 ", "\xe9"}})
+        EXPECT_EQ(EncodeDicomText(c.text, c.set), c.want) << c.text << " in " << c.set;
+}
+
+TEST_F(EditorModel, EditedLengthsAreEvenAndInsertedOnesAsTheValueIs)
+{
+    auto model = load(editorFixture("nested.dcm"));
+    const int row = rowOf(*model, "0010", "0020");
+    struct Case {
+        const char* value;
+        const char* length;
+    };
+    for (const Case& c : {Case{"ABCDE", "6"}, Case{"ABCD", "4"}, Case{"", "0"}}) {
+        ASSERT_TRUE(model->SetValue(row, c.value));
+        EXPECT_EQ(model->Rows()[row].length, c.length) << c.value;
+        EXPECT_EQ(model->Rows()[row].state, EditorRowState::Changed);
+    }
+    const int inserted = model->InsertFromDictionary({"0010", "1010", "PatientAge", "AS", "1", "", "ABCDE"});
+    ASSERT_GE(inserted, 0);
+    EXPECT_EQ(model->Rows()[inserted].length, "5");
+    EXPECT_EQ(model->Rows()[inserted].StateText(), "2");
+    EXPECT_EQ(model->Rows()[inserted].number, "");
+    ASSERT_TRUE(model->SetValue(inserted, "042Y"));
+    EXPECT_EQ(model->Rows()[inserted].StateText(), "2");
+}
+
+TEST_F(EditorModel, AnElementIsInsertedBeforeTheFirstTopLevelRowThatSortsAboveIt)
+{
+    auto model = load(editorFixture("nested.dcm"));
+    const int rows = static_cast<int>(model->Rows().size());
+    struct Case {
+        const char *group, *element;
+        int want;
+    };
+    for (const Case& c : {Case{"0010", "0030", rowOf(*model, "0020", "000E")},
+             Case{"0008", "1120", rowOf(*model, "0010", "0010")}, // after the item rows of (0008,1115)
+             Case{"0000", "0001", 0}, Case{"7fe0", "0010", rows}, Case{"0020", "0010", rows}})
+        EXPECT_EQ(model->InsertPosition(c.group, c.element), c.want) << c.group << "," << c.element;
+
+    const DicomEditorRow last = model->Rows().back();
+    const int at = model->InsertFromDictionary({"0040", "0001", "ScheduledStationAETitle", "AE", "1-n", "", "KX"});
+    EXPECT_EQ(at, rows);
+    EXPECT_EQ(model->Rows()[rows - 1].value, last.value);
+    EXPECT_EQ(model->Rows()[rows - 1].group + model->Rows()[rows - 1].element, last.group + last.element);
+    EXPECT_EQ(model->Rows()[at].TagPath(), "(0040,0001)");
+    EXPECT_EQ(model->InsertFromDictionary({}), -1);
+    EXPECT_EQ(model->InsertFromDictionary({"00x0", "0010", "", "", "", "", ""}), -1);
+}
+
+TEST_F(EditorModel, DeletingAnInsertedRowLeavesTheFileAsItIs)
+{
+    auto model = load(copyOf("nested.dcm"));
+    const size_t rows = model->Rows().size();
+    const int at = model->InsertFromDictionary({"0010", "0020", "PatientID", "LO", "1", "", "OTHER"});
+    ASSERT_GE(at, 0);
+    ASSERT_TRUE(model->DeleteRow(at));
+    EXPECT_EQ(model->Rows().size(), rows);
+    std::vector<DicomChange> changes;
+    int refused = -1;
+    ASSERT_TRUE(model->SaveChanges(changes, refused));
+    EXPECT_TRUE(changes.empty());
+    EXPECT_FALSE(model->Save());
+}
+
+TEST_F(EditorModel, EachAnonymizeItemEmptiesItsElementsInOneJob)
+{
+    struct Case {
+        int item;
+        std::vector<std::string> emptied;
+    };
+    const std::vector<std::string> all = {"(0010,0010)", "(0008,1030)", "(0020,0010)", "(0008,0090)"};
+    for (const Case& c : {Case{1, {"(0010,0010)"}}, Case{2, {"(0008,1030)", "(0020,0010)"}}, Case{3, {"(0008,0090)"}}}) {
+        const std::string file = copyOf("anonymize.dcm");
+        const auto before = dumpLines(file);
+        auto model = load(file);
+        ASSERT_TRUE(model->Anonymize(c.item));
+        EXPECT_EQ(finish(*model), std::vector<int>(c.emptied.size(), 0)) << c.item;
+        ASSERT_EQ(model->LastRun().commandLines.size(), c.emptied.size());
+        EXPECT_EQ(model->LastRun().commandLines.front(), modify(c.emptied.front(), "", file)) << c.item;
+        const auto after = dumpLines(file);
+        for (const std::string& path : all) {
+            const bool emptied = std::find(c.emptied.begin(), c.emptied.end(), path) != c.emptied.end();
+            EXPECT_EQ(dumpedValue(after, path), emptied ? std::optional<std::string>("") : dumpedValue(before, path)) << c.item << " " << path;
+        }
+    }
+    auto model = load(editorFixture("anonymize.dcm"));
+    EXPECT_FALSE(model->Anonymize(0));
+    EXPECT_FALSE(model->Anonymize(4));
+}
+
+TEST_F(EditorModel, TheHeaderDumpIsReportedSavedOnlyWhenItWasWritten)
+{
+    auto model = load(editorFixture("nested.dcm"));
+    const std::string text = work.file("header.txt");
+    ASSERT_TRUE(model->SaveHeader(text));
+    EXPECT_EQ(model->StatusText(2), ConfFile->LangText(1509));
+    EXPECT_EQ(kxtest::readFile(text), kxtest::run({"dcmdump", "+L", editorFixture("nested.dcm")}).out);
+    EXPECT_TRUE(messages.messages.empty());
+
+    const std::string unwritable = work.file("missing/header.txt");
+    EXPECT_FALSE(model->SaveHeader(unwritable));
+    EXPECT_EQ(model->StatusText(2), "");
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_NE(messages.messages[0].text.find(unwritable), std::string::npos);
+    EXPECT_FALSE(fs::exists(unwritable));
+}
+
+TEST(EditorFileSize, TheSizeIsTheWholeRecordsOf128BytesInKilobytes)
+{
+    struct Case {
+        int64_t bytes;
+        const char* want;
+    };
+    for (const Case& c : {Case{12800, "Filesize: 12.5kb"}, Case{12927, "Filesize: 12.5kb"}, Case{127, "Filesize: 0kb"},
+             Case{128, "Filesize: 0.125kb"}, Case{1048576, "Filesize: 1024kb"}})
+        EXPECT_EQ(FileSizeText(c.bytes), c.want) << c.bytes;
+}
+
+TEST_F(EditorModel, TheStatusBarShowsTheFileSizeFromTheStartAndAFileThatCannotBeOpenedIsAnError)
+{
+    const std::string file = work.file("size.dcm");
+    kxtest::writeFile(file, std::string(12800, 'x'));
+    DicomEditorModel model(file, messages);
+    EXPECT_EQ(model.StatusText(0), "Filesize: 12.5kb");
+    EXPECT_FALSE(model.LoadFile(true));
+    EXPECT_THROW(DicomEditorModel(work.file("missing.dcm"), messages), std::runtime_error);
+    EXPECT_THROW(DicomEditorModel(work.path(), messages), std::runtime_error);
+}
+
+TEST_F(EditorModel, AConversionThatGivesNoXmlKeepsTheRows)
+{
+    const std::string file = copyOf("flat.dcm");
+    auto model = load(file);
+    const size_t rows = model->Rows().size();
+    fs::copy_file(archiveFixture("notdicom.dcm"), file, fs::copy_options::overwrite_existing);
+    EXPECT_FALSE(model->LoadFile(true));
+    EXPECT_EQ(model->Rows().size(), rows);
+    EXPECT_FALSE(model->Reload());
+    EXPECT_TRUE(model->Rows().empty());
+}
+
+TEST_F(EditorModel, ScanHeaderTagsTellsTheMainWindowTheModalityAndEachRegionFormat)
+{
+    kxtest::RecordingWindow main;
+    SetMainMessageReceiver(&main);
+    auto model = load(editorFixture("regions.dcm"));
+    model->ScanHeaderTags();
+    std::vector<std::pair<WindowMessage, intptr_t>> got;
+    for (const auto& m : main.messages())
+        got.emplace_back(m.msg, m.wParam);
+    EXPECT_EQ(got, (std::vector<std::pair<WindowMessage, intptr_t>>{
+                       {WM_HEADER_MODALITY, 0}, {WM_HEADER_US_REGION, 1}, {WM_HEADER_US_REGION, 2}}));
+    auto bad = load(editorFixture("bad-region.dcm"));
+    EXPECT_THROW(bad->ScanHeaderTags(), ConversionError);
+    SetMainMessageReceiver(nullptr);
+}
+
+TEST(EditorColumns, NameAndValueShareTheWidthLeft)
+{
+    const std::vector<int> widths = {30, 50, 50, 128, 210, 28, 28, 44, 0};
+    struct Case {
+        int client, want;
+    };
+    for (const Case& c : {Case{700, 67}, Case{565, 0}, Case{500, -32}, Case{537, -14}})
+        EXPECT_EQ(EditorColumnGrowth(c.client, widths), c.want) << c.client;
+}
+
+TEST_F(EditorModel, TheProbeRunsItsOperationsThroughTheModel)
+{
+    const std::string file = copyOf("nested.dcm");
+    const std::string probe = kxtest::binDir() + "/kx_editor";
+    kxtest::CommandResult r = kxtest::run({probe, folder.folder(), file, "--top", "set", "11", "Müller", "insert",
+        "0010,0030", "19800101", "save", "get", "0010", "0010"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    auto lines = kxtest::linesOf(r.out);
+    auto has = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
+    EXPECT_TRUE(has("RUN 0 " + modify("(0010,0010)", "M\xfcller", file))) << r.out;
+    EXPECT_TRUE(has("VALUE Müller")) << r.out;
+    EXPECT_TRUE(has("ROW 11|0010|0010|PatientName|Müller|PN|1|6|1|(0010,0010)")) << r.out;
+    EXPECT_TRUE(has("ROW 13|0010|0030|PatientBirthDate|19800101|DA|1|8|2|(0010,0030)")) << r.out;
+    EXPECT_EQ(lines.back(), "STATUS Filesize: 0.625kb|Rows: 16|") << r.out;
+
+    EXPECT_EQ(kxtest::run({probe, folder.folder(), file, "delete", "12", "save", "save"}).exitCode, 1);
+    EXPECT_EQ(kxtest::run({probe, folder.folder(), file, "set", "1"}).exitCode, 2);
+    EXPECT_EQ(kxtest::run({probe, folder.folder(), file, "anonymize", "5"}).exitCode, 2);
+}
+
+} // namespace
