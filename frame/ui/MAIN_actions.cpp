@@ -10,7 +10,7 @@
 #include "frame/ui/MAIN_OpenWindowList.h"
 #include "imageview/qt/DrawnIcon.h"
 #include "frame/ui/MAIN_rules.h"
-#include "frame/ui/WaitCursor.h"
+#include "imageview/qt/WaitCursor.h"
 #include "imageview/ui/uDicomImage.h"
 #include "imageview/ui/uPreview.h"
 
