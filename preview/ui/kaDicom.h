@@ -247,7 +247,7 @@ public:
     // with DCMshowSimpson; 0 without an axis.
     double DCMvolumeSimpson();
 
-protected:protected:
+protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     // Delete removes the polygon's selected vertex.

@@ -7,8 +7,11 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QLabel>
 #include <QTimer>
+#include <QToolButton>
 
+#include <cmath>
 #include <filesystem>
 #include <functional>
 
@@ -357,8 +360,87 @@ TEST_F(MainFormTest, TheStripKeepsItsPlaceWhenTheWindowIsResized)
     EXPECT_EQ(form->kaDicom->geometry(), QRect(0, 0, 983, 656));
     EXPECT_EQ(form->PanelMain->geometry(), QRect(0, 656, 983, 51));
     EXPECT_EQ(form->Panel->x(), 157);
-    EXPECT_EQ(form->btnOverlayPos->toolTip(), "Information position");
-    EXPECT_EQ(form->TrackBarWindowCenter->toolTip(), "Window Center");
+}
+
+TEST_F(MainFormTest, EveryComponentHasItsPlaceAndTextAndEveryButtonItsHandler)
+{
+    start(preview("frames3.dcm"));
+    struct Place {
+        QWidget* widget;
+        QWidget* parent;
+        QPoint at;
+        QString text; // the hint, or a label's text
+    };
+    TMainForm& f = *form;
+    for (const Place& p : std::initializer_list<Place>{
+             {f.PanelToolBar, f.Panel, {0, 0}, {}},              {f.btnOpenFile, f.PanelToolBar, {1, 3}, "Open image"},
+             {f.btnOpenPrevious, f.PanelToolBar, {26, 3}, "Open previous image"},
+             {f.btnOpenNext, f.PanelToolBar, {51, 3}, "Open next image"},
+             {f.btnZoomIn, f.PanelToolBar, {80, 3}, "Zoom in (+)"}, {f.btnZoomNo, f.PanelToolBar, {106, 3}, "No zoom"},
+             {f.btnZoomOut, f.PanelToolBar, {132, 3}, "Zoom out (-)"},
+             {f.btnOverlay, f.PanelToolBar, {159, 3}, "Information"},
+             {f.btnOverlayPos, f.PanelToolBar, {184, 3}, "Information position"},
+             {f.JvLabel3, f.Panel, {83, 30}, "zoom"},           {f.lblZoom, f.Panel, {108, 28}, {}},
+             {f.JvLabel4, f.Panel, {141, 30}, "%"},             {f.PanelWindowWidth, f.Panel, {220, 3}, {}},
+             {f.TrackBarWindowWidth, f.PanelWindowWidth, {0, 0}, "Window Width"},
+             {f.PanelWindowCenter, f.Panel, {220, 26}, {}},
+             {f.TrackBarWindowCenter, f.PanelWindowCenter, {0, 0}, "Window Center"},
+             {f.PanelToolBar2, f.Panel, {475, 0}, {}},          {f.btnReset, f.PanelToolBar2, {4, 3}, "Reset"},
+             {f.btnFirstFrame, f.PanelToolBar2, {38, 3}, "First frame"},
+             {f.btnPreviousFrame, f.PanelToolBar2, {64, 3}, "Previous frame"},
+             {f.btnPause, f.PanelToolBar2, {90, 3}, "Video pause"}, {f.btnPlay, f.PanelToolBar2, {116, 3}, "Video play"},
+             {f.btnNextFrame, f.PanelToolBar2, {142, 3}, "Next frame"},
+             {f.btnLastFrame, f.PanelToolBar2, {168, 3}, "Last frame"},
+             {f.JvLabel1, f.Panel, {541, 30}, "frame"},         {f.lblFrameNo, f.Panel, {572, 28}, {}},
+             {f.JvLabel2, f.Panel, {605, 30}, "of"},            {f.lblFrameCount, f.Panel, {616, 28}, {}}}) {
+        SCOPED_TRACE(p.widget->objectName().toStdString());
+        EXPECT_EQ(p.widget->parentWidget(), p.parent);
+        EXPECT_EQ(p.widget->pos(), p.at);
+        if (auto* label = qobject_cast<QLabel*>(p.widget))
+            EXPECT_EQ(label->text(), p.text);
+        else if (!p.text.isEmpty())
+            EXPECT_EQ(p.widget->toolTip(), p.text);
+        if (auto* button = qobject_cast<QToolButton*>(p.widget))
+            EXPECT_EQ(button->size(), QSize(25, 25));
+    }
+    EXPECT_EQ(f.Panel->size(), QSize(839, 50));
+    EXPECT_EQ(f.TrackBarWindowWidth->size(), QSize(250, 24));
+    EXPECT_FALSE(f.Timer->isActive());
+
+    // Each button's press reaches its handler.
+    struct Press {
+        QToolButton* button;
+        std::function<bool()> done;
+    };
+    const std::string folder = fs::path(preview("frames3.dcm")).parent_path().string();
+    for (const Press& p : std::initializer_list<Press>{
+             {f.btnZoomIn, [&] { return f.ZoomPercent == 110 && control().DCMzoomPct() == 110; }},
+             {f.btnZoomOut, [&] { return f.ZoomPercent == 100; }},
+             {f.btnZoomOut, [&] { return f.lblZoom->value() == 90; }},
+             {f.btnZoomNo, [&] { return f.ZoomPercent == 100; }},
+             {f.btnOverlay, [&] { return control().DCMoverlayOn() && f.OverlayTag() == 1; }},
+             {f.btnOverlayPos, [&] { return f.OverlayCorner == 1 && control().OverlayPosition == 1; }},
+             {f.btnLastFrame, [&] { return f.lblFrameNo->value() == 3; }},
+             {f.btnPreviousFrame, [&] { return control().DCMslice() == 2; }},
+             {f.btnFirstFrame, [&] { return control().DCMslice() == 1; }},
+             {f.btnNextFrame, [&] { return control().DCMslice() == 2; }},
+             {f.btnPlay, [&] { return f.Timer->isActive(); }},
+             {f.btnPause, [&] { return !f.Timer->isActive(); }},
+             {f.btnReset, [&] { return f.TrackBarWindowWidth->Position() == std::lround(f.OpenWindowWidth); }},
+             {f.btnOpenNext, [&] { return f.CurrentFileName != preview("frames3.dcm"); }},
+             {f.btnOpenPrevious, [&] { return fs::path(f.CurrentFileName).parent_path() == folder; }}}) {
+        SCOPED_TRACE(p.button->objectName().toStdString());
+        p.button->click();
+        EXPECT_TRUE(p.done());
+    }
+    bool asked = false;
+    f.ChooseImageFile = [&](const QString&) {
+        asked = true;
+        return QString();
+    };
+    f.btnOpenFile->click();
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(messages.texts.empty());
 }
 
 } // namespace

@@ -26,6 +26,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QTimer>
+#include <QToolButton>
 
 #include <algorithm>
 #include <cstdio>
@@ -269,50 +270,34 @@ void settle()
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 }
 
+// Each step presses its button (the window's own wiring runs), or moves a slider as a drag does.
 void runStep(TMainForm& form, const Step& step)
 {
+    static const std::pair<const char*, QToolButton* TMainForm::*> buttons[] = {
+        {"open", &TMainForm::btnOpenFile},          {"next", &TMainForm::btnOpenNext},
+        {"previous", &TMainForm::btnOpenPrevious},  {"zoomin", &TMainForm::btnZoomIn},
+        {"zoomno", &TMainForm::btnZoomNo},          {"zoomout", &TMainForm::btnZoomOut},
+        {"overlay", &TMainForm::btnOverlay},        {"overlaypos", &TMainForm::btnOverlayPos},
+        {"reset", &TMainForm::btnReset},            {"first", &TMainForm::btnFirstFrame},
+        {"prevframe", &TMainForm::btnPreviousFrame}, {"nextframe", &TMainForm::btnNextFrame},
+        {"last", &TMainForm::btnLastFrame},         {"play", &TMainForm::btnPlay},
+        {"pause", &TMainForm::btnPause}};
     const std::string& n = step.name;
     int v = 0;
     parseInt(step.value.c_str(), v);
     if (n == "open") {
         const QString file = QString::fromStdString(step.value);
         form.ChooseImageFile = [file](const QString&) { return file; };
-        form.btnOpenFileClick();
-    } else if (n == "next") {
-        form.btnOpenNextClick();
-    } else if (n == "previous") {
-        form.btnOpenPreviousClick();
-    } else if (n == "zoomin") {
-        form.btnZoomInClick();
-    } else if (n == "zoomno") {
-        form.btnZoomNoClick();
-    } else if (n == "zoomout") {
-        form.btnZoomOutClick();
-    } else if (n == "overlay") {
-        form.btnOverlayClick();
-    } else if (n == "overlaypos") {
-        form.btnOverlayPosClick();
-    } else if (n == "reset") {
-        form.btnResetClick();
-    } else if (n == "first") {
-        form.btnFirstFrameClick();
-    } else if (n == "prevframe") {
-        form.btnPreviousFrameClick();
-    } else if (n == "nextframe") {
-        form.btnNextFrameClick();
-    } else if (n == "last") {
-        form.btnLastFrameClick();
-    } else if (n == "play") {
-        form.btnPlayClick();
-    } else if (n == "pause") {
-        form.btnPauseClick();
-    } else if (n == "tick") {
-        form.TimerTimer();
-    } else if (n == "width") {
-        form.TrackBarWindowWidth->setPosition(v);
-    } else if (n == "center") {
-        form.TrackBarWindowCenter->setPosition(v);
     }
+    for (const auto& [name, button] : buttons)
+        if (n == name)
+            (form.*button)->click();
+    if (n == "tick")
+        QMetaObject::invokeMethod(form.Timer, "timeout", Qt::DirectConnection); // one tick through its connection
+    else if (n == "width")
+        form.TrackBarWindowWidth->setPosition(v);
+    else if (n == "center")
+        form.TrackBarWindowCenter->setPosition(v);
 }
 
 std::string overlayName(const TkaDicom& control)
