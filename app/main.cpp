@@ -2,6 +2,7 @@
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "frame/ui/MAIN.h"
+#include "imageview/qt/GuardedApplication.h"
 #include "imageview/qt/QtMessageSink.h"
 #include "platform/ProgramFolder.h"
 
@@ -53,11 +54,12 @@ int main(int argc, char** argv)
     ConfFile = &conf;
     conf.LoadLanguage();
 
-    QApplication app(argc, argv);
+    GuardedApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C"); // numbers are read and written with '.'
     QApplication::setApplicationName("KX_Viewer");
     QtMessageSink messages;
     conf.SetMessageSink(&messages);
+    app.setMessageSink(&messages); // what a command lets escape becomes a message; the program goes on
 
     TMainForm mainForm;
     if (mainForm.LoginLeft()) // the user left the login box: the program ends before the window shows

@@ -1,17 +1,17 @@
 // KX_Preview: the disc viewer. It takes an image file or a folder as its one argument.
+#include "imageview/qt/GuardedApplication.h"
 #include "imageview/qt/QtMessageSink.h"
 #include "preview/ui/uMainForm.h"
-
-#include <QApplication>
 
 #include <clocale>
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    GuardedApplication app(argc, argv); // what a command lets escape becomes a message
     std::setlocale(LC_NUMERIC, "C");
     QApplication::setApplicationName("Tavro Image Preview");
     QtMessageSink messages;
+    app.setMessageSink(&messages);
     TMainForm form(messages, QApplication::arguments().value(1));
     form.show();
     return QApplication::exec();

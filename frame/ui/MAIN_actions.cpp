@@ -10,6 +10,7 @@
 #include "frame/ui/MAIN_OpenWindowList.h"
 #include "imageview/qt/DrawnIcon.h"
 #include "frame/ui/MAIN_rules.h"
+#include "imageview/qt/GuardedApplication.h"
 #include "imageview/qt/WaitCursor.h"
 #include "imageview/ui/uDicomImage.h"
 #include "imageview/ui/uPreview.h"
@@ -125,7 +126,9 @@ void TMainForm::CreateActions()
         a->setCheckable(row.checkable);
         a->setIcon(DrawnIcon(row.picture));
         a->setProperty("helpPage", row.help);
-        connect(a, &QAction::triggered, this, row.handler);
+        // What a command throws becomes a message naming it; the program goes on.
+        connect(a, &QAction::triggered, this,
+                [this, a, handler = row.handler] { GuardedApplication::runCommand(a, [&] { (this->*handler)(); }); });
     }
     m_drawingTools = new QActionGroup(this);
     for (const char* name : {"actToolsStandardNoTool", "actToolsStandardContrast", "actToolsStandardMagnify",
