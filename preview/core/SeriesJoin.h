@@ -2,8 +2,9 @@
 // KX_Preview joins the single-frame DICOM files of the loaded file's folder into one series, so that they
 // step like the frames of one file. A folder's series candidates are its files of more than 1024 bytes, other
 // than DICOMDIR, that end in ".dcm" or carry "DICM" at byte 128. They join when each one's header and image
-// read, none is compressed and each holds all its pixels (its frames are read raw), all share columns, rows, samples, bits and byte order,
-// and the opened file is one of them; the series is then ordered by instance number when no two are equal.
+// read, none is compressed and each holds all its pixels (its frames are read raw), all share columns, rows,
+// samples, bits and byte order, and the opened file is one of them; the series is then ordered by instance
+// number when no two are equal.
 //
 // Listing and joining show no message: a candidate that cannot be read simply does not match.
 #include "imagefiles/define_types.h"

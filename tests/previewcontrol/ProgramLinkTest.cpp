@@ -20,14 +20,15 @@ TEST(KxPreviewProgram, LinksNothingOfTheWorkstation)
     for (const char* wanted : {"libkx_previewui.a", "libkx_previewcore.a", "libkx_imageqt.a", "libkx_engine.a",
                                "libkx_imagefiles.a", "libkx_platform.a"})
         EXPECT_NE(line.find(wanted), std::string::npos) << wanted;
+    // (libxml2 comes with DCMTK's data library, which the readers' 12-bit JPEG decoder needs: it is not listed.)
     for (const char* unwanted : {"libkx_ui.a", "libkx_framecore.a", "libkx_archivecore.a", "sqlite", "crypto",
-                                 "xml2", "PrintSupport"})
+                                 "PrintSupport"})
         EXPECT_EQ(line.find(unwanted), std::string::npos) << unwanted;
 
     // The shared libraries the program asks for.
     const kxtest::CommandResult needed = kxtest::run({"readelf", "-d", kxtest::binDir() + "/KX_Preview"});
     ASSERT_EQ(needed.exitCode, 0);
-    for (const char* unwanted : {"sqlite", "crypto++", "xml2", "PrintSupport"})
+    for (const char* unwanted : {"sqlite", "crypto++", "PrintSupport"})
         EXPECT_EQ(needed.out.find(unwanted), std::string::npos) << unwanted;
 }
 

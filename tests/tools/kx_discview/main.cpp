@@ -18,6 +18,7 @@
 #include "imageview/engine/DisplayEngine.h"
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
+#include "tests/tools/ProbeArgs.h"
 #include "preview/ui/kaDicom.h"
 #include "preview/ui/uMainForm.h"
 
@@ -42,15 +43,6 @@ int usage()
                          "[--block 0xBBGGRR] [--corner K] [--picture OUT.png]\n"
                          "       kx_discview window [PATH] [--do STEP,...] [--snap OUT.png] [--picture OUT.png]\n");
     return 2;
-}
-
-bool parseInt(const char* text, int& value)
-{
-    int32_t v = 0;
-    if (!text || !TryParseInt32(text, v))
-        return false;
-    value = v;
-    return true;
 }
 
 void print(const char* name, const std::string& value)
@@ -102,11 +94,8 @@ std::optional<ControlOptions> parseControl(int argc, char** argv)
             (a == "--frame" ? o.frame : a == "--zoom" ? o.zoom : a == "--block" ? o.block : o.corner) = n;
             ++i;
         } else if (a == "--window" && value) {
-            const std::string v = value;
-            const size_t comma = v.find(',');
             double c = 0, w = 0;
-            if (comma == std::string::npos || !TryParseDouble(v.substr(0, comma), c) ||
-                !TryParseDouble(v.substr(comma + 1), w))
+            if (!parseWindowArg(value, c, w))
                 return std::nullopt;
             o.window = {c, w};
             ++i;
