@@ -203,6 +203,13 @@ private:
     bool m_loginAfterAbout = false; // the idle time ran out while the about box was shown
     // --- end of login, idle timeout and the about box -------------------------------------------------------
 
+public:
+    // --- DICOM network window (MAIN_network.cpp) --------------------------------------------------------------
+    // The disc step after a receiving session: the files named in the folder go to the disc-authoring
+    // window's automatic run, with the settings of the Storescp section.
+    void NetworkDiscRun(const std::string& folder, const std::vector<std::string>& names);
+    // --- end of DICOM network window ---------------------------------------------------------------------------
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -235,6 +242,9 @@ private:
     void WMOpenDicomdir();
     void WMDicomdirClosed();
     void WMOpenInEditor();
+    // DICOM network window (MAIN_network.cpp).
+    QWidget* MakeNetDicomWindow();
+    void WMShowNetDicom();
 
     // --- menus, actions, tool bars, docking, opening files --------------------------------------------------
     struct ActionRow;
