@@ -3,8 +3,8 @@
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "frame/ui/MAIN.h"
-#include "frame/ui/QtMessageSink.h"
 #include "imageview/qt/GuardedApplication.h"
+#include "imageview/qt/QtMessageSink.h"
 #include "platform/ProgramFolder.h"
 
 #include <QApplication>

@@ -29,3 +29,19 @@ best() {
   done
   echo "$min"
 }
+
+# make_jpeg96: jpeg96.dcm, 96 frames of 512 x 512 8-bit waves with noise as baseline JPEG (dcmcjpeg +eb).
+make_jpeg96() {
+  $PY - <<'PYEOF'
+import numpy as np
+from multiframe import write
+
+rng = np.random.default_rng(3)
+y, x = np.mgrid[0:512, 0:512]
+frames = [np.clip(128 + 90 * np.sin(x / (9.0 + k / 7)) * np.cos(y / 13.0) + rng.normal(0, 6, (512, 512)), 0, 255)
+          for k in range(96)]
+write('frames.dcm', np.rint(np.array(frames)).astype(np.uint8), 8, 'OT')
+PYEOF
+  dcmcjpeg +eb frames.dcm jpeg96.dcm
+  rm frames.dcm
+}

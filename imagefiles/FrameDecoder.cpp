@@ -121,7 +121,8 @@ bool IsStoredYbr422(const DICOMdata& h)
 }
 
 DecodedFrame DecodeFrame(const DICOMdata& header, const FrameTable& frames, int32_t frame,
-                         const RandomAccessFile& file, FramePixels& pixels, MessageSink& messages)
+                         const RandomAccessFile& file, FramePixels& pixels, MessageSink& messages,
+                         const ReaderSwitches& switches)
 {
     const DICOMdata& h = header;
     if (h.ElscintCompressed) {
@@ -158,7 +159,7 @@ DecodedFrame DecodeFrame(const DICOMdata& header, const FrameTable& frames, int3
         rgb.resize(3 * count);
         bool ok;
         if (h.LossyJpeg) {
-            ok = DecodeJpegFrameRgb(file, rgb, f.Position, f.Size, messages);
+            ok = DecodeJpegFrameRgb(file, rgb, f.Position, f.Size, messages, switches.KeepPictureOnJpegSize);
         } else if (jpeg2000) {
             ok = DecodeImagingFrame(file, rgb, f.Position, f.Size, messages);
         } else if (h.LosslessJpeg) {

@@ -50,6 +50,8 @@ bool IsStoredYbr422(const DICOMdata& header);
 // CompressedStart and CompressedSize; a size of 0 means "to the end of the file". A frame beyond a table that
 // is not empty has no data and fails. Samples stored big-endian are swapped into the machine's order; nothing
 // else is changed (no rescale, no sign change, no colour conversion). On failure a message has been shown and
-// `ok` is false; the buffer may hold part of the frame.
+// `ok` is false; the buffer may hold part of the frame. With switches.KeepPictureOnJpegSize a colour lossy JPEG
+// frame of another size than the header's fails silently and leaves the colour buffer untouched.
 DecodedFrame DecodeFrame(const DICOMdata& header, const FrameTable& frames, int32_t frame,
-                         const RandomAccessFile& file, FramePixels& pixels, MessageSink& messages);
+                         const RandomAccessFile& file, FramePixels& pixels, MessageSink& messages,
+                         const ReaderSwitches& switches = {});

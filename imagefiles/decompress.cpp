@@ -200,16 +200,18 @@ inline uint16_t genesisSample(ByteStream& in, uint16_t value)
 
 // `channels` 3: R, G, B per pixel; 1: grey (the red samples of a colour JPEG).
 bool decodeJpegFrame(const RandomAccessFile& file, std::span<uint8_t> out, int channels, int64_t position,
-                     int64_t size, MessageSink& messages)
+                     int64_t size, MessageSink& messages, bool quietOtherSize = false)
 {
     std::vector<uint8_t> fragment = file.readRange(position, size);
     JpegBitmap bitmap;
     std::string error;
-    if (!DecodeJpegToBitmap(bitmap, fragment, channels == 3 ? 3 : 0, 0, out.size() / static_cast<size_t>(channels),
-                            error)) {
+    const size_t expected = out.size() / static_cast<size_t>(channels);
+    if (!DecodeJpegToBitmap(bitmap, fragment, channels == 3 ? 3 : 0, 0, quietOtherSize ? 0 : expected, error)) {
         messages.information("JPEG decoding error: " + error + ".");
         return false;
     }
+    if (static_cast<size_t>(bitmap.width) * static_cast<size_t>(bitmap.height) != expected)
+        return false; // only a quiet decode gets here
     if (bitmap.channels == channels) {
         std::copy(bitmap.pixels.begin(), bitmap.pixels.end(), out.begin());
     } else {
@@ -448,9 +450,9 @@ bool DecodeGenesisPixels(const RandomAccessFile& file, std::span<uint16_t> buffe
 }
 
 bool DecodeJpegFrameRgb(const RandomAccessFile& file, std::span<uint8_t> rgb, int64_t position, int64_t size,
-                        MessageSink& messages)
+                        MessageSink& messages, bool quietOtherSize)
 {
-    return decodeJpegFrame(file, rgb, 3, position, size, messages);
+    return decodeJpegFrame(file, rgb, 3, position, size, messages, quietOtherSize);
 }
 
 bool DecodeJpegFrameGray(const RandomAccessFile& file, std::span<uint8_t> gray, int64_t position, int64_t size,

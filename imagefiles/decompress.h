@@ -45,9 +45,10 @@ bool DecodeGenesisPixels(const RandomAccessFile& file, std::span<uint16_t> buffe
                          int32_t columns, int32_t rows, int64_t tablePosition, MessageSink& messages);
 
 // Lossy JPEG through libjpeg (8-bit data): a colour frame of rgb.size() / 3 pixels (a grey JPEG is spread over
-// R, G and B), or a grey frame of gray.size() pixels (a colour JPEG gives its red samples).
+// R, G and B), or a grey frame of gray.size() pixels (a colour JPEG gives its red samples). With
+// `quietOtherSize` a colour JPEG of another size gives false without a message, the buffer untouched.
 bool DecodeJpegFrameRgb(const RandomAccessFile& file, std::span<uint8_t> rgb, int64_t position, int64_t size,
-                        MessageSink& messages);
+                        MessageSink& messages, bool quietOtherSize = false);
 bool DecodeJpegFrameGray(const RandomAccessFile& file, std::span<uint8_t> gray, int64_t position, int64_t size,
                          MessageSink& messages);
 // Lossy JPEG into 16-bit words, `samples` (1 grey, 3 R G B) per pixel: 12-bit data (the extended process)

@@ -70,7 +70,13 @@ struct DICOMdata {
     std::string ImageTime;          // (0008,0033)
     std::string PatientName;        // (0010,0010)
     std::string PatientID;          // (0010,0020)
+    std::string BirthDate;          // (0010,0030) Patient's Birth Date
+    std::string PatientSex;         // (0010,0040)
+    std::string PatientAge;         // (0010,1010)
+    std::string PatientWeight;      // (0010,1030), its decimal point kept
     std::string StudyDate;          // (0008,0020)
+    std::string StudyID;            // (0020,0010)
+    std::string Modality;           // (0008,0060)
     // Set by the host (the image window's DCMYBRflag); no reader writes it and reset keeps it. Makes a
     // YBR 4:2:2 photometric interpretation read as Photometric 2.
     bool YBRflag = false;

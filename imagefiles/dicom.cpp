@@ -121,7 +121,7 @@ private:
     void setLengthText();
     DecimalPair readDecimal();
     void readInteger(int32_t& field);
-    void readTextField(std::string& field, bool time);
+    void readTextField(std::string& field, bool time, bool decimal = false);
     int64_t readWordList(bool tags);
     void readPalette(std::vector<uint8_t>& table);
     void fragment();
@@ -411,14 +411,14 @@ void DicomWalk::readInteger(int32_t& field)
     m_textKind = true;
 }
 
-// A text value: disallowed bytes become spaces (":" within a time, a space at its end). The position goes
-// back to the value so that the tail shows the value in the header text.
-void DicomWalk::readTextField(std::string& field, bool time)
+// A text value: disallowed bytes become spaces (":" within a time, a space at its end); a decimal number keeps
+// its point. The position goes back to the value so that the tail shows the value in the header text.
+void DicomWalk::readTextField(std::string& field, bool time, bool decimal)
 {
     m_file.readInto(field, m_length);
     for (size_t i = 0; i < field.size(); ++i) {
         char& c = field[i];
-        if (!isPlainTextChar(c))
+        if (!isPlainTextChar(c) && !(decimal && c == '.'))
             c = time && i + 1 < field.size() ? ':' : ' ';
     }
     m_file.seek(m_valuePos);
@@ -576,12 +576,27 @@ DicomWalk::Outcome DicomWalk::dispatch()
     case 0x00080033:
         readTextField(d.ImageTime, true);
         break;
+    case 0x00080060:
+        readTextField(d.Modality, false);
+        break;
     case 0x00100010:
         d.PatientNamePos = m_valuePos;
         readTextField(d.PatientName, false);
         break;
     case 0x00100020:
         readTextField(d.PatientID, false);
+        break;
+    case 0x00100030:
+        readTextField(d.BirthDate, false);
+        break;
+    case 0x00100040:
+        readTextField(d.PatientSex, false);
+        break;
+    case 0x00101010:
+        readTextField(d.PatientAge, false);
+        break;
+    case 0x00101030:
+        readTextField(d.PatientWeight, false, true);
         break;
     case 0x00180050:
         d.ZMm = readDecimal().first;
@@ -610,6 +625,9 @@ DicomWalk::Outcome DicomWalk::dispatch()
         m_mosaicMatrix = RoundToInt32(std::max(ds.first, ds.second));
         break;
     }
+    case 0x00200010:
+        readTextField(d.StudyID, false);
+        break;
     case 0x00200011:
         readInteger(d.SeriesNumber);
         break;

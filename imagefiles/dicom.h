@@ -42,9 +42,21 @@ struct PaletteTables {
     }
 };
 
+// What the two programs' builds of the readers and decoders do differently; KX_Viewer keeps the defaults.
+// The readers and DecodeFrame read them, and nothing resets them.
+struct ReaderSwitches {
+    // An Interfile key read as a number whose value does not convert says so ("Unable to convert the string
+    // ... to a number") and reads as 1; otherwise it reads as 1 silently.
+    bool ReportInterfileNumbers = false;
+    // A colour lossy JPEG frame whose decoded size is not the header's is passed over silently, the picture
+    // kept as it was; otherwise it is refused with a message.
+    bool KeepPictureOnJpegSize = false;
+};
+
 struct ReaderTables {
     FrameTable Frames;
     PaletteTables Palettes;
+    ReaderSwitches Switches;
 };
 
 // ResetDicomData of define_types, and the palette tables dropped. The frame table is left alone: the

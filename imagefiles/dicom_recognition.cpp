@@ -152,7 +152,7 @@ Recognition Recogniser::otherFormats()
     if (holds(0, "ncaa"))
         return handOff([&] { ReadVffHeader(m_data, m_headerOk, m_imageOk, m_text, m_fileName, m_messages); });
     if (spellsNearStart("INTERFILE", [](char c) { return std::string_view("EFILNRTefilnrt").find(c) != std::string_view::npos; }))
-        return handOff([&] { ReadInterfileHeader(m_data, m_headerOk, m_imageOk, m_text, m_fileName, m_messages); });
+        return handOff([&] { ReadInterfileHeader(m_data, m_headerOk, m_imageOk, m_text, m_fileName, m_messages, m_tables.Switches); });
     if (spellsNearStart("DATADESC", [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }))
         return handOff([&] { ReadParRecHeader(m_data, m_headerOk, m_imageOk, m_text, m_fileName, m_messages); });
     return Recognition::NotRecognised;

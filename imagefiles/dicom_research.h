@@ -24,7 +24,7 @@ void ReadEcatHeader(DICOMdata& Data, bool BuildHeaderText, bool AllowSliceTable,
 // on disk) where the format keeps them apart: Interfile's "name of data file", AFNI's .BRIK beside the .HEAD,
 // the .REC beside the .PAR.
 void ReadInterfileHeader(DICOMdata& Data, bool& HeaderOk, bool& ImageOk, std::string& HeaderText, std::string& FileName,
-                         MessageSink& messages);
+                         MessageSink& messages, const ReaderSwitches& switches = {});
 // Only for a file whose extension is ".HEAD".
 void ReadAfniHeader(DICOMdata& Data, bool& HeaderOk, bool& ImageOk, std::string& HeaderText, std::string& FileName,
                     MessageSink& messages);

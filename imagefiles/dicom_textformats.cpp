@@ -106,7 +106,7 @@ void checkData(DICOMdata& Data, bool HeaderOk, bool& ImageOk, const std::string&
 } // namespace
 
 void ReadInterfileHeader(DICOMdata& Data, bool& HeaderOk, bool& ImageOk, std::string& HeaderText, std::string& FileName,
-                         MessageSink& messages)
+                         MessageSink& messages, const ReaderSwitches& switches)
 {
     ReaderRun run(Data, HeaderOk, ImageOk, HeaderText, messages);
     if (!run.open(FileName, false))
@@ -127,9 +127,16 @@ void ReadInterfileHeader(DICOMdata& Data, bool& HeaderOk, bool& ImageOk, std::st
             continue;
         }
         const std::string_view raw = upTo(k.Value, ';');
-        double number = 1;
-        if (!TryParseDouble(NumberChars(raw), number))
-            number = 1;
+        // The value of a key read as a number: its number characters up to a ';'; 1 when they do not convert.
+        const auto readNumber = [&] {
+            const std::string chars = NumberChars(raw);
+            double number = 1;
+            if (TryParseDouble(chars, number))
+                return number;
+            if (switches.ReportInterfileNumbers)
+                messages.information("Unable to convert the string " + chars + " to a number");
+            return 1.0;
+        };
         const std::string text = UpperCase(TrimBlanks(raw));
         // Values such as "unsigned integer" compare without their spaces.
         std::string compact;
@@ -138,15 +145,15 @@ void ReadInterfileHeader(DICOMdata& Data, bool& HeaderOk, bool& ImageOk, std::st
                 compact += c;
         const std::string& key = k.Key;
         if (key == "DATASTARTINGBLOCK")
-            Data.ImageStart = RoundToInt64(number * 2048);
+            Data.ImageStart = RoundToInt64(readNumber() * 2048);
         else if (key == "DATAOFFSETINBYTES")
-            Data.ImageStart = RoundToInt64(number);
+            Data.ImageStart = RoundToInt64(readNumber());
         else if (key == "MATRIXSIZE[1]" || key == "MATRIXSIZE[X]")
-            Data.XDim = RoundToInt32(number);
+            Data.XDim = RoundToInt32(readNumber());
         else if (key == "MATRIXSIZE[2]" || key == "MATRIXSIZE[Y]")
-            Data.YDim = RoundToInt32(number);
+            Data.YDim = RoundToInt32(readNumber());
         else if (key == "MATRIXSIZE[3]" || key == "MATRIXSIZE[Z]" || key == "NUMBEROFSLICES" || key == "TOTALNUMBEROFIMAGES")
-            Data.ZDim = RoundToInt32(number);
+            Data.ZDim = RoundToInt32(readNumber());
         else if (key == "IMAGEDATABYTEORDER") {
             if (compact == "LITTLEENDIAN")
                 Data.LittleEndian = 1;
@@ -163,13 +170,13 @@ void ReadInterfileHeader(DICOMdata& Data, bool& HeaderOk, bool& ImageOk, std::st
         } else if (key == "NAMEOFDATAFILE")
             FileName = interfileDataFile(folder, std::string(TrimBlanks(raw)));
         else if (key == "NUMBEROFBYTESPERPIXEL")
-            Data.BitsAllocated = RoundToInt32(number * 8);
+            Data.BitsAllocated = RoundToInt32(readNumber() * 8);
         else if (key == "SCALINGFACTOR(MM/PIXEL)[1]" || key == "SCALINGFACTOR(MM/PIXEL)[X]")
-            Data.XMm = number;
+            Data.XMm = readNumber();
         else if (key == "SCALINGFACTOR(MM/PIXEL)[2]" || key == "SCALINGFACTOR(MM/PIXEL)[Y]")
-            Data.YMm = number;
+            Data.YMm = readNumber();
         else if (key == "SCALINGFACTOR(MM/PIXEL)[3]" || key == "SCALINGFACTOR(MM/PIXEL)[Z]" || key == "SLICETHICKNESS")
-            Data.ZMm = number;
+            Data.ZMm = readNumber();
         else if (key == "ENDOFINTERFILE")
             break;
     }

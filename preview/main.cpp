@@ -1,17 +1,18 @@
-// KX_Preview: the disc viewer.
+// KX_Preview: the disc viewer. It takes an image file or a folder as its one argument.
 #include "imageview/qt/GuardedApplication.h"
+#include "imageview/qt/QtMessageSink.h"
+#include "preview/ui/uMainForm.h"
 
-#include <QMainWindow>
 #include <clocale>
 
 int main(int argc, char** argv)
 {
     GuardedApplication app(argc, argv); // what a command lets escape becomes a message
     std::setlocale(LC_NUMERIC, "C");
-    QApplication::setApplicationName("KX_Preview");
-    QMainWindow window;
-    window.setWindowTitle("KX_Preview");
-    window.resize(800, 600);
-    window.show();
+    QApplication::setApplicationName("Tavro Image Preview");
+    QtMessageSink messages;
+    app.setMessageSink(&messages);
+    TMainForm form(messages, QApplication::arguments().value(1));
+    form.show();
     return QApplication::exec();
 }

@@ -6,7 +6,7 @@
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "frame/ui/FileDialogs.h"
-#include "frame/ui/WaitCursor.h"
+#include "imageview/qt/WaitCursor.h"
 #include "platform/MessageSink.h"
 
 #include <QCloseEvent>

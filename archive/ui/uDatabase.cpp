@@ -9,7 +9,7 @@
 #include "frame/core/uMessages.h"
 #include "frame/ui/FileDialogs.h"
 #include "frame/ui/LangText.h"
-#include "frame/ui/WaitCursor.h"
+#include "imageview/qt/WaitCursor.h"
 #include "imageview/ui/ToolWindowActivity.h"
 #include "imageview/ui/uPreview.h"
 #include "platform/MessageSink.h"

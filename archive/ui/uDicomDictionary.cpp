@@ -3,7 +3,7 @@
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "frame/ui/LangText.h"
-#include "frame/ui/WaitCursor.h"
+#include "imageview/qt/WaitCursor.h"
 #include "imageview/ui/ToolWindowActivity.h"
 #include "platform/MessageSink.h"
 

@@ -3,7 +3,7 @@
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "frame/core/uMessages.h"
-#include "frame/ui/MAIN_icons.h"
+#include "imageview/qt/DrawnIcon.h"
 #include "imageview/ui/ToolWindowActivity.h"
 #include "imageview/ui/uPreview.h"
 #include "platform/MessageSink.h"

@@ -7,7 +7,7 @@
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "frame/core/uMessages.h"
-#include "frame/ui/WaitCursor.h"
+#include "imageview/qt/WaitCursor.h"
 #include "platform/MessageSink.h"
 
 #include <QCheckBox>

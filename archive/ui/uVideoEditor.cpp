@@ -4,7 +4,7 @@
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "frame/ui/FileDialogs.h"
-#include "frame/ui/WaitCursor.h"
+#include "imageview/qt/WaitCursor.h"
 #include "imageview/engine/PictureFile.h"
 #include "imageview/ui/ToolWindowActivity.h"
 #include "platform/AviWriter.h"

@@ -17,15 +17,8 @@ y, x = np.mgrid[0:2048, 0:2048]
 r = np.hypot(x - 1024, y - 1024)
 frame = np.where(r < 900, 1000 + 300 * np.sin(x / 37.0) * np.cos(y / 41.0), 0) + np.where((r > 500) & (r < 540), 1500, 0)
 write('window.dcm', np.rint(frame[None]).astype(np.uint16), 12, 'CT')
-
-rng = np.random.default_rng(3)
-y, x = np.mgrid[0:512, 0:512]
-frames = [np.clip(128 + 90 * np.sin(x / (9.0 + k / 7)) * np.cos(y / 13.0) + rng.normal(0, 6, (512, 512)), 0, 255)
-          for k in range(96)]
-write('frames.dcm', np.rint(np.array(frames)).astype(np.uint8), 8, 'OT')
 PYEOF
-  dcmcjpeg +eb frames.dcm jpeg96.dcm
-  rm frames.dcm
+  make_jpeg96
 }
 make_inputs make_frames
 

@@ -9,7 +9,7 @@
 #include "frame/ui/MAIN_OpenWindowList.h"
 #include "frame/ui/QtGuiDispatcher.h"
 #include "frame/ui/PrintReport.h"
-#include "frame/ui/QtMessageSink.h"
+#include "imageview/qt/QtMessageSink.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -8,10 +8,10 @@
 #include "frame/core/uFunctions.h"
 #include "frame/ui/MAIN.h"
 #include "frame/ui/MAIN_OpenWindowList.h"
-#include "frame/ui/MAIN_icons.h"
+#include "imageview/qt/DrawnIcon.h"
 #include "frame/ui/MAIN_rules.h"
-#include "frame/ui/WaitCursor.h"
 #include "imageview/qt/GuardedApplication.h"
+#include "imageview/qt/WaitCursor.h"
 #include "imageview/ui/uDicomImage.h"
 #include "imageview/ui/uPreview.h"
 
@@ -35,7 +35,7 @@ struct TMainForm::ActionRow {
     const char* help;  // the manual's page that describes the command (its section is the command's name)
     bool checkable;
     void (TMainForm::*handler)();
-    const char* picture; // MAIN_icons
+    const char* picture; // DrawnIcon
 };
 
 // clang-format off

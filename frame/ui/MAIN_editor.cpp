@@ -5,7 +5,7 @@
 #include "frame/core/uFunctions.h"
 #include "frame/ui/MAIN.h"
 #include "frame/ui/MAIN_OpenWindowList.h"
-#include "frame/ui/WaitCursor.h"
+#include "imageview/qt/WaitCursor.h"
 #include "imageview/ui/uDicomImage.h"
 #include "platform/MessageSink.h"
 

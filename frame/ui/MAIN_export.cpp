@@ -10,7 +10,7 @@
 #include "frame/core/uFunctions.h"
 #include "frame/ui/FileDialogs.h"
 #include "frame/ui/MAIN.h"
-#include "frame/ui/WaitCursor.h"
+#include "imageview/qt/WaitCursor.h"
 #include "imageview/ui/uDicomImage.h"
 #include "platform/MessageSink.h"
 

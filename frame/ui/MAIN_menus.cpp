@@ -4,7 +4,7 @@
 #include "frame/core/uFunctions.h"
 #include "frame/ui/MAIN.h"
 #include "frame/ui/MAIN_OpenWindowList.h"
-#include "frame/ui/MAIN_icons.h"
+#include "imageview/qt/DrawnIcon.h"
 #include "imageview/ui/uDicomImage.h"
 
 #include <QAction>

@@ -6,7 +6,7 @@
 #include "frame/ui/FileDialogs.h"
 #include "frame/ui/MAIN.h"
 #include "frame/ui/PrintReport.h"
-#include "frame/ui/WaitCursor.h"
+#include "imageview/qt/WaitCursor.h"
 #include "imageview/ui/ImageWindowRules.h"
 #include "imageview/ui/uDicomImage.h"
 #include "imageview/ui/uPreview.h"

@@ -3,7 +3,7 @@
 #include "frame/core/SystemValues.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
-#include "frame/ui/QtMessageSink.h"
+#include "imageview/qt/QtMessageSink.h"
 
 #include <QGridLayout>
 #include <QGuiApplication>

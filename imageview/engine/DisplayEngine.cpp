@@ -83,6 +83,7 @@ bool DisplayEngine::LoadData(const std::string& fileName, bool ForceAnalyze, boo
     }
     ReleaseDICOMmemory();
     RescaleClear();
+    m_readerTables.Switches = m_host.readerSwitches();
     FileFolder = FolderOf(fileName);
     DCMslice = 1;
     HeaderOK = false;
@@ -480,7 +481,7 @@ bool DisplayEngine::decodeSlice(int b, Branch branch)
     }
     if (!sizeCheck(*header, *file, frame))
         return false;
-    const DecodedFrame decoded = DecodeFrame(*header, *frames, frame, *file, m_scratch, m_messages);
+    const DecodedFrame decoded = DecodeFrame(*header, *frames, frame, *file, m_scratch, m_messages, m_readerTables.Switches);
     if (!decoded.ok)
         return false;
     const size_t n = static_cast<size_t>(Header.XDim) * static_cast<size_t>(Header.YDim);

@@ -51,6 +51,8 @@ public:
     virtual bool keepsImagingCopy() const { return false; }
     // Whether uncompressed-size checks also cover JPEG 2000 data outside fragments (the basket's check).
     virtual bool checksUnfragmentedJpeg2000() const { return false; }
+    // How the readers and decoders behave for this host (KX_Preview's build differs from KX_Viewer's).
+    virtual ReaderSwitches readerSwitches() const { return {}; }
     // Files joined into a series (KX_Preview): their number (0 without a series) and frame b (1-based).
     virtual int seriesCount() const { return 0; }
     virtual SeriesFrame seriesFrame(int b) const { return {}; }

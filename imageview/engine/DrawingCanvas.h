@@ -1,6 +1,6 @@
 #pragma once
 // Where the drawing objects draw: the image window's drawing layer, an off-screen bitmap, or a test that
-// records the calls. The Qt layer implements it over a QPainter (imageview/ui/QPainterCanvas.h).
+// records the calls. The Qt layer implements it over a QPainter (imageview/qt/QPainterCanvas.h).
 #include <cstdint>
 #include <string>
 #include <string_view>

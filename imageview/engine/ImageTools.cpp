@@ -200,3 +200,104 @@ SimpsonDiscs ComputeSimpson(PixelPoint first, PixelPoint second, const TiFreehan
     discs.Volume = std::numbers::pi * squares * (axisLength / kSimpsonDiscs);
     return discs;
 }
+
+// ---- Measurement properties -------------------------------------------------------------------------------
+
+double ToolArea(const ToolObjects& o)
+{
+    switch (o.tool) {
+    case itPolygon: return o.polygon.GetArea();
+    case itFreehand: return o.freehand.GetArea();
+    default: return 0;
+    }
+}
+
+namespace {
+
+const TiPoint* curvePoint(const ToolObjects& o, CurvePick pick)
+{
+    auto pickOf = [pick](const auto& curve) -> const TiPoint* {
+        switch (pick) {
+        case CurvePick::MinY: return curve.MinYPoint();
+        case CurvePick::MaxY: return curve.MaxYPoint();
+        case CurvePick::MinX: return curve.MinXPoint();
+        case CurvePick::MaxX: return curve.MaxXPoint();
+        case CurvePick::First: return curve.FirstPoint();
+        case CurvePick::Last: return curve.LastPoint();
+        }
+        return nullptr;
+    };
+    switch (o.tool) {
+    case itPolygon: return pickOf(o.polygon);
+    case itFreehand: return pickOf(o.freehand);
+    default: return nullptr;
+    }
+}
+
+} // namespace
+
+int32_t CurveCoordinate(const ToolObjects& o, CurvePick pick, bool y)
+{
+    const TiPoint* point = curvePoint(o, pick);
+    return point ? (y ? point->GetY() : point->GetX()) : 0;
+}
+
+double CurveEndCoordinate(const ToolObjects& o, CurvePick pick, bool y)
+{
+    if (o.tool != itPolygon && o.tool != itFreehand)
+        return 0;
+    const TiPoint* point = curvePoint(o, pick);
+    return point ? (y ? point->GetY() : point->GetX()) : -1;
+}
+
+int32_t LineEndCoordinate(const TiLine& line, int end, bool y)
+{
+    if (line.GetPointCount() <= end)
+        return -1;
+    if (end == 0)
+        return y ? line.GetY1() : line.GetX1();
+    return y ? line.GetY2() : line.GetX2();
+}
+
+// ---- Drags ------------------------------------------------------------------------------------------------
+
+ContrastAngleCentre BeginContrastDrag(DisplayEngine& e)
+{
+    const ContrastAngleCentre start = e.IsGrey16()
+                                          ? ContrastStart16(e.DCMwinCenter, e.DCMwinWidth, e.SliceMin, e.SliceMax)
+                                          : ContrastStart8(e.DCMwinCenter, e.DCMwinWidth);
+    e.ContrastAngle = start.Angle;
+    e.ContrastCentre = start.Centre;
+    return start;
+}
+
+void MoveContrastDrag(DisplayEngine& e, const ContrastAngleCentre& start, int32_t dx, int32_t dy)
+{
+    if (e.IsGrey16()) {
+        const WindowCentreWidth w = ContrastMove16(start, dx, dy, e.SliceMin, e.SliceMax);
+        e.Scale16to8bit(w.Centre, w.Width);
+    } else {
+        const ContrastAngleCentre c = ContrastMove8(start, dx, dy);
+        e.ContrastAngle = c.Angle;
+        e.ContrastCentre = c.Centre;
+        e.UpdatePalette(true, 0);
+    }
+}
+
+Segment DragLineEnd(int32_t tool, PictureRect& live, int32_t x, int32_t y, int32_t pinnedX, int32_t pinnedY)
+{
+    switch (tool) {
+    case itLineVer: // the length is the vertical part alone
+        live.Left = pinnedX > 0 ? pinnedX : x;
+        live.Top = y;
+        return {live.Left, live.Bottom, live.Left, live.Top};
+    case itLineHor: // the length is the horizontal part alone
+        live.Left = x;
+        live.Top = pinnedY > 0 ? pinnedY : y;
+        return {live.Right, live.Top, live.Left, live.Top};
+    default:
+        live.Left = x;
+        live.Top = y;
+        return {live.Right, live.Bottom, live.Left, live.Top};
+    }
+}

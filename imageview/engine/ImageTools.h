@@ -4,8 +4,11 @@
 // the numbers of the status bar, the window of a contrast drag, and the Simpson volume with its discs.
 //
 // A zoom percent below 1 counts as 1, so that no position divides by zero.
+#include "imageview/engine/DisplayEngine.h"
 #include "imageview/engine/Picture.h"
 #include "imageview/engine/iFreehand.h"
+#include "imageview/engine/iLine.h"
+#include "imageview/engine/iPolygon.h"
 #include "imageview/engine/uDrawingObject.h"
 
 #include <array>
@@ -32,6 +35,24 @@ std::shared_ptr<Object> EmptyLike(const Object& object)
     empty->Clear();
     return empty;
 }
+
+// The measurement properties a host reads off its tools' objects: the polygon with tool 6, the freehand curve
+// with tool 7, and the two-point line; in the objects' stored coordinates.
+struct ToolObjects {
+    int32_t tool = 0;
+    const TiPolygon& polygon;
+    const TiFreehand& freehand;
+    const TiLine& line;
+};
+enum class CurvePick { MinY, MaxY, MinX, MaxX, First, Last };
+// The signed area of the curve of the tool; 0 for other tools.
+double ToolArea(const ToolObjects& objects);
+// X (or Y) of the curve's topmost, bottommost, leftmost or rightmost point: 0 for other tools and while the curve
+// has no point. Of its first or last point: -1 while it has no point, 0 for other tools.
+int32_t CurveCoordinate(const ToolObjects& objects, CurvePick pick, bool y);
+double CurveEndCoordinate(const ToolObjects& objects, CurvePick pick, bool y);
+// X (or Y) of end point `end` (0 or 1) of the line; -1 for an end point it does not have yet.
+int32_t LineEndCoordinate(const TiLine& line, int end, bool y);
 
 // A measured segment: its horizontal and vertical extents and its length, in the units of the pixel size.
 struct SegmentLength {
@@ -70,6 +91,20 @@ struct WindowCentreWidth {
 };
 WindowCentreWidth ContrastMove16(const ContrastAngleCentre& start, int32_t dx, int32_t dy, int32_t sliceMin,
                                  int32_t sliceMax);
+
+// A contrast drag on an engine's image: where it starts (the engine's angle form set from the window shown),
+// and each move by (dx, dy) from there, applied to the engine and shown.
+ContrastAngleCentre BeginContrastDrag(DisplayEngine& engine);
+void MoveContrastDrag(DisplayEngine& engine, const ContrastAngleCentre& start, int32_t dx, int32_t dy);
+
+// The distance (5), vertical (8) and horizontal (9) line tools while dragged. The live rectangle keeps the start
+// point in Right and Bottom; the pointer's end goes to Left and Top, a vertical line standing at x = pinnedX and
+// a horizontal one at y = pinnedY when those are above 0. The segment to measure is the whole line, its vertical
+// part or its horizontal part.
+struct Segment {
+    int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+};
+Segment DragLineEnd(int32_t tool, PictureRect& live, int32_t x, int32_t y, int32_t pinnedX, int32_t pinnedY);
 
 // The Simpson volume (method of discs): the long axis cut into kSimpsonDiscs discs across a closed contour.
 inline constexpr int kSimpsonDiscs = 20;

@@ -6,8 +6,8 @@
 #include "imageview/ui/CustomRuler.h"
 #include "imageview/ui/ImageWindowRules.h"
 #include "imageview/ui/PanelStatusBar.h"
-#include "imageview/ui/PictureImage.h"
-#include "imageview/ui/QPainterCanvas.h"
+#include "imageview/qt/PictureImage.h"
+#include "imageview/qt/QPainterCanvas.h"
 #include "platform/Numbers.h"
 
 #include <QCloseEvent>

@@ -36,7 +36,7 @@
 #include "imageview/engine/uCalibration.h"
 #include "imageview/engine/uDrawingObject.h"
 #include "imageview/engine/uFiltersObject.h"
-#include "imageview/ui/ImageControl.h"
+#include "imageview/qt/ImageControl.h"
 
 #include <QImage>
 #include <QPointer>
@@ -416,11 +416,8 @@ private:
     bool onAnnotation(QPoint p) const;
     // A status text of the length, angle or area measured now.
     void showMeasuredText(int panel, const char* label, double value);
-    // The current polygon's (tool 6) or freehand curve's (tool 7) point of a kind; none for other tools.
-    enum class CurvePick { MinY, MaxY, MinX, MaxX, First, Last };
-    const TiPoint* curvePoint(CurvePick pick) const;
-    int curveCoordinate(CurvePick pick, int32_t (TiPoint::*get)() const) const;
-    double curveEndCoordinate(CurvePick pick, int32_t (TiPoint::*get)() const) const;
+    // The tool and its current objects, as the measurement properties read them.
+    ToolObjects toolObjects() const;
 
     // Draws a tool's current object on the layer.
     template <class Object>

@@ -4,7 +4,7 @@
 #include "frame/core/uFunctions.h"
 #include "imageview/engine/ImageTools.h"
 #include "imageview/ui/CustomRuler.h"
-#include "imageview/ui/ImageControl.h"
+#include "imageview/qt/ImageControl.h"
 #include "imageview/ui/PanelStatusBar.h"
 #include "imageview/ui/uDicomImage.h"
 

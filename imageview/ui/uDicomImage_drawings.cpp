@@ -1,7 +1,8 @@
 // The image window's drawings: the transparent drawing layer over the picture, the drawing records of all
 // frames (made, drawn, highlighted, deleted and cleared) with the drawing chronology kept in step, and the
 // imaging copy of the image operations.
-#include "imageview/ui/QPainterCanvas.h"
+#include "imageview/qt/QPainterCanvas.h"
+#include "imageview/qt/ToolShapes.h"
 #include "imageview/ui/uDicomImage.h"
 #include "imageview/ui/uDrawingChronology.h"
 
@@ -9,66 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-
-namespace {
-
-constexpr ColorValue kTickColor = 0x00FFFF; // yellow
-constexpr ColorValue kAxisColor = 0x808080; // grey
-constexpr double kMaskCornerRadius = 4.5;   // the rounded mask's corners are 9 x 9 ellipses
-
-// The shape of a line kind or of the mask in control pixels:
-//   5 the distance line from (Right, Bottom) to (Left, Top) in the pen's colour;
-//   8 the vertical line at Left from Bottom to Top, 9 the horizontal line at Top from Right to Left, each in
-//     `pen` with yellow ticks across both ends;
-//   11, 12 the M-mode axes, dotted grey from (Left, Bottom) to (Right, Top);
-//   13 the mask, filled in `mask`: an ellipse (shape 1), a rectangle (2) or a rounded rectangle (3).
-// The pen is back in `pen`, solid, and the brush clear afterwards.
-void drawShape(QPainter& painter, int kind, const PictureRect& r, ColorValue pen, ColorValue mask, int shape)
-{
-    QPainterCanvas canvas(painter);
-    auto line = [&canvas](int x1, int y1, int x2, int y2, ColorValue colour) {
-        canvas.setPenColor(colour);
-        canvas.moveTo(x1, y1);
-        canvas.lineTo(x2, y2);
-    };
-    switch (kind) {
-    case itLine:
-        line(r.Right, r.Bottom, r.Left, r.Top, pen);
-        break;
-    case itLineVer:
-        line(r.Left, r.Bottom, r.Left, r.Top, pen);
-        line(r.Left - 2, r.Bottom, r.Left + 3, r.Bottom, kTickColor);
-        line(r.Left - 2, r.Top, r.Left + 3, r.Top, kTickColor);
-        break;
-    case itLineHor:
-        line(r.Right, r.Top, r.Left, r.Top, pen);
-        line(r.Right, r.Top - 2, r.Right, r.Top + 3, kTickColor);
-        line(r.Left, r.Top - 2, r.Left, r.Top + 3, kTickColor);
-        break;
-    case itLineVerAxis:
-    case itLineHorAxis:
-        painter.setPen(QPen(ToQColor(kAxisColor), 1, Qt::DotLine));
-        painter.drawLine(r.Left, r.Bottom, r.Right, r.Top);
-        break;
-    case itShape: {
-        const QRect box(QPoint(std::min(r.Left, r.Right), std::min(r.Top, r.Bottom)),
-                        QPoint(std::max(r.Left, r.Right) - 1, std::max(r.Top, r.Bottom) - 1));
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(ToQColor(mask));
-        if (shape == 1)
-            painter.drawEllipse(box);
-        else if (shape == 3)
-            painter.drawRoundedRect(box, kMaskCornerRadius, kMaskCornerRadius);
-        else
-            painter.drawRect(box);
-        break;
-    }
-    }
-    painter.setPen(QPen(ToQColor(pen), 1, Qt::SolidLine));
-    painter.setBrush(Qt::NoBrush);
-}
-
-} // namespace
 
 // ---- The drawing layer ----------------------------------------------------------------------------------
 
@@ -120,7 +61,7 @@ void TDicomImage::paintOnLayer(const std::function<void(QPainter&)>& paint)
 
 void TDicomImage::drawLive(QPainter& painter, int kind, const PictureRect& r) const
 {
-    drawShape(painter, kind, r, m_color, m_shapeColor, m_shapeType);
+    DrawToolShape(painter, kind, r, m_color, m_shapeColor, m_shapeType);
 }
 
 // The distance line keeps the colour it was drawn in; masks always show as rectangles (a record keeps no
@@ -136,7 +77,7 @@ void TDicomImage::drawRecord(QPainter& painter, const TDrawObject& record, bool 
     };
     if (const DrawRect* rect = record.KindRect()) {
         const ColorValue pen = record.Kind == itLine ? record.Color : m_color;
-        drawShape(painter, record.Kind, ImageRectToScreen(*rect, zoom), pen, m_shapeColor, 2);
+        DrawToolShape(painter, record.Kind, ImageRectToScreen(*rect, zoom), pen, m_shapeColor, 2);
         return;
     }
     switch (record.Kind) {

@@ -2,7 +2,7 @@
 // magnifier, pan and text), the status texts, and the measurements the tool windows read.
 #include "frame/core/uMessages.h"
 #include "imageview/ui/PanelStatusBar.h"
-#include "imageview/ui/QPainterCanvas.h"
+#include "imageview/qt/QPainterCanvas.h"
 #include "imageview/ui/uDicomImage.h"
 
 #include <QFontMetrics>
@@ -354,11 +354,7 @@ void TDicomImage::contrastMouseDown(QPoint p)
     if (!m_engine.IsMedicalImage)
         return;
     PanStart = {-1, -1};
-    m_contrastFrom = m_engine.IsGrey16()
-                         ? ContrastStart16(DCMwinCenter(), DCMwinWidth(), m_engine.SliceMin, m_engine.SliceMax)
-                         : ContrastStart8(DCMwinCenter(), DCMwinWidth());
-    m_engine.ContrastAngle = m_contrastFrom.Angle;
-    m_engine.ContrastCentre = m_contrastFrom.Centre;
+    m_contrastFrom = BeginContrastDrag(m_engine);
     m_contrastStart = p;
     DragActive = true;
 }
@@ -461,29 +457,15 @@ void TDicomImage::drawingMouseMove(Qt::MouseButtons held, QPoint p)
         }
         break;
     case itLine:
+    case itLineVer:
+    case itLineHor: {
         restoreLayer();
-        live.Left = p.x();
-        live.Top = p.y();
-        measureSegment(live.Right, live.Bottom, live.Left, live.Top);
-        drawLiveKind(itLine, live);
+        const Segment s = DragLineEnd(DCMtool(), live, p.x(), p.y(), m_yAxis, m_xAxis);
+        measureSegment(s.x1, s.y1, s.x2, s.y2);
+        drawLiveKind(DCMtool(), live);
         showMeasuredText(5, "L: ", DCMlineMM());
         break;
-    case itLineVer: // the length is the vertical part alone
-        restoreLayer();
-        live.Left = m_yAxis > 0 ? m_yAxis : p.x();
-        live.Top = p.y();
-        measureSegment(live.Left, live.Bottom, live.Left, live.Top);
-        drawLiveKind(itLineVer, live);
-        showMeasuredText(5, "L: ", DCMlineMM());
-        break;
-    case itLineHor: // the length is the horizontal part alone
-        restoreLayer();
-        live.Left = p.x();
-        live.Top = m_xAxis > 0 ? m_xAxis : p.y();
-        measureSegment(live.Right, live.Top, live.Left, live.Top);
-        drawLiveKind(itLineHor, live);
-        showMeasuredText(5, "L: ", DCMlineMM());
-        break;
+    }
     case itLineVerAxis:
     case itLineHorAxis:
         restoreLayer();
@@ -531,18 +513,7 @@ void TDicomImage::dragMouseMove(QPoint p)
         if (m_engine.CleanPicture)
             m_engine.ShowMagnifier(p.x(), p.y());
     } else if (DCMtool() == itContrast) {
-        const int dx = p.x() - m_contrastStart.x();
-        const int dy = p.y() - m_contrastStart.y();
-        if (m_engine.IsGrey16()) {
-            const WindowCentreWidth w =
-                ContrastMove16(m_contrastFrom, dx, dy, m_engine.SliceMin, m_engine.SliceMax);
-            m_engine.Scale16to8bit(w.Centre, w.Width);
-        } else {
-            const ContrastAngleCentre c = ContrastMove8(m_contrastFrom, dx, dy);
-            m_engine.ContrastAngle = c.Angle;
-            m_engine.ContrastCentre = c.Centre;
-            m_engine.UpdatePalette(true, 0);
-        }
+        MoveContrastDrag(m_engine, m_contrastFrom, p.x() - m_contrastStart.x(), p.y() - m_contrastStart.y());
         showWindowValues();
     }
 }
@@ -626,61 +597,24 @@ void TDicomImage::keyPressEvent(QKeyEvent* event)
 
 // ---- Measurements the tool windows read ----------------------------------------------------------------
 
-double TDicomImage::DCMarea() const
+ToolObjects TDicomImage::toolObjects() const
 {
-    switch (DCMtool()) {
-    case itPolygon: return CurrentPolygon->GetArea();
-    case itFreehand: return CurrentFreehand->GetArea();
-    default: return 0;
-    }
+    return {DCMtool(), *CurrentPolygon, *CurrentFreehand, *CurrentLine};
 }
 
-const TiPoint* TDicomImage::curvePoint(CurvePick pick) const
-{
-    auto pickOf = [pick](const auto& curve) -> const TiPoint* {
-        switch (pick) {
-        case CurvePick::MinY: return curve.MinYPoint();
-        case CurvePick::MaxY: return curve.MaxYPoint();
-        case CurvePick::MinX: return curve.MinXPoint();
-        case CurvePick::MaxX: return curve.MaxXPoint();
-        case CurvePick::First: return curve.FirstPoint();
-        case CurvePick::Last: return curve.LastPoint();
-        }
-        return nullptr;
-    };
-    switch (DCMtool()) {
-    case itPolygon: return pickOf(*CurrentPolygon);
-    case itFreehand: return pickOf(*CurrentFreehand);
-    default: return nullptr;
-    }
-}
-
-int TDicomImage::curveCoordinate(CurvePick pick, int32_t (TiPoint::*get)() const) const
-{
-    const TiPoint* point = curvePoint(pick);
-    return point ? (point->*get)() : 0;
-}
-
-double TDicomImage::curveEndCoordinate(CurvePick pick, int32_t (TiPoint::*get)() const) const
-{
-    if (DCMtool() != itPolygon && DCMtool() != itFreehand)
-        return 0;
-    const TiPoint* point = curvePoint(pick);
-    return point ? (point->*get)() : -1;
-}
-
-int TDicomImage::DCMxMin() const { return curveCoordinate(CurvePick::MinY, &TiPoint::GetX); }
-int TDicomImage::DCMyMin() const { return curveCoordinate(CurvePick::MinY, &TiPoint::GetY); }
-int TDicomImage::DCMxMax() const { return curveCoordinate(CurvePick::MaxY, &TiPoint::GetX); }
-int TDicomImage::DCMyMax() const { return curveCoordinate(CurvePick::MaxY, &TiPoint::GetY); }
-int TDicomImage::DCMxMostLeft() const { return curveCoordinate(CurvePick::MinX, &TiPoint::GetX); }
-int TDicomImage::DCMyMostLeft() const { return curveCoordinate(CurvePick::MinX, &TiPoint::GetY); }
-int TDicomImage::DCMxMostRight() const { return curveCoordinate(CurvePick::MaxX, &TiPoint::GetX); }
-int TDicomImage::DCMyMostRight() const { return curveCoordinate(CurvePick::MaxX, &TiPoint::GetY); }
-double TDicomImage::DCMxFirstPoint() const { return curveEndCoordinate(CurvePick::First, &TiPoint::GetX); }
-double TDicomImage::DCMyFirstPoint() const { return curveEndCoordinate(CurvePick::First, &TiPoint::GetY); }
-double TDicomImage::DCMxLastPoint() const { return curveEndCoordinate(CurvePick::Last, &TiPoint::GetX); }
-double TDicomImage::DCMyLastPoint() const { return curveEndCoordinate(CurvePick::Last, &TiPoint::GetY); }
+double TDicomImage::DCMarea() const { return ToolArea(toolObjects()); }
+int TDicomImage::DCMxMin() const { return CurveCoordinate(toolObjects(), CurvePick::MinY, false); }
+int TDicomImage::DCMyMin() const { return CurveCoordinate(toolObjects(), CurvePick::MinY, true); }
+int TDicomImage::DCMxMax() const { return CurveCoordinate(toolObjects(), CurvePick::MaxY, false); }
+int TDicomImage::DCMyMax() const { return CurveCoordinate(toolObjects(), CurvePick::MaxY, true); }
+int TDicomImage::DCMxMostLeft() const { return CurveCoordinate(toolObjects(), CurvePick::MinX, false); }
+int TDicomImage::DCMyMostLeft() const { return CurveCoordinate(toolObjects(), CurvePick::MinX, true); }
+int TDicomImage::DCMxMostRight() const { return CurveCoordinate(toolObjects(), CurvePick::MaxX, false); }
+int TDicomImage::DCMyMostRight() const { return CurveCoordinate(toolObjects(), CurvePick::MaxX, true); }
+double TDicomImage::DCMxFirstPoint() const { return CurveEndCoordinate(toolObjects(), CurvePick::First, false); }
+double TDicomImage::DCMyFirstPoint() const { return CurveEndCoordinate(toolObjects(), CurvePick::First, true); }
+double TDicomImage::DCMxLastPoint() const { return CurveEndCoordinate(toolObjects(), CurvePick::Last, false); }
+double TDicomImage::DCMyLastPoint() const { return CurveEndCoordinate(toolObjects(), CurvePick::Last, true); }
 
 int TDicomImage::DCMxBetween() const
 {
@@ -692,25 +626,10 @@ int TDicomImage::DCMyBetween() const
     return CurrentFreehand->MidY();
 }
 
-int TDicomImage::DCMline2x1() const
-{
-    return CurrentLine->GetPointCount() > 0 ? CurrentLine->GetX1() : -1;
-}
-
-int TDicomImage::DCMline2y1() const
-{
-    return CurrentLine->GetPointCount() > 0 ? CurrentLine->GetY1() : -1;
-}
-
-int TDicomImage::DCMline2x2() const
-{
-    return CurrentLine->GetPointCount() > 1 ? CurrentLine->GetX2() : -1;
-}
-
-int TDicomImage::DCMline2y2() const
-{
-    return CurrentLine->GetPointCount() > 1 ? CurrentLine->GetY2() : -1;
-}
+int TDicomImage::DCMline2x1() const { return LineEndCoordinate(*CurrentLine, 0, false); }
+int TDicomImage::DCMline2y1() const { return LineEndCoordinate(*CurrentLine, 0, true); }
+int TDicomImage::DCMline2x2() const { return LineEndCoordinate(*CurrentLine, 1, false); }
+int TDicomImage::DCMline2y2() const { return LineEndCoordinate(*CurrentLine, 1, true); }
 
 int TDicomImage::DCMxMoreDistant(int x, int y) const
 {

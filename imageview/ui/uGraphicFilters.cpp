@@ -2,7 +2,7 @@
 
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
-#include "frame/ui/WaitCursor.h"
+#include "imageview/qt/WaitCursor.h"
 #include "imageview/ui/NewestFirstGrid.h"
 #include "imageview/ui/ToolWindowActivity.h"
 #include "imageview/ui/uDicomImage.h"

@@ -4,7 +4,7 @@
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "imageview/ui/CustomRuler.h"
-#include "imageview/ui/ImageControl.h"
+#include "imageview/qt/ImageControl.h"
 #include "imageview/ui/uDicomImage.h"
 #include "tests/common/GuiTestSupport.h"
 #include "tests/mainwindow/MainWindowTestSupport.h"

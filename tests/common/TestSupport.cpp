@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -98,6 +99,24 @@ std::vector<std::string> RecordingMessageSink::texts() const
     for (const auto& m : messages)
         t.push_back(m.text);
     return t;
+}
+
+std::vector<std::pair<std::string, std::string>> nameValueLines(const std::string& out)
+{
+    std::vector<std::pair<std::string, std::string>> lines;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);)
+        if (const size_t eq = line.find('='); eq != std::string::npos)
+            lines.emplace_back(line.substr(0, eq), line.substr(eq + 1));
+    return lines;
+}
+
+std::map<std::string, std::string> nameValues(const std::string& out)
+{
+    std::map<std::string, std::string> values;
+    for (auto& [name, value] : nameValueLines(out))
+        values[name] = value;
+    return values;
 }
 
 CommandResult run(const std::vector<std::string>& argv)

@@ -4,7 +4,9 @@
 #include "platform/MessageSink.h"
 
 #include <initializer_list>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kxtest {
@@ -76,6 +78,10 @@ struct CommandResult {
     std::string out;   // standard output
     std::string err;   // standard error
 };
+// The "Name=value" lines a probe prints, in order, and as a map (a name printed twice keeps its last value).
+std::vector<std::pair<std::string, std::string>> nameValueLines(const std::string& out);
+std::map<std::string, std::string> nameValues(const std::string& out);
+
 // Runs a program (found like every outside program: the program folder, then PATH) with its arguments and
 // waits for it; stdin is /dev/null.
 CommandResult run(const std::vector<std::string>& argv);

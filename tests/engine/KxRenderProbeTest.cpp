@@ -6,21 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <sstream>
 
-namespace {
-
-std::map<std::string, std::string> fields(const std::string& out)
-{
-    std::map<std::string, std::string> f;
-    std::istringstream lines(out);
-    for (std::string line; std::getline(lines, line);)
-        if (const size_t eq = line.find('='); eq != std::string::npos)
-            f[line.substr(0, eq)] = line.substr(eq + 1);
-    return f;
-}
-
-} // namespace
 
 TEST(KxRender, InfoAndPictureAreTheEngines)
 {
@@ -33,7 +19,7 @@ TEST(KxRender, InfoAndPictureAreTheEngines)
     ASSERT_TRUE(e.engine.LoadData(enginetest::file("ct.dcm"), false, false, false));
     e.engine.DCMwinCenter = 40;
     e.engine.SetWinWidth(400);
-    auto f = fields(r.out);
+    auto f = kxtest::nameValues(r.out);
     EXPECT_EQ(f["Rows"], "128");
     EXPECT_EQ(f["Cols"], "128");
     EXPECT_EQ(f["Slices"], "1");

@@ -4,7 +4,7 @@
 #include "archive/core/uLocalDB.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
-#include "imageview/ui/ImageControl.h"
+#include "imageview/qt/ImageControl.h"
 #include "imageview/ui/uDicomImage.h"
 #include "imageview/ui/uGraphicFilters.h"
 #include "tests/mainwindow/MainWindowTestSupport.h"

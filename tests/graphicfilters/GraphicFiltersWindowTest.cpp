@@ -1,7 +1,7 @@
 // The image-operation window on real image windows (5 grey frames, 2 RGB frames): operations applied and
 // recorded per frame, the list, its copy, paste, delete and empty, the sliders, the histograms, and replays.
 #include "frame/core/uFunctions.h"
-#include "imageview/ui/ImageControl.h"
+#include "imageview/qt/ImageControl.h"
 #include "imageview/ui/uGraphicFilters.h"
 #include "tests/imagewindow/ImageWindowTestSupport.h"
 

@@ -5,7 +5,7 @@
 #include "frame/core/LogFile.h"
 #include "frame/core/uFunctions.h"
 #include "frame/ui/MAIN.h"
-#include "imageview/ui/ImageControl.h"
+#include "imageview/qt/ImageControl.h"
 #include "imageview/ui/uDrawingChronology.h"
 #include "tests/imagewindow/ImageWindowTestSupport.h"
 

@@ -2,7 +2,7 @@
 // edges, arc pixels and text where the objects put them.
 #include "imageview/engine/iAnnotation.h"
 #include "imageview/engine/iPolygon.h"
-#include "imageview/ui/QPainterCanvas.h"
+#include "imageview/qt/QPainterCanvas.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,7 +1,7 @@
 // A real image window on real files: sizes, frames, the player, the wheel, limits of its properties, the
 // track bars, the clipboard and what it shows.
 #include "imageview/engine/DisplayEngine.h"
-#include "imageview/ui/ImageControl.h"
+#include "imageview/qt/ImageControl.h"
 #include "tests/imagewindow/ImageWindowTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "frame/ui/MAIN.h"
-#include "imageview/ui/ImageControl.h"
+#include "imageview/qt/ImageControl.h"
 #include "imageview/ui/uDicomImage.h"
 #include "platform/IniFile.h"
 #include "tests/common/TestSupport.h"

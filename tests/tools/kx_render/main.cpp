@@ -5,9 +5,10 @@
 // labels as Label=x,y,text. Messages go to standard error as "MESSAGE: text". Exit status 1 when no picture
 // was made, 2 for a wrong command line.
 #include "imageview/engine/DisplayEngine.h"
-#include "imageview/ui/PictureImage.h"
+#include "imageview/qt/PictureImage.h"
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
+#include "tests/tools/ProbeArgs.h"
 
 #include <cstdio>
 #include <optional>
@@ -27,15 +28,6 @@ int usage()
     std::fprintf(stderr, "usage: kx_render FILE [OUT.png] [--frame N] [--window C,W] [--zoom P] [--smooth 0|1] "
                          "[--scheme S] [--info]\n");
     return 2;
-}
-
-bool parseInt(const char* text, int& value)
-{
-    int32_t v = 0;
-    if (!TryParseInt32(text, v))
-        return false;
-    value = v;
-    return true;
 }
 
 } // namespace
@@ -60,11 +52,8 @@ int main(int argc, char** argv)
             (a == "--frame" ? frame : a == "--zoom" ? zoom : a == "--smooth" ? smooth : scheme) = n;
             ++i;
         } else if (a == "--window" && value) {
-            const std::string v = value;
-            const size_t comma = v.find(',');
             double c = 0, w = 0;
-            if (comma == std::string::npos || !TryParseDouble(v.substr(0, comma), c) ||
-                !TryParseDouble(v.substr(comma + 1), w))
+            if (!parseWindowArg(value, c, w))
                 return usage();
             window = {c, w};
             ++i;

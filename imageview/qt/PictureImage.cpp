@@ -1,4 +1,4 @@
-#include "imageview/ui/PictureImage.h"
+#include "imageview/qt/PictureImage.h"
 
 QImage ToQImage(const Picture& p)
 {

@@ -1,4 +1,4 @@
-#include "frame/ui/QtMessageSink.h"
+#include "imageview/qt/QtMessageSink.h"
 
 #include <QApplication>
 #include <QMessageBox>

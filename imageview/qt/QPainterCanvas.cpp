@@ -1,4 +1,4 @@
-#include "imageview/ui/QPainterCanvas.h"
+#include "imageview/qt/QPainterCanvas.h"
 
 #include <QApplication>
 #include <QFontMetrics>

@@ -1,5 +1,5 @@
 #pragma once
-// How the cores' messages reach the user in KX_Viewer: a message box with plain text; questions offer
+// How the cores' messages reach the user in both programs: a message box with plain text; questions offer
 // OK and Cancel. A message from a worker thread is shown on the GUI thread while the worker waits.
 #include "platform/MessageSink.h"
 

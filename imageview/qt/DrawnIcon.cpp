@@ -1,4 +1,4 @@
-#include "frame/ui/MAIN_icons.h"
+#include "imageview/qt/DrawnIcon.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,4 +1,4 @@
-#include "imageview/ui/ImageControl.h"
+#include "imageview/qt/ImageControl.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,0 +1,516 @@
+#include "preview/ui/kaDicom.h"
+
+#include "imagefiles/HeaderFields.h"
+#include "imageview/engine/iFreehand.h"
+#include "imageview/engine/iLine.h"
+#include "imageview/engine/iPolygon.h"
+#include "imageview/qt/PictureImage.h"
+#include "imageview/qt/QPainterCanvas.h"
+#include "preview/core/ControlRules.h"
+#include "preview/core/ToolGeometry.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <clocale>
+#include <filesystem>
+#include <limits>
+
+namespace {
+
+constexpr ColorValue kWhite = 0xFFFFFF;
+constexpr ColorValue kYellow = 0x00FFFF;
+
+QString nameWithoutFolder(const std::string& path)
+{
+    return QString::fromStdString(std::filesystem::path(path).filename().string());
+}
+
+// "MS Sans Serif" where the system has it, else the system's own font, at `points`; drawn without smoothing so
+// that a block drawn again in another colour covers the one before exactly.
+QFont blockFont(int points)
+{
+    static const bool hasFace = QFontDatabase::hasFamily(QStringLiteral("MS Sans Serif"));
+    QFont font = hasFace ? QFont(QStringLiteral("MS Sans Serif")) : QApplication::font();
+    font.setPointSize(points);
+    font.setStyleStrategy(QFont::NoAntialias);
+    return font;
+}
+
+// Holds a widget's painting for as long as it lives, and lets it paint again as it was before.
+class UpdatesHeld {
+public:
+    explicit UpdatesHeld(QWidget* widget) : m_widget(widget), m_was(widget->updatesEnabled())
+    {
+        m_widget->setUpdatesEnabled(false);
+    }
+    ~UpdatesHeld() { m_widget->setUpdatesEnabled(m_was); }
+    UpdatesHeld(const UpdatesHeld&) = delete;
+    UpdatesHeld& operator=(const UpdatesHeld&) = delete;
+
+private:
+    QWidget* m_widget;
+    bool m_was;
+};
+
+} // namespace
+
+TkaDicom::TkaDicom(MessageSink& messages, QWidget* parent)
+    : QWidget(parent), m_messages(messages), m_engine(*this, messages)
+{
+    std::setlocale(LC_NUMERIC, "C");
+    setObjectName("kaDicom");
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    ScrollBox = new QScrollArea(this);
+    ScrollBox->setObjectName("ScrollBox");
+    ScrollBox->setFrameShape(QFrame::NoFrame);
+    ScrollBox->setWidgetResizable(false);
+    layout->addWidget(ScrollBox);
+    Image = new ImageControl(m_relay, nullptr);
+    Image->setObjectName("Image");
+    ScrollBox->setWidget(Image);
+    setFocusPolicy(Qt::ClickFocus);
+
+    m_engine.DCMtool = 1;
+    m_engine.DCMlineMM = 0;
+    m_engine.DCMloadMultipleFiles = false;
+    m_engine.DCMuseRecommendedContrast = true;
+    m_engine.DCMbestFitZoom = false;
+    m_engine.DCMcolorScheme = 1;
+    m_engine.DCMoverlayOn = true;
+    m_engine.DCMoverlayColor = 0;
+    m_engine.DCMsmoothOn = true;
+    m_engine.NotLoaded = false;
+    m_engine.DCMzoomPct = 100;
+    m_engine.ColorScheme();
+    m_polygon = std::make_unique<TiPolygon>();
+    m_freehand = MakePreviewFreehand();
+    m_line = std::make_unique<TiLine>();
+    resize(100, 100);
+}
+
+TkaDicom::~TkaDicom()
+{
+    m_engine.UnloadImages();
+    m_engine.ReleaseDICOMmemory();
+}
+
+// ---- The engine's host ----------------------------------------------------------------------------------
+
+PictureSize TkaDicom::clientSize() const
+{
+    const QSize client = ScrollBox->viewport()->size();
+    return {client.width(), client.height()};
+}
+
+void TkaDicom::pictureChanged(const Picture& picture, PictureSize control)
+{
+    QImage image = ToQImage(picture);
+    const QSize size(control.width, control.height);
+    if (!image.isNull() && m_engine.DCMoverlayOn)
+        drawBlock(image, size);
+    Image->setPicture(std::move(image));
+    Image->resize(size);
+    // The tools start again from the picture as rebuilt (another window, zoom or frame), except from the
+    // magnifier's, which its release takes away again.
+    if (m_layerBackup && !(m_dragActive && m_engine.DCMtool == 3))
+        m_layerBackup = Image->picture();
+}
+
+void TkaDicom::setCaption(const std::string& fileName)
+{
+    m_caption = nameWithoutFolder(fileName);
+    setWindowTitle(m_caption);
+}
+
+void TkaDicom::imageAccepted()
+{
+    m_accepted = true;
+    m_series.clear();
+    const DICOMdata& h = m_engine.Header;
+    if (m_engine.DCMloadMultipleFiles && h.SamplesPerPixel < 2 && m_engine.Palettes.Red.empty() &&
+        m_engine.FrameCount < 2 && h.ZDim < 2)
+        LoadFiles();
+}
+
+SeriesFrame TkaDicom::seriesFrame(int b) const
+{
+    if (b < 1 || b > static_cast<int>(m_series.SeriesFiles.size()) || b > static_cast<int>(m_series.SeriesRecords.size()))
+        return {};
+    const SeriesRecord& r = m_series.SeriesRecords[static_cast<size_t>(b - 1)];
+    return {m_engine.FileFolder + m_series.SeriesFiles[static_cast<size_t>(b - 1)], r.ImageStart, r.WindowWidth};
+}
+
+ReaderSwitches TkaDicom::readerSwitches() const
+{
+    return {.ReportInterfileNumbers = true, .KeepPictureOnJpegSize = true};
+}
+
+void TkaDicom::prepareTools()
+{
+    const DICOMdata& h = m_engine.Header;
+    m_polygon = std::make_unique<TiPolygon>();
+    m_polygon->SetLineColor(kWhite);
+    m_polygon->SetSpotColor(kWhite);
+    m_polygon->SetActiveColor(kYellow);
+    m_polygon->SetSx(h.XMm);
+    m_polygon->SetSy(h.YMm);
+    m_freehand = MakePreviewFreehand();
+    m_freehand->SetLineColor(kWhite);
+    m_freehand->SetSx(h.XMm);
+    m_freehand->SetSy(h.YMm);
+    m_line = std::make_unique<TiLine>();
+    m_line->SetLineColor(kWhite);
+    m_line->SetSpotColor(kWhite);
+    m_line->SetActiveColor(kYellow);
+    m_polygonDamage = {};
+    m_loadMmWid = h.XMm;
+    m_loadMmHt = h.YMm;
+    m_engine.MagnifierRect = {};
+    m_engine.LiveRect = {};
+    m_sights = false;
+    m_shapeColor = 0;
+    m_shapeType = 2;
+    m_maskRect = {};
+    m_simpson = {};
+}
+
+void TkaDicom::frozen(const std::function<void()>& rebuild)
+{
+    const UpdatesHeld held(this);
+    rebuild();
+}
+
+// ---- The block -------------------------------------------------------------------------------------------
+
+std::vector<BlockLine> TkaDicom::blockLines(int pictureWidth, QSize control) const
+{
+    const int points = BlockFontSize(pictureWidth, m_engine.DCMmosaicCols);
+    const QFontMetrics metrics(blockFont(points));
+    return BlockLines(m_engine.Header, OverlayPosition, control.width(), control.height(), points,
+                      [&metrics](std::string_view text) {
+                          return metrics.horizontalAdvance(
+                              QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+                      });
+}
+
+std::vector<BlockLine> TkaDicom::CurrentBlockLines() const
+{
+    return blockLines(Image->picture().width(), Image->size());
+}
+
+void TkaDicom::drawBlock(QImage& image, QSize control) const
+{
+    const int points = BlockFontSize(image.width(), m_engine.DCMmosaicCols);
+    const QFont font = blockFont(points);
+    const QFontMetrics metrics(font);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(ToQColor(m_engine.DCMoverlayColor));
+    auto write = [&](int x, int y, const std::string& text) {
+        painter.drawText(QPoint(x, y + metrics.ascent()), QString::fromStdString(text));
+    };
+    const int total = BlockFrameTotal(m_engine.Header.ZDim, m_series.SeriesCandidates);
+    for (const OverlayText& label : m_engine.MosaicLabels(total))
+        write(label.x, label.y, label.text);
+    for (const BlockLine& line : blockLines(image.width(), control))
+        write(line.x, line.y, line.text);
+}
+
+void TkaDicom::OverlayData()
+{
+    QImage& image = Image->picture();
+    if (image.isNull())
+        return;
+    drawBlock(image, Image->size());
+    Image->update();
+}
+
+const QImage& TkaDicom::ShownPicture() const
+{
+    return Image->picture();
+}
+
+// ---- Properties -----------------------------------------------------------------------------------------
+
+QString TkaDicom::DCMfilename() const
+{
+    return QString::fromStdString(m_engine.FileName);
+}
+
+void TkaDicom::setDCMfilename(const QString& name)
+{
+    LoadData(name.toStdString(), false, false, false);
+}
+
+bool TkaDicom::OpenDicom(const QString& fileName)
+{
+    return LoadData(fileName.toStdString(), false, false, false);
+}
+
+bool TkaDicom::LoadData(const std::string& fileName, bool ForceAnalyze, bool ForceEcat, bool HeaderAlreadyRead)
+{
+    bool found = false;
+    m_accepted = false;
+    frozen([&] { found = m_engine.LoadData(fileName, ForceAnalyze, ForceEcat, HeaderAlreadyRead); });
+    // A file that was read but not accepted as a medical image (a picture, a failure) has no series.
+    if (found && !m_accepted)
+        m_series.clear();
+    followBackup(found);
+    return found;
+}
+
+void TkaDicom::setDCMslice(int slice)
+{
+    if (!m_engine.HeaderOK || slice < 1 || slice > m_engine.ImageSlices())
+        return;
+    frozen([&] { m_engine.DisplayImage(false, slice, m_engine.DCMwinWidth, m_engine.DCMwinCenter); });
+    m_engine.KeepCleanCopies(false);
+    followBackup(true);
+}
+
+void TkaDicom::setDCMwinWidth(double width)
+{
+    frozen([&] { m_engine.SetWinWidth(width); });
+}
+
+void TkaDicom::setDCMwinCenter(double centre)
+{
+    frozen([&] { m_engine.SetWinCenter(centre); });
+}
+
+void TkaDicom::setDCMuseRecommendedContrast(bool on)
+{
+    m_engine.DCMuseRecommendedContrast = on;
+    const int shown = m_engine.DCMslice;
+    m_engine.DCMslice = 0;
+    frozen([&] { m_engine.DisplayImage(false, shown, -1, 0); });
+}
+
+void TkaDicom::setDCMcolorScheme(int scheme)
+{
+    m_engine.DCMcolorScheme = scheme;
+    m_engine.ColorScheme();
+    RedrawSlice();
+}
+
+void TkaDicom::setDCMzoomPct(int percent)
+{
+    frozen([&] { m_engine.SetZoomPct(percent); });
+}
+
+void TkaDicom::setDCMbestFitZoom(bool on)
+{
+    frozen([&] { m_engine.SetBestFitZoom(on); });
+}
+
+void TkaDicom::setDCMsmoothOn(bool on)
+{
+    frozen([&] { m_engine.SetSmoothOn(on); });
+}
+
+int TkaDicom::DCMhorzScrollPosition() const
+{
+    return ScrollBox->horizontalScrollBar()->value();
+}
+
+int TkaDicom::DCMvertScrollPosition() const
+{
+    return ScrollBox->verticalScrollBar()->value();
+}
+
+void TkaDicom::setDCMmosaicCols(int cols)
+{
+    m_engine.DCMmosaicCols = cols;
+    RedrawSlice();
+}
+
+bool TkaDicom::DCMcopyImage2Clipboard()
+{
+    QApplication::clipboard()->setImage(Image->picture());
+    return true;
+}
+
+bool TkaDicom::DCMcopyHeader2Clipboard()
+{
+    if (m_engine.HeaderText.empty())
+        return false;
+    QApplication::clipboard()->setText(QString::fromStdString(m_engine.HeaderText));
+    return true;
+}
+
+void TkaDicom::setDCMtool(int tool)
+{
+    if (tool != m_engine.DCMtool) {
+        m_engine.MagnifierRect = {};
+        m_engine.LiveRect = {};
+    }
+    m_engine.DCMtool = tool;
+    switch (tool) {
+    case 6:
+        m_polygon->Clear();
+        break;
+    case 7:
+        m_freehand->Clear();
+        break;
+    case 10:
+        m_line->Clear();
+        break;
+    default:
+        break;
+    }
+}
+
+void TkaDicom::setDCMshapeColor(ColorValue colour)
+{
+    if (colour >= 0)
+        m_shapeColor = colour;
+}
+
+void TkaDicom::setDCMshapeType(int shape)
+{
+    if (shape >= 1 && shape <= 3)
+        m_shapeType = shape;
+}
+
+// ---- The series -----------------------------------------------------------------------------------------
+
+void TkaDicom::LoadFileList()
+{
+    ::LoadFileList(m_series, m_engine.Header, m_engine.FileFolder);
+}
+
+void TkaDicom::LoadFiles()
+{
+    ::LoadFiles(m_series, m_engine.Header, m_engine.FileFolder,
+                std::filesystem::path(m_engine.FileName).filename().string());
+}
+
+// ---- Frames and views -----------------------------------------------------------------------------------
+
+void TkaDicom::NextFrame()
+{
+    m_engine.DCMmosaicRows = m_engine.DCMmosaicCols = 1;
+    m_engine.DCMmosaicFirstSlice = m_engine.DCMmosaicLastSlice = 1;
+    const int next = NextFrameOf(m_engine.DCMslice, m_engine.ImageSlices());
+    m_engine.DCMslice = 0;
+    frozen([&] { m_engine.DisplayImage(false, next, m_engine.DCMwinWidth, m_engine.DCMwinCenter); });
+}
+
+void TkaDicom::PreviousFrame()
+{
+    m_engine.DCMmosaicRows = m_engine.DCMmosaicCols = 1;
+    m_engine.DCMmosaicFirstSlice = m_engine.DCMmosaicLastSlice = 1;
+    const int previous = PreviousFrameOf(m_engine.DCMslice, m_engine.ImageSlices());
+    m_engine.DCMslice = 0;
+    frozen([&] { m_engine.DisplayImage(false, previous, m_engine.DCMwinWidth, m_engine.DCMwinCenter); });
+}
+
+void TkaDicom::MosaicShow()
+{
+    const MosaicLayout next = NextMosaicLayout({m_engine.DCMmosaicRows, m_engine.DCMmosaicCols}, m_random);
+    m_engine.DCMmosaicRows = next.rows;
+    m_engine.DCMmosaicCols = next.cols;
+    m_engine.DCMmosaicFirstSlice = 1;
+    m_engine.DCMmosaicLastSlice = std::numeric_limits<int32_t>::max();
+    RedrawSlice();
+}
+
+void TkaDicom::Color(int kind)
+{
+    setDCMcolorScheme(ColorSchemeOfKind(kind));
+}
+
+void TkaDicom::Zoom(int percent)
+{
+    frozen([&] { m_engine.Zoom(percent); });
+}
+
+void TkaDicom::Tool(int code)
+{
+    m_engine.DCMtool = ToolOfCode(code);
+}
+
+void TkaDicom::Smooth()
+{
+    setDCMsmoothOn(!m_engine.DCMsmoothOn);
+}
+
+void TkaDicom::RedrawSlice()
+{
+    frozen([&] { m_engine.Redisplay(); });
+}
+
+void TkaDicom::UnloadImages()
+{
+    m_series.clear();
+    frozen([&] { m_engine.UnloadImages(); });
+    followBackup(false);
+}
+
+void TkaDicom::FreeBackupBitmap()
+{
+    m_engine.FreeBackupBitmap();
+    followBackup(false);
+}
+
+void TkaDicom::ReleaseDICOMmemory()
+{
+    m_engine.ReleaseDICOMmemory();
+    followBackup(false);
+}
+
+// ---- The engine's routines ------------------------------------------------------------------------------
+
+void TkaDicom::DisplayImage(bool ResetContrast, int Slice, double Width, double Centre)
+{
+    frozen([&] { m_engine.DisplayImage(ResetContrast, Slice, Width, Centre); });
+}
+
+void TkaDicom::UpdatePalette(bool Refresh, int Width8)
+{
+    frozen([&] { m_engine.UpdatePalette(Refresh, Width8); });
+}
+
+void TkaDicom::RefreshZoom()
+{
+    frozen([&] { m_engine.RefreshZoom(); });
+}
+
+void TkaDicom::Scale16to8bit(double Centre, double Width)
+{
+    frozen([&] { m_engine.Scale16to8bit(Centre, Width); });
+}
+
+void TkaDicom::DICOMImageRefreshAndSize()
+{
+    frozen([&] { m_engine.DICOMImageRefreshAndSize(); });
+}
+
+void TkaDicom::ShowMagnifier(int x, int y)
+{
+    frozen([&] { m_engine.ShowMagnifier(x, y); });
+}
+
+// ---- The control's own events ---------------------------------------------------------------------------
+
+void TkaDicom::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && OnClick)
+        OnClick();
+}
+
+void TkaDicom::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && OnDblClick)
+        OnDblClick();
+}

@@ -1,0 +1,446 @@
+// KX_Preview's window driven through its buttons on real files, offscreen.
+#include "preview/ui/uMainForm.h"
+#include "tests/common/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QLabel>
+#include <QTimer>
+#include <QToolButton>
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+
+namespace fs = std::filesystem;
+using kxtest::fixture;
+
+namespace {
+
+std::string preview(const std::string& name)
+{
+    return fixture("preview/" + name);
+}
+
+// A message sink that can act while a message is shown, as a tick of the cine timer does behind a box.
+class ActingSink final : public MessageSink {
+public:
+    MessageAnswer show(MessageKind, std::string_view text, std::string_view = {}) override
+    {
+        texts.emplace_back(text);
+        if (whileShown)
+            whileShown();
+        return MessageAnswer::Ok;
+    }
+    std::vector<std::string> texts;
+    std::function<void()> whileShown;
+};
+
+class MainFormTest : public testing::Test {
+protected:
+    ActingSink messages;
+    std::unique_ptr<TMainForm> form;
+
+    TMainForm& start(const std::string& argument)
+    {
+        form = std::make_unique<TMainForm>(messages, QString::fromStdString(argument));
+        return *form;
+    }
+    TkaDicom& control() { return *form->kaDicom; }
+    std::string shownName() { return fs::path(control().DCMfilename().toStdString()).filename().string(); }
+    void openInDialog(const std::string& path)
+    {
+        form->ChooseImageFile = [path](const QString&) { return QString::fromStdString(path); };
+        form->btnOpenFileClick();
+    }
+};
+
+TEST_F(MainFormTest, AFolderOpensItsFirstImageInNameOrderQuietly)
+{
+    // disc: 0readme.txt, DICOMDIR, IMAGES/ (a folder), IMG001 (the CT), IMG002 (three frames).
+    start(preview("disc"));
+    EXPECT_TRUE(messages.texts.empty());
+    EXPECT_EQ(form->FilesList, (std::vector<std::string>{"0readme.txt", "DICOMDIR", "IMG001", "IMG002"}));
+    EXPECT_EQ(form->CurrentFileName, preview("disc") + "/IMG001");
+    EXPECT_TRUE(control().ImageLoaded());
+    EXPECT_EQ(shownName(), "IMG001");
+    // The load set the displays, the sliders and what Reset restores.
+    EXPECT_EQ(form->lblFrameNo->value(), 1);
+    EXPECT_EQ(form->lblFrameCount->value(), 1);
+    EXPECT_EQ(form->TrackBarWindowWidth->Position(), 400);
+    EXPECT_EQ(form->TrackBarWindowCenter->Position(), 40);
+    EXPECT_EQ(form->TrackBarWindowCenter->Min(), control().DCMsliceMinBright());
+    EXPECT_EQ(form->TrackBarWindowWidth->Max(), 2 * control().DCMsliceMaxBright());
+    EXPECT_EQ(form->OpenWindowWidth, 400);
+    EXPECT_EQ(form->OpenWindowCenter, 40);
+    EXPECT_EQ(form->windowTitle(), "Tavro Image Preview 1.2.1.0");
+
+    // Open next: the three frames, with their own displays and window.
+    form->btnOpenNextClick();
+    EXPECT_EQ(shownName(), "IMG002");
+    EXPECT_EQ(form->lblFrameCount->value(), 3);
+    EXPECT_EQ(form->OpenWindowWidth, control().DCMwinWidth());
+    form->TrackBarWindowWidth->setPosition(form->TrackBarWindowWidth->Min());
+    form->btnResetClick();
+    EXPECT_EQ(control().DCMwinWidth(), form->OpenWindowWidth);
+    EXPECT_TRUE(messages.texts.empty());
+}
+
+TEST_F(MainFormTest, NextAndPreviousStopAtTheEnds)
+{
+    struct Case {
+        const char* opened;
+        void (TMainForm::*step)();
+        const char* shown;
+    };
+    for (const Case& c : std::initializer_list<Case>{{"A5.dcm", &TMainForm::btnOpenNextClick, "A5.dcm"},
+                                                     {"A1.dcm", &TMainForm::btnOpenPreviousClick, "A1.dcm"},
+                                                     {"A1.dcm", &TMainForm::btnOpenNextClick, "A2.dcm"},
+                                                     {"A5.dcm", &TMainForm::btnOpenPreviousClick, "A4.dcm"}}) {
+        SCOPED_TRACE(c.opened);
+        start(preview("series5/") + c.opened);
+        ((*form).*c.step)();
+        EXPECT_EQ(shownName(), c.shown);
+        EXPECT_TRUE(control().ImageLoaded());
+    }
+    // Walking back from IMG001 passes over the DICOMDIR and the text file quietly, and stops at the start.
+    start(preview("disc"));
+    form->btnOpenPreviousClick();
+    EXPECT_EQ(form->CurrentFileName, preview("disc") + "/0readme.txt");
+    EXPECT_TRUE(messages.texts.empty());
+}
+
+TEST_F(MainFormTest, FramesAndCine)
+{
+    start(preview("frames3.dcm"));
+    ASSERT_EQ(form->lblFrameCount->value(), 3);
+    std::vector<int> shown;
+    for (int i = 0; i < 4; ++i) {
+        shown.push_back(form->lblFrameNo->value());
+        form->TimerTimer();
+    }
+    EXPECT_EQ(shown, (std::vector<int>{1, 2, 3, 1}));
+    struct Press {
+        void (TMainForm::*button)();
+        int frame;
+    };
+    for (const Press p : std::initializer_list<Press>{{&TMainForm::btnLastFrameClick, 3},
+                                                      {&TMainForm::btnNextFrameClick, 3},
+                                                      {&TMainForm::btnPreviousFrameClick, 2},
+                                                      {&TMainForm::btnFirstFrameClick, 1},
+                                                      {&TMainForm::btnPreviousFrameClick, 1}}) {
+        ((*form).*p.button)();
+        EXPECT_EQ(form->lblFrameNo->value(), p.frame);
+        EXPECT_EQ(control().DCMslice(), p.frame);
+    }
+    form->btnPlayClick();
+    EXPECT_TRUE(form->Timer->isActive());
+    EXPECT_EQ(form->Timer->interval(), 1);
+    form->btnPauseClick();
+    EXPECT_FALSE(form->Timer->isActive());
+
+    start(preview("texts.dcm")); // one frame
+    for (void (TMainForm::*b)() : {&TMainForm::btnNextFrameClick, &TMainForm::btnLastFrameClick,
+                                   &TMainForm::btnPreviousFrameClick, &TMainForm::TimerTimer, &TMainForm::TimerTimer}) {
+        ((*form).*b)();
+        EXPECT_EQ(form->lblFrameNo->value(), 1);
+    }
+}
+
+TEST_F(MainFormTest, ZoomStepsByTenBetweenTenAndFiveHundred)
+{
+    start(preview("texts.dcm"));
+    for (int i = 0; i < 39; ++i)
+        form->btnZoomInClick();
+    EXPECT_EQ(form->ZoomPercent, 490);
+    form->btnZoomInClick();
+    form->btnZoomInClick();
+    EXPECT_EQ(form->ZoomPercent, 500);
+    EXPECT_EQ(form->lblZoom->value(), 500);
+    EXPECT_EQ(control().DCMzoomPct(), 500);
+    form->btnZoomNoClick();
+    EXPECT_EQ(control().DCMzoomPct(), 100);
+    for (int i = 0; i < 8; ++i)
+        form->btnZoomOutClick();
+    EXPECT_EQ(form->ZoomPercent, 20);
+    form->btnZoomOutClick();
+    form->btnZoomOutClick();
+    EXPECT_EQ(form->ZoomPercent, 10);
+    EXPECT_EQ(control().DCMzoomPct(), 10);
+}
+
+TEST_F(MainFormTest, InformationAndItsCorner)
+{
+    start(preview("texts.dcm"));
+    const QImage plain = control().ShownPicture();
+    struct Step {
+        bool on;
+        ColorValue colour;
+        int tag;
+    };
+    for (const Step s : std::initializer_list<Step>{{true, 0xFFFFFF, 1}, {true, 0x00FFFF, 2}, {true, 0x000000, 3},
+                                                    {false, 0x000000, 0}}) {
+        form->btnOverlayClick();
+        EXPECT_EQ(control().DCMoverlayOn(), s.on);
+        EXPECT_EQ(control().DCMoverlayColor(), s.colour);
+        EXPECT_EQ(form->OverlayTag(), s.tag);
+        EXPECT_EQ(control().ShownPicture() == plain, !s.on) << s.tag;
+    }
+    for (int corner : {1, 2, 3, 0}) {
+        form->btnOverlayPosClick();
+        EXPECT_EQ(form->OverlayCorner, corner);
+        EXPECT_EQ(control().OverlayPosition, corner);
+        EXPECT_TRUE(control().DCMoverlayOn()); // shown, whatever Information said
+        EXPECT_EQ(form->OverlayTag(), 0);
+    }
+}
+
+TEST_F(MainFormTest, ResetBeforeAnyOpenGivesZeroAndZero)
+{
+    start("");
+    EXPECT_FALSE(control().ImageLoaded());
+    EXPECT_TRUE(form->FilesList.empty());
+    form->btnResetClick();
+    EXPECT_EQ(control().DCMwinWidth(), 0);
+    EXPECT_EQ(control().DCMwinCenter(), 0);
+    EXPECT_EQ(form->TrackBarWindowWidth->Position(), 0);
+    EXPECT_EQ(form->TrackBarWindowCenter->Position(), 0);
+    EXPECT_TRUE(messages.texts.empty());
+}
+
+TEST(TrackBarContract, RangesMoveThePositionSilentlyAndPositionsAlwaysTell)
+{
+    TrackBar bar;
+    int changes = 0;
+    QObject::connect(&bar, &TrackBar::changed, [&] { ++changes; });
+    EXPECT_EQ(bar.Min(), 0);
+    EXPECT_EQ(bar.Max(), 100);
+    EXPECT_EQ(bar.Position(), 0);
+    bar.setPosition(50);
+    EXPECT_EQ(changes, 1);
+    bar.setPosition(50); // the same position tells again
+    EXPECT_EQ(changes, 2);
+    bar.setMax(40); // the position follows silently
+    EXPECT_EQ(bar.Position(), 40);
+    bar.setMin(45);
+    EXPECT_EQ(bar.Position(), 45);
+    EXPECT_EQ(changes, 2);
+    bar.setMin(-100);
+    bar.setMax(100);
+    bar.setPosition(500); // clamped, and told
+    EXPECT_EQ(bar.Position(), 100);
+    EXPECT_EQ(changes, 3);
+    bar.setValue(10); // a user's move
+    EXPECT_EQ(changes, 4);
+}
+
+TEST_F(MainFormTest, OpeningAWindowOutsideTheFramesRangeKeepsIt)
+{
+    // The CT's recommended window 40 / 400; a window outside the frame's values widens the sliders.
+    start(preview("texts.dcm"));
+    EXPECT_EQ(control().DCMwinWidth(), 400);
+    form->TrackBarWindowWidth->setPosition(5000);
+    EXPECT_EQ(control().DCMwinWidth(), form->TrackBarWindowWidth->Max());
+    start(preview("series5/A1.dcm")); // values 100 .. 107, no recommended window: width 7 ... 214
+    EXPECT_EQ(form->TrackBarWindowWidth->Min(), 7);
+    EXPECT_EQ(form->TrackBarWindowWidth->Position(), 7);
+    EXPECT_EQ(control().DCMwinWidth(), 7);
+}
+
+TEST_F(MainFormTest, ATickWhileAMessageIsShownOrABoxIsOpenIsPassedOver)
+{
+    start(preview("frames3_cut.dcm")); // the third frame is cut short: showing it gives a message
+    ASSERT_TRUE(control().ImageLoaded());
+    int inner = -1;
+    messages.whileShown = [&] {
+        form->TimerTimer(); // the timer goes on behind the message box
+        inner = control().DCMslice();
+    };
+    form->TimerTimer();
+    form->TimerTimer();
+    ASSERT_EQ(messages.texts.size(), 1u);
+    EXPECT_EQ(inner, 3);
+    EXPECT_EQ(form->lblFrameNo->value(), 3);
+
+    messages.whileShown = nullptr;
+    QDialog box;
+    box.setModal(true);
+    box.show();
+    ASSERT_NE(QApplication::activeModalWidget(), nullptr);
+    form->TimerTimer();
+    EXPECT_EQ(control().DCMslice(), 3);
+    box.close();
+    form->TimerTimer();
+    EXPECT_EQ(control().DCMslice(), 1);
+}
+
+TEST_F(MainFormTest, TheFolderWalkTriesRegularFilesOnly)
+{
+    const kxtest::TempDir dir;
+    fs::create_symlink(dir.file("vanished"), dir.file("0gone"));   // an entry that is no file
+    fs::create_directory(dir.file("00folder"));
+    fs::copy_file(preview("series5/A2.dcm"), dir.file("b.dcm"));
+    start(dir.path());
+    EXPECT_TRUE(messages.texts.empty());
+    EXPECT_EQ(shownName(), "b.dcm");
+    EXPECT_EQ(form->FilesList, (std::vector<std::string>{"0gone", "b.dcm"}));
+    // Open previous passes over the same entry quietly.
+    form->btnOpenPreviousClick();
+    EXPECT_TRUE(messages.texts.empty());
+}
+
+TEST_F(MainFormTest, ABareFileNameGetsItsAbsoluteFolder)
+{
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(preview("series5"))));
+    start("A3.dcm");
+    QDir::setCurrent(before);
+    EXPECT_EQ(form->CurrentFolder, preview("series5"));
+    EXPECT_EQ(form->FilesList.size(), 5u);
+    form->btnOpenNextClick();
+    EXPECT_EQ(shownName(), "A4.dcm");
+}
+
+TEST_F(MainFormTest, OpenImageAndTheCommandLineAlwaysReportFailures)
+{
+    // After a folder walk the quiet-try flag is left set; a failing Open image still says so.
+    start(preview("disc"));
+    ASSERT_TRUE(control().DCMerrorRead());
+    openInDialog(preview("disc/0readme.txt"));
+    EXPECT_EQ(messages.texts, std::vector<std::string>{"Error reading image."});
+    EXPECT_EQ(form->CurrentFolder, preview("disc"));
+
+    messages.texts.clear();
+    start(preview("disc/DICOMDIR"));
+    EXPECT_EQ(messages.texts, std::vector<std::string>{"Error reading image."});
+    EXPECT_EQ(form->FilesList.size(), 4u);
+
+    // A missing file says so, leaves the window empty, and its folder is still listed.
+    messages.texts.clear();
+    const std::string missing = preview("disc") + "/IMG009";
+    start(missing);
+    EXPECT_EQ(messages.texts, std::vector<std::string>{"Unable to find the file: " + missing});
+    EXPECT_FALSE(control().ImageLoaded());
+    EXPECT_EQ(form->FilesList.size(), 4u);
+    form->btnOpenNextClick(); // not in the list: from the first entry on
+    EXPECT_EQ(shownName(), "IMG001");
+}
+
+TEST_F(MainFormTest, TheOpenDialogStartsInTheCurrentFolderThenInTheLastOne)
+{
+    start("");
+    std::vector<QString> starts;
+    form->ChooseImageFile = [&](const QString& folder) {
+        starts.push_back(folder);
+        return starts.size() == 1 ? QString::fromStdString(preview("series5/A2.dcm")) : QString();
+    };
+    form->btnOpenFileClick();
+    EXPECT_EQ(shownName(), "A2.dcm");
+    EXPECT_EQ(form->lblFrameCount->value(), 1);
+    form->btnOpenFileClick(); // cancelled: nothing changes
+    EXPECT_EQ(shownName(), "A2.dcm");
+    ASSERT_EQ(starts.size(), 2u);
+    EXPECT_EQ(starts[0], QDir::currentPath());
+    EXPECT_EQ(starts[1].toStdString(), preview("series5"));
+}
+
+TEST_F(MainFormTest, TheStripKeepsItsPlaceWhenTheWindowIsResized)
+{
+    start(preview("texts.dcm"));
+    EXPECT_EQ(form->size(), QSize(783, 607));
+    EXPECT_EQ(form->kaDicom->geometry(), QRect(0, 0, 783, 556));
+    EXPECT_EQ(form->PanelMain->geometry(), QRect(0, 556, 783, 51));
+    EXPECT_EQ(form->Panel->x(), 57);
+    form->resize(983, 707);
+    QApplication::processEvents();
+    form->FormResize();
+    EXPECT_EQ(form->kaDicom->geometry(), QRect(0, 0, 983, 656));
+    EXPECT_EQ(form->PanelMain->geometry(), QRect(0, 656, 983, 51));
+    EXPECT_EQ(form->Panel->x(), 157);
+}
+
+TEST_F(MainFormTest, EveryComponentHasItsPlaceAndTextAndEveryButtonItsHandler)
+{
+    start(preview("frames3.dcm"));
+    struct Place {
+        QWidget* widget;
+        QWidget* parent;
+        QPoint at;
+        QString text; // the hint, or a label's text
+    };
+    TMainForm& f = *form;
+    for (const Place& p : std::initializer_list<Place>{
+             {f.PanelToolBar, f.Panel, {0, 0}, {}},              {f.btnOpenFile, f.PanelToolBar, {1, 3}, "Open image"},
+             {f.btnOpenPrevious, f.PanelToolBar, {26, 3}, "Open previous image"},
+             {f.btnOpenNext, f.PanelToolBar, {51, 3}, "Open next image"},
+             {f.btnZoomIn, f.PanelToolBar, {80, 3}, "Zoom in (+)"}, {f.btnZoomNo, f.PanelToolBar, {106, 3}, "No zoom"},
+             {f.btnZoomOut, f.PanelToolBar, {132, 3}, "Zoom out (-)"},
+             {f.btnOverlay, f.PanelToolBar, {159, 3}, "Information"},
+             {f.btnOverlayPos, f.PanelToolBar, {184, 3}, "Information position"},
+             {f.JvLabel3, f.Panel, {83, 30}, "zoom"},           {f.lblZoom, f.Panel, {108, 28}, {}},
+             {f.JvLabel4, f.Panel, {141, 30}, "%"},             {f.PanelWindowWidth, f.Panel, {220, 3}, {}},
+             {f.TrackBarWindowWidth, f.PanelWindowWidth, {0, 0}, "Window Width"},
+             {f.PanelWindowCenter, f.Panel, {220, 26}, {}},
+             {f.TrackBarWindowCenter, f.PanelWindowCenter, {0, 0}, "Window Center"},
+             {f.PanelToolBar2, f.Panel, {475, 0}, {}},          {f.btnReset, f.PanelToolBar2, {4, 3}, "Reset"},
+             {f.btnFirstFrame, f.PanelToolBar2, {38, 3}, "First frame"},
+             {f.btnPreviousFrame, f.PanelToolBar2, {64, 3}, "Previous frame"},
+             {f.btnPause, f.PanelToolBar2, {90, 3}, "Video pause"}, {f.btnPlay, f.PanelToolBar2, {116, 3}, "Video play"},
+             {f.btnNextFrame, f.PanelToolBar2, {142, 3}, "Next frame"},
+             {f.btnLastFrame, f.PanelToolBar2, {168, 3}, "Last frame"},
+             {f.JvLabel1, f.Panel, {541, 30}, "frame"},         {f.lblFrameNo, f.Panel, {572, 28}, {}},
+             {f.JvLabel2, f.Panel, {605, 30}, "of"},            {f.lblFrameCount, f.Panel, {616, 28}, {}}}) {
+        SCOPED_TRACE(p.widget->objectName().toStdString());
+        EXPECT_EQ(p.widget->parentWidget(), p.parent);
+        EXPECT_EQ(p.widget->pos(), p.at);
+        if (auto* label = qobject_cast<QLabel*>(p.widget))
+            EXPECT_EQ(label->text(), p.text);
+        else if (!p.text.isEmpty())
+            EXPECT_EQ(p.widget->toolTip(), p.text);
+        if (auto* button = qobject_cast<QToolButton*>(p.widget))
+            EXPECT_EQ(button->size(), QSize(25, 25));
+    }
+    EXPECT_EQ(f.Panel->size(), QSize(839, 50));
+    EXPECT_EQ(f.TrackBarWindowWidth->size(), QSize(250, 24));
+    EXPECT_FALSE(f.Timer->isActive());
+
+    // Each button's press reaches its handler.
+    struct Press {
+        QToolButton* button;
+        std::function<bool()> done;
+    };
+    const std::string folder = fs::path(preview("frames3.dcm")).parent_path().string();
+    for (const Press& p : std::initializer_list<Press>{
+             {f.btnZoomIn, [&] { return f.ZoomPercent == 110 && control().DCMzoomPct() == 110; }},
+             {f.btnZoomOut, [&] { return f.ZoomPercent == 100; }},
+             {f.btnZoomOut, [&] { return f.lblZoom->value() == 90; }},
+             {f.btnZoomNo, [&] { return f.ZoomPercent == 100; }},
+             {f.btnOverlay, [&] { return control().DCMoverlayOn() && f.OverlayTag() == 1; }},
+             {f.btnOverlayPos, [&] { return f.OverlayCorner == 1 && control().OverlayPosition == 1; }},
+             {f.btnLastFrame, [&] { return f.lblFrameNo->value() == 3; }},
+             {f.btnPreviousFrame, [&] { return control().DCMslice() == 2; }},
+             {f.btnFirstFrame, [&] { return control().DCMslice() == 1; }},
+             {f.btnNextFrame, [&] { return control().DCMslice() == 2; }},
+             {f.btnPlay, [&] { return f.Timer->isActive(); }},
+             {f.btnPause, [&] { return !f.Timer->isActive(); }},
+             {f.btnReset, [&] { return f.TrackBarWindowWidth->Position() == std::lround(f.OpenWindowWidth); }},
+             {f.btnOpenNext, [&] { return f.CurrentFileName != preview("frames3.dcm"); }},
+             {f.btnOpenPrevious, [&] { return fs::path(f.CurrentFileName).parent_path() == folder; }}}) {
+        SCOPED_TRACE(p.button->objectName().toStdString());
+        p.button->click();
+        EXPECT_TRUE(p.done());
+    }
+    bool asked = false;
+    f.ChooseImageFile = [&](const QString&) {
+        asked = true;
+        return QString();
+    };
+    f.btnOpenFile->click();
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(messages.texts.empty());
+}
+
+} // namespace
