@@ -31,6 +31,7 @@ class QUrl;
 class TAboutBox;
 class TDicomEditor;
 class TDicomImage;
+class TEchocardiographic;
 class TLocalDB;
 class TPreview;
 class OpenWindowList;
@@ -188,6 +189,27 @@ private:
     bool m_aboutShowing = false;    // the box is shown in about mode
     bool m_loginAfterAbout = false; // the idle time ran out while the about box was shown
     // --- end of login, idle timeout and the about box -------------------------------------------------------
+
+public:
+    // --- echocardiography (MAIN_echo.cpp) ------------------------------------------------------------------
+    // The newest echocardiography window; none while there is none.
+    TEchocardiographic* Echocardiographic() const;
+
+private:
+    // WM_IMAGE_MOUSE_DOWN, WM_IMAGE_MOUSE_UP, WM_IMAGE_SLICE_CHANGED: to the echocardiography window.
+    void WMImageMouseDown();
+    void WMImageMouseUp();
+    void WMImageSliceChanged();
+    // WM_IMAGE_ACTIVATED: a window bound to another image is told of the active one, a window bound to none
+    // is bound to it.
+    void EchoFollowActiveImage(TDicomImage* active);
+    // WM_IMAGE_CLOSED: the measurement stops and the window lets go of the image.
+    void EchoImageClosed();
+    // An image window was opened: a window bound to none is bound to it.
+    void EchoImageOpened(TDicomImage* image);
+    // The window to the active image's frame (after the player's frame commands).
+    void EchoFollowFrame();
+    // --- end of echocardiography ---------------------------------------------------------------------------
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -273,16 +273,16 @@ void TMainForm::HelpManualExecute() { OpenHelp(); }
 // HelpAbout1Execute: MAIN_login.cpp.
 
 // ---- Player: TDicomImage of the active image ---------------------------------------------------------------
-// Afterwards TEchocardiographic follows the frame (SetSlice); after previous and next, while it is open,
+// Afterwards the echocardiography window follows the frame (not after play); after previous and next, while it is open,
 // TGraphicFilters is told the old and the new frame (SelectFrame).
 
-void TMainForm::actPlayerStartExecute() { ImageCommand(&TDicomImage::PlayerStart, true); }
-void TMainForm::actPlayerPreviousExecute() { ImageCommand(&TDicomImage::PlayerPrevious, true); }
-void TMainForm::actPlayerStopExecute() { ImageCommand(&TDicomImage::PlayerStop); }
-void TMainForm::actPlayerPauseExecute() { ImageCommand(&TDicomImage::PlayerPause); }
+void TMainForm::actPlayerStartExecute() { ImageCommand(&TDicomImage::PlayerStart, true); EchoFollowFrame(); }
+void TMainForm::actPlayerPreviousExecute() { ImageCommand(&TDicomImage::PlayerPrevious, true); EchoFollowFrame(); }
+void TMainForm::actPlayerStopExecute() { ImageCommand(&TDicomImage::PlayerStop); EchoFollowFrame(); }
+void TMainForm::actPlayerPauseExecute() { ImageCommand(&TDicomImage::PlayerPause); EchoFollowFrame(); }
 void TMainForm::actPlayerPlayExecute() { ImageCommand(&TDicomImage::PlayerPlay); }
-void TMainForm::actPlayerNextExecute() { ImageCommand(&TDicomImage::PlayerNext, true); }
-void TMainForm::actPlayerEndExecute() { ImageCommand(&TDicomImage::PlayerEnd, true); }
+void TMainForm::actPlayerNextExecute() { ImageCommand(&TDicomImage::PlayerNext, true); EchoFollowFrame(); }
+void TMainForm::actPlayerEndExecute() { ImageCommand(&TDicomImage::PlayerEnd, true); EchoFollowFrame(); }
 
 void TMainForm::ImageCommand(void (TDicomImage::*command)(), bool noTool)
 {
@@ -329,7 +329,8 @@ void TMainForm::actToolsInfoExecute() { ImageCommand(&TDicomImage::ToggleControl
 void TMainForm::actToolsRulerExecute() { ImageCommand(&TDicomImage::ToggleRulers); }
 void TMainForm::actToolsCalibrationExecute() {} // TCalibrationX, toggled, made for the active image
 
-void TMainForm::actToolsEchocardiographicExecute() { NewToolWindow(ToolWindow::Echocardiographic); } // TEchocardiographic
+// A new window every time, for the active image or none (MAIN_docking.cpp makes it).
+void TMainForm::actToolsEchocardiographicExecute() { NewToolWindow(ToolWindow::Echocardiographic); }
 
 void TMainForm::actToolsGraphicFiltersExecute()
 {

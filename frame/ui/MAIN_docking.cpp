@@ -5,7 +5,9 @@
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "frame/ui/MAIN.h"
+#include "imageview/ui/uDicomImage.h"
 #include "imageview/ui/uDrawingChronology.h"
+#include "imageview/ui/uEchocardiographic.h"
 #include "imageview/ui/uPreview.h"
 #include "platform/IniFile.h"
 
@@ -109,6 +111,10 @@ QWidget* TMainForm::MakeToolWindow(ToolWindow kind)
         return new TPreview(Messages(), LocalDB(), this);
     case ToolWindow::DataDictionary:
         return new TDicomDictionary(Messages(), nullptr, this);
+    case ToolWindow::Echocardiographic: { // for the active image or none
+        TDicomImage* image = ActiveImage();
+        return new TEchocardiographic(Messages(), image, image ? image->windowTitle() : QString(), this);
+    }
     case ToolWindow::VideoEditor: {
         auto* editor = new TVideoEditor(Messages(), this);
         editor->SetUrlOpener([this](const QUrl& url) { return m_openUrl(url); });
@@ -117,7 +123,6 @@ QWidget* TMainForm::MakeToolWindow(ToolWindow kind)
     case ToolWindow::Database:          // TDatabase, the archive search
     case ToolWindow::NetDicom:          // TNetDicomWindow
     case ToolWindow::GraphicFilters:    // TGraphicFilters, for the active image or none
-    case ToolWindow::Echocardiographic: // TEchocardiographic, for the active image or none
     case ToolWindow::CalibrationX:      // TCalibrationX, for the active image
     case ToolWindow::USRegionInfo:      // TUSRegionCalibrationInfo
     case ToolWindow::Count:

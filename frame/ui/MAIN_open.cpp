@@ -54,7 +54,8 @@ int TMainForm::OpenImageFile(const std::string& path)
     SendMessageToMain(WM_IMAGE_ACTIVATED);
     // TGraphicFilters is bound to the new image and draws its histograms.
     OpenImageCount = static_cast<int32_t>(ImageWindows().size());
-    // TEchocardiographic is bound to the new image; TGraphicFilters replays the archived operations on frame 1.
+    EchoImageOpened(image);
+    // TGraphicFilters replays the archived operations on frame 1.
     ConfFile->AddMru(image->windowTitle().toStdString());
     BuildMruMenu();
     return 0;
