@@ -111,6 +111,7 @@ int run(const std::string& folder, const std::string& scriptFile)
     std::stringstream script;
     script << in.rdbuf();
     TConfFile conf(AddTrailingBackslash(folder));
+    conf.LoadLanguage();
     const kxtest::EchoScriptResult result =
         kxtest::RunEchoScript(script.str(), [&conf](int id) { return conf.LangText(id); });
     std::fputs(result.text().c_str(), stdout);
