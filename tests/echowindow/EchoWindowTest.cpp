@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QPdfWriter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QMdiArea>
@@ -166,6 +167,14 @@ TEST(EchoWindow, CompleteBModeGoesFromTheDiastolicToTheSystolicFrame)
     drawCircle(image, {64, 64}, 40);
     EXPECT_EQ(echo->Steps().Step(), 2);
 
+    // Another image opened between the two frames: the measured image comes back in front.
+    ASSERT_EQ(p.form->OpenImageFile(fixture("imagetools/spacing05.dcm")), 0);
+    QApplication::processEvents();
+    EXPECT_EQ(p.form->ActiveImage(), image);
+    EXPECT_EQ(echo->BoundImage(), image);
+    EXPECT_EQ(echo->Steps().Step(), 2);
+    EXPECT_EQ(echo->windowTitle(), "frames5.dcm");
+
     slider->setValue(3);
     EXPECT_EQ(image->DCMslice(), 3);
     EXPECT_EQ(child<QLabel>(echo, "lblSliceNumber")->text(), "3");
@@ -238,6 +247,22 @@ TEST(EchoWindow, TheSavedReportIsItsPlainTextInUtf8)
     EXPECT_EQ(bytes, (echo->Report()->toPlainText() + "\n").toUtf8());
     EXPECT_TRUE(bytes.contains("\xC2\xB2)\n")); // "²" and "³" in UTF-8
     EXPECT_TRUE(bytes.contains("\xC2\xB3)\n"));
+
+    // Printed: the report's pages.
+    QPdfWriter pdf(QString::fromStdString(dir.file("report.pdf")));
+    echo->PrintReport(pdf);
+    QFile printed(QString::fromStdString(dir.file("report.pdf")));
+    ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(printed.readAll().startsWith("%PDF"));
+
+    // Align moves the upper panel to the left and back to the top.
+    auto* upper = echo->findChild<QWidget*>("PanelUpper");
+    echo->findChild<QAction*>("actAlign")->trigger();
+    EXPECT_FALSE(echo->UpperPanelOnTop());
+    EXPECT_EQ(upper->maximumWidth(), 253);
+    echo->findChild<QAction*>("actAlign")->trigger();
+    EXPECT_TRUE(echo->UpperPanelOnTop());
+    EXPECT_EQ(upper->maximumHeight(), 133);
 
     // Trash empties the report and the image's drawings.
     echo->findChild<QAction*>("actTrash")->trigger();
