@@ -3,6 +3,7 @@
 #include "frame/core/uFunctions.h"
 #include "frame/ui/MAIN.h"
 #include "frame/ui/QtMessageSink.h"
+#include "imageview/qt/GuardedApplication.h"
 #include "platform/ProgramFolder.h"
 
 #include <QApplication>
@@ -53,11 +54,12 @@ int main(int argc, char** argv)
     ConfFile = &conf;
     conf.LoadLanguage();
 
-    QApplication app(argc, argv);
+    GuardedApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C"); // numbers are read and written with '.'
     QApplication::setApplicationName("KX_Viewer");
     QtMessageSink messages;
     conf.SetMessageSink(&messages);
+    app.setMessageSink(&messages); // what a command lets escape becomes a message; the program goes on
 
     TMainForm mainForm;
     if (mainForm.LoginLeft()) // the user left the login box: the program ends before the window shows

@@ -8,6 +8,8 @@ pkg_check_modules(OPENJP2 REQUIRED IMPORTED_TARGET libopenjp2)
 pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)
 pkg_check_modules(CRYPTOPP REQUIRED IMPORTED_TARGET libcrypto++)
 pkg_check_modules(LIBXML2 REQUIRED IMPORTED_TARGET libxml-2.0)
+# DCMTK's libraries (libdcmtk-dev), as imported targets DCMTK::<library>; a unit links only the ones it calls.
+find_package(DCMTK CONFIG REQUIRED)
 find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets PrintSupport Multimedia)
 
 # The DICOM data dictionary the shipped KX_Viewer.s3db is filled from: dcmtk's, from Debian's dcmtk library.

@@ -1,6 +1,8 @@
 #include "imagefiles/FrameDecoder.h"
 
+#include "imagefiles/analyze.h"
 #include "imagefiles/decompress.h"
+#include "imagefiles/dicom_research.h"
 #include "imagefiles/lsjpeg.h"
 
 #include <algorithm>
@@ -95,6 +97,22 @@ void unpackTwelveBits(std::span<const uint8_t> packed, std::vector<uint16_t>& sa
 
 } // namespace
 
+void ReadImageHeader(std::string& FileName, bool forceAnalyze, bool forceEcat, DICOMdata& Data, bool& HeaderOk,
+                     bool& ImageOk, std::string& HeaderText, ReaderTables& tables, MessageSink& messages)
+{
+    if (std::string hdr = FindAnalyzeHeader(FileName); !hdr.empty()) {
+        FileName = hdr;
+        forceAnalyze = true;
+    }
+    if (forceAnalyze)
+        ReadAnalyzeHeader(HeaderOk, ImageOk, HeaderText, FileName, Data, messages);
+    else if (forceEcat)
+        ReadEcatHeader(Data, true, true, HeaderOk, ImageOk, HeaderText, FileName, tables, messages);
+    else
+        ReadMedicalHeader(true, false, true, true, true, true, true, Data, HeaderOk, ImageOk, HeaderText, FileName,
+                          tables, messages);
+}
+
 bool IsStoredYbr422(const DICOMdata& h)
 {
     const int64_t pixels = int64_t(h.XDim) * h.YDim * std::max(h.ZDim, 1);
@@ -122,8 +140,17 @@ DecodedFrame DecodeFrame(const DICOMdata& header, const FrameTable& frames, int3
     // Slices of a stack that do not follow one another are found through the frame table.
     const int64_t stored = frame <= frames.FrameCount() ? frames.Entries[static_cast<size_t>(frame - 1)].Position
                                                          : position;
-    const FrameEntry f = fragmentOf(h, frames, frame, file);
     const bool jpeg2000 = h.Jpeg2000 || h.Jpeg2000Lossless;
+    // Frames of compressed data come one per fragment: a frame beyond the fragments the file holds (a file cut
+    // short, a header that claims more) has no data.
+    const bool compressed = h.RLE || h.LossyJpeg || h.LosslessJpeg || jpeg2000;
+    if (compressed && frames.FrameCount() > 0 && frame > frames.FrameCount()) {
+        messages.information("The file has no data for frame " + std::to_string(frame) + ": it holds " +
+                             std::to_string(frames.FrameCount()) + " of " + std::to_string(std::max(h.ZDim, 1)) +
+                             " frames.\n" + file.path());
+        return {};
+    }
+    const FrameEntry f = fragmentOf(h, frames, frame, file);
     const bool swap = (h.LittleEndian == 1) != (std::endian::native == std::endian::little);
 
     if (h.RedSegmentPos != 0 || (h.BitsAllocated == 8 && samples == 3)) {
@@ -203,12 +230,7 @@ DecodedFrame DecodeFrame(const DICOMdata& header, const FrameTable& frames, int3
         } else if (h.GenesisCompressed) {
             ok = DecodeGenesisPixels(file, words, position, h.XDim, h.YDim, h.GenesisTablePos, messages);
         } else if (h.LossyJpeg) {
-            // 8-bit JPEG in 16-bit words; libjpeg refuses 12-bit JPEG with its own message.
-            std::vector<uint8_t> bytes(words.size());
-            ok = samples16 == 3 ? DecodeJpegFrameRgb(file, bytes, f.Position, f.Size, messages)
-                              : DecodeJpegFrameGray(file, bytes, f.Position, f.Size, messages);
-            if (ok)
-                std::copy(bytes.begin(), bytes.end(), words.begin());
+            ok = DecodeJpegFrame16(file, words, samples16, f.Position, f.Size, messages);
         } else {
             ok = readStored(file, stored, bytesOf(words), frame, messages);
             if (ok && swap)

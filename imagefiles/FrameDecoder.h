@@ -7,6 +7,7 @@
 #include "platform/MessageSink.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // The engine's sample buffers, owned by the caller. DecodeFrame resizes the one it fills when its size differs
@@ -24,6 +25,14 @@ struct DecodedFrame {
     int bits = 8;    // 8: Pixels8 (grey) or PixelsRGB (colour); 16: Pixels16
 };
 
+// Reads the header of an image file the way the display engines load it: an Analyze pair (FindAnalyzeHeader
+// names its header) through ReadAnalyzeHeader, also with `forceAnalyze`; with `forceEcat` through
+// ReadEcatHeader; anything else through ReadMedicalHeader, compressed data decoded, every format recognised and
+// the palettes read. `FileName` becomes the file whose samples the header describes. HeaderOk and ImageOk mean
+// what the readers' results mean: the file can be shown only when both are true.
+void ReadImageHeader(std::string& FileName, bool forceAnalyze, bool forceEcat, DICOMdata& Data, bool& HeaderOk,
+                     bool& ImageOk, std::string& HeaderText, ReaderTables& tables, MessageSink& messages);
+
 // Uncompressed YBR_FULL_422 data: two pixels in four bytes (Y0 Y1 Cb Cr), as the pixel data's length tells.
 // DecodeFrame hands such a frame over as Y, Cb, Cr per pixel.
 bool IsStoredYbr422(const DICOMdata& header);
@@ -36,10 +45,11 @@ bool IsStoredYbr422(const DICOMdata& header);
 //    stored;
 //  - 12 bits allocated -> Pixels16, XDim x YDim words unpacked from three bytes per two samples;
 //  - 16 bits allocated -> Pixels16, XDim x YDim x SamplesPerPixel words: RLE (the exact stored values),
-//    lossless JPEG, JPEG 2000, GE Genesis, lossy JPEG of 8 bits (12-bit lossy JPEG is refused), or as stored.
-// Compressed frames come from the frame table's entry for the frame, else from CompressedStart and
-// CompressedSize; a size of 0 means "to the end of the file". Samples stored big-endian are swapped into the
-// machine's order; nothing else is changed (no rescale, no sign change, no colour conversion). On failure a
-// message has been shown and `ok` is false; the buffer may hold part of the frame.
+//    lossless JPEG, JPEG 2000, GE Genesis, lossy JPEG of 12 or 8 bits, or as stored.
+// Compressed frames come from the frame table's entry for the frame, else (an empty table) from
+// CompressedStart and CompressedSize; a size of 0 means "to the end of the file". A frame beyond a table that
+// is not empty has no data and fails. Samples stored big-endian are swapped into the machine's order; nothing
+// else is changed (no rescale, no sign change, no colour conversion). On failure a message has been shown and
+// `ok` is false; the buffer may hold part of the frame.
 DecodedFrame DecodeFrame(const DICOMdata& header, const FrameTable& frames, int32_t frame,
                          const RandomAccessFile& file, FramePixels& pixels, MessageSink& messages);

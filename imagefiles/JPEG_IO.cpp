@@ -56,7 +56,7 @@ bool DecodeJpegToBitmap(JpegBitmap& bitmap, std::span<const uint8_t> jpeg, int c
     // Everything below may jump back here; it keeps no object whose destructor a jump would skip.
     if (setjmp(err.jump)) {
         if (err.pub.msg_code == JERR_BAD_PRECISION)
-            error = std::to_string(cinfo.data_precision) + "-bit lossy JPEG cannot be decoded: only 8-bit JPEG is supported";
+            error = std::to_string(cinfo.data_precision) + "-bit JPEG data cannot be decoded into 8-bit samples";
         else
             error = err.text;
         jpeg_destroy_decompress(&cinfo);

@@ -459,6 +459,28 @@ bool DecodeJpegFrameGray(const RandomAccessFile& file, std::span<uint8_t> gray, 
     return decodeJpegFrame(file, gray, 1, position, size, messages);
 }
 
+bool DecodeJpegFrame16(const RandomAccessFile& file, std::span<uint16_t> words, int samples, int64_t position,
+                       int64_t size, MessageSink& messages)
+{
+    std::vector<uint8_t> fragment = file.readRange(position, size);
+    JpegFrameHeader frame;
+    if (ReadJpegFrameHeader(fragment, frame) && frame.precision == 12) {
+        std::vector<uint16_t> decoded;
+        std::string error;
+        if (!DecodeJpeg12ToWords(fragment, samples, words.size() / static_cast<size_t>(samples), decoded, error)) {
+            messages.information("JPEG decoding error: " + error + ".");
+            return false;
+        }
+        std::copy(decoded.begin(), decoded.end(), words.begin());
+        return true;
+    }
+    std::vector<uint8_t> bytes(words.size());
+    if (!decodeJpegFrame(file, bytes, samples, position, size, messages))
+        return false;
+    std::copy(bytes.begin(), bytes.end(), words.begin());
+    return true;
+}
+
 bool DecodeJpeg2000Gray(const RandomAccessFile& file, std::span<uint8_t> gray, int64_t position, int64_t size,
                         MessageSink& messages)
 {

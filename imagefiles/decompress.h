@@ -1,9 +1,10 @@
 #pragma once
 // Decoders of compressed pixel data: DICOM RLE, RLE palette indices through segmented palettes, GE Genesis
-// delta compression, lossy JPEG (libjpeg) and JPEG 2000 (OpenJPEG). Each decodes one frame whose data is
-// `size` bytes at `position` of the file, reads nothing outside that range, writes only inside the buffer it is
-// given, and returns false with a message when the data is broken, ends early, or does not fill the buffer
-// exactly. Samples of a pixel are written together (R, G, B), rows top first.
+// delta compression, lossy JPEG (libjpeg, and DCMTK's decoder for 12-bit data) and JPEG 2000 (OpenJPEG). Each
+// decodes one frame whose data is `size` bytes at `position` of the file, reads nothing outside that range,
+// writes only inside the buffer it is given, and returns false with a message when the data is broken, ends
+// early, or does not fill the buffer exactly. Samples of a pixel are written together (R, G, B), rows top
+// first.
 #include "imagefiles/RandomAccessFile.h"
 #include "platform/MessageSink.h"
 
@@ -49,6 +50,10 @@ bool DecodeJpegFrameRgb(const RandomAccessFile& file, std::span<uint8_t> rgb, in
                         MessageSink& messages);
 bool DecodeJpegFrameGray(const RandomAccessFile& file, std::span<uint8_t> gray, int64_t position, int64_t size,
                          MessageSink& messages);
+// Lossy JPEG into 16-bit words, `samples` (1 grey, 3 R G B) per pixel: 12-bit data (the extended process)
+// through DCMTK's 12-bit IJG decoder, 8-bit data through libjpeg.
+bool DecodeJpegFrame16(const RandomAccessFile& file, std::span<uint16_t> words, int samples, int64_t position,
+                       int64_t size, MessageSink& messages);
 
 // JPEG 2000 code streams (J2K or JP2) through OpenJPEG: a grey frame of 8-bit samples, a colour frame of 8-bit
 // samples, or `samples` (1 or 3) 16-bit samples per pixel. Signed samples keep their two's complement bits.

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -38,6 +39,25 @@ bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 // The characters a header text shows as they are.
 bool isPlainTextChar(char c) { return c == ' ' || c == '+' || c == '-' || c == '/' || c == '\\' || isDigit(c) || isLetter(c); }
 bool isNumberChar(char c) { return isDigit(c) || c == '+' || c == '-' || c == '.' || c == 'E' || c == 'e'; }
+
+// The message for a transfer syntax of the JPEG family ("1.2.840.10008.1.2.4.N") that no decoder here reads.
+std::string undecodedSyntaxMessage(const std::string& uid)
+{
+    const int process = std::stoi(uid.substr(20, 3));
+    std::string name;
+    if (process == 80 || process == 81)
+        name = process == 80 ? "JPEG-LS Lossless" : "JPEG-LS Near-Lossless";
+    else if (process == 92 || process == 93)
+        name = "JPEG 2000 Part 2 Multi-component";
+    else if (process == 94 || process == 95)
+        name = "JPIP Referenced";
+    else if (process >= 100 && process <= 108)
+        name = "MPEG video";
+    else if (process >= 201 && process <= 203)
+        name = "High-Throughput JPEG 2000";
+    return "Unable to show this image: no decoder reads its transfer syntax " +
+           (name.empty() ? uid : name + " (" + uid + ")") + ".";
+}
 
 bool isJpegFamily(const DICOMdata& d)
 {
@@ -510,25 +530,33 @@ DicomWalk::Outcome DicomWalk::dispatch()
         case '2':
             m_syntaxSeen = m_explicitVR = m_bigEndianSyntax = true;
             break;
-        case '4':
+        case '4': {
             // The JPEG process is the number after "1.2.840.10008.1.2.4."; without two digits there it is unknown.
+            size_t end = std::min<size_t>(uid.size(), 20);
+            while (end < uid.size() && end < 23 && isDigit(uid[end]))
+                ++end;
             if (uid.size() >= 21 && !m_options.DecodeCompressed) {
                 m_imageOk = false;
-            } else if (uid.size() < 22 || !isDigit(uid[20]) || !isDigit(uid[21])) {
+            } else if (end < 22) {
                 m_messages.information("Unknown Transfer Syntax: JPEG?");
                 m_imageOk = false;
             } else {
-                const int process = (uid[20] - '0') * 10 + (uid[21] - '0');
+                const int process = std::stoi(uid.substr(20, end - 20));
                 if (process == 90)
                     d.Jpeg2000Lossless = true;
                 else if (process == 91)
                     d.Jpeg2000 = true;
                 else if (process == 57 || process == 70)
                     d.LosslessJpeg = true;
-                else
+                else if (process >= 50 && process <= 66)
                     d.LossyJpeg = true;
+                else {
+                    m_messages.information(undecodedSyntaxMessage(uid));
+                    m_imageOk = false;
+                }
             }
             break;
+        }
         case '5':
             d.RLE = true;
             break;

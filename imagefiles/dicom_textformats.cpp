@@ -19,6 +19,20 @@ std::string dataFileName(const std::string& name)
     return found.empty() ? name : found;
 }
 
+// The data file an Interfile header names: a relative name lies in the header's folder; an absolute one is
+// taken as it stands, and when it is not there (a pair moved since it was written), its name is looked for
+// beside the header.
+std::string interfileDataFile(const std::string& headerFolder, const std::string& name)
+{
+    if (name.empty() || name.front() != '/')
+        return dataFileName(headerFolder + name);
+    const std::string found = FindFileAnyCase(name);
+    if (!found.empty())
+        return found;
+    const std::string beside = FindFileAnyCase(headerFolder + name.substr(name.find_last_of('/') + 1));
+    return beside.empty() ? name : beside;
+}
+
 bool hasDigit(std::string_view s)
 {
     return s.find_first_of("0123456789") != std::string_view::npos;
@@ -147,7 +161,7 @@ void ReadInterfileHeader(DICOMdata& Data, bool& HeaderOk, bool& ImageOk, std::st
             if (compact == "FLOAT" || compact == "SHORTFLOAT" || compact == "LONGFLOAT")
                 floatData = true;
         } else if (key == "NAMEOFDATAFILE")
-            FileName = dataFileName(folder + std::string(TrimBlanks(raw)));
+            FileName = interfileDataFile(folder, std::string(TrimBlanks(raw)));
         else if (key == "NUMBEROFBYTESPERPIXEL")
             Data.BitsAllocated = RoundToInt32(number * 8);
         else if (key == "SCALINGFACTOR(MM/PIXEL)[1]" || key == "SCALINGFACTOR(MM/PIXEL)[X]")

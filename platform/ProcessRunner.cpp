@@ -68,6 +68,12 @@ int msUntil(std::chrono::steady_clock::duration d)
 std::string QuoteCommandLine(const CommandLine& command)
 {
     std::string line;
+    for (const auto& entry : command.Environment) {
+        size_t eq = entry.find('=');
+        if (!line.empty())
+            line += ' ';
+        line += entry.substr(0, eq) + (eq == std::string::npos ? "=" : "=" + quoteShellWord(entry.substr(eq + 1)));
+    }
     for (const auto& word : command) {
         if (!line.empty())
             line += ' ';
@@ -185,7 +191,20 @@ int ChildProcess::start(const CommandLine& command, OutputCapture capture, int s
         argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);
     pid_t pid = -1;
-    int rc = ::posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), environ);
+    // The caller's environment, less the variables the command sets itself, then the command's entries.
+    std::vector<char*> envp;
+    for (char** e = environ; e && *e; ++e) {
+        std::string_view var(*e);
+        std::string_view name = var.substr(0, var.find('='));
+        bool replaced = std::any_of(command.Environment.begin(), command.Environment.end(),
+            [&](const std::string& entry) { return std::string_view(entry).substr(0, entry.find('=')) == name; });
+        if (!replaced)
+            envp.push_back(*e);
+    }
+    for (const auto& entry : command.Environment)
+        envp.push_back(const_cast<char*>(entry.c_str()));
+    envp.push_back(nullptr);
+    int rc = ::posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     closeFd(outPipe[1]);

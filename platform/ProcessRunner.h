@@ -13,11 +13,18 @@
 #include <sys/types.h>
 #include <vector>
 
-// A command line: the program's path, then each argument as it reaches the program.
-using CommandLine = std::vector<std::string>;
+// A command line: the program's path, then each argument as it reaches the program. `Environment` holds
+// "NAME=value" entries that the program finds in its environment, in place of the caller's variables of these
+// names; every other variable of the caller is passed on as it is.
+struct CommandLine : std::vector<std::string> {
+    using std::vector<std::string>::vector;
+    CommandLine() = default;
+    CommandLine(std::vector<std::string> words) : std::vector<std::string>(std::move(words)) {}
+    std::vector<std::string> Environment;
+};
 
 // The command line as a POSIX shell reads it back, so a user can copy it from the log into a terminal:
-// words that need it are put in single quotes.
+// words that need it are put in single quotes; the environment entries come first, as NAME=value words.
 std::string QuoteCommandLine(const CommandLine& command);
 
 // The absolute path of a program, or empty when there is no such executable file. A name with a '/' is a

@@ -1,11 +1,12 @@
 // KX_Preview: the disc viewer.
-#include <QApplication>
+#include "imageview/qt/GuardedApplication.h"
+
 #include <QMainWindow>
 #include <clocale>
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    GuardedApplication app(argc, argv); // what a command lets escape becomes a message
     std::setlocale(LC_NUMERIC, "C");
     QApplication::setApplicationName("KX_Preview");
     QMainWindow window;

@@ -6,8 +6,13 @@
 #include "frame/core/uFunctions.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <filesystem>
+#include <map>
+#include <mutex>
+#include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -139,6 +144,125 @@ int32_t TLocalDB::ImportDicomFile(const std::string& filePath, bool duplicateChe
     if (header.ConvertToXml() != 0)
         return -1;
     return ImportDicomFile(filePath, header.XmlFileName(), duplicateCheck);
+}
+
+namespace {
+
+// The conversions of one call of ImportDicomFiles. Workers take the files in order; a file whose XML goes to the
+// same path as an earlier file's waits until that one is imported, so no conversion overwrites an XML not yet
+// read.
+class ConversionPool {
+public:
+    ConversionPool(std::vector<XmlConversion> conversions, unsigned workers) : m_jobs(conversions.size())
+    {
+        std::map<std::string, size_t> lastWithPath;
+        for (size_t i = 0; i < m_jobs.size(); ++i) {
+            m_jobs[i].conversion = std::move(conversions[i]);
+            auto [at, added] = lastWithPath.try_emplace(m_jobs[i].conversion.xmlPath, i);
+            if (!added)
+                m_jobs[i].after = std::exchange(at->second, i);
+        }
+        for (unsigned w = 0; w < workers; ++w)
+            m_threads.emplace_back([this] { work(); });
+    }
+    ConversionPool(const ConversionPool&) = delete;
+    ConversionPool& operator=(const ConversionPool&) = delete;
+
+    // Waits for the running conversions; the ones not yet started are not run.
+    ~ConversionPool()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        for (std::thread& t : m_threads)
+            t.join();
+    }
+
+    // Conversion i (taken in order), once it has run.
+    const XmlConversion& result(size_t i)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_jobs[i].done; });
+        return m_jobs[i].conversion;
+    }
+
+    // Files up to i are imported: their XML may be replaced.
+    void imported(size_t i)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_imported = i + 1;
+        }
+        m_changed.notify_all();
+    }
+
+private:
+    static constexpr size_t kNone = static_cast<size_t>(-1);
+    struct Job {
+        XmlConversion conversion;
+        size_t after = kNone; // the earlier file with the same XML path
+        bool done = false;
+    };
+
+    void work()
+    {
+        std::unique_lock lock(m_mutex);
+        while (!m_stop && m_next < m_jobs.size()) {
+            Job& job = m_jobs[m_next++];
+            m_changed.wait(lock, [&] { return m_stop || job.after == kNone || m_imported > job.after; });
+            if (m_stop)
+                return;
+            lock.unlock();
+            RunXmlConversion(job.conversion);
+            lock.lock();
+            job.done = true;
+            m_changed.notify_all();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<Job> m_jobs;
+    size_t m_next = 0;
+    size_t m_imported = 0;
+    bool m_stop = false;
+    std::vector<std::thread> m_threads;
+};
+
+} // namespace
+
+std::vector<int32_t> TLocalDB::ImportDicomFiles(const std::vector<std::string>& filePaths, bool duplicateCheck,
+    const std::function<void(size_t, int32_t)>& onResult, unsigned workers)
+{
+    if (workers == 0)
+        workers = std::max(1u, std::thread::hardware_concurrency());
+    workers = static_cast<unsigned>(std::min<size_t>(workers, filePaths.size()));
+    std::vector<int32_t> results;
+    results.reserve(filePaths.size());
+    if (workers <= 1) {
+        for (size_t i = 0; i < filePaths.size(); ++i) {
+            results.push_back(ImportDicomFile(filePaths[i], duplicateCheck));
+            if (onResult)
+                onResult(i, results.back());
+        }
+        return results;
+    }
+    std::vector<XmlConversion> conversions;
+    conversions.reserve(filePaths.size());
+    for (const std::string& path : filePaths)
+        conversions.push_back(TDicomObject::XmlConversionOf(path));
+    ConversionPool pool(std::move(conversions), workers);
+    for (size_t i = 0; i < filePaths.size(); ++i) {
+        TDicomObject header(filePaths[i], nullptr);
+        const bool converted = header.AdoptXmlConversion(pool.result(i)) == 0;
+        results.push_back(converted ? ImportDicomFile(filePaths[i], header.XmlFileName(), duplicateCheck) : -1);
+        pool.imported(i);
+        if (onResult)
+            onResult(i, results.back());
+    }
+    return results;
 }
 
 int32_t TLocalDB::ImportDicomFile(const std::string& filePath, const std::string& xmlPath, bool duplicateCheck)

@@ -6,9 +6,11 @@
 #include "frame/core/SqliteDb.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class TLocalDB {
 public:
@@ -44,6 +46,13 @@ public:
     // The same after converting the file's header with dcm2xml into the temporary folder; a file that dcm2xml
     // cannot convert gives -1.
     int32_t ImportDicomFile(const std::string& filePath, bool duplicateCheck);
+    // Imports several files as ImportDicomFile(path, duplicateCheck) would one after the other: the same
+    // results, rows, copies and log lines, every database write on this thread in the files' order. Meanwhile
+    // the dcm2xml conversions run in a pool of up to `workers` processes at once (0: one per core). `onResult`
+    // hears each file's index and result in order, on this thread, right after its import. Throws what
+    // ImportDicomFile throws (and what `onResult` throws), once the pool has stopped.
+    std::vector<int32_t> ImportDicomFiles(const std::vector<std::string>& filePaths, bool duplicateCheck,
+        const std::function<void(size_t, int32_t)>& onResult = {}, unsigned workers = 0);
 
     // The image of the first attribute row whose value is exactly `text`; -1 when there is none or the text
     // is blank.

@@ -33,6 +33,7 @@ std::string LocalTimeText(const char* format)
 
 bool LogFile::start(const std::string& path, std::string_view program, std::string_view version)
 {
+    std::lock_guard life(m_lifecycle);
     std::lock_guard lock(m_mutex);
     if (m_running)
         return true;
@@ -44,6 +45,7 @@ bool LogFile::start(const std::string& path, std::string_view program, std::stri
     m_program = std::string(program);
     m_running = true;
     m_stopping = false;
+    m_writerAlive = true;
     m_queue.push_back(m_program + " " + std::string(version) + " started " + LocalTimeText(kBannerTime));
     m_writer = std::thread(&LogFile::writerLoop, this);
     m_wake.notify_one();
@@ -52,6 +54,7 @@ bool LogFile::start(const std::string& path, std::string_view program, std::stri
 
 void LogFile::stop()
 {
+    std::lock_guard life(m_lifecycle);
     {
         std::lock_guard lock(m_mutex);
         if (!m_running)
@@ -100,7 +103,7 @@ void LogFile::addLines(const std::vector<std::string>& lines)
 void LogFile::flush()
 {
     std::unique_lock lock(m_mutex);
-    m_drained.wait(lock, [this] { return (m_queue.empty() && !m_writing) || m_fd < 0 || !m_writer.joinable(); });
+    m_drained.wait(lock, [this] { return (m_queue.empty() && !m_writing) || !m_writerAlive; });
 }
 
 void LogFile::writerLoop()
@@ -124,5 +127,6 @@ void LogFile::writerLoop()
         m_writing = false;
         m_drained.notify_all();
     }
+    m_writerAlive = false;
     m_drained.notify_all();
 }

@@ -30,7 +30,8 @@ public:
     // Queue lines; they are dropped while the log is not running.
     void add(std::string_view line);
     void addLines(const std::vector<std::string>& lines);
-    // Waits until every line queued so far is on disk.
+    // Waits until every line queued so far is on disk (or the log has stopped). Safe on any thread, also while
+    // another thread starts or stops the log.
     void flush();
 
 private:
@@ -38,10 +39,13 @@ private:
 
     std::string m_path;
     std::string m_program;
+    // Start and stop one after the other: the writer thread object is touched only under this lock.
+    std::mutex m_lifecycle;
+    // The queue and the flags, shared with the writer and with add() and flush() on any thread.
     mutable std::mutex m_mutex;
     std::condition_variable m_wake, m_drained;
     std::deque<std::string> m_queue;
-    bool m_running = false, m_stopping = false, m_writing = false;
+    bool m_running = false, m_stopping = false, m_writing = false, m_writerAlive = false;
     int m_fd = -1;
     std::thread m_writer;
 };

@@ -99,11 +99,12 @@ void TConfFile::AddMru(const std::string& path)
 {
     if (!IniFile::canStore(path))
         return;
-    if (!m_mru.empty()) {
-        int32_t bound = decimalOrThrow(GetImagesMru());
-        if (MruCount() == bound)
-            m_mru.pop_back();
-    }
+    // A bound that is not a number is the default, no bound, as the other numeric settings read.
+    int32_t bound = 0;
+    if (!TryParseInt32(GetImagesMru(), bound))
+        TryParseInt32(settings::ImagesMru.fallback, bound);
+    if (bound > 0 && MruCount() == bound)
+        m_mru.pop_back();
     m_mru.insert(m_mru.begin(), path);
     writeMru(false);
 }

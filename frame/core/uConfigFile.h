@@ -45,9 +45,9 @@ public:
     // Recent files, newest first, kept in [MRU] as file0, file1, ...
     int MruCount() const { return static_cast<int>(m_mru.size()); }
     std::string MruFile(int i) const; // empty out of range
-    // Puts the path first. When the list already holds exactly ImagesMru entries (ImagesMru not 0) its last
-    // entry is dropped; a longer list is not trimmed. Throws ConversionError, changing nothing, when ImagesMru is not a number and the list is not
-    // empty. A path that cannot be kept in the file (a line break) is not added.
+    // Puts the path first. When the list already holds exactly ImagesMru entries (ImagesMru above 0) its last
+    // entry is dropped; a longer list is not trimmed. An ImagesMru that is not a number reads as its default
+    // "0", no bound. A path that cannot be kept in the file (a line break) is not added.
     void AddMru(const std::string& path);
     // Drops every entry equal to the path (case counts) and rewrites [MRU].
     void RemoveMru(const std::string& path);

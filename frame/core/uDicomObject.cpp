@@ -32,12 +32,30 @@ std::vector<std::string> changeArguments(const DicomChange& change, const std::s
         file};
 }
 
+// The temporary folder + the file's name without folder and extension + ".xml".
+std::string defaultXmlFileName(const std::string& fileName)
+{
+    return ConfFile->ToAbsolutePath(ConfFile->GetTemporaryFolder()) + FileNameNoExt(fileName) + ".xml";
+}
+
 } // namespace
+
+void RunXmlConversion(XmlConversion& c)
+{
+    ::unlink(c.xmlPath.c_str());
+    c.output.clear();
+    try {
+        c.exitCode = RunConsoleApp(c.command.front(), {c.command.begin() + 1, c.command.end()}, &c.output,
+            [&c](pid_t, const std::string& line) { c.lastLine = line; });
+    } catch (...) {
+        c.error = std::current_exception();
+    }
+}
 
 TDicomObject::TDicomObject(std::string fileName, MessageReceiver* wnd)
     : m_wnd(wnd),
       m_fileName(std::move(fileName)),
-      m_xmlFileName(ConfFile->ToAbsolutePath(ConfFile->GetTemporaryFolder()) + FileNameNoExt(m_fileName) + ".xml")
+      m_xmlFileName(defaultXmlFileName(m_fileName))
 {
     TLogWin::Instance().SetTarget(m_output, m_wnd);
 }
@@ -66,6 +84,25 @@ uint32_t TDicomObject::ConvertToXml(const std::string& outputPath)
     std::string xml = programPath(outputPath.empty() ? m_xmlFileName : outputPath);
     ::unlink(xml.c_str());
     return run(prepare("dcm2xml", {programPath(m_fileName), xml}));
+}
+
+XmlConversion TDicomObject::XmlConversionOf(const std::string& fileName)
+{
+    XmlConversion c;
+    c.xmlPath = programPath(defaultXmlFileName(fileName));
+    c.command = {LocateConsoleApp("dcm2xml"), programPath(fileName), c.xmlPath};
+    return c;
+}
+
+uint32_t TDicomObject::AdoptXmlConversion(const XmlConversion& c)
+{
+    m_output->assign(c.output.begin(), c.output.end());
+    m_commandLine = QuoteCommandLine(c.command);
+    LogFile::instance().add(m_commandLine);
+    if (c.error)
+        std::rethrow_exception(c.error);
+    m_lastLine = c.lastLine;
+    return c.exitCode;
 }
 
 uint32_t TDicomObject::DumpToText(const std::string& outputPath)

@@ -9,9 +9,23 @@
 #include "frame/core/uLogWindow.h"
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
+
+// One dcm2xml run split in three for a pool of conversions: TDicomObject::XmlConversionOf builds the command on
+// the GUI thread, RunXmlConversion runs it on any thread (it logs nothing and touches no log sink), and
+// TDicomObject::AdoptXmlConversion takes its outcome on the GUI thread as ConvertToXml would have left it.
+struct XmlConversion {
+    ::CommandLine command; // the program's path, then the arguments
+    std::string xmlPath;
+    uint32_t exitCode = 0;
+    LogLines output;
+    std::string lastLine;
+    std::exception_ptr error; // what the run threw (dcm2xml not found or not startable)
+};
+void RunXmlConversion(XmlConversion& conversion);
 
 // One change of a file by dcmodify: `tag` as ModifyTag takes it; `value` for Modify and Insert only.
 struct DicomChange {
@@ -32,6 +46,12 @@ public:
     // Writes the header as XML to `outputPath` (empty: XmlFileName()) and returns dcm2xml's exit code. The
     // output file is deleted first, so a failed conversion never leaves an older file's XML behind.
     uint32_t ConvertToXml(const std::string& outputPath = {});
+    // The conversion ConvertToXml would run for `fileName` into its default output. Throws EConsoleAppError when
+    // dcm2xml is not found.
+    static XmlConversion XmlConversionOf(const std::string& fileName);
+    // Takes a conversion of this object's file run elsewhere: its command line goes to the log, its lines to
+    // Output() and LastLine(); returns its exit code, or throws what its run threw.
+    uint32_t AdoptXmlConversion(const XmlConversion& conversion);
     // Writes the dump text (long values whole) to `outputPath` (empty: the file's path + ".txt") and returns
     // dcmdump's exit code. The output file is emptied first; Output() gets dcmdump's error lines.
     uint32_t DumpToText(const std::string& outputPath = {});

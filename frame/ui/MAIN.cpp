@@ -2,6 +2,7 @@
 
 #include "archive/core/uLocalDB.h"
 #include "frame/core/LogFile.h"
+#include "frame/core/uActionThread.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "frame/ui/MAIN_OpenWindowList.h"
@@ -27,6 +28,9 @@ TMainForm::TMainForm(QWidget* parent, MessageSink* messages)
     CreateWindowContents();
     qApp->installEventFilter(this); // F1 context help
     SetMainMessageReceiver(this);
+    // The background jobs reach the windows through the GUI thread.
+    m_gui = new QtGuiDispatcher(this);
+    SetActionThreadDispatcher(m_gui);
     FormCreate();
 }
 
@@ -35,6 +39,8 @@ TMainForm::~TMainForm()
     // The image windows go after this part of the window: from now on their messages reach nobody.
     if (MainMessageReceiver() == this)
         SetMainMessageReceiver(nullptr);
+    StopJobsAtShutDown(); // none runs when the window was closed; otherwise they end before the dispatcher goes
+    SetActionThreadDispatcher(nullptr);
 }
 
 void TMainForm::SetMessageSink(MessageSink* messages)

@@ -28,11 +28,13 @@ class QTimer;
 class QToolBar;
 class QToolButton;
 class QUrl;
+class QtGuiDispatcher;
 class TAboutBox;
 class TDicomEditor;
 class TDicomImage;
 class TEchocardiographic;
 class TLocalDB;
+class TMediaBurnForm;
 class TPreview;
 class OpenWindowList;
 
@@ -131,6 +133,18 @@ public:
     void OpenHelp(const QString& actionName = {});
 
     void initLanguageControls();
+
+    // --- disc authoring (MAIN_burn.cpp) ---------------------------------------------------------------------
+    // The authoring window while one exists: shown modally over the basket by the burn command, or hidden for
+    // an automatic run. WM_BURN_FINISHED closes it.
+    TMediaBurnForm* MediaBurnWindow() const;
+    // A new authoring window for an automatic run (the archive backup, the network window), not shown; none
+    // while another exists. See TMediaBurnForm for the run's calls.
+    TMediaBurnForm* NewMediaBurnWindow();
+    // How the authoring windows run the recorder program (tests); empty: cdrecord.
+    using RecorderRunner = std::function<int(const std::vector<std::string>& arguments, std::string& output)>;
+    void SetRecorderRunner(RecorderRunner runner) { m_recorderRunner = std::move(runner); }
+    // --- end of disc authoring ------------------------------------------------------------------------------
 
     // --- DICOMDIR browsers (MAIN_dicomdir.cpp) --------------------------------------------------------------
     // Builds "DICOMDIR" in the temporary folder over every file below `folder` and, when it was made, opens it
@@ -236,6 +250,9 @@ private:
     void FollowActiveHeaderEditor();
     void WMImageDeactivated();
     void CloseActiveHeaderEditor();
+    void WMBurnFinished();
+    void WMBurnStarted();
+    void WMBurnButtonEnable();
     // DICOMDIR browsers (MAIN_dicomdir.cpp).
     void WMOpenDicomdir();
     void WMDicomdirClosed();
@@ -348,6 +365,7 @@ private:
 
     std::unique_ptr<MessageSink> m_ownMessages;
     MessageSink* m_messages = nullptr;
+    QtGuiDispatcher* m_gui = nullptr; // the job runner's way to the GUI thread
     std::unique_ptr<TLocalDB> m_localDb;
     QMenu* m_fileMenu = nullptr;
     QMenu* m_viewMenu = nullptr;
@@ -374,6 +392,10 @@ private:
     std::string m_helpFile;
     bool m_whatsThisActive = true;
     // --- end of menus, actions, tool bars, docking, opening files ------------------------------------------
+
+    // --- disc authoring ---
+    QPointer<TMediaBurnForm> m_mediaBurn;
+    RecorderRunner m_recorderRunner;
 
     QMdiArea* m_mdi = nullptr;
 };

@@ -3,6 +3,7 @@
 // the work. A command whose window is not part of the program yet does nothing until that window is wired
 // at its place here (see MakeToolWindow in MAIN_docking.cpp for the tool windows).
 #include "archive/ui/uDicomEditor.h"
+#include "archive/ui/uMediaBurnForm.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "frame/ui/MAIN.h"
@@ -10,6 +11,7 @@
 #include "frame/ui/MAIN_icons.h"
 #include "frame/ui/MAIN_rules.h"
 #include "frame/ui/WaitCursor.h"
+#include "imageview/qt/GuardedApplication.h"
 #include "imageview/ui/uDicomImage.h"
 #include "imageview/ui/uPreview.h"
 
@@ -124,7 +126,9 @@ void TMainForm::CreateActions()
         a->setCheckable(row.checkable);
         a->setIcon(DrawnIcon(row.picture));
         a->setProperty("helpPage", row.help);
-        connect(a, &QAction::triggered, this, row.handler);
+        // What a command throws becomes a message naming it; the program goes on.
+        connect(a, &QAction::triggered, this,
+                [this, a, handler = row.handler] { GuardedApplication::runCommand(a, [&] { (this->*handler)(); }); });
     }
     m_drawingTools = new QActionGroup(this);
     for (const char* name : {"actToolsStandardNoTool", "actToolsStandardContrast", "actToolsStandardMagnify",
@@ -242,7 +246,15 @@ void TMainForm::actMenuToolsMediaBurnExecute()
         Messages().information(ConfFile->LangText(5039));
         return;
     }
-    // TMediaBurn, the disc authoring window, is shown modally.
+    // While a window exists (an automatic run) no second one opens.
+    if (m_mediaBurn)
+        return;
+    {
+        WaitCursor busy; // the recorder scans take their time
+        m_mediaBurn = new TMediaBurnForm(Messages(), basket, this, m_recorderRunner);
+    }
+    m_mediaBurn->setAttribute(Qt::WA_DeleteOnClose);
+    m_mediaBurn->exec();
 }
 
 // ---- Windows ---------------------------------------------------------------------------------------------

@@ -44,7 +44,11 @@ void TMainForm::OpenHelp(const QString& actionName)
             url.setFragment(actionName);
         }
     }
-    m_openUrl(url);
+    // A desktop without a browser leaves the user the manual's path.
+    if (!m_openUrl(url))
+        Messages().warning("The help cannot be shown: no program of the desktop opens " +
+                           url.toLocalFile().toStdString() + ". Open the manual " +
+                           manual.absoluteFilePath().toStdString() + " in a browser.");
 }
 
 // The command F1 asks about: the highlighted item of an open menu, or the tool button under the pointer.

@@ -90,7 +90,9 @@ const TMainForm::MessageRow TMainForm::kMessageTable[] = {
     // WM_PRINT_QUEUE_ADDED: two print-queue menu items (TPrintQueue).
     {WM_SELECT_NO_TOOL, &TMainForm::SelectNoTool},
     {WM_USER_ACTIVITY, &TMainForm::WMUserActivity},
-    // WM_BURN_FINISHED, WM_BURN_STARTED, WM_BURN_BUTTON_ENABLE: the disc-authoring button (TMediaBurn).
+    {WM_BURN_FINISHED, &TMainForm::WMBurnFinished},
+    {WM_BURN_STARTED, &TMainForm::WMBurnStarted},
+    {WM_BURN_BUTTON_ENABLE, &TMainForm::WMBurnButtonEnable},
     // WM_SHOW_NET_DICOM: TNetDicomWindow, docked.
     // WM_WINDOW_CHANGED, WM_LEVEL_CHANGED: TGraphicFilters.DrawHistograms.
 };

@@ -2,8 +2,6 @@
 
 #include "imagefiles/HeaderFields.h"
 #include "imagefiles/JPEG_IO.h"
-#include "imagefiles/analyze.h"
-#include "imagefiles/dicom_research.h"
 #include "imageview/engine/BmpPicture.h"
 #include "platform/Numbers.h"
 
@@ -88,6 +86,7 @@ bool DisplayEngine::LoadData(const std::string& fileName, bool ForceAnalyze, boo
     FileFolder = FolderOf(fileName);
     DCMslice = 1;
     HeaderOK = false;
+    SliceFailed = false;
     FileName = fileName;
     NotLoaded = true;
     const std::string ext = UpperExtension(fileName);
@@ -95,6 +94,12 @@ bool DisplayEngine::LoadData(const std::string& fileName, bool ForceAnalyze, boo
     if (!(picture ? loadPicture() : loadMedical(ForceAnalyze, ForceEcat, HeaderAlreadyRead)))
         return true;
     DisplayImage(true, 1, -1, 0);
+    if (SliceFailed) { // the file cannot be shown: it is not kept loaded
+        HeaderOK = false;
+        NotLoaded = true;
+        refuse();
+        return true;
+    }
     m_host.prepareTools();
     KeepCleanCopies(true);
     return true;
@@ -103,21 +108,13 @@ bool DisplayEngine::LoadData(const std::string& fileName, bool ForceAnalyze, boo
 bool DisplayEngine::loadMedical(bool forceAnalyze, bool forceEcat, bool headerAlreadyRead)
 {
     IsMedicalImage = true;
-    if (std::string hdr = FindAnalyzeHeader(FileName); !hdr.empty()) {
-        FileName = hdr;
-        forceAnalyze = true;
-    }
     bool headerRead = false;
     if (headerAlreadyRead) {
         headerRead = true;
         HeaderOK = true;
-    } else if (forceAnalyze) {
-        ReadAnalyzeHeader(headerRead, HeaderOK, HeaderText, FileName, Header, m_messages);
-    } else if (forceEcat) {
-        ReadEcatHeader(Header, true, true, headerRead, HeaderOK, HeaderText, FileName, m_readerTables, m_messages);
     } else {
-        ReadMedicalHeader(true, false, true, true, true, true, true, Header, headerRead, HeaderOK, HeaderText, FileName,
-                          m_readerTables, m_messages);
+        ReadImageHeader(FileName, forceAnalyze, forceEcat, Header, headerRead, HeaderOK, HeaderText, m_readerTables,
+                        m_messages);
     }
     RescaleInit();
     if (Header.ElscintCompressed) {
@@ -342,7 +339,8 @@ void DisplayEngine::DisplayImage(bool ResetContrast, int Slice, double Width, do
     if (!HeaderOK || NotLoaded)
         return;
     DCMslice = std::max(Slice, 1);
-    if (showSlices(DCMslice, Width))
+    SliceFailed = !showSlices(DCMslice, Width);
+    if (!SliceFailed)
         DICOMImageRefreshAndSize();
 }
 
@@ -378,8 +376,11 @@ double DisplayEngine::mosaicStep(int64_t tiles) const
 bool DisplayEngine::showSlices(int slice, double width)
 {
     const Branch branch = branchOf();
-    if (branch == Branch::None)
+    if (branch == Branch::None) {
+        m_messages.information("Unable to show images of " + std::to_string(Header.BitsAllocated) +
+                               (Header.FloatData ? "-bit floating-point samples." : " bits per sample."));
         return false;
+    }
     const int64_t X = Header.XDim, Y = Header.YDim;
     const int Z = ImageSlices();
     const int across = std::max(DCMmosaicCols, 1), down = std::max(DCMmosaicRows, 1);

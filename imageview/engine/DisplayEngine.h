@@ -75,8 +75,9 @@ public:
     DisplayEngine& operator=(const DisplayEngine&) = delete;
 
     // --- Loading.
-    // Loads one file and shows its slice 1. False only when the file does not exist; every other failure is
-    // reported (or, with DCMerrorRead set, clears DCMerrorRead) and gives true.
+    // Loads one file and shows its slice 1. False only when the file does not exist; every other failure (a
+    // slice 1 that cannot be shown among them) is reported (or, with DCMerrorRead set, clears DCMerrorRead),
+    // leaves no image loaded and gives true.
     bool LoadData(const std::string& fileName, bool ForceAnalyze, bool ForceEcat, bool HeaderAlreadyRead);
     // Frees the pixel buffers, the file's palette and frame tables and the layer backup.
     void ReleaseDICOMmemory();
@@ -85,7 +86,8 @@ public:
     void UnloadImages();
 
     // --- Pixel pipeline.
-    // Shows slice Slice (from 1) with the given window; Width below 0 means none is given.
+    // Shows slice Slice (from 1) with the given window; Width below 0 means none is given. A slice whose data
+    // cannot be read or decoded (the reason was shown) leaves the picture as it was and sets SliceFailed.
     void DisplayImage(bool ResetContrast, int Slice, double Width, double Centre);
     // DCMslice <- 0 and DisplayImage(false, the slice shown, DCMwinWidth, DCMwinCenter).
     void Redisplay();
@@ -197,6 +199,7 @@ public:
     bool DCMsmoothOn = true;
     bool DCMoverlayOn = true;
     bool DCMerrorRead = false;      // set by a caller for a quiet try; a failed read clears it
+    bool SliceFailed = false;       // the last slice DisplayImage tried could not be shown
     bool DCMCalculateHistogram = false;
     PictureHistograms Histograms;   // of every picture built while DCMCalculateHistogram is on
     ImagingImage ImagingCopy;       // of every picture built, when the host keeps one

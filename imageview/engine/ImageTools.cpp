@@ -95,6 +95,13 @@ SegmentLength MeasureSegment(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int
     return s;
 }
 
+std::string LengthUnit(std::string_view calibrationUnit, double pixelSize)
+{
+    if (!calibrationUnit.empty() && calibrationUnit != "px")
+        return std::string(calibrationUnit);
+    return pixelSize == 1.0 ? "px" : "mm";
+}
+
 std::string MeasuredText(std::string_view label, double value, std::string_view unit)
 {
     std::string text(label);

@@ -47,6 +47,9 @@ SegmentLength MeasureSegment(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int
 // A status-bar text: the label, the number with four significant digits and two decimals, and, when one is
 // given, a blank and the unit ("hor: 15.00 mm").
 std::string MeasuredText(std::string_view label, double value, std::string_view unit = {});
+// The unit of a measured extent: the calibration's unit when it has one other than pixels ("px"); otherwise
+// the header's pixel size gives millimetres, or pixels when it is 1.
+std::string LengthUnit(std::string_view calibrationUnit, double pixelSize);
 
 // A contrast drag keeps the window in angle form: the slope's angle in steps and the centre, both on the scale
 // of the image's kind (0..255 for 8-bit and colour images, 0..1024 of the slice's range for 16-bit ones).

@@ -1,6 +1,5 @@
 #include "imageview/ui/PreviewRules.h"
 
-#include "archive/core/uLocalDB.h"
 #include "frame/core/uFunctions.h"
 #include "imageview/ui/ImageWindowFiles.h"
 #include "platform/MessageSink.h"
@@ -82,8 +81,7 @@ void ImportTally::add(ImportOutcome outcome)
     }
 }
 
-ImportOutcome ImportIntoArchive(TLocalDB& archive, const std::string& path)
+ImportOutcome ImportOutcomeOf(int32_t id)
 {
-    const int32_t id = archive.ImportDicomFile(path, true);
     return id > 0 ? ImportOutcome::Imported : id == 0 ? ImportOutcome::AlreadyArchived : ImportOutcome::Skipped;
 }

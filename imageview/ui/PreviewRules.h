@@ -9,7 +9,6 @@
 #include <vector>
 
 class MessageSink;
-class TLocalDB;
 
 // Every thumbnail is one cell of this size; the cells flow left to right, then top to bottom, with no gap.
 inline constexpr int kThumbnailWidth = 180;
@@ -51,8 +50,7 @@ struct ImportTally {
     void add(ImportOutcome outcome);
     bool operator==(const ImportTally&) const = default;
 };
-// dcm2xml writes the file's header into the temporary folder, and the archive imports the file with the
-// duplicate check on. A file that dcm2xml cannot convert (a picture, a broken file) or whose XML lists no
-// element is skipped. Throws what the archive throws (SqliteError) and EConsoleAppError when dcm2xml cannot
-// be run.
-ImportOutcome ImportIntoArchive(TLocalDB& archive, const std::string& path);
+// What the import of a file of the basket (TLocalDB::ImportDicomFile, the duplicate check on) came to by its
+// result: a file that dcm2xml cannot convert (a picture, a broken file) or whose XML lists no element is
+// skipped.
+ImportOutcome ImportOutcomeOf(int32_t imageId);

@@ -92,14 +92,12 @@ void TDicomImage::buildForm()
     for (QWidget* w : {static_cast<QWidget*>(TrackBarWindow), static_cast<QWidget*>(EditWindow),
                        static_cast<QWidget*>(TrackBarLevel), static_cast<QWidget*>(EditLevel)})
         controls->addWidget(w);
-    connect(TrackBarWindow, &QSlider::valueChanged, this,
-            [this] { trackBarMoved(TrackBarWindow, EditWindow, WM_WINDOW_CHANGED); });
-    connect(EditWindow, &QLineEdit::textChanged, this,
-            [this] { editChanged(EditWindow, TrackBarWindow, &TDicomImage::setDCMwinWidth); });
-    connect(TrackBarLevel, &QSlider::valueChanged, this,
-            [this] { trackBarMoved(TrackBarLevel, EditLevel, WM_LEVEL_CHANGED); });
-    connect(EditLevel, &QLineEdit::textChanged, this,
-            [this] { editChanged(EditLevel, TrackBarLevel, &TDicomImage::setDCMwinCenter); });
+    for (QLineEdit* edit : {EditWindow, EditLevel}) {
+        connect(windowEditOf(edit).bar, &QSlider::valueChanged, this,
+                [this, edit] { trackBarMoved(windowEditOf(edit)); });
+        connect(edit, &QLineEdit::textEdited, this, [this, edit] { editTyped(windowEditOf(edit)); });
+        connect(edit, &QLineEdit::editingFinished, this, [this, edit] { editFinished(windowEditOf(edit)); });
+    }
     column->addWidget(PanelControls);
 
     // The grid: the scale button and the rulers in the first row and column (hidden, they take no room), the
@@ -342,12 +340,21 @@ void TDicomImage::armTrackBars()
 {
     TrackBarsArmed = false;
     TrackBarWindow->setRange(saturated(2 * int64_t(m_engine.SliceMin)), saturated(2 * int64_t(m_engine.SliceMax)));
-    TrackBarWindow->setValue(RoundToInt32(m_engine.DCMwinWidth));
-    EditWindow->setText(QString::number(TrackBarWindow->value()));
     TrackBarLevel->setRange(m_engine.SliceMin, m_engine.SliceMax);
-    TrackBarLevel->setValue(RoundToInt32(m_engine.DCMwinCenter));
-    EditLevel->setText(QString::number(TrackBarLevel->value()));
     TrackBarsArmed = true;
+    showWindowValues();
+}
+
+void TDicomImage::setDCMwinCenter(double centre)
+{
+    m_engine.SetWinCenter(centre);
+    showWindowValues();
+}
+
+void TDicomImage::setDCMwinWidth(double width)
+{
+    m_engine.SetWinWidth(width);
+    showWindowValues();
 }
 
 void TDicomImage::setDCMslice(int slice)
@@ -393,6 +400,7 @@ void TDicomImage::setDCMmmHt(double mm)
 void TDicomImage::setDCMzoomPct(int percent)
 {
     m_engine.SetZoomPct(percent);
+    m_engine.KeepCleanCopies(false);
     RedrawDrawingLayer();
 }
 

@@ -78,9 +78,9 @@ public:
     int DCMimageHt() const { return m_engine.Header.YDim; }
     // The window in real units; writing redraws the picture.
     double DCMwinCenter() const { return m_engine.DCMwinCenter; }
-    void setDCMwinCenter(double centre) { m_engine.SetWinCenter(centre); }
+    void setDCMwinCenter(double centre);
     double DCMwinWidth() const { return m_engine.DCMwinWidth; }
-    void setDCMwinWidth(double width) { m_engine.SetWinWidth(width); }
+    void setDCMwinWidth(double width);
     int DCMrecWinCenter() const { return m_engine.Header.WindowCenter; }
     int DCMrecWinWidth() const { return m_engine.Header.WindowWidth; }
     bool DCMuseRecommendedContrast() const { return m_engine.DCMuseRecommendedContrast; }
@@ -357,8 +357,22 @@ private:
     void showSliceText();
     void wheelStep(int delta);
     void armTrackBars();
-    void trackBarMoved(QSlider* bar, QLineEdit* edit, WindowMessage message);
-    void editChanged(QLineEdit* edit, QSlider* bar, void (TDicomImage::*store)(double));
+    // The width and centre controls: an edit with its bar, the engine's setter and the bar's message.
+    struct WindowEdit {
+        QLineEdit* edit;
+        QSlider* bar;
+        void (DisplayEngine::*store)(double);
+        WindowMessage message;
+    };
+    WindowEdit windowEditOf(const QLineEdit* edit) const;
+    void trackBarMoved(const WindowEdit& e);
+    void editTyped(const WindowEdit& e);
+    void editFinished(const WindowEdit& e);
+    void applyEditValue(const WindowEdit& e, int value);
+    // The bars and edits show the window in force; `typing`, an edit the user is typing in, keeps its text.
+    void showWindowValues(const QLineEdit* typing = nullptr);
+    // Status panels 7 and 8: the last measured line's horizontal and vertical extent with their unit.
+    void showLineExtents();
     // The picture as shown (overlay included) with the drawings of the slice shown.
     QImage pictureWithDrawings() const;
     ColorValue chooseColor(ColorValue current);

@@ -12,6 +12,8 @@
 #include <QToolButton>
 #include <QWheelEvent>
 
+#include <algorithm>
+
 // ---- Player ---------------------------------------------------------------------------------------------
 
 void TDicomImage::GotoSlice(int slice)
@@ -88,10 +90,17 @@ void TDicomImage::SetPlayerSpeed(int speed)
     Timer->setInterval(m_cineInterval);
 }
 
+// A frame that cannot be shown stops the player, which is off before the frame's message appears: the message
+// box runs the event loop, and a running player would go on asking at every tick.
 void TDicomImage::TimerTimer()
 {
+    Timer->stop();
     setDCMslice(NextSliceWrapping(DCMslice(), DCMimageSlices()));
     showSliceText();
+    if (m_engine.SliceFailed)
+        ImageDrawing->show();
+    else
+        Timer->start();
 }
 
 // Toward the user (delta 0 or less) the previous frame, away from the user the next; both wrap around.
@@ -119,6 +128,7 @@ void TDicomImage::wheelEvent(QWheelEvent* event)
 void TDicomImage::applyZoomCounter()
 {
     m_engine.Zoom(m_zoomCounter.Percent);
+    m_engine.KeepCleanCopies(false); // clearing and the magnifier go back to the picture at this zoom
     RedrawDrawingLayer();
     StatusBar->setPanelText(1, QString::number(m_zoomCounter.Percent) + "%");
 }
@@ -165,37 +175,76 @@ void TDicomImage::ToggleControlsPanel()
 
 // ---- Track bars and edits (they act only once a medical file has set them up) -----------------------------
 
-// A bar moved: its edit shows the position and the main window hears of it.
-void TDicomImage::trackBarMoved(QSlider* bar, QLineEdit* edit, WindowMessage message)
+// A bar moved: its edit shows the position, which becomes the window width or centre, and the main window
+// hears of it.
+void TDicomImage::trackBarMoved(const WindowEdit& e)
 {
     if (!TrackBarsArmed)
         return;
-    edit->setText(QString::number(bar->value()));
-    SendMessageToMain(message);
+    e.edit->setText(QString::number(e.bar->value()));
+    (m_engine.*e.store)(e.bar->value());
+    SendMessageToMain(e.message);
 }
 
-// An edit changed: a whole number moves its bar, and the bar's position (within its range) becomes the window
-// width or centre; anything else changes nothing.
-void TDicomImage::editChanged(QLineEdit* edit, QSlider* bar, void (TDicomImage::*store)(double))
+TDicomImage::WindowEdit TDicomImage::windowEditOf(const QLineEdit* edit) const
+{
+    if (edit == EditWindow)
+        return {EditWindow, TrackBarWindow, &DisplayEngine::SetWinWidth, WM_WINDOW_CHANGED};
+    return {EditLevel, TrackBarLevel, &DisplayEngine::SetWinCenter, WM_LEVEL_CHANGED};
+}
+
+// The edit's text is the user's while it is typed: a whole number within the bar's range is applied as it
+// stands, anything else waits for the end of the edit.
+void TDicomImage::editTyped(const WindowEdit& e)
 {
     int32_t value = 0;
-    if (!TrackBarsArmed || !TryParseInt32(edit->text().toStdString(), value))
+    if (TrackBarsArmed && TryParseInt32(e.edit->text().toStdString(), value) && value >= e.bar->minimum() &&
+        value <= e.bar->maximum())
+        applyEditValue(e, value);
+}
+
+// Enter, or leaving the edit: a whole number is applied within the bar's range and shown as applied; anything
+// else gives the edit back the value in force.
+void TDicomImage::editFinished(const WindowEdit& e)
+{
+    if (!TrackBarsArmed)
         return;
-    bar->setValue(value);
-    (this->*store)(bar->value());
+    int32_t value = 0;
+    if (TryParseInt32(e.edit->text().toStdString(), value))
+        applyEditValue(e, std::clamp(value, e.bar->minimum(), e.bar->maximum()));
+    showWindowValues();
+}
+
+void TDicomImage::applyEditValue(const WindowEdit& e, int value)
+{
+    TrackBarsArmed = false;
+    e.bar->setValue(value);
+    TrackBarsArmed = true;
+    (m_engine.*e.store)(value);
+    showWindowValues(e.edit);
+    SendMessageToMain(e.message);
+}
+
+void TDicomImage::showWindowValues(const QLineEdit* typing)
+{
+    if (!TrackBarsArmed)
+        return;
+    TrackBarsArmed = false; // the bars' handlers would write the clamped positions back
+    const int width = RoundToInt32(m_engine.DCMwinWidth), centre = RoundToInt32(m_engine.DCMwinCenter);
+    TrackBarWindow->setValue(width);
+    TrackBarLevel->setValue(centre);
+    if (typing != EditWindow)
+        EditWindow->setText(QString::number(width));
+    if (typing != EditLevel)
+        EditLevel->setText(QString::number(centre));
+    TrackBarsArmed = true;
 }
 
 void TDicomImage::ResetWindowLevel()
 {
     if (!TrackBarsArmed)
         return;
-    setDCMwinWidth(m_loadWidth);
-    setDCMwinCenter(m_loadCenter);
-    // The bars and edits only show the kept window: their handlers would round it.
-    TrackBarsArmed = false;
-    TrackBarWindow->setValue(RoundToInt32(m_loadWidth));
-    EditWindow->setText(QString::number(RoundToInt32(m_loadWidth)));
-    TrackBarLevel->setValue(RoundToInt32(m_loadCenter));
-    EditLevel->setText(QString::number(RoundToInt32(m_loadCenter)));
-    TrackBarsArmed = true;
+    m_engine.SetWinWidth(m_loadWidth);
+    m_engine.SetWinCenter(m_loadCenter);
+    showWindowValues();
 }

@@ -182,6 +182,17 @@ void TDicomImage::measureSegment(int x1, int y1, int x2, int y2)
     LastLineHor = s.Hor;
     LastLineVer = s.Ver;
     m_engine.DCMlineMM = s.Length;
+    showLineExtents();
+}
+
+// The last line's extents, in the unit of its numbers: the calibration's, else millimetres of the header's pixel
+// spacing, or pixels when the spacing is 1.
+void TDicomImage::showLineExtents()
+{
+    const std::string unitX = LengthUnit(Calibration.PhysicalUnitsX, DCMmmWid());
+    const std::string unitY = LengthUnit(Calibration.PhysicalUnitsY, DCMmmHt());
+    StatusBar->setPanelText(7, qs(MeasuredText("hor: ", LastLineHor, unitX)));
+    StatusBar->setPanelText(8, qs(MeasuredText("ver: ", LastLineVer, unitY)));
 }
 
 void TDicomImage::measureCurrentLine()
@@ -197,8 +208,7 @@ void TDicomImage::showPointerTexts(QPoint p)
     const double y = DCMmmHt() * (double(ControlToImagePixel(p.y(), zoom)) - Calibration.RegionMinY0);
     StatusBar->setPanelText(3, qs(MeasuredText("x: ", x)));
     StatusBar->setPanelText(4, qs(MeasuredText("y: ", y)));
-    StatusBar->setPanelText(7, qs(MeasuredText("hor: ", LastLineHor, Calibration.PhysicalUnitsX)));
-    StatusBar->setPanelText(8, qs(MeasuredText("ver: ", LastLineVer, Calibration.PhysicalUnitsY)));
+    showLineExtents();
 }
 
 void TDicomImage::showMeasuredText(int panel, const char* label, double value)
@@ -533,6 +543,7 @@ void TDicomImage::dragMouseMove(QPoint p)
             m_engine.ContrastCentre = c.Centre;
             m_engine.UpdatePalette(true, 0);
         }
+        showWindowValues();
     }
 }
 

@@ -1,5 +1,6 @@
 #include "imageview/ui/uPreview.h"
 
+#include "archive/core/uLocalDB.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "frame/core/uMessages.h"
@@ -398,8 +399,8 @@ void TPreview::actEmptyPreviewExecute()
     SendMessageToMain(WM_PREVIEW_REMOVED);
 }
 
-// Every item that loads goes to dcm2xml and the archive; the basket itself does not change. An error of the
-// archive ends the import; the counts say how far it came.
+// Every item that loads goes to dcm2xml and the archive, the conversions several at once; the basket itself
+// does not change. An error of the archive ends the import; the counts say how far it came, in basket order.
 void TPreview::actImportImagesDbExecute()
 {
     if (!m_archive)
@@ -407,11 +408,26 @@ void TPreview::actImportImagesDbExecute()
     ImportTally tally;
     {
         WaitCursor wait;
-        try {
-            for (const std::string& path : FileList()) {
-                const std::string item = loadForBasket(path, true);
-                tally.add(item.empty() ? ImportOutcome::Skipped : ImportIntoArchive(*m_archive, item));
+        std::vector<std::string> items; // the loadable items, and where each lies in the basket
+        std::vector<size_t> itemAt;
+        const std::vector<std::string> files = FileList();
+        for (size_t k = 0; k < files.size(); ++k)
+            if (std::string item = loadForBasket(files[k], true); !item.empty()) {
+                items.push_back(std::move(item));
+                itemAt.push_back(k);
             }
+        size_t counted = 0; // basket entries counted so far
+        auto countUpTo = [&](size_t end) {
+            for (; counted < end; ++counted)
+                tally.add(ImportOutcome::Skipped);
+        };
+        try {
+            m_archive->ImportDicomFiles(items, true, [&](size_t i, int32_t id) {
+                countUpTo(itemAt[i]);
+                tally.add(ImportOutcomeOf(id));
+                ++counted;
+            });
+            countUpTo(files.size());
         } catch (const std::exception& e) {
             m_messages.error(e.what());
         }

@@ -1,11 +1,15 @@
 #include "archive/core/uLocalDB.h"
 
+#include "frame/core/LogFile.h"
 #include "frame/core/uDicomObject.h"
+#include "frame/core/uFunctions.h"
 #include "tests/archive/ArchiveTestSupport.h"
 #include "tests/runners/JobTestSupport.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace fs = std::filesystem;
 using kxtest::TempDir;
@@ -295,6 +299,113 @@ TEST_F(LocalDbTest, AnImportThatFailsHalfwayWritesNoRow)
     EXPECT_THROW(import(archiveFixture("ct.dcm")), SqliteError);
     EXPECT_EQ(imageRows(), 0);
     EXPECT_EQ(attributeRows(), 0);
+}
+
+// What an import left in a program folder: its results, the rows of the archive with the image ids as the order
+// of their images and without insertion times, the copies in the images folder, and the log's lines with the
+// folder's path taken out.
+struct ImportOutcome {
+    std::vector<int32_t> results;
+    std::vector<std::string> rows, copies, log;
+    bool operator==(const ImportOutcome&) const = default;
+};
+
+ImportOutcome importOutcome(const std::string& folder, std::vector<int32_t> results,
+                            const std::vector<std::string>& log)
+{
+    ImportOutcome o;
+    SqliteDb db(folder + "KX_Viewer.s3db");
+    std::map<int64_t, int> order;
+    SqliteStatement images = db.prepare("SELECT id, name, date_last_access, nr_access, storaged, media_id FROM tbl_iod "
+                                        "ORDER BY id");
+    while (images.step()) {
+        order.emplace(images.int64At(0), static_cast<int>(order.size()) + 1);
+        o.rows.push_back("image " + images.textAt(1) + "|" + images.textAt(2) + "|" + images.textAt(3) + "|" +
+                         images.textAt(4) + "|" + images.textAt(5));
+    }
+    SqliteStatement attributes = db.prepare("SELECT group_number, element_number, vr, vm, len, name, value, id_iod "
+                                            "FROM tbl_iod_attribute ORDER BY id");
+    while (attributes.step()) {
+        std::string row = "attribute";
+        for (int c = 0; c < 7; ++c)
+            row += "|" + attributes.textAt(c);
+        o.rows.push_back(row + "|image " + std::to_string(order[attributes.int64At(7)]));
+    }
+    for (const char* table : {"tbl_draw_objects", "tbl_graphic_filters", "tbl_iod_backup"}) {
+        SqliteStatement n = db.prepare(std::string("SELECT COUNT(*) FROM ") + table);
+        n.step();
+        o.rows.push_back(std::string(table) + " " + n.textAt(0));
+    }
+    for (int32_t& id : results)
+        if (id > 0)
+            id = order[id];
+    o.results = std::move(results);
+    for (const auto& e : fs::directory_iterator(folder + "images/"))
+        o.copies.push_back(e.path().filename().string() + " " +
+                           std::to_string(std::hash<std::string>{}(kxtest::readFile(e.path()))));
+    std::sort(o.copies.begin(), o.copies.end());
+    for (std::string line : log) {
+        if (line.starts_with("KX_Viewer "))
+            continue; // the banners, with their times
+        for (size_t at; (at = line.find(folder)) != std::string::npos;)
+            line.replace(at, folder.size(), "FOLDER/");
+        o.log.push_back(line);
+    }
+    return o;
+}
+
+TEST_F(LocalDbTest, ConversionsInAPoolImportExactlyAsOneAfterTheOther)
+{
+    // New images, duplicates, two different images of one name (their XML goes to one temporary file), files
+    // without a readable header, and the batch again.
+    std::vector<std::string> files;
+    for (const auto& e : fs::directory_iterator(archiveFixture("batch")))
+        files.push_back(e.path().string());
+    std::sort(files.begin(), files.end());
+    const std::vector<std::string> batch = files;
+    for (const char* name : {"ct.dcm", "same-name/a/img.dcm", "notdicom.dcm", "same-name/b/img.dcm", "ct.dcm",
+                             "latin1.dcm", "no-uid.dcm", "utf8-declared.dcm", "same-name/a/img.dcm"})
+        files.push_back(archiveFixture(name));
+    files.insert(files.end(), batch.begin(), batch.end());
+
+    std::vector<size_t> heard;
+    const std::vector<int32_t> serial =
+        db->ImportDicomFiles(files, true, [&](size_t i, int32_t) { heard.push_back(i); }, 1);
+    LogFile::instance().flush();
+    const ImportOutcome one = importOutcome(folder.folder(), serial, logLines());
+    EXPECT_EQ(heard.size(), files.size());
+    EXPECT_TRUE(std::is_sorted(heard.begin(), heard.end()));
+
+    // The same into a second program folder, four conversions at once.
+    kxtest::ScratchProgramFolder second;
+    LogFile::instance().stop();
+    AppFolder = second.folder();
+    TConfFile secondConf(AppFolder);
+    ConfFile = &secondConf;
+    ASSERT_TRUE(LogFile::instance().start(second.file("KX_Viewer.log"), "KX_Viewer", "test"));
+    TLocalDB secondDb(secondConf.GetLocalDbImagesFolder(), "KX_Viewer.s3db");
+    heard.clear();
+    const std::vector<int32_t> pooled =
+        secondDb.ImportDicomFiles(files, true, [&](size_t i, int32_t) { heard.push_back(i); }, 4);
+    LogFile::instance().flush();
+    const ImportOutcome four =
+        importOutcome(second.folder(), pooled, kxtest::logFileLines(second.file("KX_Viewer.log")));
+    ConfFile = conf.get();
+    AppFolder = folder.folder();
+
+    EXPECT_EQ(heard.size(), files.size());
+    EXPECT_TRUE(std::is_sorted(heard.begin(), heard.end()));
+    EXPECT_EQ(four.results, one.results);
+    EXPECT_EQ(four.rows, one.rows);
+    EXPECT_EQ(four.copies, one.copies);
+    EXPECT_EQ(four.log, one.log);
+    // And the outcome is the one expected: twelve new images, the CT, the other img.dcm (a/img.dcm is the CT
+    // again), latin1 and no-uid; the duplicates give 0 and the unreadable files -1. Every file read is copied,
+    // the last a/img.dcm as img_1.dcm, since the other image holds img.dcm by then.
+    EXPECT_EQ(std::count_if(serial.begin(), serial.end(), [](int32_t id) { return id > 0; }), 16)
+        << testing::PrintToString(serial);
+    EXPECT_EQ(std::count(serial.begin(), serial.end(), -1), 2);
+    EXPECT_EQ(one.copies.size(), 17u);
 }
 
 TEST_F(LocalDbTest, TheProbeImportsFindsAndDeletes)

@@ -125,18 +125,57 @@ TEST(LossyJpeg, ColourFramesInAGreyBufferGiveTheirRedSamples)
     EXPECT_EQ(sampleDifference(grey, red, 1), "");
 }
 
-TEST(LossyJpeg, TwelveBitFramesAreRefusedWithAClearMessage)
+TEST(LossyJpeg, TwelveBitFramesDecodeIntoWordsAsDcmdjpegDoes)
 {
     for (const char* name : {"jpeg_grey12", "jpeg_pydicom_12bit"}) {
         MadeFile f = madeFile(name);
+        for (int k = 1; k <= f.frames; ++k) {
+            RandomAccessFile file(f.frameStream(k));
+            kxtest::RecordingMessageSink messages;
+            std::vector<uint16_t> words(f.frameSamples());
+            ASSERT_TRUE(DecodeJpegFrame16(file, words, 1, 0, file.size(), messages)) << name << " " << k;
+            EXPECT_TRUE(messages.messages.empty()) << name;
+            EXPECT_EQ(sampleDifference(words, f.reference16(k), 0), "") << name << " frame " << k;
+        }
+        // Into bytes they cannot go: refused with a message, the buffer untouched.
         RandomAccessFile file(f.frameStream(1));
         kxtest::RecordingMessageSink messages;
-        std::vector<uint8_t> out(f.frameSamples(), 9);
-        EXPECT_FALSE(DecodeJpegFrameGray(file, out, 0, file.size(), messages)) << name;
-        ASSERT_EQ(messages.messages.size(), 1u);
-        EXPECT_EQ(messages.messages[0].text,
-                  "JPEG decoding error: 12-bit lossy JPEG cannot be decoded: only 8-bit JPEG is supported.");
-        EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](uint8_t b) { return b == 9; })) << name;
+        std::vector<uint8_t> bytes(f.frameSamples(), 9);
+        EXPECT_FALSE(DecodeJpegFrameGray(file, bytes, 0, file.size(), messages)) << name;
+        EXPECT_EQ(messages.texts(), std::vector<std::string>{
+                                        "JPEG decoding error: 12-bit JPEG data cannot be decoded into 8-bit samples."});
+        EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 9; })) << name;
+    }
+}
+
+TEST(LossyJpeg, BrokenTwelveBitStreamsEndSoundly)
+{
+    MadeFile f = madeFile("jpeg_grey12");
+    const std::vector<uint8_t> stream = readBytes(f.frameStream(1));
+    std::vector<uint8_t> cut(stream.begin(), stream.begin() + static_cast<ptrdiff_t>(stream.size() / 2));
+    std::vector<uint8_t> noise(stream);
+    uint32_t state = 99;
+    for (size_t i = stream.size() / 3; i < noise.size(); ++i)
+        noise[i] = static_cast<uint8_t>((state = state * 1103515245u + 12345u) >> 16);
+    // Noise after the headers may still decode to some picture; it must end with one message or none.
+    struct Case { const char* what; std::vector<uint8_t> bytes; size_t samples; bool fails; std::string message; };
+    kxtest::TempDir dir;
+    for (const Case& c : std::initializer_list<Case>{
+             {"cut in half", cut, f.frameSamples(), true,
+              "JPEG decoding error: the JPEG data ends before the image is complete."},
+             {"another size", stream, f.frameSamples() / 2, true,
+              "JPEG decoding error: the JPEG image of 160 x 128 pixels does not match the image."},
+             {"noise after the headers", noise, f.frameSamples(), false, ""}}) {
+        writeBytes(dir.file("x.jpg"), c.bytes);
+        RandomAccessFile file(dir.file("x.jpg"));
+        kxtest::RecordingMessageSink messages;
+        std::vector<uint16_t> words(c.samples, 7);
+        const bool ok = DecodeJpegFrame16(file, words, 1, 0, file.size(), messages);
+        EXPECT_EQ(messages.messages.size(), ok ? 0u : 1u) << c.what;
+        if (c.fails) {
+            EXPECT_FALSE(ok) << c.what;
+            EXPECT_EQ(messages.texts(), std::vector<std::string>{c.message}) << c.what;
+        }
     }
 }
 

@@ -52,9 +52,10 @@ TEST(FrameDecoder, EveryFrameOfEveryTransferSyntaxMatchesItsIndependentDecoding)
 {
     // Lossless JPEG, RLE, lossy JPEG (within 1), JPEG 2000, frames stored little- and big-endian and in
     // planes, and frames too small for the frame table.
-    for (const char* prefix : {"ljpeg", "rle_", "jpeg_grey8", "jpeg_rgb", "j2k", "stored_", "tiny_"}) {
+    for (const char* prefix : {"ljpeg", "rle_", "jpeg_grey8", "jpeg_grey12", "jpeg_pydicom_12bit", "jpeg_rgb", "j2k",
+                               "stored_", "tiny_"}) {
         for (const MadeFile& f : madeFiles(prefix)) {
-            int tolerance = f.name.starts_with("jpeg_") ? 1 : 0;
+            int tolerance = f.name.starts_with("jpeg_") && f.bits == 8 ? 1 : 0;
             for (int k = 1; k <= f.frames; ++k)
                 EXPECT_EQ(frameDifference(f, k, tolerance), "") << f.name << " frame " << k;
         }
@@ -76,22 +77,34 @@ TEST(FrameDecoder, SegmentedPaletteRleBecomesRgb)
     }
 }
 
-TEST(FrameDecoder, TwelveBitLossyJpegIsRefusedRatherThanShownAsNoise)
-{
-    for (const char* name : {"jpeg_grey12", "jpeg_pydicom_12bit"}) {
-        Decoding d = decodeFile(kxtest::fixture(std::string("decoders/") + name + ".dcm"), 1);
-        EXPECT_FALSE(d.frame.ok) << name;
-        EXPECT_EQ(d.messages, std::vector<std::string>{
-                                  "JPEG decoding error: 12-bit lossy JPEG cannot be decoded: only 8-bit JPEG is supported."})
-            << name;
-    }
-}
-
 TEST(FrameDecoder, AFrameThatIsNotThereOrAFileThatEndsEarlyFailsWithAMessage)
 {
     Decoding beyond = decodeFile(kxtest::fixture("decoders/rle_grey8.dcm"), 4);
     EXPECT_FALSE(beyond.frame.ok);
     EXPECT_EQ(beyond.messages, std::vector<std::string>{"The image has no frame 4."});
+
+    // A file cut short holds its first fragments only: the frames after them have no data. Each of those read
+    // before it decodes as dcmdjpeg decodes the whole file.
+    const std::string shortened = kxtest::fixture("dicom/mf96_jpeg_cut.dcm");
+    const std::vector<uint8_t> whole = readBytes(kxtest::fixture("dicom/mf96_jpeg.ref.raw"));
+    int decoded = 0;
+    for (int k = 1; k <= 96; ++k) {
+        Decoding d = decodeFile(shortened, k);
+        if (!d.frame.ok) {
+            EXPECT_EQ(d.messages, std::vector<std::string>{"The file has no data for frame " + std::to_string(k) +
+                                                           ": it holds " + std::to_string(decoded) +
+                                                           " of 96 frames.\n" + shortened});
+            continue;
+        }
+        EXPECT_EQ(k, decoded + 1) << "only the first frames decode";
+        decoded = k;
+        const size_t n = 64 * 64;
+        const auto first = whole.begin() + static_cast<ptrdiff_t>((k - 1) * n);
+        std::vector<uint8_t> ref(first, first + static_cast<ptrdiff_t>(n));
+        EXPECT_EQ(sampleDifference(d.pixels.Pixels8, ref, 1), "") << "frame " << k;
+    }
+    EXPECT_GT(decoded, 1);
+    EXPECT_LT(decoded, 20);
 
     kxtest::TempDir dir;
     std::vector<uint8_t> bytes = readBytes(kxtest::fixture("decoders/stored_grey16.dcm"));
@@ -133,6 +146,7 @@ TEST(FrameDecoder, TheProbeWritesTheFrameAndItsShape)
     struct Case { const char* name; int frame; const char* shape; };
     for (auto c : std::initializer_list<Case>{{"ljpeg_rgb8_sv7", 3, "160 128 3 8\n"},
                                               {"ljpeg_grey16_sv4", 2, "160 128 1 16\n"},
+                                              {"jpeg_grey12", 2, "160 128 1 16\n"},
                                               {"rle_rgb16", 1, "144 128 3 16\n"},
                                               {"stored_grey16_be", 2, "160 128 1 16\n"}}) {
         MadeFile f = madeFile(c.name);
@@ -152,9 +166,10 @@ TEST(FrameDecoder, TheProbeWritesTheFrameAndItsShape)
         }
     }
     kxtest::CommandResult refused = kxtest::run({kxtest::binDir() + "/kx_decode",
-                                                 kxtest::fixture("decoders/jpeg_grey12.dcm"), "1", dir.file("x.raw")});
-    EXPECT_EQ(refused.exitCode, 1);
-    EXPECT_EQ(refused.err, "MESSAGE: JPEG decoding error: 12-bit lossy JPEG cannot be decoded: only 8-bit JPEG is supported.\n");
+                                                 kxtest::fixture("dicom/ct_jpeg_ls.dcm"), "1", dir.file("x.raw")});
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_EQ(refused.err, "MESSAGE: Unable to show this image: no decoder reads its transfer syntax JPEG-LS Lossless "
+                           "(1.2.840.10008.1.2.4.80).\nMESSAGE: Error reading image.\n");
     kxtest::CommandResult missing = kxtest::run({kxtest::binDir() + "/kx_decode", dir.file("none.dcm"), "1", dir.file("x.raw")});
     EXPECT_EQ(missing.exitCode, 2);
     EXPECT_TRUE(missing.err.starts_with("MESSAGE: ")) << missing.err;

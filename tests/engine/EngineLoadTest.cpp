@@ -90,7 +90,7 @@ TEST(EngineLoad, FrameTablesUpTo5120EntriesAreTakenOver)
     EXPECT_TRUE(refused.engine.picture().empty());
 }
 
-TEST(EngineLoad, PixelDataShorterThanTheHeaderSaysIsReported)
+TEST(EngineLoad, PixelDataShorterThanTheHeaderSaysIsReportedAndTheFileRefused)
 {
     struct Case { const char* name; int64_t start; int64_t size; };
     for (auto c : std::initializer_list<Case>{{"ct_cut.dcm", 6300, 32768}, {"ct_claims_more.dcm", 6300, 65536}}) {
@@ -100,32 +100,48 @@ TEST(EngineLoad, PixelDataShorterThanTheHeaderSaysIsReported)
         const std::string path = file(c.name);
         EXPECT_TRUE(e.engine.LoadData(path, false, false, false));
         EXPECT_EQ(e.messages.texts(),
-                  std::vector<std::string>{"This file does not have enough data for the image size:" + path +
-                                           "\nImage start: " + std::to_string(c.start) + "\nImage size: " +
-                                           std::to_string(c.size) + "\nSlice: 1\nFile size: " +
-                                           std::to_string(fileSize(path))})
+                  (std::vector<std::string>{"This file does not have enough data for the image size:" + path +
+                                                "\nImage start: " + std::to_string(c.start) + "\nImage size: " +
+                                                std::to_string(c.size) + "\nSlice: 1\nFile size: " +
+                                                std::to_string(fileSize(path)),
+                                            "Error reading image."}))
             << c.name;
+        EXPECT_FALSE(e.engine.HeaderOK) << c.name;
         EXPECT_EQ(e.engine.picture().pixels, before.pixels) << c.name;
         EXPECT_TRUE(e.engine.Pixels16.empty()) << c.name;
     }
 }
 
-TEST(EngineLoad, AFrameThatDoesNotMatchItsHeaderKeepsThePreviousPicture)
+TEST(EngineLoad, AFirstFrameThatDoesNotMatchItsHeaderRefusesTheFile)
 {
-    // Lossless JPEG frames of 128 rows under a header of 64 rows, and 12-bit lossy JPEG.
-    for (const char* name : {"ct_jpeg_lossless_64_rows.dcm", "ct_jpeg_extended.dcm"}) {
+    // Lossless JPEG frames of 128 rows under a header of 64 rows: the decoder's message, then the refusal, or
+    // with a quiet try the decoder's message alone and DCMerrorRead cleared.
+    for (bool quiet : {false, true}) {
         Engine e;
         ASSERT_TRUE(e.engine.LoadData(file("g8.dcm"), false, false, false));
         const Picture before = e.engine.picture();
-        EXPECT_TRUE(e.engine.LoadData(file(name), false, false, false));
-        ASSERT_EQ(e.messages.texts().size(), 1u) << name;
-        EXPECT_EQ(e.engine.picture().pixels, before.pixels) << name;
-        EXPECT_EQ(e.engine.picture().width, 128) << name;
-        EXPECT_TRUE(e.engine.Pixels16.empty()) << name;
+        e.engine.DCMerrorRead = quiet;
+        EXPECT_TRUE(e.engine.LoadData(file("ct_jpeg_lossless_64_rows.dcm"), false, false, false));
+        ASSERT_EQ(e.messages.texts().size(), quiet ? 1u : 2u);
+        EXPECT_EQ(e.messages.texts().back() == "Error reading image.", !quiet);
+        EXPECT_FALSE(e.engine.DCMerrorRead);
+        EXPECT_FALSE(e.engine.HeaderOK);
+        EXPECT_EQ(e.engine.picture().pixels, before.pixels);
+        EXPECT_EQ(e.engine.picture().width, 128);
+        EXPECT_TRUE(e.engine.Pixels16.empty());
     }
-    Engine e;
-    e.engine.LoadData(file("ct_jpeg_extended.dcm"), false, false, false);
-    EXPECT_NE(e.messages.texts().at(0).find("12-bit"), std::string::npos) << e.messages.texts().at(0);
+}
+
+TEST(EngineLoad, TwelveBitLossyJpegShowsWhatDcmdjpegDecodes)
+{
+    Engine jpeg, reference;
+    ASSERT_TRUE(jpeg.engine.LoadData(file("ct_jpeg_extended.dcm"), false, false, false));
+    ASSERT_TRUE(reference.engine.LoadData(file("ct_jpeg_extended_dcmdjpeg.dcm"), false, false, false));
+    EXPECT_TRUE(jpeg.messages.messages.empty());
+    ASSERT_TRUE(jpeg.engine.HeaderOK);
+    ASSERT_FALSE(reference.engine.Pixels16.empty());
+    EXPECT_EQ(jpeg.engine.Pixels16, reference.engine.Pixels16);
+    EXPECT_EQ(jpeg.engine.picture().pixels, reference.engine.picture().pixels);
 }
 
 TEST(EngineLoad, MonochromeOneInvertsTheSchemeUntilTheNextFile)

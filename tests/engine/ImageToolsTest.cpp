@@ -78,6 +78,14 @@ TEST(MeasuredSegment, StatusTextsHaveFourDigitsAndTwoDecimals)
     EXPECT_EQ(MeasuredText("A: ", 0, ""), "A: 0.00");
 }
 
+TEST(ImageTools, ExtentsAreInTheCalibrationsUnitElseInMillimetresOrPixels)
+{
+    struct Case { const char* unit; double pixelSize; const char* want; };
+    for (auto c : std::initializer_list<Case>{{"px", 1.0, "px"}, {"px", 0.5, "mm"}, {"", 0.7, "mm"}, {"cm", 0.01, "cm"},
+                                              {"cm/s", 1.0, "cm/s"}})
+        EXPECT_EQ(LengthUnit(c.unit, c.pixelSize), c.want) << c.unit << " " << c.pixelSize;
+}
+
 TEST(ContrastDrag, StartsFromTheWindowInAngleForm)
 {
     // 8 bits: atan(255 / 255) = 45 degrees is 127.8 steps of 0.352059 degrees; atan(2.55) = 68.6 degrees, 194.8.

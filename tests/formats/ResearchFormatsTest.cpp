@@ -223,6 +223,36 @@ TEST(InterfileFiles, TheDataFileIsFoundWhateverItsCase)
     EXPECT_EQ(imageSamples(r, 16), formattest::asDoubles(sourceSamples("vol16")));
 }
 
+TEST(InterfileFiles, AnAbsoluteDataFileNameIsTakenAsItStands)
+{
+    // medcon's pair names its data file by absolute path; moved elsewhere, the pair is found beside its header
+    // whether the header keeps a path that is gone or names the file bare. Each decodes through the probe to
+    // pydicom's samples of the source.
+    const std::string header = kxtest::readFile(file("vol16_intf_abs.h33"));
+    const std::string absolute = file("vol16_intf_abs.i33");
+    ASSERT_NE(header.find("name of data file := " + absolute), std::string::npos);
+    kxtest::TempDir dir;
+    std::filesystem::copy_file(absolute, dir.file("vol16_intf_abs.i33"));
+    kxtest::writeFile(dir.file("gone.h33"), replaced(header, absolute, "/no/such/folder/vol16_intf_abs.i33"));
+    kxtest::writeFile(dir.file("bare.h33"), replaced(header, absolute, "vol16_intf_abs.i33"));
+    const std::string reference = kxtest::readFile(file("raw/vol16.pydicom.raw"));
+    ASSERT_EQ(reference.size(), 64u * 48u * 16u * 2u);
+    struct Case { std::string header, data; };
+    const std::string moved = dir.file("vol16_intf_abs.i33");
+    for (const Case& c : {Case{file("vol16_intf_abs.h33"), absolute}, Case{dir.file("gone.h33"), moved},
+                          Case{dir.file("bare.h33"), moved}}) {
+        Read r;
+        formattest::readMedical(r, c.header);
+        expectImage(r, {64, 48, 16, 1, kVolPixel, kVolPixel, 1.0});
+        EXPECT_EQ(r.fileName, c.data) << c.header;
+        kxtest::CommandResult decoded =
+            kxtest::run({kxtest::binDir() + "/kx_decode", c.header, "0", dir.file("samples.raw")});
+        ASSERT_EQ(decoded.exitCode, 0) << c.header << decoded.err;
+        EXPECT_EQ(decoded.out, "64 48 1 16\n") << c.header;
+        EXPECT_TRUE(kxtest::readFile(dir.file("samples.raw")) == reference) << c.header;
+    }
+}
+
 TEST(InterfileFiles, NumberFormatsAndHeadersThatCannotBeShown)
 {
     kxtest::TempDir dir;

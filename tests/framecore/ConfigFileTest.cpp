@@ -1,4 +1,3 @@
-#include "frame/core/ConversionError.h"
 #include "frame/core/uConfigFile.h"
 #include "tests/common/TestSupport.h"
 
@@ -201,19 +200,16 @@ TEST(ConfFile, RecentFilesAreNewestFirstAndBoundOnlyAtExactlyTheLimit)
     }
 }
 
-TEST(ConfFile, ANonNumericBoundFailsAddMruAndChangesNothing)
+TEST(ConfFile, ABoundThatIsNotANumberReadsAsNoBound)
 {
-    Folder f("[INI]\nImagesMru=many\n[MRU]\nfile0=/a\n");
-    TConfFile conf(f.folder);
-    std::string before = readFile(f.conf);
-    EXPECT_THROW(conf.AddMru("/b"), ConversionError);
-    EXPECT_EQ(conf.MruCount(), 1);
-    EXPECT_EQ(readFile(f.conf), before);
-
-    Folder empty("[INI]\nImagesMru=many\n");
-    TConfFile fresh(empty.folder);
-    fresh.AddMru("/first");
-    EXPECT_EQ(fresh.MruFile(0), "/first") << "the bound is read only when the list is not empty";
+    for (const char* bound : {"many", "", "99999999999999999999", "-2", "0x"}) {
+        Folder f("[INI]\nImagesMru=" + std::string(bound) + "\n[MRU]\nfile0=/a\nfile1=/b\n");
+        TConfFile conf(f.folder);
+        conf.AddMru("/c");
+        EXPECT_EQ(conf.MruCount(), 3) << bound;
+        EXPECT_EQ(conf.MruFile(0), "/c") << bound;
+        EXPECT_EQ(TConfFile(f.folder).MruCount(), 3) << bound << ": the file holds the list";
+    }
 }
 
 TEST(ConfFile, BadFilesGiveDefaultsWithoutComplaint)

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 TEST(LogFile, LinesLandBetweenTheBannersAndAreAppended)
 {
     kxtest::TempDir dir;
@@ -38,4 +42,45 @@ TEST(LogFile, FlushWaitsForTheDisk)
     log.flush();
     EXPECT_NE(kxtest::readFile(dir.file("x.log")).find("line 999\n"), std::string::npos);
     EXPECT_FALSE(LogFile().start(dir.file("no/such/folder/x.log"), "P", "1"));
+}
+
+// Threads that add and flush while two others start and stop the log over and over: nothing hangs or ends the
+// process, and every run that started is closed by its stop banner.
+TEST(LogFile, StartStopAndFlushOnSeveralThreadsAtOnce)
+{
+    kxtest::TempDir dir;
+    const std::string path = dir.file("x.log");
+    LogFile log;
+    std::atomic<bool> done{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3; ++t)
+        threads.emplace_back([&log, &done, t] {
+            while (!done) {
+                log.add("line from " + std::to_string(t));
+                log.flush();
+            }
+        });
+    for (int t = 0; t < 2; ++t)
+        threads.emplace_back([&log, &path] {
+            for (int run = 0; run < 200; ++run) {
+                log.start(path, "P", "1");
+                log.flush();
+                log.stop();
+            }
+        });
+    for (size_t t = 3; t < threads.size(); ++t)
+        threads[t].join();
+    done = true;
+    for (size_t t = 0; t < 3; ++t)
+        threads[t].join();
+    log.flush();
+    EXPECT_FALSE(log.running());
+    const std::string text = kxtest::readFile(path);
+    size_t started = 0, stopped = 0;
+    for (size_t at = 0; (at = text.find("P 1 started ", at)) != std::string::npos; ++at)
+        ++started;
+    for (size_t at = 0; (at = text.find("P stopped ", at)) != std::string::npos; ++at)
+        ++stopped;
+    EXPECT_GE(started, 1u);
+    EXPECT_EQ(started, stopped);
 }

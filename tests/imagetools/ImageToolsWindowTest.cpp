@@ -125,12 +125,12 @@ TEST_F(ImageTools, DistanceLineMeasuresInMillimetresAtEveryZoom)
         Mouse mouse(image);
         image->SelectLineTool();
         const int f = zoom / 100;
-        mouse.drag({10 * f, 10 * f}, {40 * f, 50 * f});
-        mouse.move({40 * f, 50 * f});
+        // The extents shown are the finished line's (not the step before), in millimetres.
+        mouse.stroke({{10 * f, 10 * f}, {30 * f, 30 * f}, {40 * f, 50 * f}});
         EXPECT_DOUBLE_EQ(image->DCMlineMM(), 25) << zoom;
         EXPECT_EQ(statusText(image, 5), "L: 25.00") << zoom;
-        EXPECT_EQ(statusText(image, 7), "hor: 15.00 px") << zoom;
-        EXPECT_EQ(statusText(image, 8), "ver: 20.00 px") << zoom;
+        EXPECT_EQ(statusText(image, 7), "hor: 15.00 mm") << zoom;
+        EXPECT_EQ(statusText(image, 8), "ver: 20.00 mm") << zoom;
         ASSERT_EQ(image->GetDrawObjectCount(), 1) << zoom;
         const TDrawObject& record = *image->DrawList[0];
         EXPECT_EQ(record.Kind, itLine);

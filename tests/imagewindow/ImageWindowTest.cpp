@@ -1,6 +1,7 @@
 // A real image window on real files: sizes, frames, the player, the wheel, limits of its properties, the
 // track bars, the clipboard and what it shows.
 #include "imageview/engine/DisplayEngine.h"
+#include "imageview/ui/ImageControl.h"
 #include "tests/imagewindow/ImageWindowTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QSlider>
+#include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -220,7 +222,7 @@ TEST_F(ImageWindow, TrackBarsSetTheWindowAndTellTheMainWindow)
     EXPECT_EQ(centre->minimum(), image->DCMsliceMinBright());
     EXPECT_EQ(centre->maximum(), image->DCMsliceMaxBright());
     const double loadWidth = image->DCMwinWidth(), loadCentre = image->DCMwinCenter();
-    EXPECT_EQ(widthEdit->text().toInt(), width->value());
+    EXPECT_EQ(widthEdit->text().toInt(), static_cast<int>(std::nearbyint(loadWidth)));
     hub.received.clear();
 
     width->setValue(100);
@@ -231,20 +233,133 @@ TEST_F(ImageWindow, TrackBarsSetTheWindowAndTellTheMainWindow)
     EXPECT_EQ(image->DCMwinCenter(), 30);
     EXPECT_EQ(hub.received, (std::vector<WindowMessage>{WM_WINDOW_CHANGED, WM_LEVEL_CHANGED}));
 
-    centreEdit->setText("60");
-    EXPECT_EQ(centre->value(), 60);
-    EXPECT_EQ(image->DCMwinCenter(), 60);
-    centreEdit->setText("sixty"); // not a whole number: nothing changes
-    EXPECT_EQ(image->DCMwinCenter(), 60);
-    widthEdit->setText("5000"); // beyond the bar: the bar's end
-    EXPECT_EQ(width->value(), width->maximum());
-    EXPECT_EQ(widthEdit->text().toInt(), width->maximum());
-    EXPECT_EQ(image->DCMwinWidth(), width->maximum());
-
+    // Set by the property or reset: the bars and edits show the window in force.
+    image->setDCMwinWidth(110);
+    EXPECT_EQ(widthEdit->text(), "110");
+    EXPECT_EQ(width->value(), 110);
     image->ResetWindowLevel();
     EXPECT_EQ(image->DCMwinWidth(), loadWidth);
     EXPECT_EQ(image->DCMwinCenter(), loadCentre);
     EXPECT_EQ(centreEdit->text().toInt(), static_cast<int>(std::nearbyint(loadCentre)));
+    EXPECT_EQ(widthEdit->text().toInt(), static_cast<int>(std::nearbyint(loadWidth)));
+}
+
+TEST_F(ImageWindow, WidthAndCentreAreTypedAsTheUserMeansThem)
+{
+    // The MR's samples run from 127 to 2145: the width bar from 254 to 4290, the centre bar from 127 to 2145.
+    TDicomImage* image = host.open(fixture("dicom/pydicom/MR_small.dcm"));
+    auto* widthEdit = image->findChild<QLineEdit*>("EditWindow");
+    auto* centreEdit = image->findChild<QLineEdit*>("EditLevel");
+    auto* width = image->findChild<QSlider*>("TrackBarWindow");
+    ASSERT_EQ(width->minimum(), 254);
+    ASSERT_EQ(width->maximum(), 4290);
+    auto type = [](QLineEdit* edit, const char* text) {
+        edit->clear();
+        QTest::keyClicks(edit, text);
+    };
+    auto leave = [](QLineEdit* edit) {
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(edit, &out);
+    };
+
+    // Applied as typed once the number lies in the range; the keystrokes before it change nothing.
+    hub.received.clear();
+    type(widthEdit, "400");
+    EXPECT_EQ(widthEdit->text(), "400");
+    EXPECT_EQ(image->DCMwinWidth(), 400);
+    EXPECT_EQ(width->value(), 400);
+    type(centreEdit, "600");
+    EXPECT_EQ(centreEdit->text(), "600");
+    EXPECT_EQ(image->DCMwinCenter(), 600);
+    EXPECT_EQ(hub.received, (std::vector<WindowMessage>{WM_WINDOW_CHANGED, WM_LEVEL_CHANGED}));
+    QTest::keyClick(widthEdit, Qt::Key_Return);
+    EXPECT_EQ(widthEdit->text(), "400");
+    EXPECT_EQ(image->DCMwinWidth(), 400);
+
+    // Out of the range: Enter, or leaving the edit, applies the range's end and shows it.
+    type(widthEdit, "-7");
+    EXPECT_EQ(image->DCMwinWidth(), 400) << "not applied while typed";
+    EXPECT_EQ(widthEdit->text(), "-7");
+    QTest::keyClick(widthEdit, Qt::Key_Return);
+    EXPECT_EQ(image->DCMwinWidth(), 254);
+    EXPECT_EQ(widthEdit->text(), "254");
+    type(widthEdit, "9999");
+    QTest::keyClick(widthEdit, Qt::Key_Return);
+    EXPECT_EQ(image->DCMwinWidth(), 4290);
+    EXPECT_EQ(widthEdit->text(), "4290");
+    type(centreEdit, "5");
+    leave(centreEdit);
+    EXPECT_EQ(image->DCMwinCenter(), 127);
+    EXPECT_EQ(centreEdit->text(), "127");
+
+    // Anything else gives the edit back the value in force.
+    type(widthEdit, "abc");
+    EXPECT_EQ(widthEdit->text(), "abc");
+    QTest::keyClick(widthEdit, Qt::Key_Return);
+    EXPECT_EQ(image->DCMwinWidth(), 4290);
+    EXPECT_EQ(widthEdit->text(), "4290");
+    type(centreEdit, "");
+    leave(centreEdit);
+    EXPECT_EQ(centreEdit->text(), "127");
+}
+
+TEST_F(ImageWindow, TheEditsFollowTheContrastTool)
+{
+    TDicomImage* image = host.open(fixture("dicom/pydicom/MR_small.dcm"));
+    auto* widthEdit = image->findChild<QLineEdit*>("EditWindow");
+    auto* centreEdit = image->findChild<QLineEdit*>("EditLevel");
+    auto* layer = image->findChild<QWidget*>("ImageDrawing");
+    image->SelectContrastTool();
+    QTest::mousePress(layer, Qt::LeftButton, {}, QPoint(20, 20));
+    QTest::mouseMove(layer, QPoint(40, 35));
+    QTest::mouseRelease(layer, Qt::LeftButton, {}, QPoint(40, 35));
+    EXPECT_EQ(widthEdit->text().toInt(), static_cast<int>(std::nearbyint(image->DCMwinWidth())));
+    EXPECT_EQ(centreEdit->text().toInt(), static_cast<int>(std::nearbyint(image->DCMwinCenter())));
+    EXPECT_NE(widthEdit->text(), "1600") << "the drag changed the window";
+}
+
+TEST_F(ImageWindow, AFrameThatCannotBeDecodedStopsThePlayerWithOneMessage)
+{
+    // The first 30,000 bytes of 96 frames of baseline JPEG: the first frames are there, the others not.
+    const std::string cut = fixture("dicom/mf96_jpeg_cut.dcm");
+    TDicomImage* image = host.open(cut);
+    ASSERT_TRUE(host.messages.messages.empty());
+    ASSERT_EQ(image->DCMimageSlices(), 96);
+    auto* timer = image->findChild<QTimer*>("Timer");
+    image->SetPlayerSpeed(100);
+    image->PlayerPlay();
+    QElapsedTimer guard; // only against a player that never stops
+    guard.start();
+    while (timer->isActive() && guard.elapsed() < 20000)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    EXPECT_FALSE(timer->isActive());
+    for (int i = 0; i < 20; ++i)
+        QApplication::processEvents();
+    ASSERT_EQ(host.messages.messages.size(), 1u);
+    EXPECT_TRUE(host.messages.messages[0].text.starts_with("The file has no data for frame "))
+        << host.messages.messages[0].text;
+    // The user goes on: stop shows frame 1 again.
+    image->PlayerStop();
+    EXPECT_EQ(image->DCMslice(), 1);
+    EXPECT_EQ(host.messages.messages.size(), 1u);
+}
+
+TEST_F(ImageWindow, ClearingTheDrawingsKeepsTheZoom)
+{
+    TDicomImage* image = host.open(ct);
+    auto* picture = image->findChild<ImageControl*>("Image");
+    while (image->DCMzoomPct() < 300)
+        image->ZoomIn();
+    ASSERT_EQ(image->DCMzoomPct(), 300);
+    const QImage zoomed = picture->picture();
+    ASSERT_EQ(picture->size(), QSize(3 * 128, 3 * 128));
+    image->SelectLineTool();
+    image->DCMline2Draw(10, 10, 200, 200);
+    image->DCMClear();
+    EXPECT_EQ(picture->size(), QSize(3 * 128, 3 * 128));
+    EXPECT_EQ(picture->picture(), zoomed);
+    EXPECT_EQ(statusText(image, 1), "300%");
+    EXPECT_EQ(image->GetDrawObjectCount(), 0);
 }
 
 TEST_F(ImageWindow, TheScreenShowsThePictureTheEngineRenders)

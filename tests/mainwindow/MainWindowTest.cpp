@@ -3,6 +3,7 @@
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "frame/ui/MAIN.h"
+#include "imageview/qt/GuardedApplication.h"
 #include "platform/IniFile.h"
 #include "tests/common/TestSupport.h"
 #include "tests/mainwindow/MainWindowTestSupport.h"
@@ -17,6 +18,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
@@ -319,6 +321,51 @@ TEST(MainWindow, AMissingManualIsReported)
     EXPECT_TRUE(program.opened.empty());
     ASSERT_EQ(program.messages.messages.size(), 1u);
     EXPECT_NE(program.messages.messages[0].text.find("help/index.html"), std::string::npos);
+}
+
+TEST(MainWindow, HelpWithoutABrowserSaysWhereTheManualIs)
+{
+    Program program;
+    auto form = program.start();
+    form->SetUrlOpener([](const QUrl&) { return false; });
+    form->Action("HelpManual")->trigger();
+    ASSERT_EQ(program.messages.messages.size(), 1u);
+    EXPECT_EQ(program.messages.messages[0].kind, MessageKind::Warning);
+    const std::string manual = fs::path(program.pf.folder() + ConfFile->LangText(4006)).lexically_normal().string();
+    EXPECT_NE(program.messages.messages[0].text.find(manual), std::string::npos) << program.messages.messages[0].text;
+}
+
+TEST(MainWindow, ACommandThatFailsIsReportedByNameAndTheProgramGoesOn)
+{
+    // A command whose work throws (its tool window cannot be made), run twice from the event loop, and a timer
+    // that throws: each exception becomes a message naming the command, and the program goes on.
+    Program program;
+    auto form = program.start();
+    form->show();
+    auto* app = dynamic_cast<GuardedApplication*>(QApplication::instance());
+    ASSERT_NE(app, nullptr);
+    kxtest::RecordingMessageSink reports;
+    MessageSink* before = app->messageSink();
+    app->setMessageSink(&reports);
+    int runs = 0;
+    TMainForm::SetToolWindowFactory(ToolWindow::Preview, [&runs](TMainForm&) -> QWidget* {
+        ++runs;
+        throw std::runtime_error("'abc' is not a valid integer value");
+    });
+    for (int press = 0; press < 2; ++press)
+        QMetaObject::invokeMethod(form->Action("actMenuViewPreview"), &QAction::trigger, Qt::QueuedConnection);
+    QTimer::singleShot(0, form.get(), [] { throw std::logic_error("from a timer"); });
+    QApplication::processEvents();
+    app->setMessageSink(before);
+    EXPECT_EQ(runs, 2);
+    ASSERT_EQ(reports.texts().size(), 3u);
+    EXPECT_EQ(reports.texts()[0], "actMenuViewPreview: 'abc' is not a valid integer value");
+    EXPECT_EQ(reports.texts()[1], reports.texts()[0]);
+    EXPECT_TRUE(reports.texts()[2].ends_with(": from a timer")) << reports.texts()[2];
+    EXPECT_EQ(reports.messages[0].kind, MessageKind::Error);
+    // The window still answers its commands.
+    form->Action("HelpManual")->trigger();
+    EXPECT_EQ(program.opened.size(), 1u);
 }
 
 TEST(MainWindow, TheRegionDropDownStartsWithNone)

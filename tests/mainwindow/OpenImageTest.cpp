@@ -2,6 +2,7 @@
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "frame/ui/MAIN.h"
+#include "imageview/ui/ImageControl.h"
 #include "imageview/ui/uDicomImage.h"
 #include "platform/IniFile.h"
 #include "tests/common/TestSupport.h"
@@ -85,6 +86,63 @@ TEST(OpenImageFile, AFileThatIsNoImageIsReportedAndLeavesNoWindowAndNoRecentEntr
     EXPECT_TRUE(p.form->mdiArea()->subWindowList().isEmpty());
     EXPECT_TRUE(p.mru().empty());
     EXPECT_EQ(OpenImageCount, 0);
+}
+
+TEST(OpenImageFile, TwelveBitLossyJpegShowsWhatDcmdjpegDecodes)
+{
+    Program p;
+    ASSERT_EQ(p.form->OpenImageFile(fixture("dicom/mr_jpeg_extended.dcm")), 0);
+    const QImage jpeg = p.form->ActiveImage()->findChild<ImageControl*>("Image")->picture();
+    ASSERT_EQ(p.form->OpenImageFile(fixture("dicom/mr_jpeg_extended_dcmdjpeg.dcm")), 0);
+    const QImage reference = p.form->ActiveImage()->findChild<ImageControl*>("Image")->picture();
+    EXPECT_TRUE(p.messages.messages.empty());
+    ASSERT_FALSE(reference.isNull());
+    EXPECT_EQ(jpeg, reference);
+}
+
+TEST(OpenImageFile, AFileWhoseFirstFrameCannotBeShownFailsItsOpen)
+{
+    // JPEG-LS, which nothing here decodes, and a lossless JPEG frame that does not fit its header.
+    Program p;
+    for (const std::string& file : {fixture("dicom/ct_jpeg_ls.dcm"), fixture("engine/ct_jpeg_lossless_64_rows.dcm")}) {
+        p.messages.messages.clear();
+        ConfFile->AddMru(file);
+        EXPECT_EQ(p.form->OpenImageFile(file), -1) << file;
+        ASSERT_EQ(p.messages.messages.size(), 2u) << file;
+        EXPECT_EQ(p.messages.texts().back(), ConfFile->LangText(6005)) << file;
+        EXPECT_TRUE(p.form->mdiArea()->subWindowList().isEmpty()) << file;
+        EXPECT_TRUE(p.mru().empty()) << file;
+    }
+    EXPECT_EQ(p.messages.texts().size(), 2u);
+    p.messages.messages.clear();
+    ASSERT_EQ(p.form->OpenImageFile(fixture("dicom/ct_jpeg_ls.dcm")), -1);
+    EXPECT_EQ(p.messages.texts().front(), "Unable to show this image: no decoder reads its transfer syntax JPEG-LS "
+                                          "Lossless (1.2.840.10008.1.2.4.80).");
+}
+
+TEST(OpenImageFile, DamagedNumericSettingsNeverEndTheProgram)
+{
+    // Each value in each numeric setting: the commands that read it still work, and nothing is reported.
+    const std::string a = fixture("dicom/ct_explicit_le.dcm"), b = fixture("dicom/mf_rle.dcm");
+    for (const char* key : {"ImagesMru", "jpeg-quality", "Timeout", "ImagesForPage"}) {
+        for (const char* value : {"abc", "", "99999999999999999999", "-5"}) {
+            SCOPED_TRACE(std::string(key) + "=" + value);
+            Program p;
+            IniFile(p.pf.file("conf.ini")).write("INI", key, value);
+            ConfFile->AddMru(b); // a recent file, so that the bound is read
+            ASSERT_EQ(p.form->OpenImageFile(a), 0);
+            ASSERT_EQ(p.form->OpenImageFile(b), 0);
+            EXPECT_EQ(p.mru(), (IniFile::Pairs{{"file0", b}, {"file1", a}}));
+            p.form->MruMenu()->actions()[1]->trigger(); // reopens a
+            EXPECT_EQ(p.form->ActiveImage()->windowTitle().toStdString(), a);
+            p.form->ActiveImage()->Set_DCMsaveToFile(QString::fromStdString(p.pf.file("saved.jpg")));
+            EXPECT_TRUE(fs::is_regular_file(p.pf.file("saved.jpg")));
+            for (const char* action :
+                 {"actToolsZoomIn", "actPlayerNext", "actToolsStandardClear", "actToolsStandardReset"})
+                p.form->Action(action)->trigger();
+            EXPECT_TRUE(p.messages.messages.empty()) << p.messages.texts().front();
+        }
+    }
 }
 
 TEST(OpenImageFile, TheRecentListReopensAFile)

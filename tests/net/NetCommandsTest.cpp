@@ -9,7 +9,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-using Args = std::vector<std::string>;
+using Args = CommandLine;
 using kxtest::concat;
 
 namespace {

@@ -1,5 +1,5 @@
 // The basket inside the real main window: the View command toggles it, its Load flag reopens it at the next
-// start, the disc-authoring command follows its contents, a double click opens an image window, and an image
+// start, the disc-authoring command follows its contents and opens its window, a double click opens an image window, and an image
 // removed from the archive leaves it.
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QTest>
+#include <QTimer>
 
 #include <filesystem>
 
@@ -79,8 +80,19 @@ TEST(PreviewInMainWindow, DiscAuthoringFollowsTheBasketsContents)
 
     basket->AddFile(kxtest::fixture("dicom/ct_explicit_le.dcm"));
     EXPECT_TRUE(burn->isEnabled());
+    // With files the command opens the authoring window modally (here on a machine without recorders).
+    form->SetRecorderRunner([](const std::vector<std::string>&, std::string&) { return 255; });
+    QString opened;
+    QTimer::singleShot(0, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            opened = modal->objectName();
+            modal->close();
+        }
+    });
     burn->trigger();
-    EXPECT_TRUE(program.messages.messages.empty());
+    EXPECT_EQ(opened, "MediaBurn");
+    EXPECT_EQ(program.messages.texts(), std::vector<std::string>{ConfFile->LangText(5008)});
+    program.messages.messages.clear();
 
     basket->actEmptyPreview->trigger();
     EXPECT_FALSE(burn->isEnabled());

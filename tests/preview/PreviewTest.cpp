@@ -111,18 +111,18 @@ TEST_F(PreviewTest, AFileThatCannotBeShownIsReportedAndGetsNoThumbnail)
 {
     basket->AddFile(ct);
     const std::string missing = dir.file("missing.dcm");
-    struct Case { std::string path, message; };
-    for (const Case& c : {Case{missing, "Unable to find the file: " + missing},
-                          Case{fixture("archive/notdicom.dcm"), "Error reading image."},
-                          // 12-bit lossy JPEG: read, but no picture comes of it (the engine keeps the last one)
-                          Case{fixture("dicom/mr_jpeg_extended.dcm"), ""}}) {
+    const std::string jpegLs = fixture("dicom/ct_jpeg_ls.dcm");
+    struct Case { std::string path; Paths messages; };
+    for (const Case& c : {Case{missing, {"Unable to find the file: " + missing}},
+                          Case{fixture("archive/notdicom.dcm"), {"Error reading image."}},
+                          // a transfer syntax no decoder reads: named, and the file refused
+                          Case{jpegLs, {"Unable to show this image: no decoder reads its transfer syntax JPEG-LS "
+                                        "Lossless (1.2.840.10008.1.2.4.80).",
+                                        "Error reading image."}}}) {
         messages.messages.clear();
         basket->AddFile(c.path);
         EXPECT_EQ(basket->FileList(), Paths{ct}) << c.path;
-        ASSERT_FALSE(messages.messages.empty()) << c.path;
-        if (!c.message.empty()) {
-            EXPECT_EQ(messages.texts(), Paths{c.message}) << c.path;
-        }
+        EXPECT_EQ(messages.texts(), c.messages) << c.path;
     }
 }
 

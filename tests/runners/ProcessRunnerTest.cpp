@@ -20,6 +20,28 @@ TEST(QuoteCommandLine, AShellReadsBackEveryArgumentAsItWas)
         "/usr/bin/dcmodify -m '(0010,0010)=Doe^John' '/tmp/a b.dcm'");
 }
 
+TEST(ChildProcess, TheCommandsEnvironmentReplacesTheCallersVariables)
+{
+    setenv("KX_TEST_KEPT", "kept", 1);
+    setenv("KX_TEST_SET", "caller's", 1);
+    CommandLine command{FindProgram("sh"), "-c", "printf '%s|%s|%s' \"$KX_TEST_KEPT\" \"$KX_TEST_SET\" \"$KX_TEST_NEW\""};
+    command.Environment = {"KX_TEST_SET=a b'c", "KX_TEST_NEW=="};
+    ChildProcess child;
+    ASSERT_EQ(child.start(command, OutputCapture::Stdout), 0);
+    std::string out;
+    char block[256];
+    while (size_t n = child.read(block, sizeof block))
+        out.append(block, n);
+    child.wait();
+    EXPECT_EQ(out, "kept|a b'c|=");
+    // The logged form runs the same way in a shell.
+    EXPECT_TRUE(QuoteCommandLine(command).starts_with("KX_TEST_SET='a b'\\''c' KX_TEST_NEW== /")) << QuoteCommandLine(command);
+    auto r = kxtest::run({"sh", "-c", QuoteCommandLine(command)});
+    EXPECT_EQ(r.out, "kept|a b'c|=");
+    unsetenv("KX_TEST_KEPT");
+    unsetenv("KX_TEST_SET");
+}
+
 TEST(FindProgram, LooksInTheProgramFolderFirstThenOnPath)
 {
     TempDir folder;

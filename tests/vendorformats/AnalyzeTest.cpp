@@ -159,3 +159,19 @@ TEST(AnalyzeReader, TheHeaderProbeReadsAPairThroughItsHeader)
         EXPECT_NE(run.out.find(line), std::string::npos) << line;
     EXPECT_NE(run.out.find("FileName=" + Fixture("vol16_anlz_be.img") + "\n"), std::string::npos);
 }
+
+TEST(AnalyzeReader, TheDecodeProbeReadsAPairAsTheImageWindowDoes)
+{
+    // Either name of either byte order's pair gives every slice of the source, in the machine's order.
+    kxtest::TempDir dir;
+    struct Case { const char* file; const char* raw; const char* shape; };
+    for (auto c : std::initializer_list<Case>{{"ct_anlz_le.hdr", "ct.dcm.0.raw", "128 128 1 16\n"},
+                                              {"ct_anlz_be.img", "ct.dcm.0.raw", "128 128 1 16\n"},
+                                              {"vol16_anlz_be.hdr", "vol16.dcm.0.raw", "64 48 1 16\n"}}) {
+        const auto run =
+            kxtest::run({kxtest::binDir() + "/kx_decode", Fixture(c.file), "0", dir.file("samples.raw")});
+        ASSERT_EQ(run.exitCode, 0) << c.file << run.err;
+        EXPECT_EQ(run.out, c.shape) << c.file;
+        EXPECT_TRUE(kxtest::readFile(dir.file("samples.raw")) == kxtest::readFile(Fixture(c.raw))) << c.file;
+    }
+}

@@ -1,6 +1,9 @@
-// kx_archive FOLDER import FILE...   imports each file as the preview basket does (dcm2xml into the temporary
-//                                     folder, then the import with the duplicate check) and prints its result:
-//                                     the image id, 0 for a duplicate, -1 for a file that gave no header
+// kx_archive FOLDER import [-jN] FILE...
+//                                     imports the files as the preview basket does (dcm2xml into the temporary
+//                                     folder, then the import with the duplicate check; the conversions in a
+//                                     pool of N processes, one per core without -j, -j1 one after the other)
+//                                     and prints each file's result: the image id, 0 for a duplicate, -1 for a
+//                                     file that gave no header
 // kx_archive FOLDER find VALUE       prints the image id of the first attribute with that value, or -1
 // kx_archive FOLDER delete ID        deletes the image with that id from the archive and prints 0
 // FOLDER is the program folder: its conf.ini and KX_Viewer.s3db; the command lines go to FOLDER/kx_archive.log.
@@ -20,7 +23,7 @@ namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: kx_archive FOLDER import FILE... | find VALUE | delete ID\n");
+    std::fprintf(stderr, "usage: kx_archive FOLDER import [-jN] FILE... | find VALUE | delete ID\n");
     return 2;
 }
 
@@ -52,10 +55,17 @@ int runCommand(const std::string& command, const std::vector<std::string>& args)
 {
     TLocalDB db(ConfFile->GetLocalDbImagesFolder(), "KX_Viewer.s3db");
     if (command == "import" && !args.empty()) {
-        for (const std::string& file : args) {
-            std::printf("%d\n", db.ImportDicomFile(file, true));
-            std::fflush(stdout);
+        std::vector<std::string> files = args;
+        int32_t workers = 0;
+        if (files.front().starts_with("-j")) {
+            if (!TryParseInt32(files.front().substr(2), workers) || workers < 1)
+                return usage();
+            files.erase(files.begin());
         }
+        db.ImportDicomFiles(files, true, [](size_t, int32_t id) {
+            std::printf("%d\n", id);
+            std::fflush(stdout);
+        }, static_cast<unsigned>(workers));
         return 0;
     }
     if (command == "find" && args.size() == 1) {

@@ -1,6 +1,7 @@
 // kx_decode FILE FRAME OUT
-// Reads the header of FILE as the image window does, decodes frame FRAME (1-based; 0 for every frame, one
-// after the other) as the decoders hand it to the display engine, and writes its samples to OUT: little-endian,
+// Reads the header of FILE as the image window does (ReadImageHeader: an Analyze pair too), decodes frame FRAME
+// (1-based; 0 for every frame, one after the other) as the decoders hand it to the display engine, and writes
+// its samples to OUT: little-endian,
 // 16-bit for data above 8 bits, 8-bit otherwise, R, G, B together for colour. Prints "width height samples
 // bits" on standard output; messages go to standard error as "MESSAGE: text".
 // Exit status: 0 decoded, 1 the frame did not decode, 2 the file could not be read as an image or bad usage.
@@ -52,8 +53,7 @@ int main(int argc, char** argv)
     ReaderTables tables;
     bool headerOk = false, imageOk = false;
     std::string text, fileName = argv[1];
-    ReadMedicalHeader(true, false, true, true, true, true, true, header, headerOk, imageOk, text, fileName, tables,
-                      messages);
+    ReadImageHeader(fileName, false, false, header, headerOk, imageOk, text, tables, messages);
     RandomAccessFile file;
     if (!headerOk || !imageOk || header.XDim < 1 || header.YDim < 1 || !file.open(fileName)) {
         messages.information("Error reading image.");

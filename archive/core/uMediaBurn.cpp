@@ -1,0 +1,392 @@
+// The run: each medium's DICOMDIR and image, then the discs, one job at a time, each step started from the end
+// of the job before it.
+#include "archive/core/uMediaBurn.h"
+
+#include "archive/core/uDicomdir.h"
+#include "frame/core/uConfigFile.h"
+#include "frame/core/uFunctions.h"
+#include "imagefiles/HeaderFields.h"
+#include "platform/Numbers.h"
+#include "platform/Regex.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// True for a file with "DICM" at byte 128: a DICOM file with its meta information.
+bool isDicomFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    char magic[4] = {};
+    return in.seekg(128) && in.read(magic, 4) && std::string_view(magic, 4) == "DICM";
+}
+
+// A file ID a DICOMDIR can refer to: 1 to 8 of A-Z, 0-9 and '_'.
+bool isFileId(std::string_view name)
+{
+    return !name.empty() && name.size() <= 8 && std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    });
+}
+
+// The last line of a job's output that says something (not the end texts and not empty).
+std::string lastWords(const LogLines& lines, const std::string& doneText, const std::string& abortText)
+{
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+        std::string line(TrimBlanks(*it));
+        if (!line.empty() && line != doneText && line != abortText)
+            return line;
+    }
+    return {};
+}
+
+} // namespace
+
+TMediaBurn::TMediaBurn(TMediaBurnHost& host, MessageSink& messages, const TDeviceManager& devices)
+    : m_host(host)
+    , m_messages(messages)
+    , m_devices(devices)
+    , m_output(std::make_shared<LogLines>())
+{
+    MakeDicomdir = [](const std::vector<std::string>& files, const std::string& baseFolder,
+                       const std::string& dicomdirPath) {
+        TDicomdir dicomdir;
+        TDicomdir::MakeResult made = dicomdir.MakeDicomdir(files, baseFolder, {}, dicomdirPath);
+        return TDicomdirBuild{made.ExitCode, made.LeftOut, dicomdir.CommandLine()};
+    };
+    TLogWin::Instance().SetTarget(m_output, this);
+}
+
+TMediaBurn::~TMediaBurn()
+{
+    ForgetJobWindow(this);
+}
+
+std::string TMediaBurn::Text(int id) const
+{
+    return ConfFile ? ConfFile->LangText(id) : std::string();
+}
+
+void TMediaBurn::SetProgress(int position)
+{
+    m_progress = std::clamp(position, 0, 100);
+    m_host.progress(m_progress);
+}
+
+// ---- Starting and ending a run ---------------------------------------------------------------------------
+
+void TMediaBurn::BurnDisks(const std::vector<std::string>& paths)
+{
+    if (m_running)
+        return;
+    m_running = true;
+    m_automatic = false;
+    if (Write.RecorderDevice < 0)
+        return EndRun(false, Text(5082));
+    if (!SplitBasketIntoMedia(paths))
+        return EndRun(false, m_failure);
+    WriteAfterBuild = true;
+    std::string temp = ConfFile ? ConfFile->ToAbsolutePath(ConfFile->GetTemporaryFolder()) : std::string();
+    if (!temp.empty() && !fs::path(temp).is_absolute())
+        temp = AppFolder + temp;
+    IsoBasePath = AddTrailingBackslash(temp.empty() ? AppFolder + "temp" : temp) + Options.Label;
+    BuildMedium(0);
+}
+
+void TMediaBurn::CreateIsoImages(const std::vector<std::string>& paths, const std::string& folder)
+{
+    if (m_running)
+        return;
+    m_running = true;
+    m_automatic = false;
+    if (!SplitBasketIntoMedia(paths))
+        return EndRun(false, m_failure);
+    WriteAfterBuild = false;
+    IsoBasePath = AddTrailingBackslash(folder) + Options.Label;
+    BuildMedium(0);
+}
+
+bool TMediaBurn::StartAutomaticRun(const TAutomaticRun& run, const std::string& baseFolder,
+    const std::vector<std::string>& names)
+{
+    if (m_running)
+        return false;
+    m_running = true;
+    m_automatic = true;
+    Options = run.Options;
+    BackupRun = run.BackupRun;
+    WriteAfterBuild = run.WriteAfterBuild;
+    IsoBasePath = run.IsoBasePath;
+    if (WriteAfterBuild && Write.RecorderDevice < 0) {
+        EndRun(false, Text(5082));
+        return false;
+    }
+    if (!SplitIntoMedia(baseFolder, names)) {
+        EndRun(false, m_failure);
+        return false;
+    }
+    BuildMedium(0);
+    return true;
+}
+
+void TMediaBurn::EndRun(bool succeeded, const std::string& failure)
+{
+    m_running = false;
+    m_host.writeTimer(false, 0);
+    m_mkisofsJob.reset();
+    m_cdrecordJob.reset();
+    if (!succeeded) {
+        Memo(failure);
+        Memo("");
+        m_messages.warning(failure);
+    }
+    bool automatic = m_automatic;
+    m_host.runEnded(succeeded, failure);
+    // A run that failed in the open dialog leaves it open, so the user can change the settings and try again.
+    if (succeeded || automatic)
+        SendMessageToMain(WM_BURN_FINISHED);
+}
+
+// ---- Building the images ---------------------------------------------------------------------------------
+
+void TMediaBurn::BuildMedium(int k)
+{
+    if (k < 0 || k >= static_cast<int>(m_media.size()))
+        return EndRun(false, Text(5083));
+    m_running = true;
+    m_currentMedium = k;
+    TMedium& medium = m_media[static_cast<size_t>(k)];
+    medium.Data.IsoPath = IsoPath(IsoBasePath, k, static_cast<int>(m_media.size()));
+    std::string isoFolder = fs::path(medium.Data.IsoPath).parent_path().string();
+    ForceFolder(isoFolder);
+
+    int64_t needed = medium.Data.TotalSize + (Options.Autorun ? ViewerSize() : 0);
+    int64_t free = GetDiskFreeOfPath(fs::absolute(isoFolder).string());
+    if (free >= 0 && free < needed)
+        return EndRun(false, Text(5040));
+    Memo("");
+    Memo(Text(5041));
+    Memo("");
+
+    if (Options.Autorun && !fs::exists(AppFolder + "discviewer/KX_Preview"))
+        return EndRun(false, Text(5086) + " " + AppFolder + "discviewer/KX_Preview");
+    bool withDicomdir = false;
+    if (Options.IncludeDicomdir) {
+        if (!BuildDicomdir(medium))
+            return EndRun(false, Text(118));
+        withDicomdir = fs::exists(AppFolder + "DICOMDIR");
+    }
+    if (!WriteGraftList(k, medium, withDicomdir))
+        return EndRun(false, m_failure);
+    WriteMkisofsrc(Options);
+
+    m_lastProgressLine = 0;
+    SetProgress(0);
+    // The image is made anew: one left from an earlier run must not pass for this one.
+    std::error_code ec;
+    fs::remove(medium.Data.IsoPath, ec);
+    StartJob(MkisofsCommand(k), akMkisofs, m_mkisofsJob);
+}
+
+// The DICOM files of the medium get file IDs as their disc names (their own name upper-cased when it is a free,
+// valid ID, else IMnnnnnn) and a DICOMDIR over them in the program folder. dcmmkdir takes only relative IDs, so it
+// reads the files through links of those names in a staging folder; the graft list names the files themselves.
+// A medium without DICOM files gets no DICOMDIR. False when one was due and none was made.
+bool TMediaBurn::BuildDicomdir(TMedium& medium)
+{
+    std::error_code ec;
+    fs::remove(AppFolder + "DICOMDIR", ec);
+    std::vector<TMediumFile*> dicom;
+    std::set<std::string> taken = {"DICOMDIR", "AUTORUN.INF", "BIN"};
+    for (auto& f : medium.Files) {
+        if (isDicomFile(f.Path))
+            dicom.push_back(&f);
+        else
+            taken.insert(UpperCase(f.DiscName));
+    }
+    if (dicom.empty()) {
+        Memo(Text(5087));
+        return true;
+    }
+    // Names that are IDs already keep them; then the others get the free IMnnnnnn in turn.
+    std::vector<TMediumFile*> unnamed;
+    for (TMediumFile* f : dicom) {
+        std::string id = UpperCase(f->DiscName);
+        if (isFileId(id) && taken.insert(id).second)
+            f->DiscName = id;
+        else
+            unnamed.push_back(f);
+    }
+    int next = 1;
+    for (TMediumFile* f : unnamed) {
+        char id[16];
+        do
+            std::snprintf(id, sizeof id, "IM%06d", next++);
+        while (taken.count(id));
+        taken.insert(id);
+        f->DiscName = id;
+    }
+
+    std::string temp = ConfFile ? ConfFile->ToAbsolutePath(ConfFile->GetTemporaryFolder()) : std::string();
+    if (temp.empty() || !fs::path(temp).is_absolute())
+        temp = AppFolder + (temp.empty() ? "temp/" : temp);
+    std::string staging = AddTrailingBackslash(temp) + "dicomdir-staging/";
+    if (!EmptyFolder(staging))
+        return false;
+    ForceFolder(staging);
+    std::vector<std::string> ids;
+    for (TMediumFile* f : dicom) {
+        fs::create_symlink(f->Path, staging + f->DiscName, ec);
+        if (ec)
+            return false;
+        ids.push_back(f->DiscName);
+    }
+    if (!MakeDicomdir)
+        return false;
+    std::string dicomdir = AppFolder + "DICOMDIR";
+    TDicomdirBuild built;
+    try {
+        built = MakeDicomdir(ids, staging, dicomdir);
+    } catch (const std::exception& e) { // dcmmkdir missing or not started
+        Memo(e.what());
+        return false;
+    }
+    if (!built.CommandLine.empty())
+        m_host.commandStarted(built.CommandLine);
+    if (!fs::exists(dicomdir))
+        return false;
+    if (!built.LeftOut.empty()) {
+        Memo(Text(5085));
+        for (const auto& id : built.LeftOut) {
+            auto f = std::find_if(dicom.begin(), dicom.end(), [&](TMediumFile* d) { return d->DiscName == id; });
+            Memo("  " + (f == dicom.end() ? id : (*f)->Path + " (" + id + ")"));
+        }
+    }
+    return true;
+}
+
+void TMediaBurn::StartJob(CommandLine command, TActionKind kind, std::shared_ptr<TActionThread>& slot)
+{
+    // Each job writes into a list of its own, registered with this run as the window to tell.
+    m_output = std::make_shared<LogLines>();
+    TLogWin::Instance().SetTarget(m_output, this);
+    m_host.commandStarted(QuoteCommandLine(command));
+    StartActionThread({std::move(command)}, slot, kind, Text(1605), Text(1606));
+}
+
+void TMediaBurn::MkisofsProgress()
+{
+    static const Regex done("(.*?)\\.(.*?)% done, (.*?)");
+    std::vector<std::string> groups;
+    for (size_t i = m_lastProgressLine + 1; i < m_output->size(); ++i) {
+        if (done.Match((*m_output)[i], groups)) {
+            int32_t percent = 0;
+            if (TryParseInt32(TrimBlanks(groups[1]), percent))
+                SetProgress(percent);
+            m_lastProgressLine = i;
+            return;
+        }
+    }
+}
+
+void TMediaBurn::IsoBuilt()
+{
+    TMedium& medium = m_media[static_cast<size_t>(m_currentMedium)];
+    std::vector<int> codes = m_mkisofsJob ? m_mkisofsJob->ExitCodes() : std::vector<int>{};
+    bool failed = codes.empty() || std::any_of(codes.begin(), codes.end(), [](int c) { return c != 0; });
+    std::error_code ec;
+    if (failed || !fs::is_regular_file(medium.Data.IsoPath, ec) || fs::file_size(medium.Data.IsoPath, ec) == 0) {
+        std::string why = lastWords(*m_output, Text(1605), Text(1606));
+        return EndRun(false, Text(5080) + (why.empty() ? "" : " " + why));
+    }
+    SetProgress(100);
+    Memo(Text(5042));
+    Memo("");
+    if (BackupRun && MediumBackedUp)
+        MediumBackedUp(m_currentMedium);
+    if (m_currentMedium + 1 < static_cast<int>(m_media.size()))
+        return BuildMedium(m_currentMedium + 1);
+    if (WriteAfterBuild) {
+        SetProgress(0);
+        return WriteMedium(1);
+    }
+    EndRun(true);
+}
+
+// ---- Writing the discs -----------------------------------------------------------------------------------
+
+void TMediaBurn::WriteMedium(int m)
+{
+    if (m < 1)
+        return;
+    if (m > static_cast<int>(m_media.size()))
+        return EndRun(false, Text(5083));
+    if (Write.RecorderDevice < 0)
+        return EndRun(false, Text(5082));
+    m_running = true;
+    m_writeMedium = m;
+    int interval = WriteTimerInterval(m);
+    Memo("");
+    Memo(Text(5043));
+    Memo("");
+    StartJob(CdrecordCommand(m), akCdrecord, m_cdrecordJob);
+    m_host.writeTimer(true, interval);
+}
+
+void TMediaBurn::TimerTick()
+{
+    SetProgress(m_progress + 1);
+}
+
+void TMediaBurn::MediumWritten()
+{
+    int m = m_writeMedium;
+    int count = static_cast<int>(m_media.size());
+    m_host.writeTimer(false, 0);
+    std::vector<int> codes = m_cdrecordJob ? m_cdrecordJob->ExitCodes() : std::vector<int>{};
+    if (codes.empty() || std::any_of(codes.begin(), codes.end(), [](int c) { return c != 0; })) {
+        std::string why = lastWords(*m_output, Text(1605), Text(1606));
+        return EndRun(false, Text(5081) + (why.empty() ? "" : " " + why));
+    }
+    if (m == 1 && count > 1) {
+        Memo(Text(5074));
+        Memo("");
+    }
+    SetProgress(100);
+    Memo(Text(5044));
+    Memo("");
+    WriteAfterBuild = false;
+    if (m < count) {
+        m_writeMedium = m + 1;
+        std::string question = Text(5071) + " " + std::to_string(m + 1) + " " + Text(5072) + std::to_string(count);
+        if (m_messages.confirm(question)) {
+            SetProgress(0);
+            return WriteMedium(m + 1);
+        }
+        SetProgress(100);
+        Memo(Text(5044));
+        Memo("");
+        Memo(Text(5073));
+        Memo("");
+    }
+    EndRun(true);
+}
+
+intptr_t TMediaBurn::handleMessage(WindowMessage msg, intptr_t, intptr_t lParam)
+{
+    if (!m_running)
+        return 0;
+    if (msg == WM_MKISOFS_LINE)
+        MkisofsProgress();
+    else if (msg == WM_JOB_FINISHED && lParam == akMkisofs)
+        IsoBuilt();
+    else if (msg == WM_JOB_FINISHED && lParam == akCdrecord)
+        MediumWritten();
+    return 0;
+}

@@ -1,0 +1,229 @@
+#pragma once
+// Disc authoring: a set of files written to CD or DVD, or into ISO image files, one medium after the other.
+//
+// A run splits the files into media by the capacity of the medium type, writes one graft list per medium
+// (AppFolder + "pathlist-K.txt"), builds each medium's ISO image with mkisofs (Debian's genisoimage) and, when
+// discs are wanted, writes the images one after the other with cdrecord (wodim), asking before each disc after
+// the first. A medium may carry a DICOMDIR of its DICOM files and, with autorun, the disc viewer: autorun.inf at
+// the root and the program folder's discviewer folder (KX_Preview with its libraries) as /bin, with the icon.
+//
+// TMediaBurn is the run without its window. The authoring dialog holds one and shows what it reports through
+// TMediaBurnHost; the automatic runs (the archive backup at start, the network window after a receiving session)
+// go through the same dialog, hidden, with StartAutomaticRun. Each step starts from the end of the job before it
+// (WM_JOB_FINISHED), on the GUI thread. When a run ends well, or an automatic run ends at all, the main window
+// gets WM_BURN_FINISHED (and closes the dialog).
+#include "archive/core/uMediaBurnConstant.h"
+#include "archive/core/uMediaBurnDevice.h"
+#include "frame/core/uActionThread.h"
+#include "frame/core/uLogWindow.h"
+#include "platform/MessageSink.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TConfFile;
+
+// One medium of a run.
+struct TFileListData {
+    int64_t TotalSize = 0; // bytes of its files
+    int32_t FileCount = 0;
+    std::string IsoPath;   // its ISO image, once the build has begun
+};
+
+// One file of a medium: where it is and its name at the root of the disc.
+struct TMediumFile {
+    std::string Path;
+    std::string DiscName;
+    int64_t Size = 0;
+};
+
+struct TMedium {
+    std::vector<TMediumFile> Files;
+    TFileListData Data;
+};
+
+// What goes on the discs: the project settings of the dialog, and of the automatic runs' settings.
+struct TMediaBurnOptions {
+    int64_t CapacityMiB = 700;  // of the medium type
+    std::string Label = "New";  // the volume label, at most 32 characters
+    bool IncludeDicomdir = true;
+    bool Autorun = true;
+    int IsoLevelIndex = 0;      // 0..3: ISO 9660 level 1..4
+    int CharsetIndex = -1;      // into IsoCharsetNames(); outside it: the system's entry
+    int IsoFormatIndex = 0;     // 0 data, 1 multi-session
+    bool Joliet = true;
+    bool JolietLongNames = true;
+    bool Udf = false;
+    std::string Publisher, Preparer, System, VolumeSet, Copyright, Abstract, Bibliographic;
+};
+
+// How the discs are written: the recorder settings of the dialog.
+struct TWriteOptions {
+    int RecorderDevice = -1; // the device index of the chosen recorder; -1: there is none
+    TListItem Speed;         // the chosen item of TDeviceManager::FillWriteSpeeds; empty text: none
+    int WriteModeCode = -1;  // 0 SAO, 1 TAO, 2 TAO without pre-gap, 3 RAW/R96R, 4 RAW/R16, 5 RAW/R96P; -1 none
+    bool Eject = true;
+    bool Simulate = false;
+    bool BufferProtection = true;
+    bool PadTracks = true;
+    bool Fixate = true;
+    std::string FifoSizeMiB = "4";
+};
+
+// An automatic run as its settings describe it: the options, whether it is the archive's backup (each medium
+// built is then recorded), whether discs are written after the images are built, and where the images go
+// (their folder + the label).
+struct TAutomaticRun {
+    TMediaBurnOptions Options;
+    bool BackupRun = false;
+    bool WriteAfterBuild = false;
+    std::string IsoBasePath;
+};
+
+// The result of building a DICOMDIR over a medium's DICOM files.
+struct TDicomdirBuild {
+    uint32_t ExitCode = 0;
+    std::vector<std::string> LeftOut; // the files (as named in the call) that are not in the DICOMDIR
+    std::string CommandLine;          // the command that ran, as the log shows it
+};
+// Builds the DICOMDIR at `dicomdirPath` over `files`, names relative to `baseFolder`, deleting one already there.
+using TDicomdirMaker = std::function<TDicomdirBuild(const std::vector<std::string>& files,
+    const std::string& baseFolder, const std::string& dicomdirPath)>;
+
+// What the dialog shows of a run.
+class TMediaBurnHost {
+public:
+    virtual ~TMediaBurnHost() = default;
+    // A line of the output memo (may be empty).
+    virtual void memoLine(const std::string& text) = 0;
+    // The progress bar, 0 to 100.
+    virtual void progress(int position) = 0;
+    // The write progress: while on, TimerTick is due every `intervalMs` milliseconds.
+    virtual void writeTimer(bool on, int intervalMs) = 0;
+    // The run ended; `failure` says why when it did not succeed. Called before WM_BURN_FINISHED is sent.
+    virtual void runEnded(bool succeeded, const std::string& failure) = 0;
+    // A command line the run starts or runs, as the log shows it.
+    virtual void commandStarted(const std::string& shown) {}
+};
+
+// The size of a project as the dialog shows it.
+struct TProjectSize {
+    std::string SizeText;    // "12.35 MiB (12949340 Bytes)"
+    std::string ContentText; // "3 File"
+    int MediaNeeded = 1;
+};
+
+class TMediaBurn final : public MessageReceiver {
+public:
+    // `devices` has been scanned; it and `host` outlive the run.
+    TMediaBurn(TMediaBurnHost& host, MessageSink& messages, const TDeviceManager& devices);
+    // Jobs still running go on; neither this nor its host hears of them any more.
+    ~TMediaBurn() override;
+    TMediaBurn(const TMediaBurn&) = delete;
+    TMediaBurn& operator=(const TMediaBurn&) = delete;
+
+    TMediaBurnOptions Options;
+    TWriteOptions Write;
+    bool BackupRun = false;       // each medium built is recorded through MediumBackedUp
+    bool WriteAfterBuild = false; // the images are written to discs once all are built
+    std::string IsoBasePath;      // the images' path without "-K.iso" / ".iso"
+    // Called in a backup run when the image of medium k (from 0) has been built.
+    std::function<void(int medium)> MediumBackedUp;
+    // Builds the DICOMDIR of a medium: TDicomdir::MakeDicomdir (dcmmkdir) unless replaced; without one a medium
+    // that should have a DICOMDIR fails (text 118).
+    TDicomdirMaker MakeDicomdir;
+
+    // ---- The two commands of the dialog, over the basket's paths ---------------------------------------
+    // Writes discs: the images go to the temporary folder. Needs a recorder.
+    void BurnDisks(const std::vector<std::string>& paths);
+    // Makes the ISO images in `folder`.
+    void CreateIsoImages(const std::vector<std::string>& paths, const std::string& folder);
+    // An automatic run over `names` in `baseFolder`: takes the run's settings, splits and builds the first
+    // medium. False (and the run ended) when no medium came of the split.
+    bool StartAutomaticRun(const TAutomaticRun& run, const std::string& baseFolder,
+        const std::vector<std::string>& names);
+
+    // ---- The steps -------------------------------------------------------------------------------------
+    // Splits the files into media and writes their graft lists; false when no medium came of it (the reason
+    // is in Failure()). Files that are missing or whose path holds a line break are left out and named.
+    bool SplitBasketIntoMedia(const std::vector<std::string>& paths);
+    bool SplitIntoMedia(const std::string& baseFolder, const std::vector<std::string>& names);
+    // Builds the image of medium k: its DICOMDIR, the graft list, .mkisofsrc and the mkisofs job.
+    void BuildMedium(int k);
+    // Writes medium m (from 1) with cdrecord.
+    void WriteMedium(int m);
+    // The write timer's tick: the bar advances by one.
+    void TimerTick();
+
+    bool Running() const { return m_running; }
+    const std::vector<TMedium>& Media() const { return m_media; }
+    int CurrentMedium() const { return m_currentMedium; }
+    int WriteMediumNumber() const { return m_writeMedium; }
+    int Progress() const { return m_progress; }
+    const std::string& Failure() const { return m_failure; }
+    // The output lines of the job started last.
+    const std::shared_ptr<LogLines>& OutputLines() const { return m_output; }
+
+    // ---- What the steps build, from the current options -------------------------------------------------
+    CommandLine MkisofsCommand(int k) const;
+    CommandLine CdrecordCommand(int m) const;
+    // Milliseconds per step of the write progress of medium m (from 1).
+    int WriteTimerInterval(int m) const;
+    // The ISO image of medium k when the run has `count` media.
+    static std::string IsoPath(const std::string& basePath, int k, int count);
+    // "/NAME=PATH" with '\' and '=' escaped on both sides.
+    static std::string GraftLine(const std::string& discName, const std::string& path);
+    // The path cdrecord is given: the absolute path.
+    static std::string ToCygwinPath(const std::string& path);
+    // The graft list of medium k and the settings file mkisofs reads.
+    static std::string GraftListPath(int k);
+    static std::string MkisofsrcPath();
+    static void WriteMkisofsrc(const TMediaBurnOptions& options);
+    // What autorun adds to a medium: autorun.inf, the icon and the discviewer folder, in bytes.
+    static int64_t ViewerSize();
+    static TProjectSize CalculateSize(int64_t totalBytes, int fileCount, int64_t capacityMiB);
+    // The write modes of a drive's supported modes (TDeviceManager::GetSupportedModes), each with its code
+    // (TWriteOptions::WriteModeCode): SAO, TAO and TAO without pre-gap, RAW/R96R, RAW/R16, RAW/R96P.
+    static TListItems WriteModes(const std::string& supportedModes);
+
+    // The automatic runs' settings: the backup's (LocalDB) and the network window's (Storescp). Throw
+    // ConversionError when a number among them is not one.
+    static TAutomaticRun BackupRunSettings(const TConfFile& conf);
+    static TAutomaticRun ReceivedFilesRunSettings(const TConfFile& conf);
+
+    intptr_t handleMessage(WindowMessage msg, intptr_t wParam, intptr_t lParam) override;
+
+private:
+    struct Candidate {
+        std::string path;
+        std::string shown; // as the caller named it
+    };
+    bool Split(const std::vector<Candidate>& files);
+    bool BuildDicomdir(TMedium& medium);
+    bool WriteGraftList(int k, const TMedium& medium, bool withDicomdir);
+    void StartJob(CommandLine command, TActionKind kind, std::shared_ptr<TActionThread>& slot);
+    void IsoBuilt();
+    void MediumWritten();
+    void MkisofsProgress();
+    void EndRun(bool succeeded, const std::string& failure = {});
+    void Memo(const std::string& text) { m_host.memoLine(text); }
+    void SetProgress(int position);
+    std::string Text(int id) const;
+
+    TMediaBurnHost& m_host;
+    MessageSink& m_messages;
+    const TDeviceManager& m_devices;
+    std::vector<TMedium> m_media;
+    std::shared_ptr<LogLines> m_output;
+    std::shared_ptr<TActionThread> m_mkisofsJob, m_cdrecordJob;
+    size_t m_lastProgressLine = 0;
+    int m_progress = 0;
+    int m_currentMedium = 0;
+    int m_writeMedium = -1;
+    bool m_running = false;
+    bool m_automatic = false;
+    std::string m_failure;
+};

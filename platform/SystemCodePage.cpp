@@ -1,0 +1,6 @@
+#include "platform/SystemCodePage.h"
+
+int SystemCodePage()
+{
+    return 65001;
+}

@@ -1,0 +1,215 @@
+// The authoring window: its lists from the recorder scans, its options, an ISO image of a real basket, and the
+// main window's burn command and messages around it.
+#include "archive/ui/uMediaBurnForm.h"
+#include "frame/core/uConfigFile.h"
+#include "frame/core/uFunctions.h"
+#include "imageview/ui/uPreview.h"
+#include "tests/disc/DiscTestSupport.h"
+#include "tests/mainwindow/MainWindowTestSupport.h"
+#include "tests/runners/JobTestSupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest/QTest>
+
+#include <filesystem>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <map>
+
+namespace fs = std::filesystem;
+using namespace kxtest;
+using testing::ElementsAre;
+
+namespace {
+
+// The recorder program as the recorded machine answers (a DVD writer and a CD-ROM reader), or failing.
+TRecorderRunner recordedMachine(bool failing = false)
+{
+    std::map<std::string, std::string> answers = {{"-scanbus", kScanBusOutput},
+        {"-prcap dev=1,0,0", kPrcapWriterOutput}, {"-prcap dev=1,1,0", kPrcapReaderOutput},
+        {"-checkdrive dev=1,0,0", kCheckDriveWriterOutput}};
+    return [answers, failing](const std::vector<std::string>& args, std::string& out) {
+        if (failing)
+            return 255;
+        auto it = answers.find(args.at(0) + (args.size() > 1 ? " " + args[1] : ""));
+        out = it == answers.end() ? "" : it->second;
+        return it == answers.end() ? 1 : 0;
+    };
+}
+
+QStringList items(const QComboBox* combo)
+{
+    QStringList list;
+    for (int i = 0; i < combo->count(); ++i)
+        list << combo->itemText(i);
+    return list;
+}
+
+std::vector<std::string> basketFiles()
+{
+    return {fixture("disc/awkward/CT small.dcm"), fixture("disc/awkward/mr.small.v2.dcm"),
+        fixture("disc/awkward/a/img.dcm")};
+}
+
+QString text(int id)
+{
+    return QString::fromStdString(ConfFile->LangText(id));
+}
+
+} // namespace
+
+TEST(MediaBurnForm, TheListsComeFromTheRecorderScans)
+{
+    ScratchProgram program;
+    RecordingMessageSink messages;
+    TPreview basket(messages, nullptr);
+    basket.AddFiles(basketFiles(), "");
+    TMediaBurnForm form(messages, &basket, nullptr, recordedMachine());
+    EXPECT_TRUE(messages.messages.empty()) << messages.texts().front();
+    EXPECT_EQ(form.windowTitle(), "CD/DVD Authoring");
+
+    // The drives: the two CD-ROM devices, not the disk.
+    ASSERT_EQ(form.grdDevicesList->rowCount(), 2);
+    EXPECT_EQ(form.grdDevicesList->item(0, 0)->text(), "[1,0,0]");
+    EXPECT_EQ(form.grdDevicesList->item(1, 2)->text(), "CDROM SH-D163C");
+    EXPECT_EQ(form.grdDevicesList->item(1, 4)->text(), "2");
+    EXPECT_TRUE(form.grdDevicesList->isColumnHidden(4));
+    EXPECT_EQ(form.grdDevicesList->horizontalHeaderItem(1)->text(), text(5005));
+    // The writer, its speeds and write modes.
+    EXPECT_EQ(items(form.m_RecorderCombo), QStringList{"HL-DT-ST DVDRAM GH24NSD1 LG00"});
+    EXPECT_EQ(form.m_WriteSpeedCombo->count(), 12);
+    EXPECT_EQ(form.m_WriteSpeedCombo->currentText(), "7056 kB/s (CD: 40x, DVD: 5x)");
+    EXPECT_EQ(items(form.m_WriteMethodCombo), (QStringList{text(5012), text(5013), text(5014), text(5015),
+        text(5016), text(5017)}));
+    EXPECT_TRUE(form.actBurnDisk->isEnabled());
+    // The project: medium types, ISO lists with the system's character set, defaults.
+    EXPECT_EQ(items(form.m_MediaSupport), (QStringList{text(1032), text(1033)}));
+    EXPECT_EQ(form.m_iISOLevel->count(), 4);
+    EXPECT_EQ(form.m_iISOCharSet->currentIndex(), 37);
+    EXPECT_EQ(form.m_iISOCharSet->currentText(), "utf-8" + text(5035));
+    EXPECT_EQ(items(form.m_iISOFormat), (QStringList{text(5032), text(5033)}));
+    EXPECT_EQ(form.m_szLabel->text(), "New");
+    EXPECT_EQ(form.m_iFIFOSize->text(), "4");
+    for (QCheckBox* on : {form.m_bEject, form.m_bBUP, form.m_bPadTracks, form.m_bFixate, form.chkIncludeDicomdir,
+             form.chkAutorun, form.m_bJoliet, form.m_bJolietLongNames})
+        EXPECT_TRUE(on->isChecked()) << on->objectName().toStdString();
+    for (QCheckBox* off : {form.m_bSimulate, form.m_bUDF})
+        EXPECT_FALSE(off->isChecked()) << off->objectName().toStdString();
+    EXPECT_EQ(form.m_bEject->text(), text(5018));
+    EXPECT_EQ(form.btnActions->text(), text(5036));
+    // The project's size.
+    int64_t bytes = basket.GetTotalSize();
+    EXPECT_EQ(form.lblProjectSizeValue->text().toStdString(), TMediaBurn::CalculateSize(bytes, 3, 700).SizeText);
+    EXPECT_EQ(form.lblProjectContentValue->text(), "3 File");
+    EXPECT_EQ(form.lbl_MediaRequired->text(), "1");
+
+    // The options as the run takes them.
+    form.m_WriteSpeedCombo->setCurrentIndex(1);
+    form.m_WriteMethodCombo->setCurrentIndex(2);
+    form.m_iFIFOSize->setText("8");
+    TWriteOptions w = form.WriteOptions();
+    EXPECT_EQ(w.RecorderDevice, 1);
+    EXPECT_EQ(w.Speed, (TListItem{"150 kB/s (CD: 1x, DVD: 0x)", 1}));
+    EXPECT_EQ(w.WriteModeCode, 2);
+    EXPECT_EQ(w.FifoSizeMiB, "8");
+    form.m_MediaSupport->setCurrentIndex(1);
+    form.m_iISOCharSet->setCurrentIndex(36);
+    TMediaBurnOptions o = form.ProjectOptions();
+    EXPECT_EQ(o.CapacityMiB, 4470);
+    EXPECT_EQ(o.CharsetIndex, 36);
+    EXPECT_EQ(o.Label, "New");
+}
+
+TEST(MediaBurnForm, FailingScansWarnAndLeaveOnlyIsoImages)
+{
+    ScratchProgram program;
+    RecordingMessageSink messages;
+    TMediaBurnForm form(messages, nullptr, nullptr, recordedMachine(true));
+    EXPECT_EQ(messages.texts(), std::vector<std::string>{ConfFile->LangText(5008)});
+    EXPECT_EQ(form.m_RecorderCombo->count(), 0);
+    EXPECT_EQ(form.grdDevicesList->rowCount(), 0);
+    EXPECT_FALSE(form.actBurnDisk->isEnabled());
+    EXPECT_TRUE(form.actCreateIso->isEnabled());
+}
+
+TEST(MediaBurnForm, TheBurnCommandMakesAnIsoOfTheBasketAndTheEndClosesTheWindow)
+{
+    MainProgram program;
+    auto form = program.start();
+    form->SetRecorderRunner(recordedMachine());
+    form->Action("actMenuViewPreview")->trigger();
+    ASSERT_NE(PreviewBasket(), nullptr);
+    PreviewBasket()->AddFiles(basketFiles(), "");
+    TempDir out;
+    bool seen = false;
+    std::string failure;
+    // The window is modal: the test works in it from inside its event loop.
+    QTimer::singleShot(0, [&] {
+        auto* burn = qobject_cast<TMediaBurnForm*>(QApplication::activeModalWidget());
+        if (!burn)
+            burn = form->MediaBurnWindow();
+        seen = burn != nullptr;
+        if (!burn)
+            return;
+        burn->chkIncludeDicomdir->setChecked(false);
+        burn->chkAutorun->setChecked(false);
+        burn->m_szLabel->setText("Basket");
+        burn->CreateIsoImagesIn(out.path());
+        if (!burn->Run().Running())
+            failure = burn->txtOutput->toPlainText().toStdString();
+    });
+    form->Action("actMenuToolsMediaBurn")->trigger(); // returns when the window has closed
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(failure, "");
+    EXPECT_TRUE(fs::exists(out.file("Basket.iso")));
+    std::string listing = run({"isoinfo", "-R", "-f", "-i", out.file("Basket.iso")}).out;
+    EXPECT_THAT(linesOf(listing), testing::UnorderedElementsAre("/CT small.dcm", "/mr.small.v2.dcm", "/img.dcm"));
+    EXPECT_EQ(form->StatusText(0), text(5078));
+    EXPECT_TRUE(form->Action("actMenuToolsMediaBurn")->isEnabled());
+    QApplication::processEvents();
+    EXPECT_EQ(form->MediaBurnWindow(), nullptr);
+    EXPECT_TRUE(program.messages.messages.empty()) << program.messages.texts().front();
+}
+
+TEST(MediaBurnForm, AnAutomaticRunIsHiddenAndItsEndClosesIt)
+{
+    MainProgram program;
+    auto form = program.start();
+    form->SetRecorderRunner(recordedMachine());
+    form->SetMediaBurnEnabled(true);
+    form->handleMessage(WM_BURN_STARTED, 0, 0);
+    EXPECT_FALSE(form->Action("actMenuToolsMediaBurn")->isEnabled());
+    EXPECT_EQ(form->StatusText(0), text(5077));
+
+    TMediaBurnForm* burn = form->NewMediaBurnWindow();
+    ASSERT_NE(burn, nullptr);
+    EXPECT_EQ(form->NewMediaBurnWindow(), nullptr) << "one at a time";
+    EXPECT_FALSE(burn->isVisible());
+    TempDir out;
+    TAutomaticRun run;
+    run.Options.Label = "Received";
+    run.Options.IncludeDicomdir = false;
+    run.Options.Autorun = false;
+    run.Options.Joliet = false;
+    run.IsoBasePath = out.file("Received");
+    ASSERT_TRUE(burn->StartAutomaticRun(run, fixture("disc/awkward"), {"CT small.dcm", "IMG_0001"}));
+    EXPECT_EQ(burn->m_szLabel->text(), "Received");
+    EXPECT_FALSE(burn->m_bJoliet->isChecked());
+    QPointer<TMediaBurnForm> guard = burn;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, 60000)) << "the end closes the window";
+    EXPECT_TRUE(fs::exists(out.file("Received.iso")));
+    EXPECT_EQ(form->MediaBurnWindow(), nullptr);
+    EXPECT_TRUE(form->Action("actMenuToolsMediaBurn")->isEnabled());
+    EXPECT_EQ(form->StatusText(0), text(5078));
+    form->handleMessage(WM_BURN_BUTTON_ENABLE, 0, 0);
+    EXPECT_TRUE(form->Action("actMenuToolsMediaBurn")->isEnabled());
+}
