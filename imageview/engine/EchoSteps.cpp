@@ -429,6 +429,23 @@ double EchoSteps::correctAxis(double& volume)
     return l;
 }
 
+template <class M>
+void EchoSteps::contourInto(M& m, double& discVolume)
+{
+    const Contour c = contour();
+    m.A = c.A;
+    m.L = Simpson.L = c.L;
+    discVolume = RoundHalfEven(c.Volume);
+}
+
+template <class M>
+void EchoSteps::axisInto(M& m, double& discVolume)
+{
+    double volume = 0;
+    m.L = Simpson.L = correctAxis(volume);
+    discVolume = RoundHalfEven(volume);
+}
+
 // Kind 1, and steps 1 to 5 of kind 5.
 bool EchoSteps::mmodeSX(bool roundFirst, bool complete)
 {
@@ -523,14 +540,9 @@ void EchoSteps::writeVTS(int emptyAfter)
 bool EchoSteps::bmodeVTD()
 {
     if (m_step == 1 && contourDrawn()) {
-        const Contour c = contour();
-        BModeVTD.A = c.A;
-        BModeVTD.L = Simpson.L = c.L;
-        Simpson.Vd = RoundHalfEven(c.Volume);
+        contourInto(BModeVTD, Simpson.Vd);
     } else if (m_step == 2 && lineDrawn()) {
-        double volume = 0;
-        BModeVTD.L = Simpson.L = correctAxis(volume);
-        Simpson.Vd = RoundHalfEven(volume);
+        axisInto(BModeVTD, Simpson.Vd);
     } else {
         return false;
     }
@@ -546,14 +558,9 @@ bool EchoSteps::bmodeVTS()
 {
     int emptyAfter = 1;
     if (m_step == 3 && contourDrawn()) {
-        const Contour c = contour();
-        BModeVTS.A = c.A;
-        BModeVTS.L = Simpson.L = c.L;
-        Simpson.Vs = RoundHalfEven(c.Volume);
+        contourInto(BModeVTS, Simpson.Vs);
     } else if (m_step == 4 && lineDrawn()) {
-        double volume = 0;
-        BModeVTS.L = Simpson.L = correctAxis(volume);
-        Simpson.Vs = RoundHalfEven(volume);
+        axisInto(BModeVTS, Simpson.Vs);
         emptyAfter = 2;
     } else {
         return false;
@@ -575,37 +582,25 @@ bool EchoSteps::bmode()
                emptyAfterAreaLength);
         result(EchoPercentLine(text(tFractionDiscs), PercentChange(Simpson.Vd, Simpson.Vs)), 1);
     };
-    double volume = 0;
     switch (m_step) {
     case 1:
         if (!contourDrawn())
             return false;
-        {
-            const Contour c = contour();
-            BModeVTD.A = c.A;
-            BModeVTD.L = Simpson.L = c.L;
-            Simpson.Vd = RoundHalfEven(c.Volume);
-        }
+        contourInto(BModeVTD, Simpson.Vd);
         writeVTD(1);
         m_step = 2;
         return true;
     case 2:
         if (!lineDrawn())
             return false;
-        BModeVTD.L = Simpson.L = correctAxis(volume);
-        Simpson.Vd = RoundHalfEven(volume);
+        axisInto(BModeVTD, Simpson.Vd);
         writeVTD(1);
         BModeVTD.Complete = true;
         return true;
     case 3:
         if (!contourDrawn())
             return false;
-        {
-            const Contour c = contour();
-            BModeVTS.A = c.A;
-            BModeVTS.L = Simpson.L = c.L;
-            Simpson.Vs = RoundHalfEven(c.Volume);
-        }
+        contourInto(BModeVTS, Simpson.Vs);
         writeVTS(0);
         fractions(0);
         m_step = 4;
@@ -615,8 +610,7 @@ bool EchoSteps::bmode()
     case 4:
         if (!lineDrawn())
             return false;
-        BModeVTS.L = Simpson.L = correctAxis(volume);
-        Simpson.Vs = RoundHalfEven(volume);
+        axisInto(BModeVTS, Simpson.Vs);
         writeVTS(0);
         fractions(2);
         BModeVTS.Complete = true;

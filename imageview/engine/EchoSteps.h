@@ -190,6 +190,12 @@ private:
     };
     Contour contour();
     double correctAxis(double& volume);
+    // The phase's contour, or its corrected long axis, into the area-length measurement `m` and the rounded
+    // disc volume into `discVolume` (Vd or Vs).
+    template <class M>
+    void contourInto(M& m, double& discVolume);
+    template <class M>
+    void axisInto(M& m, double& discVolume);
 
     bool mmodeSX(bool roundFirst, bool complete);
     bool mmodeVSN(int step, int offset);

@@ -16,20 +16,23 @@ std::array<double, kEchoDiscCount> discs(double r)
     return a;
 }
 
-TBModeVTD vtd(double a, double l)
+template <class M>
+M areaLength(double a, double l)
 {
-    TBModeVTD m;
+    M m;
     m.A = a;
     m.L = l;
     return m;
 }
 
+TBModeVTD vtd(double a, double l)
+{
+    return areaLength<TBModeVTD>(a, l);
+}
+
 TBModeVTS vts(double a, double l)
 {
-    TBModeVTS m;
-    m.A = a;
-    m.L = l;
-    return m;
+    return areaLength<TBModeVTS>(a, l);
 }
 
 TMModeVSN vsn(double m2, double m5)

@@ -95,6 +95,21 @@ W* child(TEchocardiographic* echo, const char* name)
     return w;
 }
 
+// The main window with frames5.dcm open and an echocardiography window made for it.
+class EchoWindow : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(p.form->OpenImageFile(fixture("imagetools/frames5.dcm")), 0);
+        image = p.form->ActiveImage();
+        echo = p.openEcho();
+        ASSERT_NE(echo, nullptr);
+    }
+    Program p;
+    TDicomImage* image = nullptr;
+    TEchocardiographic* echo = nullptr;
+};
+
 double sphere(double r)
 {
     return 4.0 / 3.0 * std::numbers::pi * r * r * r;
@@ -102,13 +117,8 @@ double sphere(double r)
 
 } // namespace
 
-TEST(EchoWindow, AContourDrawnAsACircleGivesTheVolumeOfTheSphere)
+TEST_F(EchoWindow, AContourDrawnAsACircleGivesTheVolumeOfTheSphere)
 {
-    Program p;
-    ASSERT_EQ(p.form->OpenImageFile(fixture("imagetools/frames5.dcm")), 0);
-    TDicomImage* image = p.form->ActiveImage();
-    TEchocardiographic* echo = p.openEcho();
-    ASSERT_NE(echo, nullptr);
     EXPECT_EQ(echo->BoundImage(), image);
     EXPECT_EQ(echo->windowTitle(), "frames5.dcm");
     EXPECT_TRUE(ConfFile->GetLoadEchocardiographic());
@@ -153,13 +163,8 @@ TEST(EchoWindow, AContourDrawnAsACircleGivesTheVolumeOfTheSphere)
     EXPECT_TRUE(child<QScrollBar>(echo, "hscrollSlices2")->isEnabled());
 }
 
-TEST(EchoWindow, CompleteBModeGoesFromTheDiastolicToTheSystolicFrame)
+TEST_F(EchoWindow, CompleteBModeGoesFromTheDiastolicToTheSystolicFrame)
 {
-    Program p;
-    ASSERT_EQ(p.form->OpenImageFile(fixture("imagetools/frames5.dcm")), 0);
-    TDicomImage* image = p.form->ActiveImage();
-    TEchocardiographic* echo = p.openEcho();
-    ASSERT_NE(echo, nullptr);
     auto* slider = child<QScrollBar>(echo, "hscrollSlices2");
     EXPECT_EQ(slider->maximum(), 5);
     child<QComboBox>(echo, "cmbModality")->setCurrentIndex(1);
@@ -193,13 +198,8 @@ TEST(EchoWindow, CompleteBModeGoesFromTheDiastolicToTheSystolicFrame)
     EXPECT_EQ(image->DCMslice(), 3);
 }
 
-TEST(EchoWindow, ClosingTheImageStopsTheMeasurementAndTheNextImageIsBound)
+TEST_F(EchoWindow, ClosingTheImageStopsTheMeasurementAndTheNextImageIsBound)
 {
-    Program p;
-    ASSERT_EQ(p.form->OpenImageFile(fixture("imagetools/frames5.dcm")), 0);
-    TDicomImage* image = p.form->ActiveImage();
-    TEchocardiographic* echo = p.openEcho();
-    ASSERT_NE(echo, nullptr);
     child<QPushButton>(echo, "btnBModeVTD")->click();
     ASSERT_EQ(echo->Steps().Kind(), 3);
 
@@ -220,13 +220,8 @@ TEST(EchoWindow, ClosingTheImageStopsTheMeasurementAndTheNextImageIsBound)
     EXPECT_EQ(next->DCMtool(), itLineVerAxis);
 }
 
-TEST(EchoWindow, TheSavedReportIsItsPlainTextInUtf8)
+TEST_F(EchoWindow, TheSavedReportIsItsPlainTextInUtf8)
 {
-    Program p;
-    ASSERT_EQ(p.form->OpenImageFile(fixture("imagetools/frames5.dcm")), 0);
-    TDicomImage* image = p.form->ActiveImage();
-    TEchocardiographic* echo = p.openEcho();
-    ASSERT_NE(echo, nullptr);
     child<QPushButton>(echo, "btnBModeVTD")->click();
     drawCircle(image, {64, 64}, 40);
 
@@ -270,14 +265,10 @@ TEST(EchoWindow, TheSavedReportIsItsPlainTextInUtf8)
     EXPECT_EQ(image->DCMarea(), 0);
 }
 
-TEST(EchoWindow, TheMainWindowMakesANewWindowEachTimeAndItFollowsTheFrames)
+TEST_F(EchoWindow, TheMainWindowMakesANewWindowEachTimeAndItFollowsTheFrames)
 {
-    Program p;
-    ASSERT_EQ(p.form->OpenImageFile(fixture("imagetools/frames5.dcm")), 0);
-    TDicomImage* image = p.form->ActiveImage();
-    TEchocardiographic* first = p.openEcho();
-    ASSERT_NE(first, nullptr);
-    TEchocardiographic* echo = p.openEcho();
+    TEchocardiographic* first = echo;
+    echo = p.openEcho();
     EXPECT_NE(echo, first);
     EXPECT_EQ(echo->objectName(), "Echocardiographic2");
     EXPECT_EQ(echo->BoundImage(), image);
