@@ -1,6 +1,7 @@
 #include "archive/core/DicomdirTree.h"
 
 #include "archive/core/DicomdirFileId.h"
+#include "archive/core/PathInFolder.h"
 #include "archive/core/XmlFile.h"
 #include "frame/core/uFunctions.h"
 
@@ -133,12 +134,6 @@ std::string entryAnyCase(const fs::path& folder, const std::string& name)
     return matches.empty() ? std::string() : *std::min_element(matches.begin(), matches.end());
 }
 
-// `path` lies below `folder` or is it (both absolute, normal and without a trailing '/').
-bool liesInside(const fs::path& path, const fs::path& folder)
-{
-    return std::mismatch(folder.begin(), folder.end(), path.begin(), path.end()).first == folder.end();
-}
-
 } // namespace
 
 std::unique_ptr<DicomdirNode> ParseDicomdirXml(const std::string& xmlPath, std::string& error)
@@ -221,10 +216,7 @@ std::string ResolveInFolder(const std::string& baseFolder, const std::string& re
                 name = other;
         found /= name;
     }
-    std::error_code ec;
-    fs::path folder = fs::weakly_canonical(fs::absolute(WithoutTrailingSlashes(base)), ec);
-    fs::path target = ec ? fs::path() : fs::weakly_canonical(fs::absolute(fs::path(base) / found), ec);
-    if (ec || !liesInside(target, folder))
+    if (!PathLiesInFolder((fs::path(base) / found).string(), base))
         return {};
     return base + found.string();
 }

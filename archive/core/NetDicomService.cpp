@@ -1,5 +1,7 @@
 #include "archive/core/NetDicomService.h"
 
+#include "archive/core/PathInFolder.h"
+#include "frame/core/LogFile.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 
@@ -8,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <set>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -105,8 +108,26 @@ private:
         for (; m_read < end; ++m_read) {
             const std::string& text = (*lines)[m_read];
             // The runner shows each command line first; a path in it is no news.
-            if (std::find(shownCommands.begin(), shownCommands.end(), text) == shownCommands.end())
+            if (std::find(shownCommands.begin(), shownCommands.end(), text) == shownCommands.end()) {
+                ConfirmFiles();
                 Take(ReadNetLine(text));
+            }
+        }
+    }
+
+    // The files named by the lines read before: the program has gone on past them.
+    void ConfirmFiles()
+    {
+        for (const std::string& path : std::exchange(m_unconfirmed, {})) {
+            if (!ReceivedFileInFolder(path, folder)) {
+                LogFile::instance().add("Not taken as a received file (not a file inside " + folder + "): " + path);
+                continue;
+            }
+            result.Files.push_back(path);
+            if (kind == akStorescp) {
+                result.Failed = false;
+                result.Reason.clear();
+            }
         }
     }
 
@@ -141,13 +162,9 @@ private:
         case TNetLineKind::FileRetrieved:
             if (line.Text.empty())
                 break;
-            result.Files.push_back(line.InFolder       ? folder + line.Text
+            m_unconfirmed.push_back(line.InFolder       ? folder + line.Text
                     : line.Text.front() == '/' ? line.Text
                                                : fs::absolute(line.Text).lexically_normal().string());
-            if (kind == akStorescp) {
-                result.Failed = false;
-                result.Reason.clear();
-            }
             break;
         default:
             break;
@@ -157,6 +174,7 @@ private:
     void Finish()
     {
         ReadNewLines(true);
+        ConfirmFiles();
         std::vector<int> codes = thread ? thread->ExitCodes() : std::vector<int>{};
         bool stopped = thread && thread->StopRequested();
         for (size_t i = 0; i < codes.size() && i < commands.size(); ++i) {
@@ -225,12 +243,18 @@ private:
         std::set<std::string> files(result.Files.begin(), result.Files.end());
         for (const auto& [name, stamp] : folderState(folder)) {
             auto was = before.find(name);
-            if (was == before.end() || was->second != stamp)
-                files.insert(folder + name);
+            if (was == before.end() || was->second != stamp) {
+                if (ReceivedFileInFolder(folder + name, folder))
+                    files.insert(folder + name);
+                else
+                    LogFile::instance().add("Not taken as a retrieved file (not a file inside " + folder
+                        + "): " + folder + name);
+            }
         }
         result.Files.assign(files.begin(), files.end());
     }
 
+    std::vector<std::string> m_unconfirmed; // files named by the last line read
     size_t m_read = 0;
     bool m_inFailure = false;    // the last line read told of a failure
     bool m_blockIsReason = false; // the failure lines being read make the reason

@@ -47,6 +47,9 @@ struct TNetResult {
     std::string Reason;    // why it failed, in the program's words where it gave some
     // Full paths: the files sent and acknowledged (storescu), received (storescp), the query responses
     // PREFIX0001.dcm ... in the program folder (findscu, at the end), the files retrieved (movescu, at the end).
+    // A received or retrieved file counts once the program has gone on past it (a later line, or the end), so
+    // that it is whole, and only when it is a regular file whose real path lies inside the receive folder;
+    // another path is written to the log file and left out.
     std::vector<std::string> Files;
     std::string SendingFile; // storescu: the file being sent
     bool Succeeded() const { return Finished && !Failed; }
@@ -114,7 +117,9 @@ public:
     void FindSeries(const std::string& studyUid, const std::string& prefix);
     void FindImages(const std::string& patientId, const std::string& studyUid, const std::string& seriesUid,
         const std::string& prefix);
-    // The files retrieved are those that appear or change in the Movescu output folder while the job runs.
+    // Retrieves an image by its SOP Instance UID; without one the series, and without a series UID too the
+    // study. The files retrieved are those that appear or change in the Movescu output folder while the job
+    // runs.
     void Move(const std::string& patientId, const std::string& studyUid, const std::string& seriesUid,
         const std::string& sopUid);
     void QueryFinished();

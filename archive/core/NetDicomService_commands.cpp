@@ -376,10 +376,14 @@ CommandLine TNetDicomService::MovescuCommand(const std::string& patientId, const
     const TConfFile& c = *ConfFile;
     Args a("movescu");
     a.add("-S");
-    a.key("0008,0052", "IMAGE");
+    // The level of the identifiers given: an image by its SOP Instance UID, else its series, else its study. A
+    // peer refuses a level whose own unique key is missing, and an empty UID key below the level is left out.
+    const char* level = !sopUid.empty() ? "IMAGE" : !seriesUid.empty() ? "SERIES" : "STUDY";
+    a.key("0008,0052", level);
     a.key("0010,0020", patientId);
     a.key("0020,000D", studyUid);
-    a.key("0020,000E", seriesUid);
+    if (!seriesUid.empty() || !sopUid.empty())
+        a.key("0020,000E", seriesUid);
     a.returnKey("0020,0011");
     if (!sopUid.empty())
         a.key("0008,0018", sopUid);

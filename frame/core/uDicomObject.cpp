@@ -105,9 +105,12 @@ uint32_t TDicomObject::AdoptXmlConversion(const XmlConversion& c)
     return c.exitCode;
 }
 
-uint32_t TDicomObject::DumpToText(const std::string& outputPath)
+uint32_t TDicomObject::DumpToText(const std::string& outputPath, bool utf8)
 {
     std::string text = programPath(outputPath.empty() ? m_fileName + ".txt" : outputPath);
+    if (utf8)
+        if (uint32_t code = run(prepare("dcmdump", {"+U8", "+L", programPath(m_fileName)}, text), text); code == 0)
+            return code;
     return run(prepare("dcmdump", {"+L", programPath(m_fileName)}, text), text);
 }
 

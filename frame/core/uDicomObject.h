@@ -53,8 +53,10 @@ public:
     // Output() and LastLine(); returns its exit code, or throws what its run threw.
     uint32_t AdoptXmlConversion(const XmlConversion& conversion);
     // Writes the dump text (long values whole) to `outputPath` (empty: the file's path + ".txt") and returns
-    // dcmdump's exit code. The output file is emptied first; Output() gets dcmdump's error lines.
-    uint32_t DumpToText(const std::string& outputPath = {});
+    // dcmdump's exit code. The output file is emptied first; Output() gets dcmdump's error lines. With `utf8`
+    // the values are converted from the file's character set to UTF-8; a file whose set dcmdump cannot
+    // convert is dumped as it is.
+    uint32_t DumpToText(const std::string& outputPath = {}, bool utf8 = false);
     // Starts a job that sets `tag` ("gggg,eeee", or a dcmodify path such as "0008,1140)[0].(0008,1150" or
     // "(0008,1140)[0].(0008,1150)") to `value`: inserted when absent with `insert`, else only changed. Returns
     // at once. Throws EConsoleAppError when dcmodify is not found.

@@ -205,6 +205,13 @@ private:
     // --- end of login, idle timeout and the about box -------------------------------------------------------
 
 public:
+    // --- DICOM network window (MAIN_network.cpp) --------------------------------------------------------------
+    // The disc step after a receiving session: the files named in the folder go to the disc-authoring
+    // window's automatic run, with the settings of the Storescp section.
+    void NetworkDiscRun(const std::string& folder, const std::vector<std::string>& names);
+    // --- end of DICOM network window ---------------------------------------------------------------------------
+
+public:
     // --- echocardiography (MAIN_echo.cpp) ------------------------------------------------------------------
     // The newest echocardiography window; none while there is none.
     TEchocardiographic* Echocardiographic() const;
@@ -257,6 +264,9 @@ private:
     void WMOpenDicomdir();
     void WMDicomdirClosed();
     void WMOpenInEditor();
+    // DICOM network window (MAIN_network.cpp).
+    QWidget* MakeNetDicomWindow();
+    void WMShowNetDicom();
 
     // --- menus, actions, tool bars, docking, opening files --------------------------------------------------
     struct ActionRow;

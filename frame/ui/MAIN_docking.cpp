@@ -109,6 +109,8 @@ QWidget* TMainForm::MakeToolWindow(ToolWindow kind)
         return new TDrawingChronology(this);
     case ToolWindow::Preview:
         return new TPreview(Messages(), LocalDB(), this);
+    case ToolWindow::NetDicom:
+        return MakeNetDicomWindow();
     case ToolWindow::DataDictionary:
         return new TDicomDictionary(Messages(), nullptr, this);
     case ToolWindow::Echocardiographic: { // for the active image or none
@@ -121,7 +123,6 @@ QWidget* TMainForm::MakeToolWindow(ToolWindow kind)
         return editor;
     }
     case ToolWindow::Database:          // TDatabase, the archive search
-    case ToolWindow::NetDicom:          // TNetDicomWindow
     case ToolWindow::GraphicFilters:    // TGraphicFilters, for the active image or none
     case ToolWindow::CalibrationX:      // TCalibrationX, for the active image
     case ToolWindow::USRegionInfo:      // TUSRegionCalibrationInfo

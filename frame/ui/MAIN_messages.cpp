@@ -93,7 +93,7 @@ const TMainForm::MessageRow TMainForm::kMessageTable[] = {
     {WM_BURN_FINISHED, &TMainForm::WMBurnFinished},
     {WM_BURN_STARTED, &TMainForm::WMBurnStarted},
     {WM_BURN_BUTTON_ENABLE, &TMainForm::WMBurnButtonEnable},
-    // WM_SHOW_NET_DICOM: TNetDicomWindow, docked.
+    {WM_SHOW_NET_DICOM, &TMainForm::WMShowNetDicom},
     // WM_WINDOW_CHANGED, WM_LEVEL_CHANGED: TGraphicFilters.DrawHistograms.
 };
 

@@ -219,27 +219,39 @@ TEST_F(NetCommands, QueriesAskEachLevelWithoutEmptyingTheirFilters)
                 "0008,1030", "-d", "-aet", "KX", "-aec", "PACS"}}));
 }
 
-TEST_F(NetCommands, RetrieveMovesAnImageOrWithoutItsUidTheWholeSeries)
+TEST_F(NetCommands, RetrieveMovesAnImageOrWithoutItsUidTheSeriesOrTheStudy)
 {
-    Args keys{"-S", "-k", "0008,0052=IMAGE", "-k", "0010,0020=P1", "-k", "0020,000D=1.2", "-k", "0020,000E=1.2.3",
-        "-k", "0020,0011"};
+    auto keys = [](const char* level, Args uids) {
+        return concat({{"-S", "-k", std::string("0008,0052=") + level, "-k", "0010,0020=P1"}, uids, {"-k", "0020,0011"}});
+    };
     Args back{"-k", "0008,0016", "-k", "0020,0013", "-k", "0002,0002"};
     Args rest{"+P", "105", "127.0.0.1", "104", "-od", folderArg()};
-    EXPECT_EQ(TNetDicomService::MovescuCommand("P1", "1.2", "1.2.3", ""),
-        concat({{program("movescu"), "-v"}, keys, back, rest}));
-    EXPECT_EQ(TNetDicomService::MovescuCommand("P1", "1.2", "1.2.3", "1.2.3.4"),
-        concat({{program("movescu"), "-v"}, keys, {"-k", "0008,0018=1.2.3.4"}, back, rest}));
+    struct Case {
+        std::string series, sop;
+        Args want;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"1.2.3", "1.2.3.4",
+              concat({keys("IMAGE", {"-k", "0020,000D=1.2", "-k", "0020,000E=1.2.3"}), {"-k", "0008,0018=1.2.3.4"}, back})},
+             {"1.2.3", "", concat({keys("SERIES", {"-k", "0020,000D=1.2", "-k", "0020,000E=1.2.3"}), back})},
+             {"", "", concat({keys("STUDY", {"-k", "0020,000D=1.2"}), back})},
+             {"", "1.2.3.4",
+              concat({keys("IMAGE", {"-k", "0020,000D=1.2", "-k", "0020,000E="}), {"-k", "0008,0018=1.2.3.4"}, back})}})
+        EXPECT_EQ(TNetDicomService::MovescuCommand("P1", "1.2", c.series, c.sop),
+                  concat({{program("movescu"), "-v"}, c.want, rest}))
+            << "series '" << c.series << "' image '" << c.sop << "'";
 
+    Args series = concat({keys("SERIES", {"-k", "0020,000D=1.2", "-k", "0020,000E=1.2.3"}), back});
     conf->SetMovescuOutputDirectory("retrieved/");
     conf->SetMovescuPreferLossless(true);
     conf->SetMovescuPreferRle(true);
     Args retrieved{"+P", "105", "127.0.0.1", "104", "-od", folderArg("retrieved/")};
     EXPECT_EQ(TNetDicomService::MovescuCommand("P1", "1.2", "1.2.3", ""),
-        concat({{program("movescu"), "-v"}, keys, back, retrieved, {"+xs", "+xr"}}));
+        concat({{program("movescu"), "-v"}, series, retrieved, {"+xs", "+xr"}}));
     // movescu reads no profile: it accepts every syntax it supports instead.
     conf->SetMovescuAssociationNegotiationProfile(true);
     EXPECT_EQ(TNetDicomService::MovescuCommand("P1", "1.2", "1.2.3", ""),
-        concat({{program("movescu"), "-v"}, keys, back, retrieved, {"+xa"}}));
+        concat({{program("movescu"), "-v"}, series, retrieved, {"+xa"}}));
 }
 
 TEST_F(NetCommands, AValueThatWouldReadAsAnOptionStartsNothing)

@@ -178,6 +178,29 @@ TEST_F(NetService, ReceiverStoresASentFileAndReportsIt)
     EXPECT_TRUE(fs::exists(stored));
 }
 
+// A receiver's output names the files it stored; only a regular file inside the receive folder counts.
+TEST_F(NetService, AReceivedPathCountsOnlyAsAFileInsideTheReceiveFolder)
+{
+    conf->SetStorescpOutputDirectory("received/");
+    const std::string in = folder.file("received/");
+    fs::create_directories(in + "sub");
+    kxtest::writeFile(in + "good.dcm", "x");
+    kxtest::writeFile(folder.file("outside.dcm"), "x");
+    fs::create_symlink(folder.file("outside.dcm"), in + "link.dcm");
+    fs::create_symlink(in + "good.dcm", in + "sub/inner.dcm");
+    std::string lines;
+    for (const std::string& path : {std::string("/etc/passwd"), in + "../outside.dcm", in + "link.dcm", in + "sub",
+                                    in + "missing.dcm", in + "good.dcm", in + "sub/inner.dcm"})
+        lines += "echo 'I: storing DICOM file: " + path + "'\n";
+    kxtest::writeScript(AppFolder + "storescp", lines + "echo 'I: Received file: ../outside.dcm'\n");
+    TNetResult r = run([](TNetDicomService& s) { s.StartStorescp(); }, akStorescp);
+    EXPECT_EQ(r.Files, (Files{in + "good.dcm", in + "sub/inner.dcm"}));
+    std::vector<std::string> log = logLines();
+    EXPECT_NE(std::find(log.begin(), log.end(),
+                  "Not taken as a received file (not a file inside " + in + "): /etc/passwd"),
+        log.end());
+}
+
 TEST_F(NetService, ReceiverOnAPortInUseFails)
 {
     kxtest::StoreScp other;
@@ -252,6 +275,46 @@ TEST_F(NetService, RetrievedStudyLandsInTheReceiveFolder)
     EXPECT_EQ(r.Files, want);
     for (const auto& f : want)
         EXPECT_TRUE(fs::exists(f)) << f;
+}
+
+TEST_F(NetService, ProbeRetrievesAWholeSeriesOrStudyAtItsLevel)
+{
+    kxtest::Archive archive;
+    archive.load({fixture("net/alpha1.dcm"), fixture("net/alpha2.dcm"), fixture("net/gamma1.dcm"),
+        fixture("net/gamma2.dcm")});
+    useArchive(archive);
+    conf->SetMovescuOutputDirectory("retrieved/");
+    const std::string out = AppFolder + "retrieved/";
+    fs::create_directory(out);
+    std::string probe = kxtest::binDir() + "/kx_net";
+    auto uid = [](const std::string& file, const char* tag) { return kxtest::dumpValue(fixture(file), tag); };
+    struct Case {
+        std::string level;
+        std::vector<std::string> keys;
+        Files want;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"series",
+                 {"PatientID=PA1", "StudyInstanceUID=" + uid("net/alpha1.dcm", "0020,000d"),
+                     "SeriesInstanceUID=" + uid("net/alpha1.dcm", "0020,000e")},
+                 {"net/alpha1.dcm", "net/alpha2.dcm"}},
+             {"study", {"PatientID=PC3", "StudyInstanceUID=" + uid("net/gamma2.dcm", "0020,000d")},
+                 {"net/gamma2.dcm"}}}) {
+        fs::remove_all(out);
+        fs::create_directory(out);
+        kxtest::CommandResult r = kxtest::run(kxtest::concat({{probe, folder.path(), "retrieve", c.level}, c.keys}));
+        EXPECT_EQ(r.exitCode, 0) << c.level << "\n" << r.out << r.err;
+        std::string level = c.level == "series" ? "SERIES" : "STUDY";
+        EXPECT_NE(r.out.find(" -k 0008,0052=" + level + " "), std::string::npos) << r.out;
+        Files want;
+        for (const auto& f : c.want)
+            want.push_back(out + sopFileName(c.level == "series" ? "CT" : "MR", fixture(f)));
+        std::sort(want.begin(), want.end());
+        std::string listed;
+        for (const auto& f : want)
+            listed += f + "\n";
+        EXPECT_TRUE(r.out.ends_with("\nRESULT ok\n" + listed)) << r.out;
+    }
 }
 
 TEST_F(NetService, ProbeRunsAnOperationAsTheWindowDoes)

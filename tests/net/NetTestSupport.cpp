@@ -32,9 +32,8 @@ int freePort()
     return port;
 }
 
-namespace {
 // Whether /proc/net/tcp or tcp6 lists a socket in state LISTEN (0A) on the port.
-bool listening(int port)
+bool isListening(int port)
 {
     char local[16];
     std::snprintf(local, sizeof local, ":%04X", port);
@@ -52,12 +51,11 @@ bool listening(int port)
     }
     return false;
 }
-} // namespace
 
 bool waitUntilListening(int port)
 {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!listening(port)) {
+    while (!isListening(port)) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

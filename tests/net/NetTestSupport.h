@@ -14,8 +14,10 @@ namespace kxtest {
 
 // A TCP port that nothing listens on now.
 int freePort();
-// True once something listens on the port (read from /proc/net, without connecting).
+// True once something listens on the port (read from /proc/net, without connecting); 20 seconds at most.
 bool waitUntilListening(int port);
+// Whether something listens on the port now.
+bool isListening(int port);
 
 // Every program that the test process starts from now on binds its listening sockets to 127.0.0.1 only.
 void bindChildrenToLoopback();

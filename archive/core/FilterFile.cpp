@@ -1,0 +1,106 @@
+#include "archive/core/FilterFile.h"
+
+#include "platform/FileIo.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+constexpr char kCellEnd = '\x00';
+constexpr char kRowEnd = '\x01';
+} // namespace
+
+std::string FilterFileBytes(const TFilterCells& cells)
+{
+    std::string bytes;
+    for (const auto& row : cells) {
+        for (size_t c = 0; c < row.size(); ++c) {
+            if (c > 0)
+                bytes += kCellEnd;
+            bytes += row[c];
+        }
+        bytes += kRowEnd;
+    }
+    return bytes;
+}
+
+bool ParseFilterFile(const std::string& bytes, TFilterCells& cells, std::string& error)
+{
+    if (bytes.size() > kMaxFilterFileBytes) {
+        error = "the file is too large for a filter (" + std::to_string(bytes.size()) + " bytes)";
+        return false;
+    }
+    if (bytes.empty() || bytes.back() != kRowEnd) {
+        error = "the file does not end a row of filter cells";
+        return false;
+    }
+    TFilterCells read;
+    std::vector<std::string> row(1);
+    for (char c : bytes) {
+        if (c == kCellEnd) {
+            if (row.size() == kFilterColumns) {
+                error = "row " + std::to_string(read.size() + 1) + " has more than "
+                    + std::to_string(kFilterColumns) + " cells";
+                return false;
+            }
+            row.emplace_back();
+        } else if (c == kRowEnd) {
+            if (read.size() == kMaxFilterRows) {
+                error = "the file has more than " + std::to_string(kMaxFilterRows) + " rows";
+                return false;
+            }
+            read.push_back(std::move(row));
+            row.assign(1, std::string());
+        } else {
+            row.back() += c;
+        }
+    }
+    cells = std::move(read);
+    return true;
+}
+
+bool ReadFilterFile(const std::string& path, TFilterCells& cells, std::string& error)
+{
+    std::error_code ec;
+    auto fail = [&](const std::string& why) {
+        error = path + ": " + why;
+        return false;
+    };
+    if (!fs::is_regular_file(path, ec))
+        return fail("not a file that can be read");
+    uintmax_t size = fs::file_size(path, ec);
+    if (ec)
+        return fail(ec.message());
+    if (size > kMaxFilterFileBytes)
+        return fail("the file is too large for a filter (" + std::to_string(size) + " bytes)");
+    std::optional<std::string> bytes = ReadWholeFile(path);
+    if (!bytes)
+        return fail("cannot be read");
+    std::string why;
+    if (!ParseFilterFile(*bytes, cells, why))
+        return fail(why);
+    return true;
+}
+
+bool WriteFilterFile(const std::string& path, const TFilterCells& cells, std::string& error)
+{
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    bool written = WriteAll(fd, FilterFileBytes(cells));
+    int savedErrno = errno;
+    if (::close(fd) != 0 && written) {
+        written = false;
+        savedErrno = errno;
+    }
+    if (!written)
+        error = path + ": " + std::strerror(savedErrno);
+    return written;
+}
