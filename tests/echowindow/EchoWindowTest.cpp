@@ -96,7 +96,7 @@ W* child(TEchocardiographic* echo, const char* name)
 }
 
 // The main window with frames5.dcm open and an echocardiography window made for it.
-class EchoWindow : public testing::Test {
+class EchocardiographyWindow : public testing::Test {
 protected:
     void SetUp() override
     {
@@ -117,7 +117,7 @@ double sphere(double r)
 
 } // namespace
 
-TEST_F(EchoWindow, AContourDrawnAsACircleGivesTheVolumeOfTheSphere)
+TEST_F(EchocardiographyWindow, AContourDrawnAsACircleGivesTheVolumeOfTheSphere)
 {
     EXPECT_EQ(echo->BoundImage(), image);
     EXPECT_EQ(echo->windowTitle(), "frames5.dcm");
@@ -163,7 +163,7 @@ TEST_F(EchoWindow, AContourDrawnAsACircleGivesTheVolumeOfTheSphere)
     EXPECT_TRUE(child<QScrollBar>(echo, "hscrollSlices2")->isEnabled());
 }
 
-TEST_F(EchoWindow, CompleteBModeGoesFromTheDiastolicToTheSystolicFrame)
+TEST_F(EchocardiographyWindow, CompleteBModeGoesFromTheDiastolicToTheSystolicFrame)
 {
     auto* slider = child<QScrollBar>(echo, "hscrollSlices2");
     EXPECT_EQ(slider->maximum(), 5);
@@ -198,7 +198,7 @@ TEST_F(EchoWindow, CompleteBModeGoesFromTheDiastolicToTheSystolicFrame)
     EXPECT_EQ(image->DCMslice(), 3);
 }
 
-TEST_F(EchoWindow, ClosingTheImageStopsTheMeasurementAndTheNextImageIsBound)
+TEST_F(EchocardiographyWindow, ClosingTheImageStopsTheMeasurementAndTheNextImageIsBound)
 {
     child<QPushButton>(echo, "btnBModeVTD")->click();
     ASSERT_EQ(echo->Steps().Kind(), 3);
@@ -220,7 +220,7 @@ TEST_F(EchoWindow, ClosingTheImageStopsTheMeasurementAndTheNextImageIsBound)
     EXPECT_EQ(next->DCMtool(), itLineVerAxis);
 }
 
-TEST_F(EchoWindow, TheSavedReportIsItsPlainTextInUtf8)
+TEST_F(EchocardiographyWindow, TheSavedReportIsItsPlainTextInUtf8)
 {
     child<QPushButton>(echo, "btnBModeVTD")->click();
     drawCircle(image, {64, 64}, 40);
@@ -265,7 +265,7 @@ TEST_F(EchoWindow, TheSavedReportIsItsPlainTextInUtf8)
     EXPECT_EQ(image->DCMarea(), 0);
 }
 
-TEST_F(EchoWindow, TheMainWindowMakesANewWindowEachTimeAndItFollowsTheFrames)
+TEST_F(EchocardiographyWindow, TheMainWindowMakesANewWindowEachTimeAndItFollowsTheFrames)
 {
     TEchocardiographic* first = echo;
     echo = p.openEcho();
