@@ -21,6 +21,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -206,7 +207,14 @@ void TEchocardiographic::buildForm()
     StatusBar->addWidget(StatusPanel0, 1);
     outer->addWidget(StatusBar);
 
-    setWidget(content);
+    // Docked beside other tool windows the form may get less room than its controls need: it scrolls then,
+    // rather than making the main window grow.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName("ScrollContent");
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(content);
+    setWidget(scroll);
     content->resize(kUpperWidth, 2 * kUpperHeight);
 }
 
