@@ -34,6 +34,7 @@ class TAboutBox;
 class TDicomEditor;
 class TDicomImage;
 class TGraphicFilters;
+class TEchocardiographic;
 class TLocalDB;
 class TMediaBurnForm;
 class TPreview;
@@ -290,6 +291,27 @@ private:
     void StepRegion(int step);
     QPointer<TDicomImage> m_regionScanTarget; // the image whose header is being scanned
     // --- end of rulers and calibrations ---------------------------------------------------------------------
+
+public:
+    // --- echocardiography (MAIN_echo.cpp) ------------------------------------------------------------------
+    // The newest echocardiography window; none while there is none.
+    TEchocardiographic* Echocardiographic() const;
+
+private:
+    // WM_IMAGE_MOUSE_DOWN, WM_IMAGE_MOUSE_UP, WM_IMAGE_SLICE_CHANGED: to the echocardiography window.
+    void WMImageMouseDown();
+    void WMImageMouseUp();
+    void WMImageSliceChanged();
+    // WM_IMAGE_ACTIVATED: a window bound to another image is told of the active one, a window bound to none
+    // is bound to it.
+    void EchoFollowActiveImage(TDicomImage* active);
+    // WM_IMAGE_CLOSED: the measurement stops and the window lets go of the image.
+    void EchoImageClosed();
+    // An image window was opened: a window bound to none is bound to it.
+    void EchoImageOpened(TDicomImage* image);
+    // The window to the active image's frame (after the player's frame commands).
+    void EchoFollowFrame();
+    // --- end of echocardiography ---------------------------------------------------------------------------
 
 protected:
     void closeEvent(QCloseEvent* event) override;

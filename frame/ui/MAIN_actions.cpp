@@ -283,16 +283,16 @@ void TMainForm::HelpManualExecute() { OpenHelp(); }
 // HelpAbout1Execute: MAIN_login.cpp.
 
 // ---- Player: TDicomImage of the active image ---------------------------------------------------------------
-// Afterwards TEchocardiographic follows the frame (SetSlice); after previous and next the image-operation
-// window follows the frame (PlayerFrameStep).
+// Afterwards the echocardiography window follows the frame (not after play); after previous and next the
+// image-operation window follows the frame (PlayerFrameStep).
 
-void TMainForm::actPlayerStartExecute() { ImageCommand(&TDicomImage::PlayerStart, true); }
-void TMainForm::actPlayerPreviousExecute() { PlayerFrameStep(&TDicomImage::PlayerPrevious); }
-void TMainForm::actPlayerStopExecute() { ImageCommand(&TDicomImage::PlayerStop); }
-void TMainForm::actPlayerPauseExecute() { ImageCommand(&TDicomImage::PlayerPause); }
+void TMainForm::actPlayerStartExecute() { ImageCommand(&TDicomImage::PlayerStart, true); EchoFollowFrame(); }
+void TMainForm::actPlayerPreviousExecute() { PlayerFrameStep(&TDicomImage::PlayerPrevious); EchoFollowFrame(); }
+void TMainForm::actPlayerStopExecute() { ImageCommand(&TDicomImage::PlayerStop); EchoFollowFrame(); }
+void TMainForm::actPlayerPauseExecute() { ImageCommand(&TDicomImage::PlayerPause); EchoFollowFrame(); }
 void TMainForm::actPlayerPlayExecute() { ImageCommand(&TDicomImage::PlayerPlay); }
-void TMainForm::actPlayerNextExecute() { PlayerFrameStep(&TDicomImage::PlayerNext); }
-void TMainForm::actPlayerEndExecute() { ImageCommand(&TDicomImage::PlayerEnd, true); }
+void TMainForm::actPlayerNextExecute() { PlayerFrameStep(&TDicomImage::PlayerNext); EchoFollowFrame(); }
+void TMainForm::actPlayerEndExecute() { ImageCommand(&TDicomImage::PlayerEnd, true); EchoFollowFrame(); }
 
 void TMainForm::ImageCommand(void (TDicomImage::*command)(), bool noTool)
 {
@@ -336,7 +336,8 @@ void TMainForm::actToolsInfoExecute() { ImageCommand(&TDicomImage::ToggleControl
 void TMainForm::actToolsRulerExecute() { ImageCommand(&TDicomImage::ToggleRulers); }
 // actToolsCalibrationExecute: MAIN_calibration.cpp
 
-void TMainForm::actToolsEchocardiographicExecute() { NewToolWindow(ToolWindow::Echocardiographic); } // TEchocardiographic
+// A new window every time, for the active image or none (MAIN_docking.cpp makes it).
+void TMainForm::actToolsEchocardiographicExecute() { NewToolWindow(ToolWindow::Echocardiographic); }
 
 void TMainForm::actToolsGraphicFiltersExecute()
 {

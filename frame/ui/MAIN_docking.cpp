@@ -5,8 +5,10 @@
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "frame/ui/MAIN.h"
+#include "imageview/ui/uDicomImage.h"
 #include "imageview/ui/uDrawingChronology.h"
 #include "imageview/ui/uGraphicFilters.h"
+#include "imageview/ui/uEchocardiographic.h"
 #include "imageview/ui/uPreview.h"
 #include "platform/IniFile.h"
 
@@ -112,6 +114,10 @@ QWidget* TMainForm::MakeToolWindow(ToolWindow kind)
         return MakeNetDicomWindow();
     case ToolWindow::DataDictionary:
         return new TDicomDictionary(Messages(), nullptr, this);
+    case ToolWindow::Echocardiographic: { // for the active image or none
+        TDicomImage* image = ActiveImage();
+        return new TEchocardiographic(Messages(), image, image ? image->windowTitle() : QString(), this);
+    }
     case ToolWindow::VideoEditor: {
         auto* editor = new TVideoEditor(Messages(), this);
         editor->SetUrlOpener([this](const QUrl& url) { return m_openUrl(url); });
@@ -124,7 +130,6 @@ QWidget* TMainForm::MakeToolWindow(ToolWindow kind)
         return MakeCalibrationWindow(kind);
     case ToolWindow::Database:
         return MakeDatabaseWindow();
-    case ToolWindow::Echocardiographic: // TEchocardiographic, for the active image or none
     case ToolWindow::Count:
         break;
     }

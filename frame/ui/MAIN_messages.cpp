@@ -71,13 +71,13 @@ const TMainForm::MessageRow TMainForm::kMessageTable[] = {
     {WM_IMAGE_DEACTIVATED, &TMainForm::WMImageDeactivated},
     {WM_DICOMDIR_CLOSED, &TMainForm::WMDicomdirClosed},
     {WM_OPEN_DICOMDIR, &TMainForm::WMOpenDicomdir},
-    // WM_IMAGE_MOUSE_DOWN: TEchocardiographic.RedrawSimpsonAxis.
-    // WM_IMAGE_MOUSE_UP: TEchocardiographic.HandleMouseUp.
+    {WM_IMAGE_MOUSE_DOWN, &TMainForm::WMImageMouseDown},
+    {WM_IMAGE_MOUSE_UP, &TMainForm::WMImageMouseUp},
     {WM_IMAGE_CLOSED, &TMainForm::WMImageClosed},
     {WM_OPEN_IMAGE_PATH, &TMainForm::WMOpenImagePath},
     {WM_IMAGE_MOUSE_ENTER, &TMainForm::WMImageMouseEnter},
     {WM_IMAGE_MOUSE_LEAVE, &TMainForm::WMImageMouseLeave},
-    // WM_IMAGE_SLICE_CHANGED: the frame slider of TEchocardiographic.
+    {WM_IMAGE_SLICE_CHANGED, &TMainForm::WMImageSliceChanged},
     {WM_HEADER_MODALITY, nullptr}, // handled: nothing to do
     {WM_HEADER_US_REGION, nullptr, &TMainForm::WMHeaderUsRegion},
     {WM_OPEN_IN_EDITOR, &TMainForm::WMOpenInEditor},
@@ -121,7 +121,12 @@ void TMainForm::WMImageActivated()
     BuildRegionMenu(active->Calibration.RegionNames);
     SetImageToolBarsEnabled(true, active->Calibration.GetRegionCount() > 0);
     FollowActiveCalibration(*active);
-    // The region window and echocardiography follow the active image here.
+    EchoFollowActiveImage(active);
+    // Bringing back the image of an echocardiographic view series has activated it: its own activation has
+    // done the rest.
+    if (ActiveImage() != active)
+        return;
+    // The image operations follow the active image here.
     const std::string caption = active->windowTitle().toStdString();
     if (!caption.empty() && caption != LastActiveImageCaption) {
         GraphicFiltersFollowActiveImage(*active);
@@ -139,7 +144,7 @@ void TMainForm::WMImageClosed()
     SetImageToolBarsEnabled(false, false);
     if (TDrawingChronology* chronology = chronologyOf(*this))
         chronology->ClearGrid();
-    // The echocardiography window lets go of it here.
+    EchoImageClosed();
     GraphicFiltersImageClosed();
 }
 

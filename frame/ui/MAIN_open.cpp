@@ -49,7 +49,7 @@ int TMainForm::OpenImageFile(const std::string& path)
     SendMessageToMain(WM_IMAGE_ACTIVATED);
     BindGraphicFilters(*image);
     OpenImageCount = static_cast<int32_t>(ImageWindows().size());
-    // TEchocardiographic is bound to the new image.
+    EchoImageOpened(image);
     if (TGraphicFilters* filters = GraphicFiltersWindow(); filters && archiveId > 0)
         filters->ReplayFrameOperations(1);
     ConfFile->AddMru(image->windowTitle().toStdString());

@@ -245,7 +245,7 @@ bool TDicomImage::eventFilter(QObject* watched, QEvent* event)
             if (button && !geometry().contains(mouse->position().toPoint()))
                 SendMessageToMain(WM_USER_ACTIVITY);
         }
-    } else if (watched == ScrollBox->viewport() && event->type() == QEvent::Wheel) {
+    } else if (watched == ScrollBox->viewport() && event->type() == QEvent::Wheel && m_wheelPaging) {
         wheelEvent(static_cast<QWheelEvent*>(event)); // the wheel pages frames instead of scrolling
         return true;
     } else if (watched == AnnotationEdit && event->type() == QEvent::KeyPress) {

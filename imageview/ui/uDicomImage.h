@@ -31,6 +31,7 @@
 // the record.
 #include "frame/core/uMessages.h"
 #include "imageview/engine/DisplayEngine.h"
+#include "imageview/engine/EchoSteps.h"
 #include "imageview/engine/ImageTools.h"
 #include "imageview/engine/ZoomCounter.h"
 #include "imageview/engine/uCalibration.h"
@@ -56,7 +57,8 @@ class QTimer;
 class QToolButton;
 class TGraphicRuler;
 
-class TDicomImage final : public QWidget, private EngineHost, private ImageMouseHandler {
+// The DCM members of the names EchoImage declares are its implementation for the echocardiography steps.
+class TDicomImage final : public QWidget, public EchoImage, private EngineHost, private ImageMouseHandler {
     Q_OBJECT
 public:
     // Messages of the engine and of saving go to `messages`.
@@ -325,6 +327,15 @@ public:
     // The text of a status panel (0 to 9).
     QString StatusText(int panel) const;
     void SetStatusText(int panel, const QString& text);
+    // ---- The echocardiography steps' view of the window (uDicomImage_echo.cpp) ------------------------------
+    std::string EchoFileName() const override;
+    std::string CalibrationUnitsX() const override;
+    std::string CalibrationUnitsY() const override;
+    // Whether the wheel turns the frames (on at creation); off, the wheel scrolls the picture.
+    void SetWheelPaging(bool on) override { m_wheelPaging = on; }
+    bool WheelPaging() const { return m_wheelPaging; }
+    void BringToFront() override;
+    // --- end of the echocardiography steps' view ----------------------------------------------------------------
 
     TCalibration Calibration;
     DrawObjectList DrawList;  // drawing records of all frames, in creation order
@@ -471,6 +482,7 @@ private:
     ColorValue m_shapeColor = 0xFFFFFF;
     int m_shapeType = 2;
     bool m_showSimpson = false;
+    bool m_wheelPaging = true;
     bool m_sights = false;
     int m_xAxis = 0;
     int m_yAxis = 0;

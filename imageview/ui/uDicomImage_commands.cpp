@@ -114,6 +114,10 @@ void TDicomImage::wheelStep(int delta)
 
 void TDicomImage::wheelEvent(QWheelEvent* event)
 {
+    if (!m_wheelPaging) {
+        event->ignore();
+        return;
+    }
     // Sideways turns and the empty events of a touchpad's scroll phases turn no frame.
     if (const int delta = event->angleDelta().y(); delta != 0)
         wheelStep(delta);

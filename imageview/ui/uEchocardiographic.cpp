@@ -1,0 +1,443 @@
+#include "imageview/ui/uEchocardiographic.h"
+
+#include "frame/core/LogFile.h"
+#include "frame/core/uConfigFile.h"
+#include "frame/core/uFunctions.h"
+#include "frame/core/uMessages.h"
+#include "frame/ui/FileDialogs.h"
+#include "imageview/ui/ToolWindowActivity.h"
+#include "imageview/ui/uDicomImage.h"
+#include "platform/MessageSink.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QWheelEvent>
+
+namespace {
+
+std::string langText(int id)
+{
+    return ConfFile ? ConfFile->LangText(id) : std::string();
+}
+
+QString qtext(int id)
+{
+    return QString::fromStdString(langText(id));
+}
+
+QString qs(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+// The upper panel's size across the report, at the top and at the left; the window is twice that.
+constexpr int kUpperHeight = 133;
+constexpr int kUpperWidth = 253;
+
+} // namespace
+
+template <class F>
+void TEchocardiographic::guarded(const char* what, F&& f)
+{
+    try {
+        f();
+    } catch (const std::exception& e) {
+        m_messages.error(std::string(what) + ": " + e.what());
+    }
+}
+
+TEchocardiographic::TEchocardiographic(MessageSink& messages, TDicomImage* image, const QString& fileName,
+                                       QWidget* parent)
+    : QDockWidget(parent), m_messages(messages)
+{
+    setObjectName("Echocardiographic");
+    setAttribute(Qt::WA_DeleteOnClose); // every use of the command makes a new one
+    buildForm();
+    m_steps = std::make_unique<EchoSteps>(static_cast<EchoWindow&>(*this), &langText, image, fileName.toStdString());
+    watchBoundImage();
+    SetCaption(image ? fileName : QString());
+    SetMainPanelEnabled(OpenImageCount > 0);
+    if (ConfFile)
+        ConfFile->SetLoadEchocardiographic(true);
+}
+
+TEchocardiographic::~TEchocardiographic() = default;
+
+void TEchocardiographic::buildForm()
+{
+    auto* content = new QWidget(this);
+    content->setObjectName("PanelContent");
+    auto* outer = new QVBoxLayout(content);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    m_layout = new QBoxLayout(QBoxLayout::TopToBottom);
+    m_layout->setSpacing(2);
+    outer->addLayout(m_layout, 1);
+
+    PanelUpper = new QWidget(content);
+    PanelUpper->setObjectName("PanelUpper");
+    PanelUpper->setFixedHeight(kUpperHeight);
+    auto* upper = new QVBoxLayout(PanelUpper);
+    upper->setContentsMargins(2, 2, 2, 2);
+    upper->setSpacing(2);
+
+    ToolBarCommands = new QToolBar(PanelUpper);
+    ToolBarCommands->setObjectName("ToolBarCommands");
+    struct Command {
+        const char* name;
+        QStyle::StandardPixmap icon;
+        int hint;
+        void (TEchocardiographic::*run)();
+        const char* what;
+    };
+    const Command commands[] = {
+        {"actStop", QStyle::SP_MediaStop, 2400, &TEchocardiographic::actStopExecute, "Stop"},
+        {"actPrint", QStyle::SP_FileDialogDetailedView, 2401, &TEchocardiographic::actPrintExecute, "Print"},
+        {"actSave", QStyle::SP_DialogSaveButton, 2402, &TEchocardiographic::actSaveExecute, "Save"},
+        {"actTrash", QStyle::SP_TrashIcon, 2404, &TEchocardiographic::actTrashExecute, "Trash"},
+        {"actAlign", QStyle::SP_ArrowLeft, 2403, &TEchocardiographic::actAlignExecute, "Align"},
+    };
+    for (const Command& c : commands) {
+        auto* action = new QAction(style()->standardIcon(c.icon), QString(), this);
+        action->setObjectName(c.name);
+        action->setToolTip(qtext(c.hint));
+        connect(action, &QAction::triggered, this, [this, c] { guarded(c.what, [this, c] { (this->*c.run)(); }); });
+        ToolBarCommands->addAction(action);
+    }
+    upper->addWidget(ToolBarCommands);
+
+    ToolBarModality = new QToolBar(PanelUpper);
+    ToolBarModality->setObjectName("ToolBarModality");
+    cmbModality = new QComboBox(ToolBarModality);
+    cmbModality->setObjectName("cmbModality");
+    cmbModality->addItems({qtext(302), qtext(306), qtext(312)});
+    ToolBarModality->addWidget(cmbModality);
+    upper->addWidget(ToolBarModality);
+
+    PanelModality = new QStackedWidget(PanelUpper);
+    PanelModality->setObjectName("PanelModality");
+    auto* mmode = new QWidget(PanelModality);
+    mmode->setObjectName("PanelMMode");
+    auto* mmodeRow = new QHBoxLayout(mmode);
+    mmodeRow->setContentsMargins(0, 0, 0, 0);
+    mmodeRow->addWidget(measurementButton(mmode, "btnMModeSX", ekMModeSX));
+    mmodeRow->addWidget(measurementButton(mmode, "btnMModeVSN", ekMModeVSN));
+    mmodeRow->addWidget(measurementButton(mmode, "btnMMode", ekMMode));
+    mmodeRow->addStretch();
+
+    auto* bmode = new QWidget(PanelModality);
+    bmode->setObjectName("PanelBMode");
+    auto* bmodeRows = new QVBoxLayout(bmode);
+    bmodeRows->setContentsMargins(0, 0, 0, 0);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(measurementButton(bmode, "btnBModeVTD", ekBModeVTD));
+    buttons->addWidget(measurementButton(bmode, "btnMModeVTS", ekBModeVTS));
+    buttons->addWidget(measurementButton(bmode, "btnBMode", ekBMode));
+    buttons->addWidget(measurementButton(bmode, "btnSimpson", ekSimpson));
+    buttons->addStretch();
+    bmodeRows->addLayout(buttons);
+    auto* frames = new QHBoxLayout;
+    lblSlices = new QLabel(qtext(322), bmode);
+    lblSlices->setObjectName("lblSlices");
+    hscrollSlices2 = new QScrollBar(Qt::Horizontal, bmode);
+    hscrollSlices2->setObjectName("hscrollSlices2");
+    hscrollSlices2->setRange(1, 1);
+    lblSliceNumber = new QLabel("1", bmode);
+    lblSliceNumber->setObjectName("lblSliceNumber");
+    lblSliceNumber->setMinimumWidth(24);
+    frames->addWidget(lblSlices);
+    frames->addWidget(hscrollSlices2, 1);
+    frames->addWidget(lblSliceNumber);
+    bmodeRows->addLayout(frames);
+    chkSimpson = new QCheckBox(qtext(311), bmode);
+    chkSimpson->setObjectName("chkSimpson");
+    bmodeRows->addWidget(chkSimpson);
+
+    auto* doppler = new QWidget(PanelModality);
+    doppler->setObjectName("PanelDoppler");
+    auto* dopplerRow = new QHBoxLayout(doppler);
+    dopplerRow->setContentsMargins(0, 0, 0, 0);
+    dopplerRow->addWidget(measurementButton(doppler, "btnDoppler", ekDoppler));
+    dopplerRow->addStretch();
+
+    PanelModality->addWidget(mmode);
+    PanelModality->addWidget(bmode);
+    PanelModality->addWidget(doppler);
+    upper->addWidget(PanelModality, 1);
+    // Item 0 the M-mode panel, item 1 the B-mode panel, any other the Doppler panel.
+    connect(cmbModality, &QComboBox::currentIndexChanged, this,
+            [this](int item) { PanelModality->setCurrentIndex(item == 0 ? 0 : item == 1 ? 1 : 2); });
+    cmbModality->setCurrentIndex(0);
+    connect(hscrollSlices2, &QScrollBar::valueChanged, this, [this](int value) {
+        if (!m_showingSlider)
+            guarded("Frame", [this, value] { m_steps->SliderChanged(value); });
+    });
+    m_layout->addWidget(PanelUpper);
+
+    txtStatusMisure = new QTextEdit(content);
+    txtStatusMisure->setObjectName("txtStatusMisure");
+    txtStatusMisure->setReadOnly(true);
+    m_layout->addWidget(txtStatusMisure, 1);
+
+    StatusBar = new QStatusBar(content);
+    StatusBar->setObjectName("StatusBar");
+    StatusBar->setSizeGripEnabled(false);
+    StatusPanel0 = new QLabel(StatusBar);
+    StatusPanel0->setObjectName("StatusPanel0");
+    StatusBar->addWidget(StatusPanel0, 1);
+    outer->addWidget(StatusBar);
+
+    // Docked beside other tool windows the form may get less room than its controls need: it scrolls then,
+    // rather than making the main window grow.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName("ScrollContent");
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(content);
+    setWidget(scroll);
+    content->resize(kUpperWidth, 2 * kUpperHeight);
+}
+
+QPushButton* TEchocardiographic::measurementButton(QWidget* panel, const char* name, int kind)
+{
+    auto* button = new QPushButton(qs(EchoButtonCaption(kind, &langText)), panel);
+    button->setObjectName(name);
+    connect(button, &QPushButton::clicked, this, [this, kind] { guarded("Echo", [this, kind] { m_steps->Start(kind); }); });
+    return button;
+}
+
+// ---- The main window's calls ------------------------------------------------------------------------------
+
+void TEchocardiographic::BindImage(const QString& fileName, TDicomImage* image)
+{
+    m_steps->BindImage(fileName.toStdString(), image);
+    watchBoundImage();
+}
+
+TDicomImage* TEchocardiographic::BoundImage() const
+{
+    return dynamic_cast<TDicomImage*>(m_steps->BoundImage());
+}
+
+// An image window that goes without its closing being told is forgotten before it is gone.
+void TEchocardiographic::watchBoundImage()
+{
+    disconnect(m_imageGone);
+    TDicomImage* image = BoundImage();
+    if (!image)
+        return;
+    EchoImage* bound = image;
+    m_imageGone = connect(image, &QObject::destroyed, this, [this, bound] { m_steps->ForgetImage(bound); });
+}
+
+void TEchocardiographic::ImageActivated(TDicomImage* image)
+{
+    m_steps->ImageActivated(image);
+    watchBoundImage();
+}
+
+void TEchocardiographic::ImageClosed()
+{
+    m_steps->ImageClosed();
+    watchBoundImage();
+}
+
+void TEchocardiographic::SetSlice(int frame)
+{
+    m_steps->SetSlice(frame);
+}
+
+void TEchocardiographic::RedrawSimpsonAxis()
+{
+    m_steps->RedrawSimpsonAxis();
+}
+
+void TEchocardiographic::HandleMouseUp()
+{
+    m_steps->HandleMouseUp();
+}
+
+void TEchocardiographic::SetCaption(const QString& fileName)
+{
+    const QString name = QFileInfo(fileName).fileName();
+    setWindowTitle(name.isEmpty() ? qtext(2405) : name);
+}
+
+void TEchocardiographic::SetMainPanelEnabled(bool enabled)
+{
+    PanelUpper->setEnabled(enabled);
+}
+
+// ---- Commands -------------------------------------------------------------------------------------------
+
+void TEchocardiographic::actStopExecute()
+{
+    m_steps->Stop();
+}
+
+void TEchocardiographic::actTrashExecute()
+{
+    m_steps->Trash(OpenImageCount > 0);
+}
+
+void TEchocardiographic::actSaveExecute()
+{
+    FileDialogRequest request;
+    request.mode = FileDialogRequest::Mode::Save;
+    request.filters = {FileFilter("Text file", "*.txt")};
+    request.defaultSuffix = "txt";
+    const QStringList chosen = AskForFiles(this, request);
+    if (!chosen.isEmpty())
+        SaveReport(chosen.front());
+}
+
+bool TEchocardiographic::SaveReport(const QString& fileName)
+{
+    QString text = txtStatusMisure->toPlainText();
+    if (!text.isEmpty())
+        text += '\n';
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
+        m_messages.error(("The report cannot be written: " + fileName + "\n\n" + file.errorString()).toStdString());
+        return false;
+    }
+    return true;
+}
+
+void TEchocardiographic::actPrintExecute()
+{
+    QPrinter printer;
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() == QDialog::Accepted)
+        PrintReport(printer);
+}
+
+void TEchocardiographic::PrintReport(QPagedPaintDevice& printer) const
+{
+    txtStatusMisure->document()->print(&printer);
+}
+
+void TEchocardiographic::actAlignExecute()
+{
+    m_upperOnTop = !m_upperOnTop;
+    if (m_upperOnTop) {
+        m_layout->setDirection(QBoxLayout::TopToBottom);
+        PanelUpper->setMinimumWidth(0);
+        PanelUpper->setMaximumWidth(QWIDGETSIZE_MAX);
+        PanelUpper->setFixedHeight(kUpperHeight);
+        resize(width(), 2 * kUpperHeight);
+    } else {
+        m_layout->setDirection(QBoxLayout::LeftToRight);
+        PanelUpper->setMinimumHeight(0);
+        PanelUpper->setMaximumHeight(QWIDGETSIZE_MAX);
+        PanelUpper->setFixedWidth(kUpperWidth);
+        resize(2 * kUpperWidth, height());
+    }
+}
+
+// ---- The window -----------------------------------------------------------------------------------------
+
+bool TEchocardiographic::event(QEvent* event)
+{
+    ReportFrameActivity(*this, event);
+    return QDockWidget::event(event);
+}
+
+void TEchocardiographic::closeEvent(QCloseEvent* event)
+{
+    // Closed by the user: not reopened at the next start.
+    if (ConfFile)
+        ConfFile->SetLoadEchocardiographic(false);
+    QDockWidget::closeEvent(event);
+}
+
+// The wheel over the window turns the bound image's frames, as the wheel over the image does.
+void TEchocardiographic::wheelEvent(QWheelEvent* event)
+{
+    if (TDicomImage* image = BoundImage())
+        QApplication::sendEvent(image, event);
+    event->accept();
+}
+
+// ---- What the steps show ------------------------------------------------------------------------------------
+
+void TEchocardiographic::AddReportLine(const std::string& text, bool bold)
+{
+    QTextCursor cursor(txtStatusMisure->document());
+    cursor.movePosition(QTextCursor::End);
+    QTextCharFormat format;
+    format.setFontWeight(bold ? QFont::Bold : QFont::Normal);
+    if (m_reportLines > 0)
+        cursor.insertBlock(QTextBlockFormat(), format);
+    else
+        cursor.setBlockCharFormat(format);
+    cursor.insertText(qs(text), format);
+    ++m_reportLines;
+}
+
+void TEchocardiographic::ClearReport()
+{
+    txtStatusMisure->clear();
+    m_reportLines = 0;
+}
+
+void TEchocardiographic::ScrollReportToEnd()
+{
+    QScrollBar* bar = txtStatusMisure->verticalScrollBar();
+    bar->setValue(bar->maximum());
+}
+
+void TEchocardiographic::ShowStatus(const std::string& text)
+{
+    StatusPanel0->setText(qs(text));
+}
+
+void TEchocardiographic::ShowCaption(const std::string& text)
+{
+    SetCaption(qs(text));
+}
+
+void TEchocardiographic::ShowSlider(int value, int maximum, bool enabled)
+{
+    m_showingSlider = true;
+    hscrollSlices2->setRange(1, maximum);
+    hscrollSlices2->setValue(value);
+    hscrollSlices2->setEnabled(enabled);
+    m_showingSlider = false;
+    lblSliceNumber->setText(QString::number(value));
+}
+
+void TEchocardiographic::LogLines(const std::vector<std::string>& lines)
+{
+    LogFile::instance().addLines(lines);
+}
+
+bool TEchocardiographic::SectionsShown() const
+{
+    return chkSimpson->isChecked();
+}
+
+bool TEchocardiographic::ProgramClosing() const
+{
+    return AppClosing;
+}
