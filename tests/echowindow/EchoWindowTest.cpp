@@ -7,7 +7,7 @@
 #include "frame/core/uFunctions.h"
 #include "frame/ui/FileDialogs.h"
 #include "frame/ui/MAIN.h"
-#include "imageview/ui/ImageControl.h"
+#include "imageview/qt/ImageControl.h"
 #include "imageview/ui/uDicomImage.h"
 #include "imageview/ui/uEchocardiographic.h"
 #include "tests/common/TestSupport.h"
