@@ -195,8 +195,19 @@ void TMainForm::ShowDocked(QWidget* window)
         }
         dock->setProperty("docked", true);
         QVariant area = window->property("dockArea");
-        if (!restoreDockWidget(dock))
-            addDockWidget(area.isValid() ? static_cast<Qt::DockWidgetArea>(area.toInt()) : Qt::RightDockWidgetArea, dock);
+        if (!restoreDockWidget(dock)) {
+            const auto where = area.isValid() ? static_cast<Qt::DockWidgetArea>(area.toInt()) : Qt::RightDockWidgetArea;
+            // A window without a saved place joins the area's docked windows as a tab: stacked, their smallest
+            // heights together would make the main window taller than the screen.
+            QDockWidget* neighbour = nullptr;
+            for (QDockWidget* other : findChildren<QDockWidget*>(Qt::FindDirectChildrenOnly))
+                if (other != dock && !other->isHidden() && !other->isFloating() && dockWidgetArea(other) == where &&
+                    other->property("docked").toBool())
+                    neighbour = other;
+            addDockWidget(where, dock);
+            if (neighbour)
+                tabifyDockWidget(neighbour, dock);
+        }
     }
     window->show();
     dock->show();
