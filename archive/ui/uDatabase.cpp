@@ -329,17 +329,7 @@ void TDatabase::RemoteSearch()
 
 void TDatabase::actToolBarInsRowExecute()
 {
-    TDicomDictionary* dictionary = TDicomDictionary::Current();
-    if (dictionary) {
-        dictionary->ClearPick();
-        dictionary->SetOwner(this);
-    } else if (m_hooks.makeDictionary) {
-        dictionary = m_hooks.makeDictionary(this);
-    } else {
-        dictionary = new TDicomDictionary(m_messages, this, window());
-        dictionary->setFloating(true);
-        dictionary->show();
-    }
+    TDicomDictionary* dictionary = TDicomDictionary::OpenForPicks(this, m_messages, m_hooks.makeDictionary);
     if (!dictionary)
         return;
     connect(dictionary, &TDicomDictionary::closing, this, [this] { m_insertPending = false; }, Qt::UniqueConnection);

@@ -126,6 +126,22 @@ TDicomDictionary* TDicomDictionary::Current()
     return currentDictionary();
 }
 
+TDicomDictionary* TDicomDictionary::OpenForPicks(QWidget* owner, MessageSink& messages,
+    const std::function<TDicomDictionary*(QWidget*)>& make)
+{
+    if (TDicomDictionary* dictionary = Current()) {
+        dictionary->ClearPick();
+        dictionary->SetOwner(owner);
+        return dictionary;
+    }
+    if (make)
+        return make(owner);
+    auto* dictionary = new TDicomDictionary(messages, owner, owner->window());
+    dictionary->setFloating(true);
+    dictionary->show();
+    return dictionary;
+}
+
 void TDicomDictionary::buildForm()
 {
     setObjectName("DataDictionary");

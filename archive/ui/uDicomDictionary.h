@@ -54,6 +54,10 @@ public:
 
     // The dictionary window made last, while it is open; none otherwise.
     static TDicomDictionary* Current();
+    // The dictionary a window inserts from: the current one, handed to `owner` with its pick cleared, or else a
+    // new one made by `make` when given, or floating; none when `make` makes none.
+    static TDicomDictionary* OpenForPicks(QWidget* owner, MessageSink& messages,
+        const std::function<TDicomDictionary*(QWidget*)>& make);
 
     QWidget* Owner() const { return m_owner; }
     void SetOwner(QWidget* owner) { m_owner = owner; }

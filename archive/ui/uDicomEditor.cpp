@@ -332,17 +332,7 @@ void TDicomEditor::actToolBarDelRowExecute()
 
 void TDicomEditor::actToolBarInsRowExecute()
 {
-    TDicomDictionary* dictionary = TDicomDictionary::Current();
-    if (dictionary) {
-        dictionary->ClearPick();
-        dictionary->SetOwner(this);
-    } else if (MakeDictionary) {
-        dictionary = MakeDictionary(this);
-    } else {
-        dictionary = new TDicomDictionary(m_messages, this, window());
-        dictionary->setFloating(true);
-        dictionary->show();
-    }
+    TDicomDictionary* dictionary = TDicomDictionary::OpenForPicks(this, m_messages, MakeDictionary);
     if (!dictionary)
         return;
     connect(dictionary, &TDicomDictionary::closing, this, &TDicomEditor::dictionaryClosing, Qt::UniqueConnection);
