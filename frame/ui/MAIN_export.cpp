@@ -65,6 +65,23 @@ struct WorkFolder {
     bool remove = true;
 };
 
+// The frames of a movie export as pictures in its work folder (made anew), under the busy cursor with the
+// status texts; false when the folder cannot be made (said) or a frame was not written (said by the window).
+bool writeMovieFrames(TMainForm& form, TDicomImage& image, const std::string& source, const WorkFolder& work,
+    std::optional<WaitCursor>& busy, std::vector<std::string>& pictures)
+{
+    busy.emplace();
+    form.SetStatusText(0, lang(29));
+    if (!RecreateFolder(work.path)) {
+        busy.reset();
+        form.SetStatusText(0, lang(30));
+        form.Messages().warning(ConfFile->LangText(30));
+        return false;
+    }
+    ImageFrames frames(image);
+    return WriteFrameSeries(frames, work.path, source, pictures);
+}
+
 std::string chosenFile(QWidget* parent, FileDialogRequest request)
 {
     const QStringList chosen = AskForFiles(parent, request);
@@ -118,18 +135,10 @@ void TMainForm::ExportAvi(TDicomImage& image)
         "avi", QString::fromStdString(FileNameNoExt(source) + ".avi")});
     if (movie.empty())
         return;
-    std::optional<WaitCursor> busy(std::in_place);
-    SetStatusText(0, lang(29));
+    std::optional<WaitCursor> busy;
     WorkFolder work(MovieWorkFolder(source));
-    if (!RecreateFolder(work.path)) {
-        busy.reset();
-        SetStatusText(0, lang(30));
-        Messages().warning(ConfFile->LangText(30));
-        return;
-    }
-    ImageFrames frames(image);
     std::vector<std::string> pictures;
-    if (!WriteFrameSeries(frames, work.path, source, pictures))
+    if (!writeMovieFrames(*this, image, source, work, busy, pictures))
         return;
     const AviSettings settings = AviSettingsFromConf(movie, image.DCMimageWid(), image.DCMimageHt(), ReadFrameTiming(source));
     SetStatusText(0, lang(26));
@@ -152,18 +161,10 @@ void TMainForm::ExportFlash(TDicomImage& image)
         "swf", QString::fromStdString(FileNameNoExt(source) + ".swf")});
     if (movie.empty())
         return;
-    std::optional<WaitCursor> busy(std::in_place);
-    SetStatusText(0, lang(29));
+    std::optional<WaitCursor> busy;
     WorkFolder work(MovieWorkFolder(source));
-    if (!RecreateFolder(work.path)) {
-        busy.reset();
-        SetStatusText(0, lang(30));
-        Messages().warning(ConfFile->LangText(30));
-        return;
-    }
-    ImageFrames frames(image);
     std::vector<std::string> pictures;
-    if (!WriteFrameSeries(frames, work.path, source, pictures) || pictures.empty())
+    if (!writeMovieFrames(*this, image, source, work, busy, pictures) || pictures.empty())
         return;
     TFlashMovie maker(image.DCMimageWid(), this, pictures, image.DCMimageHt());
     if (ConfFile->GetVideoFlashFrameRateDcm()) {
