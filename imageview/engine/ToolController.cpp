@@ -1109,6 +1109,8 @@ void ToolController::Clear()
     CurrentFreehand = EmptyLike(*CurrentFreehand);
     CurrentLine = EmptyLike(*CurrentLine);
     CurrentAngle = EmptyLike(*CurrentAngle);
+    CurrentAnnotation = std::make_shared<TiAnnotation>(); // no text left to pick up where one was
+    CurrentAnnotation->SetFont(AnnotationFont);
     m_engine.LiveRect = {};
     MaskRect = {};
     m_host.clearDrawing();

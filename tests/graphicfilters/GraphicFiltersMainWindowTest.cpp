@@ -96,10 +96,12 @@ TEST(GraphicFiltersInTheMainWindow, AnArchivedImageOpensAgainWithItsOperationsAn
     FilterObjectList stored;
     EXPECT_TRUE(p.form->LocalDB()->LoadGraphicFilters(id, stored));
     EXPECT_EQ(stored.size(), 3u);
-    // Archiving again keeps one set.
+    // Archiving again keeps one set, and says that the stored lists were replaced.
     p.trigger("actToolsInsDB");
     EXPECT_TRUE(p.form->LocalDB()->LoadGraphicFilters(id, stored));
     EXPECT_EQ(stored.size(), 3u);
+    EXPECT_EQ(p.messages.texts(), std::vector<std::string>{ConfFile->LangText(9353)});
+    p.messages.messages.clear();
 
     p.form->mdiArea()->closeAllSubWindows();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
