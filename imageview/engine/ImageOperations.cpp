@@ -381,42 +381,71 @@ bool medianFilter(const Plane<T>& plane, int size, const Pass& pass)
 
 // The picture turned or reflected: the new picture's pixel (x, y) is the old one's at source(x, y).
 template <class T, class Source>
-std::vector<T> transformed(const Plane<T>& plane, int newWidth, int newHeight, Source source)
+std::vector<T> transformed(const Plane<T>& plane, int newWidth, int newHeight, const Pass& pass, Source source)
 {
     std::vector<T> out(plane.samples.size());
-    size_t i = 0;
-    for (int y = 0; y < newHeight; ++y)
-        for (int x = 0; x < newWidth; ++x) {
-            auto [sx, sy] = source(x, y);
-            for (int ch = 0; ch < plane.channels; ++ch)
-                out[i++] = plane.at(sx, sy, ch);
-        }
+    const size_t ch = size_t(plane.channels);
+    forEachRow(newHeight, pass, [&] {
+        return [&](int y) {
+            T* row = out.data() + size_t(y) * size_t(newWidth) * ch;
+            for (int x = 0; x < newWidth; ++x) {
+                auto [sx, sy] = source(x, y);
+                std::copy_n(&plane.at(sx, sy, 0), ch, row + size_t(x) * ch);
+            }
+        };
+    });
     return out;
+}
+
+// The picture reflected in place: upside down (`rows`), left to right (`columns`), or both (a half turn).
+template <class T>
+void reflect(const Plane<T>& plane, bool rows, bool columns, const Pass& pass)
+{
+    const size_t ch = size_t(plane.channels), stride = plane.stride();
+    // Each pair of rows is swapped by the band of its upper row; a row in the middle only turns round.
+    const int pairs = rows ? (plane.height + 1) / 2 : plane.height;
+    forEachRow(pairs, pass, [&] {
+        return [&](int y) {
+            T* top = plane.samples.data() + size_t(y) * stride;
+            T* bottom = plane.samples.data() + size_t(rows ? plane.height - 1 - y : y) * stride;
+            auto turnRound = [&](T* row) {
+                for (size_t l = 0, r = stride - ch; l < r; l += ch, r -= ch)
+                    std::swap_ranges(row + l, row + l + ch, row + r);
+            };
+            if (top != bottom)
+                std::swap_ranges(top, top + stride, bottom);
+            if (columns) {
+                turnRound(top);
+                if (top != bottom)
+                    turnRound(bottom);
+            }
+        };
+    });
 }
 
 // Rotations and reflections; the new width and height go to `width` and `height`.
 template <class T>
-void transform(const Plane<T>& plane, int32_t code, int& width, int& height)
+void transform(const Plane<T>& plane, int32_t code, int& width, int& height, const Pass& pass)
 {
     const int w = plane.width, h = plane.height;
     std::vector<T> out;
     switch (code) {
     case foClock90: // a quarter clockwise
     case foClockwise270:
-        out = transformed(plane, h, w, [&](int x, int y) { return std::pair{y, h - 1 - x}; });
+        out = transformed(plane, h, w, pass, [&](int x, int y) { return std::pair{y, h - 1 - x}; });
         std::swap(width, height);
         break;
     case foClock270: // a quarter counter-clockwise
     case foClockwise90:
-        out = transformed(plane, h, w, [&](int x, int y) { return std::pair{w - 1 - y, x}; });
+        out = transformed(plane, h, w, pass, [&](int x, int y) { return std::pair{w - 1 - y, x}; });
         std::swap(width, height);
         break;
     case foClock180:
     case foClockwise180:
-        out = transformed(plane, w, h, [&](int x, int y) { return std::pair{w - 1 - x, h - 1 - y}; });
-        break;
-    case foFlip: out = transformed(plane, w, h, [&](int x, int y) { return std::pair{x, h - 1 - y}; }); break;
-    case foMirror: out = transformed(plane, w, h, [&](int x, int y) { return std::pair{w - 1 - x, y}; }); break;
+    case foFlip:
+    case foMirror:
+        reflect(plane, code != foMirror, code != foFlip, pass);
+        return;
     default: return;
     }
     std::copy(out.begin(), out.end(), plane.samples.begin());
@@ -480,7 +509,7 @@ OperationResult channelOperation(const Plane<T>& plane, int32_t code, double val
     } else if (code >= foMin3x3 && code <= foMax5x5) {
         extremeFilter(plane, (code - foMedian3x3) % 2 == 0 ? 3 : 5, code <= foMin5x5 ? Rank::Min : Rank::Max, whole);
     } else if (code >= foClock90 && code <= foMirror) {
-        transform(plane, code, width, height);
+        transform(plane, code, width, height, whole);
     } else if (code == foRedBlue) {
         swapChannels(plane, 0, 2);
     } else if (code == foRedGreen) {
