@@ -11,18 +11,10 @@ from scipy import ndimage
 
 
 def read_ppm(path):
-    data = open(path, 'rb').read()
-    fields, pos = [], 0
-    while len(fields) < 4:
-        while data[pos:pos + 1].isspace():
-            pos += 1
-        end = pos
-        while not data[end:end + 1].isspace():
-            end += 1
-        fields.append(data[pos:end])
-        pos = end
-    w, h = int(fields[1]), int(fields[2])
-    return np.frombuffer(data[pos + 1:], dtype=np.uint8, count=w * h * 3).reshape(h, w, 3)
+    """The frame as run.sh writes it: "P6", its size and 255 on a line each, then the pixels."""
+    magic, size, maxval, pixels = open(path, 'rb').read().split(b'\n', 3)
+    w, h = (int(v) for v in size.split())
+    return np.frombuffer(pixels, dtype=np.uint8, count=w * h * 3).reshape(h, w, 3)
 
 
 G3 = np.array([[1, 2, 1], [2, 4, 2], [1, 2, 1]]) / 16

@@ -113,6 +113,7 @@ OperationOutcome OperationList::run(const std::vector<OperationStep>& steps, boo
     turned = false;
     if (steps.empty())
         return OperationOutcome::Unchanged;
+    const int32_t frame = m_engine.DCMslice;
     OperationJob job(m_engine.ImagingCopy, steps);
     if (m_waiter)
         m_waiter->Wait(job, cancellable);
@@ -120,6 +121,8 @@ OperationOutcome OperationList::run(const std::vector<OperationStep>& steps, boo
     job.RethrowFailure();
     if (job.Cancelled())
         return OperationOutcome::Cancelled;
+    // A frame shown meanwhile (the player went on) is left as it is: it goes through its records when shown.
+    const bool sameFrame = m_engine.DCMslice == frame;
     bool applied = false, refused = false, histogram = false;
     for (size_t i = 0; i < job.Results().size(); ++i) {
         const OperationResult r = job.Results()[i];
@@ -130,7 +133,7 @@ OperationOutcome OperationList::run(const std::vector<OperationStep>& steps, boo
             histogram = histogram || steps[i].Code >= foStretchHisto;
         }
     }
-    if (applied) {
+    if (applied && sameFrame) {
         m_engine.ImagingCopy = std::move(job.Result());
         width = m_engine.ImagingCopy.picture.width;
         height = m_engine.ImagingCopy.picture.height;

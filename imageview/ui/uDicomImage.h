@@ -182,6 +182,8 @@ public:
     void DeleteDrawObject(int index) { m_tools.DeleteDrawObject(index); }
     int GetDrawObjectCount() const { return m_tools.GetDrawObjectCount(); }
     int CountDrawObjectsOfFrame(int frame) const { return m_tools.CountDrawObjectsOfFrame(frame); }
+    // A rectangle of control pixels in image pixels at the zoom.
+    DrawRect ScreenRectToImage(const PictureRect& r) const { return ::ScreenRectToImage(r, DCMzoomPct()); }
 
     // ---- Image operations and the imaging copy (the image-operation window) ---------------------------------
     OperationList& Operations() { return m_operations; }

@@ -19,14 +19,12 @@
 // image pixels (a line kind's or the mask's two corners), V its value as the drawing chronology lists it.
 // Messages for the user are printed as "MESSAGE: text". Exit code 0; 1 when the file does not open; 2 on a
 // wrong command line.
-#include "frame/ui/MAIN.h"
+#include "archive/core/uLocalDB.h"
 #include "imageview/engine/ImageTools.h"
 #include "imageview/ui/uDicomImage.h"
 #include "tests/tools/PrintingSink.h"
+#include "tests/tools/MainWindowProbe.h"
 #include "tests/tools/ProbeArgs.h"
-#include "tests/tools/WindowProbe.h"
-
-#include "archive/core/uLocalDB.h"
 
 #include <QApplication>
 #include <QMdiArea>
@@ -34,7 +32,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 
-#include <clocale>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -210,12 +207,6 @@ void printDrawings(TDicomImage& image)
     }
 }
 
-void settle()
-{
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -226,52 +217,39 @@ int main(int argc, char** argv)
     auto program = WindowProbe::open(command.folder.c_str(), "kx_tools");
     if (!program)
         return 2;
-    QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    QApplication::setApplicationName("KX_Viewer");
     PrintingSink messages;
-    program->conf.SetMessageSink(&messages);
-
-    int result = 0;
-    {
-        TMainForm form(nullptr, &messages);
-        form.resize(1280, 900);
-        form.show();
-        settle();
-        std::error_code ec;
-        const std::string path = std::filesystem::absolute(command.file, ec).string();
-        TDicomImage* image = form.OpenImageFile(path) == 0 ? form.ActiveImage() : nullptr;
-        if (!image) {
-            std::fprintf(stderr, "kx_tools: %s does not open\n", command.file.c_str());
-            result = 1;
-        } else {
-            if (QMdiSubWindow* frame = form.mdiArea()->activeSubWindow())
-                frame->showMaximized();
-            settle();
-            image->setDCMzoomPct(command.zoom);
-            if (command.region >= 0) {
-                const QList<QAction*> regions = form.RegionMenu()->actions();
-                if (command.region < regions.size())
-                    regions[command.region]->trigger();
-            }
-            draw(*image, command);
-            printReadings(*image);
-            if (command.archive) {
-                form.Action("actToolsInsDB")->trigger();
-                const std::string archived = form.LocalDB()->GetImagesFolderPath() +
-                                             std::filesystem::path(path).filename().string();
-                form.mdiArea()->closeAllSubWindows();
-                QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-                image = form.OpenImageFile(archived) == 0 ? form.ActiveImage() : nullptr;
-                if (!image) {
-                    std::fprintf(stderr, "kx_tools: the archived copy does not open\n");
-                    result = 1;
-                }
-            }
-            if (image)
-                printDrawings(*image);
-        }
-        form.close();
+    MainWindowProbe probe(argc, argv, *program, messages);
+    TMainForm& form = *probe.form;
+    std::error_code ec;
+    const std::string path = std::filesystem::absolute(command.file, ec).string();
+    TDicomImage* image = form.OpenImageFile(path) == 0 ? form.ActiveImage() : nullptr;
+    if (!image) {
+        std::fprintf(stderr, "kx_tools: %s does not open\n", command.file.c_str());
+        return 1;
     }
-    return result;
+    if (QMdiSubWindow* frame = form.mdiArea()->activeSubWindow())
+        frame->showMaximized();
+    MainWindowProbe::Settle();
+    image->setDCMzoomPct(command.zoom);
+    if (command.region >= 0) {
+        const QList<QAction*> regions = form.RegionMenu()->actions();
+        if (command.region < regions.size())
+            regions[command.region]->trigger();
+    }
+    draw(*image, command);
+    printReadings(*image);
+    if (command.archive) {
+        form.Action("actToolsInsDB")->trigger();
+        const std::string archived =
+            form.LocalDB()->GetImagesFolderPath() + std::filesystem::path(path).filename().string();
+        form.mdiArea()->closeAllSubWindows();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        image = form.OpenImageFile(archived) == 0 ? form.ActiveImage() : nullptr;
+        if (!image) {
+            std::fprintf(stderr, "kx_tools: the archived copy does not open\n");
+            return 1;
+        }
+    }
+    printDrawings(*image);
+    return 0;
 }
