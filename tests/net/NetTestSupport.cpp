@@ -130,4 +130,26 @@ void Archive::load(const std::vector<std::string>& files)
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
 }
 
+Orthanc::Orthanc() : m_port(freePort())
+{
+    if (FindProgram("Orthanc").empty())
+        return;
+    writeFile(m_dir.file("orthanc.json"),
+        "{ \"Name\": \"KXTEST\", \"StorageDirectory\": \"" + m_dir.file("db") + "\", \"IndexDirectory\": \""
+            + m_dir.file("db") + "\", \"HttpServerEnabled\": false, \"DicomServerEnabled\": true, "
+            "\"DicomAet\": \"ORTHANC\", \"DicomPort\": " + std::to_string(m_port) + ", "
+            "\"DicomCheckCalledAet\": false, \"RemoteAccessAllowed\": false, \"DicomAlwaysAllowFind\": true, "
+            "\"DicomAlwaysAllowEcho\": true, \"DicomAlwaysAllowStore\": true, \"Plugins\": [] }\n");
+    m_peer = std::make_unique<Peer>(CommandLine{"Orthanc", m_dir.file("orthanc.json")});
+    EXPECT_TRUE(waitUntilListening(m_port)) << "Orthanc does not listen:\n" << m_peer->output();
+}
+
+void Orthanc::load(const std::vector<std::string>& files)
+{
+    CommandLine command{"storescu", "-aec", "ORTHANC", "127.0.0.1", std::to_string(m_port)};
+    command.insert(command.end(), files.begin(), files.end());
+    CommandResult r = run(command);
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+}
+
 } // namespace kxtest

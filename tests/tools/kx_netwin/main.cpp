@@ -9,7 +9,7 @@
 //             PatientsBirthDate, and StudyDate>= or StudyDate<= for the two date rows), then presses Search,
 //             or Auto with --auto;
 //   retrieve  fills the rows, presses Auto, ticks every image of the tree and presses Retrieve.
-// It waits for the window's jobs (120 seconds at most), then prints in this order: "QUERY prefix" for each query
+// It waits for the window's jobs and for a disc run they started (120 seconds at most each), then prints in this order: "QUERY prefix" for each query
 // and "MOVE sop-uid" for each retrieve job, as they started; "MEMO text" for each event line; "NODE level ticked
 // caption" for each node of the tree in tree order; "RECEIVED path" and "RETRIEVED path"; "BASKET n" (files in
 // the preview basket); "ARCHIVE n" (images in the archive); "LIGHTS group state" for the groups verify, send,
@@ -196,6 +196,8 @@ int main(int argc, char** argv)
             }
         }
         ended = waitUntil(idle, 120) && ended;
+        // A disc run after receiving goes on in the authoring window: the probe waits for it as a user would.
+        ended = waitUntil([&] { return !form.MediaBurnWindow(); }, 120) && ended;
         if (!ended)
             std::fprintf(stderr, "kx_netwin: the window's jobs did not end in 120 seconds\n");
 
