@@ -332,7 +332,7 @@ protected:
         ConfFile->SetStorescpMakeIsoOnAssociationAutorun(false);
         ConfFile->SetStorescpMakeIsoOnAssociationJoliet(true);
         ConfFile->SetStorescpMakeIsoOnAssociationJolietLongNames(true);
-        // A machine without recorders: the scan fails, the authoring window says so once and goes on.
+        // A machine without recorders: the scan fails, and a run that writes no disc goes on without a word.
         p.form->SetRecorderRunner([](const std::vector<std::string>&, std::string&) { return 255; });
     }
     bool runEnded()
@@ -360,7 +360,7 @@ TEST_F(NetDisc, TheReceivedFilesGoOnAnIsoImage)
     EXPECT_NE(listing.find("/" + sopFileName("MR", sent[1]) + "\n"), std::string::npos) << listing;
     EXPECT_TRUE(p.form->Action("actMenuToolsMediaBurn")->isEnabled());
     EXPECT_EQ(p.form->StatusText(0), text(5078));
-    EXPECT_THAT(p.messages.texts(), testing::ElementsAre(text(5008).toStdString()));
+    EXPECT_TRUE(p.messages.texts().empty());
 }
 
 TEST_F(NetDisc, ARunWithoutAMediumEndsWithTheDiscButtonOn)
