@@ -7,11 +7,15 @@
 #include "tests/disc/DiscTestSupport.h"
 #include "tests/runners/JobTestSupport.h"
 
+#include "platform/ProcessRunner.h"
+
+#include <chrono>
 #include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <map>
 #include <numeric>
+#include <set>
 
 namespace fs = std::filesystem;
 using namespace kxtest;
@@ -825,4 +829,102 @@ TEST_F(MediaBurnRun, FilesDcmmkdirLeavesOutStayOnTheDisc)
     onGui([&] { r.CreateIsoImages({ct}, out.path()); });
     ASSERT_TRUE(host.waitForEnd());
     EXPECT_EQ(host.failure, conf->LangText(118));
+}
+
+namespace {
+
+// Whether this process may make a mount namespace of its own and bind a file over another in it.
+bool mayHideFiles()
+{
+    TempDir dir;
+    writeFile(dir.file("hidden"), "x");
+    return run({"unshare", "-m", "--propagation", "private", "mount", "--bind", "/dev/null", dir.file("hidden")})
+               .exitCode
+        == 0;
+}
+
+// The host's copies of the libraries: every file of that name in the library folders, as its real path.
+std::vector<std::string> hostCopies(const std::vector<std::string>& names)
+{
+    std::set<std::string> found;
+    for (const std::string& name : names)
+        for (const char* dir : {"/usr/lib/x86_64-linux-gnu/", "/lib/x86_64-linux-gnu/", "/usr/lib/", "/lib/"}) {
+            std::error_code ec;
+            fs::path real = fs::canonical(std::string(dir) + name, ec);
+            if (!ec)
+                found.insert(real.string());
+        }
+    return {found.begin(), found.end()};
+}
+
+} // namespace
+
+// The viewer on a disc starts on a desktop that lacks the xcb helper libraries: the host's copies are hidden in a
+// mount namespace of its own, and it shows its image on an X server all the same.
+TEST_F(MediaBurnRun, TheDiscsViewerShowsAnImageWhereTheHostHasNoXcbHelpers)
+{
+    if (!mayHideFiles())
+        GTEST_SKIP() << "this machine does not let a test hide files in a mount namespace of its own";
+    linkDiscViewer(folder.path());
+    TMediaBurn& r = makeRun();
+    r.Options.IncludeDicomdir = false;
+    r.Options.Autorun = true;
+    const std::string image = fixture("preview/texts.dcm");
+    TempDir out;
+    onGui([&] { r.CreateIsoImages({image}, out.path()); });
+    ASSERT_TRUE(host.waitForEnd());
+    ASSERT_TRUE(host.succeeded) << host.failure;
+    TempDir disc;
+    const std::string d = disc.file("d");
+    CommandResult x = run({"xorriso", "-osirrox", "on", "-indev", r.Media()[0].Data.IsoPath, "-extract", "/", d});
+    ASSERT_EQ(x.exitCode, 0) << x.err;
+
+    // Hidden: the helpers the xcb plugin needs beyond the C library and the X client core, and the host's copy
+    // of every X helper and Qt library the disc carries (the others stay: the hiding itself needs them).
+    std::vector<std::string> names = {"libxcb-icccm.so.4", "libxcb-image.so.0", "libxcb-keysyms.so.1",
+        "libxcb-render-util.so.0", "libxcb-util.so.1", "libxcb-xkb.so.1", "libX11-xcb.so.1", "libSM.so.6",
+        "libICE.so.6", "libXcursor.so.1", "libxkbcommon-x11.so.0", "libxkbcommon.so.0"};
+    for (const auto& e : fs::directory_iterator(d + "/bin/lib")) {
+        std::string name = e.path().filename().string();
+        for (const char* family : {"libxcb-", "libX", "libxkbcommon", "libSM", "libICE", "libQt6"})
+            if (name.starts_with(family))
+                names.push_back(name);
+    }
+    std::vector<std::string> hidden = hostCopies(names);
+    ASSERT_GE(hidden.size(), 12u);
+    std::string script = "#!/bin/sh\n";
+    for (const std::string& path : hidden)
+        script += "mount --bind /dev/null '" + path + "' || exit 97\n";
+    TempDir screen;
+    VirtualDisplay display(screen.path());
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+    script += "exec env -i DISPLAY=" + display.name() + " '" + d + "/bin/KX_Preview' '" + d + "/texts.dcm'\n";
+    writeScript(disc.file("hide-and-start"), script);
+
+    ChildProcess viewer;
+    ASSERT_EQ(viewer.start({FindProgram("unshare"), "-m", "--propagation", "private", disc.file("hide-and-start")},
+                  OutputCapture::Merged),
+        0);
+    // An image on the screen: many grey levels, where a window of widgets has a few.
+    int greys = 0;
+    std::string mapped;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline && !viewer.wait(std::chrono::milliseconds(200))) {
+        greys = greyLevelsOnScreen(screen.file("Xvfb_screen0"));
+        if (greys >= 64) {
+            mapped = readFile("/proc/" + std::to_string(viewer.pid()) + "/maps");
+            break;
+        }
+    }
+    viewer.requestStop();
+    std::string output;
+    char block[4096];
+    while (size_t n = viewer.read(block, sizeof block))
+        output.append(block, n);
+    viewer.wait();
+    EXPECT_GE(greys, 64) << "no image on the screen; the viewer said:\n" << output;
+    for (const char* lib : {"libxcb-icccm.so.4", "libXcursor.so.1", "libSM.so.6", "libqxcb.so"})
+        EXPECT_NE(mapped.find(d + "/bin/" + (std::string(lib) == "libqxcb.so" ? "plugins/platforms/" : "lib/") + lib),
+            std::string::npos)
+            << lib << " from the disc";
 }
