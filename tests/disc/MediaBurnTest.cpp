@@ -563,6 +563,9 @@ TEST_F(MediaBurnRun, AnIsoRunBuildsEveryMediumRecordsBackupsAndEnds)
     std::vector<std::string> args = linesOf(readFile(folder.file("mkisofs.args")));
     ASSERT_EQ(args.size(), 4u);
     EXPECT_EQ(args[1], "MKISOFSRC=" + folder.file(".mkisofsrc"));
+    // The media of a set are numbered in their labels as in their images' names.
+    EXPECT_THAT(args[0], testing::StartsWith("-V Backup-0 "));
+    EXPECT_THAT(args[2], testing::StartsWith("-V Backup-1 "));
     // With autorun the viewer goes in each graft list.
     EXPECT_EQ(linesOf(readFile(TMediaBurn::GraftListPath(1))),
         (std::vector<std::string>{"/two=" + files.file("two"), "/autorun.inf=" + folder.file("autorun.inf"),

@@ -192,6 +192,15 @@ TEST(NetWindowFailures, RetrievingWhileTheReceiverHoldsThePortSaysSoAndAMissingF
     EXPECT_THAT(p.messages.messages[0].text, testing::StartsWith(text(9704) + ": " + text(9713)));
     w.actStorescp->trigger();
     ASSERT_TRUE(p.waitIdle());
+
+    // A folder that cannot be made is named, and nothing starts.
+    p.messages.messages.clear();
+    ConfFile->SetMovescuOutputDirectory("conf.ini/retrieved/");
+    w.actToolBarQRImages->trigger();
+    ASSERT_TRUE(p.waitIdle());
+    ASSERT_EQ(p.messages.messages.size(), 1u);
+    EXPECT_THAT(p.messages.messages[0].text, testing::HasSubstr(text(9718) + " " + p.pf.file("conf.ini/retrieved/")));
+    EXPECT_EQ(w.Lights(Group::QueryRetrieve), Light::Failure);
 }
 
 TEST(NetWindowFailures, ARefusedQueryIsToldOnce)
