@@ -50,8 +50,9 @@ public:
         std::function<TPreview*()> basket;
         // The archive that received and retrieved files go into; none: they are not archived.
         std::function<TLocalDB*()> archive;
-        // Hands the received files over to the disc-authoring window's automatic run: the folder and the
-        // names of the plain files in it. Runs only when the settings ask for a disc after receiving.
+        // Hands the received files over to the disc-authoring window's automatic run: the receive folder and
+        // the names, relative to it, of the files received in this session (those in its subfolders too). Runs
+        // only when the settings ask for a disc after receiving and the session succeeded.
         std::function<void(const std::string& folder, const std::vector<std::string>& names)> discRun;
     };
 
@@ -67,7 +68,7 @@ public:
     void ResetQueryFilters();
     // Writes the patient's name and ID into the value cells of filter rows 1 and 2.
     void SetPatientFilter(const std::string& patientName, const std::string& patientId);
-    // The disc step after receiving, for the receive folder.
+    // The disc step after receiving: the files of this session that lie in `folder`.
     void MakeIsoAfterReceive(const std::string& folder);
 
     // ---- The commands ---------------------------------------------------------------------------------------
