@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QTimer>
 #include <QToolButton>
@@ -256,25 +257,61 @@ TEST_F(MainFormTest, ATickWhileAMessageIsShownOrABoxIsOpenIsPassedOver)
     ASSERT_TRUE(control().ImageLoaded());
     int inner = -1;
     messages.whileShown = [&] {
-        form->TimerTimer(); // the timer goes on behind the message box
+        form->TimerTimer(); // a tick behind the message box
         inner = control().DCMslice();
     };
+    form->btnPlay->click();
     form->TimerTimer();
     form->TimerTimer();
     ASSERT_EQ(messages.texts.size(), 1u);
-    EXPECT_EQ(inner, 3);
-    EXPECT_EQ(form->lblFrameNo->value(), 3);
+    EXPECT_EQ(inner, 3); // the tick behind the box did not move on to frame 1
+    // The player stopped at the frame it could not show; the display keeps the frame shown.
+    EXPECT_FALSE(form->Timer->isActive());
+    EXPECT_EQ(control().DCMslice(), 2);
+    EXPECT_EQ(form->lblFrameNo->value(), 2);
 
     messages.whileShown = nullptr;
+    form->btnFirstFrameClick();
     QDialog box;
     box.setModal(true);
     box.show();
     ASSERT_NE(QApplication::activeModalWidget(), nullptr);
     form->TimerTimer();
-    EXPECT_EQ(control().DCMslice(), 3);
+    EXPECT_EQ(control().DCMslice(), 1);
     box.close();
     form->TimerTimer();
-    EXPECT_EQ(control().DCMslice(), 1);
+    EXPECT_EQ(control().DCMslice(), 2);
+}
+
+TEST_F(MainFormTest, AFrameThatCannotBeShownStopsThePlayerWithOneMessageAndPlayStartsItAgain)
+{
+    // 96 frames of baseline JPEG cut after their first 30,000 bytes, and one frame whose header claims 1000.
+    for (const std::string& file : {fixture("dicom/mf96_jpeg_cut.dcm"), preview("claims1000.dcm")}) {
+        messages.texts.clear();
+        start(file);
+        ASSERT_TRUE(control().ImageLoaded()) << file;
+        ASSERT_TRUE(messages.texts.empty()) << file;
+        for (size_t play = 1; play <= 2; ++play) {
+            form->btnPlay->click();
+            ASSERT_TRUE(form->Timer->isActive()) << file;
+            QElapsedTimer guard; // only against a player that never stops
+            guard.start();
+            while (form->Timer->isActive() && guard.elapsed() < 20000)
+                QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            EXPECT_FALSE(form->Timer->isActive()) << file;
+            for (int i = 0; i < 20; ++i)
+                QApplication::processEvents();
+            // One message; the display and the control stay on the last frame shown.
+            ASSERT_EQ(messages.texts.size(), play) << file;
+            const int shown = control().DCMslice();
+            EXPECT_GE(shown, 1);
+            EXPECT_EQ(form->lblFrameNo->value(), shown) << file;
+            EXPECT_TRUE(messages.texts.back().starts_with("The file has no data for frame " +
+                                                          std::to_string(shown + 1) + ": it holds " +
+                                                          std::to_string(shown) + " of "))
+                << messages.texts.back();
+        }
+    }
 }
 
 TEST_F(MainFormTest, TheFolderWalkTriesRegularFilesOnly)
