@@ -481,3 +481,69 @@ TEST_F(MainFormTest, EveryComponentHasItsPlaceAndTextAndEveryButtonItsHandler)
 }
 
 } // namespace
+
+TEST_F(MainFormTest, WalksPassOverWhatCannotBeShownWithoutAWordAndOpenImageNamesTheSyntax)
+{
+    // JPEG-LS, deflated, and a CT cut inside its pixels, in name order before a CT that can be shown.
+    const std::string walk = preview("walk");
+    start(walk);
+    EXPECT_TRUE(messages.texts.empty());
+    EXPECT_EQ(shownName(), "d_ct.dcm");
+    EXPECT_TRUE(control().ImageLoaded());
+    form->btnOpenPreviousClick(); // back over the three: nothing loads, nothing is said
+    EXPECT_TRUE(messages.texts.empty());
+    form->btnOpenNextClick();
+    EXPECT_EQ(shownName(), "d_ct.dcm");
+    EXPECT_TRUE(messages.texts.empty());
+
+    // Opened by the user, each says why.
+    openInDialog(walk + "/b_deflated.dcm");
+    EXPECT_EQ(messages.texts, (std::vector<std::string>{"Unable to show this image: no decoder reads its transfer "
+                                                        "syntax Deflated Explicit VR Little Endian "
+                                                        "(1.2.840.10008.1.2.1.99).",
+                                                        "Error reading image."}));
+    messages.texts.clear();
+    openInDialog(walk + "/a_jpegls.dcm");
+    ASSERT_EQ(messages.texts.size(), 2u);
+    EXPECT_EQ(messages.texts[0], "Unable to show this image: no decoder reads its transfer syntax JPEG-LS Lossless "
+                                 "(1.2.840.10008.1.2.4.80).");
+}
+
+TEST_F(MainFormTest, AZoomTooLargeToMakeAndALyingHeaderEachGiveAMessageAndTheWindowGoesOn)
+{
+    // 8000 x 8000 grey samples: 500 % would make a picture of 40000 x 40000.
+    start(fixture("engine/huge8000.dcm"));
+    ASSERT_TRUE(control().ImageLoaded());
+    form->ZoomPercent = 490;
+    form->btnZoomInClick();
+    ASSERT_EQ(messages.texts.size(), 1u);
+    EXPECT_TRUE(messages.texts[0].starts_with("Unable to zoom to 500 %")) << messages.texts[0];
+    EXPECT_EQ(form->ZoomPercent, 100);
+    EXPECT_EQ(form->lblZoom->value(), 100);
+    EXPECT_EQ(control().DCMzoomPct(), 100);
+    form->btnZoomOutClick();
+    EXPECT_EQ(control().DCMzoomPct(), 90);
+    EXPECT_EQ(messages.texts.size(), 1u);
+
+    // A small image zoomed to 500 %, then the large one: shown at 100 %, and the zoom display says so.
+    messages.texts.clear();
+    openInDialog(preview("texts.dcm"));
+    form->ZoomPercent = 490;
+    form->btnZoomInClick();
+    EXPECT_EQ(control().DCMzoomPct(), 500);
+    openInDialog(fixture("engine/huge8000.dcm"));
+    EXPECT_EQ(messages.texts, std::vector<std::string>{"The picture is too large to show at 500 %: it is shown at 100 %."});
+    EXPECT_EQ(form->lblZoom->value(), 100);
+
+    // Rows = Columns = 65535 over a frame of 128 x 128: refused at once, without filling gigabytes.
+    messages.texts.clear();
+    const long before = kxtest::PeakMemoryKb();
+    openInDialog(fixture("engine/lying_ct_rle.dcm"));
+    ASSERT_EQ(messages.texts.size(), 2u);
+    EXPECT_TRUE(messages.texts[0].starts_with("The image is too large to show: a frame of 65535 x 65535 pixels"))
+        << messages.texts[0];
+    EXPECT_EQ(messages.texts[1], "Error reading image.");
+    EXPECT_LT(kxtest::PeakMemoryKb() - before, 256 * 1024);
+    openInDialog(preview("texts.dcm"));
+    EXPECT_TRUE(control().ImageLoaded());
+}
