@@ -437,21 +437,18 @@ TEST_F(KaDicomTest, TheBlockShowsNamesAsTheyAreWritten)
 {
     // Latin-1, UTF-8 and Cyrillic (ISO 8859-5) names and IDs, written by pydicom.
     likeThePreviewWindow();
-    struct Case {
-        const char* file;
-        const char* name;
-        const char* id;
-    };
-    for (const Case& c : {Case{"names_latin1.dcm", "Müller Jürgen ", "ÄÖ123 "},
-                          Case{"names_utf8.dcm", "Müller Jürgen ", "ÄÖ123 "},
-                          Case{"names_cyrillic.dcm", "Иванов Иван ", "ЖЩ-7"}}) {
-        open(preview(c.file));
-        ASSERT_TRUE(control.ImageLoaded()) << c.file;
+    const std::vector<std::vector<std::string>> cases{
+        {"names_latin1.dcm", "   Name: Müller Jürgen ", "   ID: ÄÖ123 "},
+        {"names_utf8.dcm", "   Name: Müller Jürgen ", "   ID: ÄÖ123 "},
+        {"names_cyrillic.dcm", "   Name: Иванов Иван ", "   ID: ЖЩ-7"}};
+    for (const std::vector<std::string>& c : cases) {
+        open(preview(c[0]));
+        ASSERT_TRUE(control.ImageLoaded()) << c[0];
         control.setDCMoverlayOn(true);
         const std::vector<BlockLine> lines = control.CurrentBlockLines();
-        ASSERT_GE(lines.size(), 3u) << c.file;
-        EXPECT_EQ(lines[1].text, std::string("   Name: ") + c.name) << c.file;
-        EXPECT_EQ(lines[2].text, std::string("   ID: ") + c.id) << c.file;
+        ASSERT_GE(lines.size(), 3u) << c[0];
+        EXPECT_EQ(lines[1].text, c[1]);
+        EXPECT_EQ(lines[2].text, c[2]);
         control.setDCMoverlayOn(false);
     }
     EXPECT_TRUE(messages.texts().empty());
