@@ -418,8 +418,11 @@ bool DisplayEngine::showSlices(int slice, double width)
     } else {
         cols = across * (X + 2) + 2;
         rows = down * (Y + 2) + 2;
-        if (cols * rows > kMaxMosaicSamples)
+        if (cols * rows > kMaxMosaicSamples) {
+            messages().information("Unable to show the mosaic: it would be " + std::to_string(cols) + " x " +
+                                   std::to_string(rows) + " pixels, more than this program can show.");
             return false;
+        }
         if (Z < DCMmosaicFirstSlice)
             DCMmosaicFirstSlice = 1;
         if (Z < DCMmosaicLastSlice || DCMmosaicLastSlice < DCMmosaicFirstSlice)
@@ -444,8 +447,8 @@ bool DisplayEngine::showSlices(int slice, double width)
         placeTile(mosaic, cols, slice, X, Y, static_cast<int>(k), across);
     };
     for (size_t k = 0; k < slices.size(); ++k) {
-        if (!decodeSlice(slices[k], branch))
-            return m_keptSlice && tiles <= 1 && m_shown.slice > 0; // the picture shown stands for a frame that kept it
+        if (!decodeSlice(slices[k], branch)) // the picture shown may stand for a frame that kept it
+            return m_keptSlice && tiles <= 1 && m_shown.slice > 0;
         m_keptSlice = false;
         if (branch == Branch::Grey8)
             tile(k, mosaic8, sliceStatistics8(m_scratch.Pixels8, width), m_scratch.Pixels8);
@@ -810,8 +813,11 @@ int DisplayEngine::pictureChannels() const
 
 bool DisplayEngine::pictureFits(int rows, int cols, int channels, int percent) const
 {
-    if (!DCMsmoothOn || percent <= 100 || rows < 1 || cols < 1)
-        return true; // the picture is not made larger than the image: the control stretches it as it paints
+    // Without smoothing, and for a plain picture, the picture is not made larger than the image: the control
+    // stretches it as it paints.
+    const bool resampled = DCMsmoothOn && !(Pixels8.empty() && Pixels16.empty() && PixelsRGB.empty());
+    if (!resampled || percent <= 100 || rows < 1 || cols < 1)
+        return true;
     const PictureSize size = zoomedPictureSize(rows, cols, percent);
     return int64_t(size.width) * size.height * channels <= kMaxZoomedPictureBytes;
 }

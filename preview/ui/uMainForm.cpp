@@ -404,7 +404,7 @@ void TMainForm::TimerTimer()
         const int slice = kaDicom->DCMslice();
         kaDicom->setDCMslice(slice == kaDicom->DCMimageSlices() ? 1 : slice + 1);
         showFrameNo();
-        return !kaDicom->SliceFailed();
+        return !(kaDicom->ImageLoaded() && kaDicom->SliceFailed()); // with no image the player waits for one
     });
 }
 

@@ -547,3 +547,18 @@ TEST_F(MainFormTest, AZoomTooLargeToMakeAndALyingHeaderEachGiveAMessageAndTheWin
     openInDialog(preview("texts.dcm"));
     EXPECT_TRUE(control().ImageLoaded());
 }
+
+TEST_F(MainFormTest, PlayWithoutAnImageWaitsForOne)
+{
+    // A failed load leaves no image; Play goes on, and the next image opened plays.
+    start(preview("disc/0readme.txt"));
+    ASSERT_FALSE(control().ImageLoaded());
+    form->btnPlay->click();
+    form->TimerTimer();
+    EXPECT_TRUE(form->Timer->isActive());
+    openInDialog(preview("disc/IMG002")); // three frames
+    form->TimerTimer();
+    EXPECT_EQ(control().DCMslice(), 2);
+    EXPECT_TRUE(form->Timer->isActive());
+    form->btnPauseClick();
+}
