@@ -55,12 +55,34 @@ QString q(const std::string& s)
     return QString::fromStdString(s);
 }
 
-// A fixed English caption from a key: its name without the section prefix, hyphens as blanks.
+// The caption of a key's control, from the text table: by its name without the section's prefix; the
+// network sections' transfer-syntax keys read "Proponi ..." or "Preferisci ..." and the syntax.
 QString keyCaption(const settings::Key& key)
 {
-    std::string name(key.name);
-    std::replace(name.begin(), name.end(), '-', ' ');
-    return q(name);
+    std::string_view name = key.name;
+    for (std::string_view prefix : {"localdb-backup-", "make-iso-on-association-"})
+        if (name.starts_with(prefix))
+            name.remove_prefix(prefix.size());
+    static const std::pair<std::string_view, int> kNames[] = {
+        {"abort", 9501}, {"acse-timeout", 9502}, {"association-negotiation-profile", 9503}, {"debug-mode", 9504},
+        {"dimse-timeout", 9505}, {"max-pdu", 9506}, {"max-send-pdu", 9507}, {"no-halt", 9508}, {"repeat", 9509},
+        {"timeout", 9510}, {"uid-padding", 9511}, {"invent-instance", 9512}, {"invent-series", 9513},
+        {"invent-study", 9514}, {"invent-patient", 9515}, {"make-iso-on-association", 9529}, {"autorun", 5054},
+        {"include-dicomdir", 5053}, {"joliet", 5025}, {"jolietlongnames", 5026}, {"udf", 5027}, {"publisher", 5064},
+        {"preparer", 5065}, {"system", 5066}, {"volumeset", 5067}, {"copyright", 5068}, {"abstract", 5069},
+        {"bibliographic", 5070}};
+    for (const auto& [n, id] : kNames)
+        if (name == n)
+            return LangQText(id);
+    static const std::pair<std::string_view, int> kSyntaxes[] = {{"uncompr", 9518}, {"little", 9519}, {"big", 9520},
+        {"lossless", 9521}, {"jpeg8", 9522}, {"jpeg12", 9523}, {"rle", 9524}, {"j2k-lossless", 9525},
+        {"j2k-lossy", 9526}, {"implicit", 9527}, {"deflated", 9528}};
+    for (auto [verb, id] : {std::pair<std::string_view, int>{"propose-", 9516}, {"prefer-", 9517}})
+        if (name.starts_with(verb))
+            for (const auto& [syntax, sid] : kSyntaxes)
+                if (name.substr(verb.size()) == syntax)
+                    return LangQText(id).arg(LangQText(sid));
+    return q(std::string(name));
 }
 
 int textAsInt(const std::string& text, int fallback)
@@ -371,12 +393,12 @@ QWidget* TPreference::BuildArchivePage()
     b->addRow(label(1050, "+"), withButton(folder, folderButton(folder, "btnBackupFolder")));
     auto* volume = named(new QLineEdit, "txt_localdb_backup_label");
     volume->setReadOnly(true);
-    b->addRow(fixedLabel("Volume label"), volume);
+    b->addRow(label(5056), volume);
     b->addRow(bound(LocalDbBackupIncludeDicomdir));
     b->addRow(bound(LocalDbBackupAutorun));
-    b->addRow(fixedLabel("ISO level"), bound(LocalDbBackupIsoLevel));
-    b->addRow(fixedLabel("Character set"), bound(LocalDbBackupIsoCharset));
-    b->addRow(fixedLabel("ISO format"), bound(LocalDbBackupIsoFormat));
+    b->addRow(label(5060), bound(LocalDbBackupIsoLevel));
+    b->addRow(label(5061), bound(LocalDbBackupIsoCharset));
+    b->addRow(label(5062), bound(LocalDbBackupIsoFormat));
     for (const Key* k : {&LocalDbBackupJoliet, &LocalDbBackupJolietLongNames, &LocalDbBackupUdf})
         b->addRow(bound(*k));
     for (const Key* k : {&LocalDbBackupPublisher, &LocalDbBackupPreparer, &LocalDbBackupSystem, &LocalDbBackupVolumeSet,
@@ -415,7 +437,7 @@ QWidget* TPreference::BuildVideoPage()
     auto* wave = named(new QToolButton, "btnWaveFile");
     wave->setText("...");
     connect(wave, &QToolButton::clicked, this, [this] { ChooseWaveFile(); });
-    a->addRow(fixedLabel("Wave file"), withButton(bound(VideoWaveFile), wave));
+    a->addRow(label(281), withButton(bound(VideoWaveFile), wave));
     a->addRow(bound(VideoOpenVideo));
     caption(bound(VideoOpenVideo), 1070);
 
@@ -471,9 +493,9 @@ QWidget* TPreference::BuildEchoPage()
     using namespace settings;
     PageBuilder page;
     QFormLayout* f = page.plain();
-    f->addRow(fixedLabel("Calling AE title"), bound(EchoscuAet));
-    f->addRow(fixedLabel("Called AE title"), bound(EchoscuAec));
-    f->addRow(fixedLabel("Peer"), bound(EchoscuPeer));
+    f->addRow(label(9532), bound(EchoscuAet));
+    f->addRow(label(9531), bound(EchoscuAec));
+    f->addRow(label(9533), bound(EchoscuPeer));
     f->addRow(label(510), bound(EchoscuPortNumber));
     f->addRow(bound(EchoscuDebugMode));
     return page.done();
@@ -485,12 +507,12 @@ QWidget* TPreference::BuildSendPage()
     PageBuilder page;
     auto* local = named(new QGroupBox, "grpStorescuLocal");
     caption(local, 523, "+");
-    page.group(local)->addRow(fixedLabel("AE title"), bound(StorescuAet));
+    page.group(local)->addRow(label(9530), bound(StorescuAet));
     auto* remote = named(new QGroupBox, "grpStorescuRemote");
     caption(remote, 524, "+");
     QFormLayout* r = page.group(remote);
-    r->addRow(fixedLabel("Called AE title"), bound(StorescuAec));
-    r->addRow(fixedLabel("Host"), bound(StorescuPeer));
+    r->addRow(label(9531), bound(StorescuAec));
+    r->addRow(label(9533), bound(StorescuPeer));
     r->addRow(label(510), bound(StorescuPortNumber));
     QFormLayout* f = page.plain();
     for (const Key* k : {&StorescuAssociationNegotiationProfile, &StorescuProposeUncompr, &StorescuProposeLittle,
@@ -516,7 +538,7 @@ QWidget* TPreference::BuildReceivePage()
     auto* local = named(new QGroupBox, "grpStorescpLocal");
     caption(local, 523, "+");
     QFormLayout* l = page.group(local);
-    l->addRow(fixedLabel("AE title"), bound(StorescpAet));
+    l->addRow(label(9530), bound(StorescpAet));
     l->addRow(label(510), bound(StorescpPortNumber));
     auto* out = static_cast<QLineEdit*>(bound(StorescpOutputDirectory));
     l->addRow(label(525), withButton(out, folderButton(out, "btnStorescpOutputDirectory")));
@@ -536,7 +558,7 @@ QWidget* TPreference::BuildReceivePage()
     auto* level = static_cast<QComboBox*>(bound(StorescpPreferDeflatedCompressionLevel));
     for (int i = 0; i <= 9; ++i)
         level->addItem(QString::number(i));
-    f->addRow(fixedLabel("compression level"), level);
+    f->addRow(label(9535), level);
     f->addRow(bound(StorescpPreferImplicit));
     for (const Key* k : {&StorescpDimseTimeout, &StorescpAcseTimeout, &StorescpMaxPdu})
         f->addRow(fixedLabel(keyCaption(*k)), bound(*k));
@@ -546,15 +568,15 @@ QWidget* TPreference::BuildReceivePage()
     auto* iso = named(new QGroupBox, "grpStorescpMakeIso");
     QFormLayout* i = page.group(iso);
     i->addRow(bound(StorescpMakeIsoOnAssociation));
-    i->addRow(fixedLabel("Medium"), bound(StorescpMakeIsoOnAssociationThreshold));
+    i->addRow(label(1025), bound(StorescpMakeIsoOnAssociationThreshold));
     auto* isoFolder = static_cast<QLineEdit*>(bound(StorescpMakeIsoOnAssociationFolder));
-    i->addRow(fixedLabel("ISO folder"), withButton(isoFolder, folderButton(isoFolder, "btnStorescpIsoFolder")));
+    i->addRow(label(9534), withButton(isoFolder, folderButton(isoFolder, "btnStorescpIsoFolder")));
     i->addRow(bound(StorescpMakeIsoOnAssociationIncludeDicomdir));
     i->addRow(bound(StorescpMakeIsoOnAssociationAutorun));
-    i->addRow(fixedLabel("Volume label"), bound(StorescpMakeIsoOnAssociationLabel));
-    i->addRow(fixedLabel("ISO level"), bound(StorescpMakeIsoOnAssociationIsoLevel));
-    i->addRow(fixedLabel("Character set"), bound(StorescpMakeIsoOnAssociationIsoCharset));
-    i->addRow(fixedLabel("ISO format"), bound(StorescpMakeIsoOnAssociationIsoFormat));
+    i->addRow(label(5056), bound(StorescpMakeIsoOnAssociationLabel));
+    i->addRow(label(5060), bound(StorescpMakeIsoOnAssociationIsoLevel));
+    i->addRow(label(5061), bound(StorescpMakeIsoOnAssociationIsoCharset));
+    i->addRow(label(5062), bound(StorescpMakeIsoOnAssociationIsoFormat));
     for (const Key* k : {&StorescpMakeIsoOnAssociationJoliet, &StorescpMakeIsoOnAssociationJolietLongNames,
                          &StorescpMakeIsoOnAssociationUdf})
         i->addRow(bound(*k));
@@ -573,16 +595,16 @@ QWidget* TPreference::BuildRetrievePage()
     auto* local = named(new QGroupBox, "grpMovescuLocal");
     caption(local, 523, "+");
     QFormLayout* l = page.group(local);
-    l->addRow(fixedLabel("AE title"), bound(MovescuAet));
+    l->addRow(label(9530), bound(MovescuAet));
     l->addRow(label(510), bound(MovescuPort));
     auto* out = static_cast<QLineEdit*>(bound(MovescuOutputDirectory));
     l->addRow(label(525), withButton(out, folderButton(out, "btnMovescuOutputDirectory")));
     auto* remote = named(new QGroupBox, "grpMovescuRemote");
     caption(remote, 524, "+");
     QFormLayout* r = page.group(remote);
-    r->addRow(fixedLabel("Called AE title"), bound(MovescuAec));
-    r->addRow(fixedLabel("Host"), bound(MovescuPeer));
-    r->addRow(fixedLabel("Port"), bound(MovescuPortNumber));
+    r->addRow(label(9531), bound(MovescuAec));
+    r->addRow(label(9533), bound(MovescuPeer));
+    r->addRow(label(510), bound(MovescuPortNumber));
     QFormLayout* f = page.plain();
     for (const Key* k : {&MovescuAssociationNegotiationProfile, &MovescuPreferUncompr, &MovescuPreferLittle,
                          &MovescuPreferBig, &MovescuPreferLossless, &MovescuPreferJpeg8, &MovescuPreferJpeg12,

@@ -2,10 +2,13 @@
 // entry and message a user sees comes from the language file, except the fixed texts the program keeps as they
 // stand. The language file's texts are marked (⟦...⟧) before the main window starts; whatever words are left
 // outside a mark after the fixed texts and the test's own data are taken away were written into the program.
+#include "archive/core/uMediaBurnConstant.h"
 #include "frame/core/uConfigFile.h"
+#include "imageview/engine/uCalibration.h"
 #include "frame/core/uFunctions.h"
 #include "frame/ui/FileDialogs.h"
 #include "frame/ui/MAIN.h"
+#include "platform/AviWriter.h"
 #include "platform/IniFile.h"
 #include "tests/common/GuiTestSupport.h"
 #include "tests/common/TestSupport.h"
@@ -43,6 +46,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <set>
 
 using kxtest::fixture;
@@ -51,28 +55,48 @@ namespace {
 
 const QString kOpen = QString::fromUtf8("\u27e6"), kClose = QString::fromUtf8("\u27e7");
 
-// Texts the program keeps as they stand, whatever the language.
-const QStringList& fixedTexts()
+// Texts the program keeps as they stand, whatever the language: by the window they belong to ("" for any).
+const std::map<QString, QStringList>& fixedTexts()
 {
-    static const QStringList texts = {
-        // the main window
-        "KX_Viewer", "&File", "Preview", "Data Dictionary", "CD/DVD &Authoring", "&Batch Converter...", "E&xit",
-        "nessuna", "Che cos'è?",
-        // print queue
-        "Output Options", "Report Status", "Report Preview", "Generating page %p", "Printing page %p",
-        "Adobe Acrobat (PDF)",
-        // windows with a fixed caption
-        "Dicom Dictionary", "Editor Video", "Batch Converter", "CD/DVD Authoring",
-        // the network window's filter grid and operators
-        "Gr.", "Elem.", "Name", "Value", "VR", "PatientsName", "PatientID", "Modality", "AccessionNumber",
-        "PatientsBirthDate", "StudyDate", "StudyID",
-        // lists of fixed entries
-        "1 Bit", "4 Bit", "8 Bit", "24 Bit", "32 Bit", "Highest", "Very High", "High", "Medium", "Low",
-        "No Compression", "AVI", "Flash", "JPEG", "JPEG2000", "Bitmap", "Stretch Images", "On-the-fly compression",
-        "File", "Width", "Height", "Tag", "Login", "Logout",
-        // the preference dialog's DICOM options keep their English captions
+    static const std::map<QString, QStringList> texts = {
+        {"", {"KX_Viewer", "MiB", "Could not find file", "Dicom Dictionary", "Editor Video", "US Region Calibration",
+            "Batch Converter", "CD/DVD Authoring"}},
+        {"TAboutBox", {"SQLite", "DCMTK, Crypto++, libjpeg, OpenJPEG, PCRE2, libxml2"}},
+        {"TGraphicFilters", {"x̄:", "σ:"}},
+        {"TMainForm", {"&File", "Preview", "Data Dictionary", "CD/DVD &Authoring", "&Batch Converter...", "E&xit",
+            "nessuna", "Che cos'è?", "Output Options", "Report Status", "Report Preview", "Adobe Acrobat (PDF)"}},
+        {"TDicomDictionary", {"Dicom Dictionary", "Tag", "VR"}},
+        {"TVideoEditor", {"Editor Video", "File", "Width", "Height", "1 Bit", "4 Bit", "8 Bit", "24 Bit", "32 Bit",
+            "Highest", "Very High", "High", "Medium", "Low", "Stretch Images", "On-the-fly compression"}},
+        {"TBatchConverter", {"Batch Converter", "AVI", "Flash", "JPEG", "JPEG2000", "Bitmap"}},
+        {"TMediaBurnForm", {"CD/DVD Authoring"}},
+        {"TNetDicomWindow", {"Gr.", "Elem.", "Name", "Value", "VR", "PatientsName", "PatientID", "Modality",
+            "AccessionNumber", "PatientsBirthDate", "StudyDate"}},
+        {"TDatabase", {"Gr.", "Elem.", "Name", "Value", "VR", "PatientsName", "PatientID", "Modality",
+            "AccessionNumber", "PatientsBirthDate", "StudyDate", "StudyID"}},
+        {"TPreference", {"1 Bit", "4 Bit", "8 Bit", "24 Bit", "32 Bit", "Highest", "Very High", "High", "Medium", "Low",
+            "No Compression", "Login", "Logout"}},
+        {"TDicomEditor", {"Group", "Element", "Name", "Value", "VR", "VM", "Length", "Filesize: ", "kb", "Rows: ",
+            "Anon."}},
+        {"TUSRegionCalibrationInfo", {"US Region Calibration", "Region Spatial Format", "Region Data Type",
+            "Physical Units X", "Physical Units Y", "Physical Delta X", "Physical Delta Y"}},
+        {"TCalibrationX", {"X", "Y", "X=Y", "Physical Delta:", "Physical Units Direction", "Region Spatial Format",
+            "Region Data Type", "Physical Units X", "Physical Units Y", "Physical Delta X", "Physical Delta Y"}},
+        {"TEchocardiographic", {"AO", "VSN", "VTD", "VTS"}},
     };
     return texts;
+}
+
+// The windows of the program a widget lies in: its ancestors of a class of ours (T...), nearest first.
+QStringList ownerOf(QWidget* w)
+{
+    QStringList owners;
+    for (; w; w = w->parentWidget()) {
+        QString name = w->metaObject()->className();
+        if (name.size() > 1 && name[0] == 'T' && name[1].isUpper())
+            owners.push_back(name);
+    }
+    return owners;
 }
 
 // A text as the test sees it: where it was found and the text.
@@ -106,7 +130,7 @@ public:
 
     // What is left of a text once the marked texts, the fixed texts and the test's data are taken out: the words
     // that came from nowhere else.
-    QString foreign(QString text) const
+    QString foreign(QString text, const QStringList& owners) const
     {
         text.remove('&');
         for (qsizetype a = text.indexOf(kOpen); a >= 0; a = text.indexOf(kOpen, a)) {
@@ -115,14 +139,19 @@ public:
                 break;
             text.replace(a, b - a + 1, " ");
         }
-        for (const QString& d : m_data)
-            text.replace(d, " ");
-        QStringList fixed = fixedTexts();
+        QStringList fixed = fixedTexts().at("");
+        for (const QString& owner : owners)
+            if (auto it = fixedTexts().find(owner); it != fixedTexts().end())
+                fixed += it->second;
+        for (QString& f : fixed)
+            f.remove('&');
+        fixed += m_data;
         std::sort(fixed.begin(), fixed.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
-        for (QString f : fixed)
-            text.replace(f.remove('&'), " ");
-        // paths and file names
-        static const QRegularExpression path(R"((\S*/\S*)|(\S+\.[A-Za-z0-9]{2,5}\b))");
+        // whole words only: a short name inside a longer word stays
+        for (const QString& f : fixed)
+            text.replace(QRegularExpression("(?<!\\p{L})" + QRegularExpression::escape(f) + "(?!\\p{L})"), " ");
+        // paths, file names and DICOM group numbers
+        static const QRegularExpression path(R"((\S*/\S*)|(\S+\.[A-Za-z0-9]{2,5}\b)|(\b[0-9A-F]{4}\b))");
         text.replace(path, " ");
         bool word = std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetter(); });
         return word ? text.simplified() : QString();
@@ -132,19 +161,21 @@ public:
     {
         if (text.trimmed().isEmpty())
             return;
-        if (QString left = foreign(text); !left.isEmpty())
-            m_found.insert(where + ": \"" + text + "\" (" + left + ")");
+        if (QString left = foreign(text, m_owner); !left.isEmpty())
+            m_found.insert((m_owner.isEmpty() ? "" : m_owner.front() + " ") + where + ": \"" + text + "\" (" + left + ")");
     }
 
     // Every text of a window and the widgets in it that the user can bring into view.
     void lookAt(QWidget* window, const QString& name)
     {
+        m_owner = ownerOf(window);
         look(name + " caption", window->windowTitle());
         look(name + " tooltip", window->toolTip());
         QList<QWidget*> widgets = window->findChildren<QWidget*>();
         for (QWidget* w : widgets) {
             if (!reachable(w, window))
                 continue;
+            m_owner = ownerOf(w);
             QString where = name + " " + w->metaObject()->className() + " " + w->objectName();
             look(where + " tooltip", w->toolTip());
             if (auto* l = qobject_cast<QLabel*>(w))
@@ -168,10 +199,14 @@ public:
                     look(where + " page", t->itemText(i));
             if (auto* h = qobject_cast<QHeaderView*>(w))
                 lookAtHeader(h, where);
+            if (auto* b = qobject_cast<QToolButton*>(w); b && b->menu())
+                for (QAction* a : b->menu()->actions())
+                    lookAtAction(a, where + " drop-down");
             if (auto* s = qobject_cast<QStatusBar*>(w))
                 look(where + " message", s->currentMessage());
-            for (QAction* a : w->actions())
-                lookAtAction(a, where);
+            if (!qobject_cast<QMdiSubWindow*>(w)) // its system menu is Qt's own
+                for (QAction* a : w->actions())
+                    lookAtAction(a, where);
         }
     }
 
@@ -204,6 +239,7 @@ public:
 
     void lookAtMessages(const kxtest::RecordingMessageSink& sink, size_t from)
     {
+        m_owner.clear();
         for (size_t i = from; i < sink.messages.size(); ++i) {
             look("message", QString::fromStdString(sink.messages[i].text));
             look("message caption", QString::fromStdString(sink.messages[i].caption));
@@ -211,6 +247,7 @@ public:
     }
 
     const std::set<QString>& found() const { return m_found; }
+    void setOwner(const QString& owner) { m_owner = QStringList{owner}; }
 
 private:
     // Shown, or shown once the user turns a page of the window: hidden only by a stack of pages.
@@ -223,6 +260,7 @@ private:
     }
 
     QStringList m_data;
+    QStringList m_owner; // the windows of the text being looked at
     std::set<QString> m_found;
 };
 
@@ -256,8 +294,24 @@ TEST(Language, EveryWindowOfTheMainWindowShowsOnlyTextsOfTheLanguageFile)
     markLanguage(program.pf.file("conf.ini"));
     const std::string image = fixture("calibration/us-regions.dcm");
     const std::string dicomdir = fixture("dicomdir/made/DICOMDIR");
-    Inspector inspector({QString::fromStdString(program.pf.path()), QString::fromStdString(image),
-        QString::fromStdString(dicomdir), "us-regions", "DICOMDIR"});
+    // The test's data, and names that are data too: the character sets, the fixed names of the ultrasound
+    // regions' codes, the languages' display names, the versions of the libraries.
+    QStringList data = {QString::fromStdString(program.pf.path()), QString::fromStdString(image),
+        QString::fromStdString(dicomdir), "us-regions.dcm", "us-regions", "DICOMDIR", "dcmdirreader", "Qt " + QString(qVersion())};
+    for (const std::string& name : IsoCharsetNames())
+        data.push_back(QString::fromStdString(name));
+    auto names = [&](const auto& table) {
+        for (std::string_view name : table)
+            data.push_back(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+    };
+    names(RegionSpatialFormatNames);
+    names(RegionDataTypeNames);
+    names(PhysicalUnitsNames);
+    for (const std::string& codec : AviWriter::CodecList())
+        data.push_back(QString::fromStdString(codec));
+    for (int i = 0; i < ConfFile->LanguageCount(); ++i)
+        data.push_back(QString::fromStdString(ConfFile->LanguageName(i)));
+    Inspector inspector(data);
     SetFileDialogAnswer([](const FileDialogRequest&) { return QStringList(); });
 
     auto form = program.start();
@@ -284,6 +338,7 @@ TEST(Language, EveryWindowOfTheMainWindowShowsOnlyTextsOfTheLanguageFile)
     for (QWidget* top : QApplication::topLevelWidgets())
         if (top != form.get() && top->isVisible())
             inspector.lookAt(top, QString(top->metaObject()->className()));
+    inspector.setOwner("TMainForm");
     for (QMenu* menu : {form->ExportMenu(), form->RegionMenu(), form->PrintQueueAddMenu(), form->PrintQueueDelMenu()})
         for (QAction* a : menu->actions())
             inspector.lookAtAction(a, "menu " + menu->objectName());
@@ -296,6 +351,14 @@ TEST(Language, EveryWindowOfTheMainWindowShowsOnlyTextsOfTheLanguageFile)
 
     inspector.lookAtMessages(program.messages, 0);
     SetFileDialogAnswer({});
+
+    // The inspection itself finds a text written into the program.
+    auto* planted = new QLabel("Written in", form.get());
+    planted->setObjectName("Planted");
+    Inspector check(data);
+    check.lookAt(form.get(), "main window");
+    EXPECT_EQ(check.found().size(), 1u);
+    delete planted;
 
     std::string report;
     for (const QString& f : inspector.found())
