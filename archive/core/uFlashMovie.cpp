@@ -1,4 +1,5 @@
 #include "archive/core/uFlashMovie.h"
+#include "platform/UiText.h"
 
 #include "frame/core/ConsoleApp.h"
 #include "frame/core/LogFile.h"
@@ -24,8 +25,8 @@ std::string absolutePath(const std::string& path)
 std::string plainSetting(const std::string& value, std::string_view key)
 {
     if (value.starts_with('-'))
-        throw EFlashArgumentError("The setting " + std::string(key) + " \"" + value +
-                                  "\" is not accepted: it would read as an option of jpeg2swf.");
+        throw EFlashArgumentError(UiText(9608, "The setting %1 \"%2\" is not accepted: it would read as an option of jpeg2swf.",
+                                         {key, value}));
     return value;
 }
 

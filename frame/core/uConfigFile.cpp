@@ -73,15 +73,21 @@ void TConfFile::LoadLanguage()
 
 // A text that conf.ini lacks (or holds empty) is the one the program ships for the language, or for the
 // default language when the current one is not shipped.
+// A line of conf.ini holds no line break: a text writes one as "\n".
 std::string TConfFile::LangText(std::string_view id) const
 {
+    auto unescaped = [](std::string text) {
+        for (size_t at = text.find("\\n"); at != std::string::npos; at = text.find("\\n", at + 1))
+            text.replace(at, 2, "\n");
+        return text;
+    };
     auto it = m_texts.find(id);
     if (it != m_texts.end() && !it->second.empty())
-        return it->second;
+        return unescaped(it->second);
     for (const auto* shipped : {&ShippedTexts(m_language), &ShippedTexts(kDefaultLanguage)}) {
         auto s = shipped->find(id);
         if (s != shipped->end())
-            return s->second;
+            return unescaped(s->second);
     }
     return {};
 }

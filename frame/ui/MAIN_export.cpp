@@ -3,6 +3,7 @@
 // to the video editor. The movies are made from a frame series that the image window writes as JPEG files into
 // the image's work folder.
 #include "archive/core/MovieExport.h"
+#include "platform/UiText.h"
 #include "archive/core/uFlashMovie.h"
 #include "archive/ui/uVideoEditor.h"
 #include "frame/core/uConfigFile.h"
@@ -176,9 +177,9 @@ void TMainForm::ExportFlash(TDicomImage& image)
     RemoveFolder(work.path);
     busy.reset();
     if (exitCode != 0 || !isFile(movie)) {
-        const std::string why = !maker.LastLine().empty() ? maker.LastLine()
-                                                          : "jpeg2swf ended with exit code " + std::to_string(exitCode) + ".";
-        Messages().warning("The Flash movie \"" + movie + "\" was not written.\n" + why);
+        const std::string why = !maker.LastLine().empty()
+            ? maker.LastLine() : UiText(9598, "%1 ended with exit code %2.", {"jpeg2swf", std::to_string(exitCode)});
+        Messages().warning(UiText(9596, "The Flash movie \"%1\" was not written.\n%2", {movie, why}));
     } else if (ConfFile->GetVideoFlashOpenMovie()) {
         m_openUrl(QUrl::fromLocalFile(QString::fromStdString(movie)));
     }
@@ -195,9 +196,9 @@ void TMainForm::ExportHeaderXml(TDicomImage& image)
     const uint32_t exitCode = header.ConvertToXml(xml);
     busy.reset();
     if (exitCode != 0 || !isFile(xml)) {
-        const std::string why = !header.LastLine().empty() ? header.LastLine()
-                                                           : "dcm2xml ended with exit code " + std::to_string(exitCode) + ".";
-        Messages().warning("The header of \"" + source + "\" was not written to \"" + xml + "\".\n" + why);
+        const std::string why = !header.LastLine().empty()
+            ? header.LastLine() : UiText(9598, "%1 ended with exit code %2.", {"dcm2xml", std::to_string(exitCode)});
+        Messages().warning(UiText(9597, "The header of \"%1\" was not written to \"%2\".\n%3", {source, xml, why}));
     }
 }
 

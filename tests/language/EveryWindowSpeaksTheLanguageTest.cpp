@@ -355,6 +355,7 @@ TEST(Language, EveryWindowOfTheMainWindowShowsOnlyTextsOfTheLanguageFile)
     // The inspection itself finds a text written into the program.
     auto* planted = new QLabel("Written in", form.get());
     planted->setObjectName("Planted");
+    planted->show();
     Inspector check(data);
     check.lookAt(form.get(), "main window");
     EXPECT_EQ(check.found().size(), 1u);

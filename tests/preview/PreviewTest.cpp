@@ -1,5 +1,6 @@
 // The preview basket as its users drive it: filled from real files and folders, selected, emptied, saved
 // from, imported into a scratch archive, and telling the main window (a recording receiver) what changed.
+#include "platform/UiText.h"
 #include "archive/core/uLocalDB.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
@@ -116,8 +117,8 @@ TEST_F(PreviewTest, AFileThatCannotBeShownIsReportedAndGetsNoThumbnail)
     for (const Case& c : {Case{missing, {"Unable to find the file: " + missing}},
                           Case{fixture("archive/notdicom.dcm"), {"Error reading image."}},
                           // a transfer syntax no decoder reads: named, and the file refused
-                          Case{jpegLs, {"Unable to show this image: no decoder reads its transfer syntax JPEG-LS "
-                                        "Lossless (1.2.840.10008.1.2.4.80).",
+                          Case{jpegLs, {UiText(9575, "Unable to show this image: no decoder reads its transfer syntax %1.",
+                                               {"JPEG-LS Lossless (1.2.840.10008.1.2.4.80)"}),
                                         "Error reading image."}}}) {
         messages.messages.clear();
         basket->AddFile(c.path);
