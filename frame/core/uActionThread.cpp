@@ -1,4 +1,5 @@
 #include "frame/core/uActionThread.h"
+#include "platform/UiText.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -78,6 +79,7 @@ TActionThread::TActionThread(std::vector<CommandLine> commands, TActionKind kind
     , m_gui(gui)
     , m_doneText(std::move(doneText))
     , m_abortText(std::move(abortText))
+    , m_failedText(UiText(9652, "Operation failed (exit code %1)"))
 {
 }
 
@@ -153,7 +155,11 @@ void TActionThread::RunCommand(const CommandLine& command)
         m_child = nullptr;
         m_exitCodes.push_back(status ? status->shellCode() : -1);
     }
-    SyncAddLine(m_stop ? m_abortText : m_doneText);
+    // Only a command that ended well says it is done; one that failed says so, with its exit code.
+    const int code = status ? status->shellCode() : -1;
+    SyncAddLine(m_stop ? m_abortText
+                       : code == 0 ? m_doneText
+                                   : FillTextArgs(m_failedText, {std::to_string(code)}));
     SyncAddLine("");
 }
 

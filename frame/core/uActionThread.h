@@ -65,6 +65,7 @@ private:
     TLogWin m_sink; // touched on the GUI thread only
     GuiDispatcher& m_gui;
     const std::string m_doneText, m_abortText;
+    const std::string m_failedText; // a command that ended with an exit code other than 0: "%1" the code
     std::atomic<bool> m_stop{false};
 
     // Terminal state of the running command, on the worker thread.

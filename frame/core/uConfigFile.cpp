@@ -240,10 +240,18 @@ void TConfFile::WriteText(const Key& key, std::string_view value)
             return;
         break;
     }
-    case Check::PositiveCount:
-        if (decimalOrThrow(value) <= 0)
+    case Check::PositiveSize: {
+        if (isBlank(value)) {
+            value = {};
+            break;
+        }
+        double size = 0;
+        if (!TryParseDouble(TrimText(value), size))
+            throw ConversionError::notFloat(value);
+        if (!(size > 0))
             return;
         break;
+    }
     case Check::PageLayout:
         if (!isPageLayout(value))
             value = "6";

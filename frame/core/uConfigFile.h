@@ -68,7 +68,7 @@ public:
     bool ReadBool(const settings::Key& key) const;
     int32_t ReadInteger(const settings::Key& key) const;
     std::string ReadText(const settings::Key& key) const;
-    // Writers apply the key's check: a value it refuses writes nothing; Minutes and PositiveCount throw
+    // Writers apply the key's check: a value it refuses writes nothing; Minutes and PositiveSize throw
     // ConversionError for a text that is not a number.
     void WriteBool(const settings::Key& key, bool value);
     void WriteInteger(const settings::Key& key, int32_t value);

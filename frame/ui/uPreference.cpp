@@ -13,6 +13,7 @@
 #include "platform/MessageSink.h"
 #include "platform/NetworkAdapters.h"
 #include "platform/Numbers.h"
+#include "platform/UiText.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -710,8 +711,11 @@ void TPreference::FillControls()
         case Kind::Language:
             break; // filled above
         case Kind::Timeout: {
-            // Step 7.
+            // Step 7. A stored value the box cannot show is named, with what the box shows instead.
             const int t = textAsInt(ConfFile->GetTimeout(), 0);
+            if (t > 60)
+                m_messages.warning(UiText(9644, "%1: the stored value %2 is outside 0 to 60 minutes; the dialog shows %3, which Apply stores.",
+                                          {TrimText(ConfFile->LangText(1062)), ConfFile->GetTimeout(), "60"}));
             auto* spin = static_cast<QSpinBox*>(w);
             m_chkTimeout->setChecked(t >= 1);
             spin->setMinimum(t >= 1 ? 1 : 0);
@@ -945,11 +949,11 @@ void TPreference::txt_localdb_max_dimExit()
     m_checkingMaxDim = true;
     auto* box = static_cast<QLineEdit*>(Control("txt_localdb_max_dim"));
     const std::string text = box->text().toStdString();
-    int32_t maximum = 0;
-    if (!TryParseInt32(TrimText(text), maximum)) {
-        m_messages.error(ConversionError::notInteger(text).what());
+    double maximum = 0;
+    if (!MaximumSizeAccepted(text)) {
+        m_messages.warning(MaximumSizeRefused(text));
         box->setFocus();
-    } else {
+    } else if (!TrimText(text).empty() && TryParseDouble(TrimText(text), maximum)) {
         const std::string images = ImagesFolderPath(ConfFile->GetLocalDbImagesFolder());
         const int64_t free = GetDiskFreeOfPath(images);
         if (free >= 0 && maximum > free / 1048576) {
@@ -1012,9 +1016,7 @@ void TPreference::WriteControl(const preferences::Control& c)
     case Kind::Text:
     case Kind::Folder: {
         const std::string text = static_cast<QLineEdit*>(w)->text().toStdString();
-        if (&key == &settings::LocalDbMaxDim && TrimText(text).empty())
-            break; // no maximum given: the stored one stays
-        ConfFile->WriteText(key, text);
+        ConfFile->WriteText(key, text); // an empty maximum size is stored empty again: no maximum
         break;
     }
     case Kind::Spin: {
@@ -1054,19 +1056,30 @@ void TPreference::WriteControl(const preferences::Control& c)
     }
 }
 
+// The maximum size as its readers take it: a number above 0, decimals welcome, or nothing (no maximum).
+bool TPreference::MaximumSizeAccepted(const std::string& text)
+{
+    double size = 0;
+    const std::string_view t = TrimText(text);
+    return t.empty() || (TryParseDouble(t, size) && size > 0);
+}
+
+std::string TPreference::MaximumSizeRefused(const std::string& text)
+{
+    return UiText(9643, "%1: \"%2\" is not accepted. Write a number above 0 (decimals are welcome), or nothing for no maximum.",
+                  {TrimText(ConfFile->LangText(1023)), text});
+}
+
+// Every value the dialog accepts is written; a maximum size its readers would not take, and the login without
+// a password (nobody could log in at the next start), are left as stored and named to the user: false then,
+// and the dialog stays open.
 bool TPreference::btnApplyClick()
 {
     try {
-        // A value that cannot be converted stops everything before anything is written.
         auto* maxDim = static_cast<QLineEdit*>(Control("txt_localdb_max_dim"));
         const std::string maxText = maxDim->text().toStdString();
-        int32_t maximum = 0;
-        if (!TrimText(maxText).empty() && !TryParseInt32(maxText, maximum)) {
-            m_messages.error(ConversionError::notInteger(maxText).what());
-            m_pages->setCurrentIndex(1);
-            maxDim->setFocus();
-            return false;
-        }
+        const bool maxAccepted = MaximumSizeAccepted(maxText);
+        const bool loginRefused = m_chkLogin->isChecked() && ReadSystemValue(SystemColumn::fld03).empty();
         // Step 1: the language.
         ConfFile->SetLang(m_chosenLanguage);
         initLanguageControls();
@@ -1082,15 +1095,32 @@ bool TPreference::btnApplyClick()
         for (const preferences::Control& c : preferences::Controls()) {
             if (c.page != preferences::Page::General && !loginWritten) {
                 loginWritten = true;
-                WriteSystemValue(SystemColumn::fld01, m_chkLogin->isChecked() ? "1" : "0");
+                if (!loginRefused)
+                    WriteSystemValue(SystemColumn::fld01, m_chkLogin->isChecked() ? "1" : "0");
                 const std::string user(TrimText(m_txtUser->text().toStdString()));
                 if (!user.empty())
                     WriteSystemValue(SystemColumn::fld02, user);
             }
+            if (c.key == &settings::LocalDbMaxDim && !maxAccepted)
+                continue;
             WriteControl(c);
+        }
+        if (loginRefused) {
+            m_messages.warning(UiText(9645, "The login cannot be switched on before a password is set: set one with \"%1\" first.",
+                                      {QString(LangQText(1058)).remove('&').toStdString()}));
+            m_pages->setCurrentIndex(0);
+            m_txtNewPwd->setFocus();
+            return false;
+        }
+        if (!maxAccepted) {
+            m_messages.warning(MaximumSizeRefused(maxText));
+            m_pages->setCurrentIndex(1);
+            maxDim->setFocus();
+            return false;
         }
     } catch (const std::exception& e) {
         m_messages.error(e.what());
+        return false;
     }
     return true;
 }

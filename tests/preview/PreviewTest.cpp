@@ -108,6 +108,29 @@ TEST_F(PreviewTest, FilesAreAddedOnceEachWithAFullSizeThumbnail)
     EXPECT_TRUE(messages.messages.empty());
 }
 
+TEST_F(PreviewTest, ManyFilesThatCannotBeShownAreToldInOneMessageThatCountsAndNamesThem)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < 50; ++i) {
+        names.push_back("bad" + std::to_string(i) + ".dcm");
+        fs::copy_file(fixture("archive/notdicom.dcm"), dir.file(names.back()));
+    }
+    names.insert(names.begin() + 10, "ct.dcm");
+    fs::copy_file(ct, dir.file("ct.dcm"));
+    basket->AddFiles(names, dir.path() + "/");
+    EXPECT_EQ(basket->FileList(), Paths{dir.file("ct.dcm")});
+    ASSERT_EQ(messages.messages.size(), 1u);
+    const std::string& told = messages.messages[0].text;
+    EXPECT_NE(told.find(UiText(9647, "%1 files were not added to the preview basket:", {"50"})), std::string::npos) << told;
+    EXPECT_NE(told.find(dir.file("bad0.dcm") + ": Error reading image."), std::string::npos) << told;
+    EXPECT_NE(told.find(dir.file("bad19.dcm")), std::string::npos) << told;
+    EXPECT_NE(told.find(UiText(9648, "... and %1 more.", {"30"})), std::string::npos) << told;
+
+    messages.messages.clear(); // one file alone keeps what the engine said of it
+    basket->AddFiles({"bad0.dcm"}, dir.path() + "/");
+    EXPECT_EQ(messages.texts(), Paths{"Error reading image."});
+}
+
 TEST_F(PreviewTest, AFileThatCannotBeShownIsReportedAndGetsNoThumbnail)
 {
     basket->AddFile(ct);
