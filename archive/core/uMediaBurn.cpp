@@ -2,6 +2,7 @@
 // of the job before it.
 #include "archive/core/uMediaBurn.h"
 
+#include "frame/core/uActionThread.h"
 #include "archive/core/uDicomdir.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
@@ -40,7 +41,7 @@ std::string lastWords(const LogLines& lines, const std::string& doneText, const 
 {
     for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
         std::string line(TrimBlanks(*it));
-        if (!line.empty() && line != doneText && line != abortText)
+        if (!line.empty() && line != doneText && line != abortText && !IsJobFailedLine(line))
             return line;
     }
     return {};

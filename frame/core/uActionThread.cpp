@@ -9,6 +9,10 @@
 
 namespace {
 
+// The end of a command that failed, "%1" its exit code.
+constexpr int kFailedId = 9652;
+constexpr std::string_view kFailedEnglish = "Operation failed (exit code %1)";
+
 // The jobs that run now, and the dispatcher new jobs get. Never destroyed: a worker that has just ended may
 // still be on its way out while the program exits.
 struct JobRegistry {
@@ -79,7 +83,7 @@ TActionThread::TActionThread(std::vector<CommandLine> commands, TActionKind kind
     , m_gui(gui)
     , m_doneText(std::move(doneText))
     , m_abortText(std::move(abortText))
-    , m_failedText(UiText(9652, "Operation failed (exit code %1)"))
+    , m_failedText(UiText(kFailedId, kFailedEnglish))
 {
 }
 
@@ -161,6 +165,21 @@ void TActionThread::RunCommand(const CommandLine& command)
                        : code == 0 ? m_doneText
                                    : FillTextArgs(m_failedText, {std::to_string(code)}));
     SyncAddLine("");
+}
+
+std::string JobFailedLine(int exitCode)
+{
+    return UiText(kFailedId, kFailedEnglish, {std::to_string(exitCode)});
+}
+
+bool IsJobFailedLine(std::string_view line)
+{
+    const std::string pattern = UiText(kFailedId, kFailedEnglish);
+    const size_t at = pattern.find("%1");
+    if (at == std::string::npos)
+        return line == pattern;
+    const std::string_view head(pattern.data(), at), tail(pattern.data() + at + 2, pattern.size() - at - 2);
+    return line.size() > head.size() + tail.size() && line.starts_with(head) && line.ends_with(tail);
 }
 
 // The target's last line is the terminal's current line. Text is appended to it; a line feed, alone or after a

@@ -92,6 +92,11 @@ void StartActionThread(std::vector<CommandLine> commands, std::shared_ptr<TActio
 // its whole process group; the job then adds `abortText`, copies its list to the log file and reports its end.
 void StopActionThread(const std::shared_ptr<TActionThread>& job);
 
+// The line that ends a command whose program ended with an exit code other than 0 (in place of the done text),
+// and whether a line is one.
+std::string JobFailedLine(int exitCode);
+bool IsJobFailedLine(std::string_view line);
+
 // On the GUI thread, for a window that goes away: neither the sink nor any running job sends to it afterwards.
 void ForgetJobWindow(MessageReceiver* wnd);
 
