@@ -36,7 +36,7 @@ class TActionThread {
 public:
     // `sink` holds the target and window the job reports to: those registered when it was started.
     TActionThread(std::vector<CommandLine> commands, TActionKind kind, const TLogWin& sink, GuiDispatcher& gui,
-        std::string doneText, std::string abortText);
+        std::string doneText, std::string abortText, std::string failedText = {});
     TActionThread(const TActionThread&) = delete;
     TActionThread& operator=(const TActionThread&) = delete;
 
@@ -50,7 +50,7 @@ public:
 
 private:
     friend void StartActionThread(std::vector<CommandLine>, std::shared_ptr<TActionThread>&, TActionKind,
-        std::string, std::string);
+        std::string, std::string, std::string);
     friend void ForgetJobWindow(MessageReceiver* wnd);
 
     void Execute();
@@ -65,7 +65,7 @@ private:
     TLogWin m_sink; // touched on the GUI thread only
     GuiDispatcher& m_gui;
     const std::string m_doneText, m_abortText;
-    const std::string m_failedText; // a command that ended with an exit code other than 0: "%1" the code
+    const std::string m_failedText; // ends a command whose exit code was not 0: "%1" the code
     std::atomic<bool> m_stop{false};
 
     // Terminal state of the running command, on the worker thread.
@@ -83,10 +83,12 @@ void SetActionThreadDispatcher(GuiDispatcher* gui);
 
 // On the GUI thread, after the caller registered its target and window with TLogWin::SetTarget: starts a job
 // running `commands` (each beginning with the program's full path) and stores it in `job` before it runs.
-// `doneText` and `abortText` (texts 1605 and 1606) end each command, as it ran to its end or was stopped.
+// `doneText` and `abortText` (texts 1605 and 1606) end each command, as it ran to its end or was stopped;
+// a command that ended with an exit code other than 0 ends with `failedText` and the code in brackets instead,
+// or, without `failedText`, with the program's own failure text (text 9652) and the code.
 // The job lives while it runs and while `job` holds it. Throws std::logic_error when no dispatcher is installed.
 void StartActionThread(std::vector<CommandLine> commands, std::shared_ptr<TActionThread>& job, TActionKind kind,
-    std::string doneText, std::string abortText);
+    std::string doneText, std::string abortText, std::string failedText = {});
 
 // Stops `job` (nothing when it is none). The running program gets SIGINT, then SIGTERM, then SIGKILL, sent to
 // its whole process group; the job then adds `abortText`, copies its list to the log file and reports its end.
