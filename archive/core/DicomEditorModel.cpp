@@ -1,7 +1,7 @@
 #include "archive/core/DicomEditorModel.h"
 #include "platform/UiText.h"
 
-#include "archive/core/DicomCharset.h"
+#include "imagefiles/DicomCharset.h"
 #include "frame/core/ConversionError.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
