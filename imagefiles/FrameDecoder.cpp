@@ -1,4 +1,5 @@
 #include "imagefiles/FrameDecoder.h"
+#include "platform/UiText.h"
 
 #include "imagefiles/JPEG_IO.h"
 #include "imagefiles/analyze.h"
@@ -208,7 +209,7 @@ DecodedFrame decodeFrame(const DICOMdata& header, const FrameTable& frames, int3
     }
     frame = std::max(frame, 1);
     if (h.XDim < 1 || h.YDim < 1 || frame > std::max(h.ZDim, 1)) {
-        messages.information("The image has no frame " + std::to_string(frame) + ".");
+        messages.information(UiText(9554, "The image has no frame %1.", {std::to_string(frame)}));
         return {};
     }
     const size_t count = static_cast<size_t>(h.XDim) * static_cast<size_t>(h.YDim);
@@ -223,9 +224,9 @@ DecodedFrame decodeFrame(const DICOMdata& header, const FrameTable& frames, int3
     // short, a header that claims more) has no data.
     const bool compressed = h.RLE || h.LossyJpeg || h.LosslessJpeg || jpeg2000;
     if (compressed && frames.FrameCount() > 0 && frame > frames.FrameCount()) {
-        messages.information("The file has no data for frame " + std::to_string(frame) + ": it holds " +
-                             std::to_string(frames.FrameCount()) + " of " + std::to_string(std::max(h.ZDim, 1)) +
-                             " frames.\n" + file.path());
+        messages.information(UiText(9553, "The file has no data for frame %1: it holds %2 of %3 frames.\n%4",
+            {std::to_string(frame), std::to_string(frames.FrameCount()), std::to_string(std::max(h.ZDim, 1)),
+             file.path()}));
         return {};
     }
     // Nothing is made for a frame larger than the program can hold, nor for one its data cannot fill.
@@ -271,7 +272,7 @@ DecodedFrame decodeFrame(const DICOMdata& header, const FrameTable& frames, int3
         } else if (h.RLE) {
             ok = DecodeRle8(file, rgb, 3, f.Position, f.Size, messages);
         } else if (h.RedSegmentPos != 0) {
-            messages.information("Segmented palette colour images are shown only when they are RLE compressed.");
+            messages.information(UiText(9555, "Segmented palette colour images are shown only when they are RLE compressed."));
             ok = false;
         } else if (IsStoredYbr422(h)) {
             const int64_t at = frame <= frames.FrameCount() ? stored : h.ImageStart + (frame - 1) * 2 * frameBytes;
@@ -341,7 +342,7 @@ DecodedFrame decodeFrame(const DICOMdata& header, const FrameTable& frames, int3
         return {ok, samples16, 16};
     }
 
-    messages.information("Unable to show images of " + std::to_string(h.BitsAllocated) + " bits per sample.");
+    messages.information(UiText(9556, "Unable to show images of %1 bits per sample.", {std::to_string(h.BitsAllocated)}));
     return {};
 }
 

@@ -8,6 +8,7 @@
 #include "imageview/ui/uDicomImage.h"
 #include "imageview/ui/uPreview.h"
 #include "platform/MessageSink.h"
+#include "platform/UiText.h"
 
 int32_t TMainForm::ArchiveImage(const std::string& path, const std::string& sopInstanceUid)
 {
@@ -54,13 +55,17 @@ void TMainForm::actToolsInsDBExecute()
         const std::string path = image->windowTitle().toStdString();
         const bool archived = m_localDb && m_localDb->FindImageBySopInstanceUid(CurrentSopInstanceUid()) > 0;
         const int32_t id = ArchiveImage(path, CurrentSopInstanceUid());
-        if (id <= 0)
+        if (id <= 0) {
+            if (m_localDb) // without an archive the window has said so at start
+                Messages().warning(UiText(9651, "The image \"%1\" was not archived: the log file says why.", {path}));
             return;
+        }
         {
             WaitCursor wait;
             m_localDb->SaveGraphicFilters(id, image->FilterList);
             m_localDb->SaveDrawObjects(id, image->DrawList);
         }
+        SetStatusText(0, QString::fromStdString(UiText(9650, "Archived: %1", {path})));
         // An image the archive held already keeps its file there; its drawings and operations are now the ones
         // shown, the ones stored before are gone: the user is told.
         if (archived)

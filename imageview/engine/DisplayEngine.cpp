@@ -1,4 +1,5 @@
 #include "imageview/engine/DisplayEngine.h"
+#include "platform/UiText.h"
 
 #include "imagefiles/HeaderFields.h"
 #include "imagefiles/JPEG_IO.h"
@@ -398,8 +399,9 @@ bool DisplayEngine::showSlices(int slice, double width)
 {
     const Branch branch = branchOf();
     if (branch == Branch::None) {
-        messages().information("Unable to show images of " + std::to_string(Header.BitsAllocated) +
-                               (Header.FloatData ? "-bit floating-point samples." : " bits per sample."));
+        messages().information(Header.FloatData
+            ? UiText(9557, "Unable to show images of %1-bit floating-point samples.", {std::to_string(Header.BitsAllocated)})
+            : UiText(9556, "Unable to show images of %1 bits per sample.", {std::to_string(Header.BitsAllocated)}));
         return false;
     }
     const int64_t X = Header.XDim, Y = Header.YDim;

@@ -1,5 +1,6 @@
 // A real image window on real files: sizes, frames, the player, the wheel, limits of its properties, the
 // track bars, the clipboard and what it shows.
+#include "platform/UiText.h"
 #include "imageview/engine/DisplayEngine.h"
 #include "imageview/qt/ImageControl.h"
 #include "tests/engine/EngineTestSupport.h"
@@ -337,7 +338,8 @@ TEST_F(ImageWindow, AFrameThatCannotBeDecodedStopsThePlayerWithOneMessage)
     for (int i = 0; i < 20; ++i)
         QApplication::processEvents();
     ASSERT_EQ(host.messages.messages.size(), 1u);
-    EXPECT_TRUE(host.messages.messages[0].text.starts_with("The file has no data for frame "))
+    const std::string noData = UiText(9553, "The file has no data for frame %1");
+    EXPECT_TRUE(host.messages.messages[0].text.starts_with(noData.substr(0, noData.find("%1"))))
         << host.messages.messages[0].text;
     // The user goes on: stop shows frame 1 again.
     image->PlayerStop();
