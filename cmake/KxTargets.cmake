@@ -17,11 +17,27 @@ function(kx_sources out)
   set(${out} ${files} PARENT_SCOPE)
 endfunction()
 
-# A library of a Qt-free folder. Includes are written from the top of the tree ("imagefiles/dicom.h").
+# Includes are written from the top of the tree ("imagefiles/dicom.h"), yet a library does not see the whole
+# tree: each gets an include folder of its own, build/include/NAME, that holds its own source folders (as links),
+# and it sees the folders of the libraries it links (their include folders come with them). So a folder that
+# includes one of a layer above it, or of a library it does not link, stops the build with "No such file".
+function(kx_include_root name)
+  set(root ${CMAKE_BINARY_DIR}/include/${name})
+  foreach(dir IN LISTS ARGN)
+    get_filename_component(parent ${root}/${dir} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    if(NOT IS_SYMLINK ${root}/${dir})
+      file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${dir} ${root}/${dir} SYMBOLIC)
+    endif()
+  endforeach()
+  target_include_directories(${name} PUBLIC ${root})
+endfunction()
+
+# A library of a Qt-free folder: it never sees a Qt include path.
 function(kx_core_library name)
   kx_sources(src ${ARGN})
   add_library(${name} STATIC ${src})
-  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  kx_include_root(${name} ${ARGN})
 endfunction()
 
 # Qt's automatic moc does not notice a header that a re-glob adds to an existing build (its step depends only on
@@ -40,16 +56,18 @@ function(kx_automoc name src)
   endif()
 endfunction()
 
+# A library of windows or of Qt pieces: one layer, which sees its own folders and those of the layers below it
+# that it links.
 function(kx_qt_library name)
   kx_sources(src ${ARGN})
   add_library(${name} STATIC ${src})
-  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  kx_include_root(${name} ${ARGN})
   kx_automoc(${name} "${src}")
 endfunction()
 
+# A program: its main sees what the libraries it links show.
 function(kx_program name dir)
   kx_sources(src ${dir})
   add_executable(${name} ${src})
-  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   kx_automoc(${name} "${src}")
 endfunction()

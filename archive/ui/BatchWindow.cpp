@@ -6,7 +6,7 @@
 #include "frame/core/LogFile.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
-#include "frame/ui/FileDialogs.h"
+#include "frame/qt/FileDialogs.h"
 #include "imageview/qt/WaitCursor.h"
 #include "platform/MessageSink.h"
 

@@ -3,7 +3,7 @@
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "archive/core/DictionaryWords.h"
-#include "frame/ui/LangText.h"
+#include "frame/qt/LangText.h"
 #include "imageview/qt/WaitCursor.h"
 #include "imageview/ui/ToolWindowActivity.h"
 #include "platform/MessageSink.h"

@@ -2,7 +2,7 @@
 
 #include "archive/core/uDicomdir.h"
 #include "archive/core/uOrganizeDB.h"
-#include "archive/ui/EditorHeader.h"
+#include "archive/core/EditorHeader.h"
 #include "archive/ui/OrganizePanel.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"

@@ -1,7 +1,7 @@
 #include "archive/ui/uRetrieveFromBackup.h"
 
 #include "frame/core/uFunctions.h"
-#include "frame/ui/LangText.h"
+#include "frame/qt/LangText.h"
 #include "platform/MessageSink.h"
 
 #include <QDir>

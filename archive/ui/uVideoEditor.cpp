@@ -3,7 +3,7 @@
 #include "archive/core/MovieExport.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
-#include "frame/ui/FileDialogs.h"
+#include "frame/qt/FileDialogs.h"
 #include "imageview/qt/WaitCursor.h"
 #include "imageview/qt/WorkProgress.h"
 #include "imageview/engine/PictureFile.h"

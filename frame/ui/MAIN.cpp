@@ -6,7 +6,7 @@
 #include "frame/core/uActionThread.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
-#include "frame/ui/MAIN_OpenWindowList.h"
+#include "frame/qt/OpenWindowList.h"
 #include "frame/ui/QtGuiDispatcher.h"
 #include "frame/ui/PrintReport.h"
 #include "imageview/qt/QtMessageSink.h"

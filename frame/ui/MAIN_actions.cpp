@@ -7,7 +7,7 @@
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "frame/ui/MAIN.h"
-#include "frame/ui/MAIN_OpenWindowList.h"
+#include "frame/qt/OpenWindowList.h"
 #include "imageview/qt/DrawnIcon.h"
 #include "frame/ui/MAIN_rules.h"
 #include "imageview/qt/GuardedApplication.h"

@@ -4,7 +4,7 @@
 #include "archive/ui/uDicomEditor.h"
 #include "frame/core/uFunctions.h"
 #include "frame/ui/MAIN.h"
-#include "frame/ui/MAIN_OpenWindowList.h"
+#include "frame/qt/OpenWindowList.h"
 #include "imageview/qt/WaitCursor.h"
 #include "imageview/ui/uDicomImage.h"
 #include "platform/MessageSink.h"

@@ -9,7 +9,7 @@
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uDicomObject.h"
 #include "frame/core/uFunctions.h"
-#include "frame/ui/FileDialogs.h"
+#include "frame/qt/FileDialogs.h"
 #include "frame/ui/MAIN.h"
 #include "imageview/qt/WaitCursor.h"
 #include "imageview/qt/WorkProgress.h"

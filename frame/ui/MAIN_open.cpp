@@ -5,7 +5,7 @@
 #include "frame/core/uFunctions.h"
 #include "frame/core/uMessages.h"
 #include "frame/ui/MAIN.h"
-#include "frame/ui/MAIN_OpenWindowList.h"
+#include "frame/qt/OpenWindowList.h"
 #include "imageview/ui/uDicomImage.h"
 #include "imageview/ui/uGraphicFilters.h"
 

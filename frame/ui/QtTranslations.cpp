@@ -1,6 +1,6 @@
 #include "frame/ui/QtTranslations.h"
 
-#include "frame/ui/LangText.h"
+#include "frame/qt/LangText.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

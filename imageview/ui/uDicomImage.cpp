@@ -6,7 +6,7 @@
 #include "imageview/qt/ToolMouse.h"
 #include "imageview/ui/CustomRuler.h"
 #include "imageview/ui/OperationProgressDialog.h"
-#include "imageview/ui/ImageWindowRules.h"
+#include "imageview/engine/ImageWindowRules.h"
 #include "imageview/ui/PanelStatusBar.h"
 #include "imageview/qt/PictureImage.h"
 #include "imageview/qt/QPainterCanvas.h"

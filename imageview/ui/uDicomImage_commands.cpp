@@ -3,7 +3,7 @@
 #include "frame/core/uMessages.h"
 #include "imageview/qt/CineTimer.h"
 #include "imageview/ui/CustomRuler.h"
-#include "imageview/ui/ImageWindowRules.h"
+#include "imageview/engine/ImageWindowRules.h"
 #include "imageview/ui/PanelStatusBar.h"
 #include "imageview/ui/uDicomImage.h"
 #include "platform/Numbers.h"

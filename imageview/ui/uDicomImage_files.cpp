@@ -2,8 +2,8 @@
 // and unloading.
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
-#include "imageview/ui/ImageWindowFiles.h"
-#include "imageview/ui/ImageWindowRules.h"
+#include "imageview/engine/ImageWindowFiles.h"
+#include "imageview/engine/ImageWindowRules.h"
 #include "imageview/ui/uDicomImage.h"
 
 #include <QClipboard>

@@ -5,7 +5,7 @@
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "frame/core/uMessages.h"
-#include "frame/ui/FileDialogs.h"
+#include "frame/qt/FileDialogs.h"
 #include "imageview/ui/ToolWindowActivity.h"
 #include "imageview/ui/uDicomImage.h"
 #include "platform/MessageSink.h"

@@ -1,6 +1,7 @@
 #include "tests/common/TestSupport.h"
 
 #include "platform/FileIo.h"
+#include "platform/Numbers.h"
 #include "platform/ProcessRunner.h"
 
 #include <gtest/gtest.h>
@@ -145,6 +146,23 @@ CommandResult run(const std::vector<std::string>& argv)
     std::optional<ExitStatus> status = child.wait();
     r.exitCode = status && status->exited ? status->code : -1;
     return r;
+}
+
+PnmSize pnmSize(const std::string& path)
+{
+    // Fields separated by blanks; '#' starts a comment up to the line's end.
+    std::istringstream in(readFile(path));
+    auto field = [&in] {
+        std::string word;
+        while (in >> word && word.starts_with('#'))
+            in.ignore(1 << 20, '\n');
+        return word;
+    };
+    const std::string magic = field();
+    PnmSize size;
+    if ((magic != "P5" && magic != "P6") || !TryParseInt32(field(), size.width) || !TryParseInt32(field(), size.height))
+        return {};
+    return size;
 }
 
 } // namespace kxtest

@@ -90,4 +90,11 @@ std::map<std::string, std::string> nameValues(const std::string& out);
 // waits for it; stdin is /dev/null.
 CommandResult run(const std::vector<std::string>& argv);
 
+// The size of a PNM file's picture ("P5"/"P6" header), or {-1, -1}.
+struct PnmSize {
+    int width = -1, height = -1;
+    bool operator==(const PnmSize&) const = default;
+};
+PnmSize pnmSize(const std::string& path);
+
 } // namespace kxtest

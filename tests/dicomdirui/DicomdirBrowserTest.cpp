@@ -3,7 +3,7 @@
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "frame/core/uMessages.h"
-#include "frame/ui/MAIN_OpenWindowList.h"
+#include "frame/qt/OpenWindowList.h"
 #include "imageview/ui/uPreview.h"
 #include "tests/dicomdir/DicomdirTestSupport.h"
 #include "tests/mainwindow/MainWindowTestSupport.h"

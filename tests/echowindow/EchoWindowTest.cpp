@@ -5,7 +5,7 @@
 #include "frame/core/LogFile.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
-#include "frame/ui/FileDialogs.h"
+#include "frame/qt/FileDialogs.h"
 #include "frame/ui/MAIN.h"
 #include "imageview/qt/ImageControl.h"
 #include "imageview/ui/uDicomImage.h"

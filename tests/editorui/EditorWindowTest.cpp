@@ -2,7 +2,7 @@
 #include "archive/ui/uDicomEditor.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
-#include "frame/ui/MAIN_OpenWindowList.h"
+#include "frame/qt/OpenWindowList.h"
 #include "tests/editorui/EditorUiTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // What the export window tests share: the main window over a scratch program folder with jpeg2swf of the build
 // on the search path, save dialogs answered by the test, and the image window's picture of a frame.
 #include "archive/ui/uVideoEditor.h"
-#include "frame/ui/FileDialogs.h"
+#include "frame/qt/FileDialogs.h"
 #include "imageview/ui/uDicomImage.h"
 #include "tests/export/ExportTestSupport.h"
 #include "tests/mainwindow/MainWindowTestSupport.h"

@@ -2,11 +2,8 @@
 
 #include "frame/core/uFunctions.h"
 #include "imageview/ui/PanelStatusBar.h"
-#include "platform/Numbers.h"
 
 #include <QApplication>
-
-#include <sstream>
 
 namespace kxtest {
 
@@ -51,23 +48,6 @@ QMdiSubWindow* MdiHost::frameOf(TDicomImage* image)
 QString statusText(TDicomImage* image, int panel)
 {
     return image->findChild<PanelStatusBar*>("StatusBar")->panelText(panel);
-}
-
-PnmSize pnmSize(const std::string& path)
-{
-    // Fields separated by blanks; '#' starts a comment up to the line's end.
-    std::istringstream in(readFile(path));
-    auto field = [&in] {
-        std::string word;
-        while (in >> word && word.starts_with('#'))
-            in.ignore(1 << 20, '\n');
-        return word;
-    };
-    const std::string magic = field();
-    PnmSize size;
-    if ((magic != "P5" && magic != "P6") || !TryParseInt32(field(), size.width) || !TryParseInt32(field(), size.height))
-        return {};
-    return size;
 }
 
 } // namespace kxtest

@@ -1,6 +1,6 @@
 #pragma once
 // What the image-window tests share: a program folder with its settings object, a main receiver that
-// records the window messages, an MDI area to put image windows in, and running the independent tools.
+// records the window messages and an MDI area to put image windows in.
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uMessages.h"
 #include "imageview/ui/uDicomImage.h"
@@ -47,12 +47,5 @@ struct MdiHost {
 
 // The text of a panel of an image window's status bar.
 QString statusText(TDicomImage* image, int panel);
-
-// The size of a PNM file's picture ("P5"/"P6" header), or {-1, -1}.
-struct PnmSize {
-    int width = -1, height = -1;
-    bool operator==(const PnmSize&) const = default;
-};
-PnmSize pnmSize(const std::string& path);
 
 } // namespace kxtest

@@ -6,7 +6,7 @@
 #include "frame/core/uConfigFile.h"
 #include "imageview/engine/uCalibration.h"
 #include "frame/core/uFunctions.h"
-#include "frame/ui/FileDialogs.h"
+#include "frame/qt/FileDialogs.h"
 #include "frame/ui/MAIN.h"
 #include "platform/AviWriter.h"
 #include "platform/IniFile.h"

@@ -1,4 +1,4 @@
-#include "frame/ui/MAIN_OpenWindowList.h"
+#include "frame/qt/OpenWindowList.h"
 #include "frame/ui/MAIN_rules.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "archive/ui/uOrganize.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
-#include "frame/ui/MAIN_OpenWindowList.h"
+#include "frame/qt/OpenWindowList.h"
 #include "imageview/ui/uPreview.h"
 #include "tests/common/GuiTestSupport.h"
 #include "tests/dicomdir/DicomdirTestSupport.h"

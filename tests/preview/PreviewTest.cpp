@@ -4,7 +4,7 @@
 #include "archive/core/uLocalDB.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
-#include "imageview/ui/PreviewRules.h"
+#include "archive/core/PreviewRules.h"
 #include "imageview/ui/uPreview.h"
 #include "tests/imagewindow/ImageWindowTestSupport.h"
 #include "tests/mainwindow/MainWindowTestSupport.h"

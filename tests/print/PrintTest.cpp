@@ -4,7 +4,7 @@
 #include "frame/core/PrintQueue.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
-#include "frame/ui/FileDialogs.h"
+#include "frame/qt/FileDialogs.h"
 #include "frame/ui/MAIN.h"
 #include "frame/ui/PrintReport.h"
 #include "imageview/ui/uDicomImage.h"

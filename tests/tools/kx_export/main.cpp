@@ -12,7 +12,7 @@
 #include "archive/ui/uVideoEditor.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
-#include "frame/ui/FileDialogs.h"
+#include "frame/qt/FileDialogs.h"
 #include "frame/ui/MAIN.h"
 #include "imageview/ui/uDicomImage.h"
 #include "platform/FileIo.h"

@@ -1,6 +1,6 @@
-#include "archive/ui/EditorHeader.h"
+#include "archive/core/EditorHeader.h"
 
-#include "archive/ui/uDicomEditor.h"
+#include "archive/core/DicomEditorModel.h"
 
 #include <stdexcept>
 
@@ -10,18 +10,18 @@ EditorHeader::~EditorHeader() = default;
 
 bool EditorHeader::LoadFile(const std::string& path)
 {
-    m_editor.reset();
+    m_model.reset();
     try {
-        m_editor = std::make_unique<TDicomEditor>(path, m_messages);
+        m_model = std::make_unique<DicomEditorModel>(path, m_messages);
     } catch (const std::runtime_error&) {
         return false; // the file cannot be opened
     }
-    return m_editor->LoadFile(false);
+    return m_model->LoadFile(false);
 }
 
 std::string EditorHeader::GetTagValue(const std::string& group, const std::string& element)
 {
-    return m_editor ? m_editor->GetTagValue(group, element) : std::string();
+    return m_model ? m_model->GetTagValue(group, element) : std::string();
 }
 
 std::string EditorHeader::XmlPath() const

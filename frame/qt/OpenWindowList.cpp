@@ -1,4 +1,4 @@
-#include "frame/ui/MAIN_OpenWindowList.h"
+#include "frame/qt/OpenWindowList.h"
 
 #include <QAction>
 #include <QMenu>

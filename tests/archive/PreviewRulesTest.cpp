@@ -1,5 +1,5 @@
 // The basket's rules without a window: the flow of the thumbnails, the folder's files and their order, sizes.
-#include "imageview/ui/PreviewRules.h"
+#include "archive/core/PreviewRules.h"
 #include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>

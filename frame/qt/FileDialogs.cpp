@@ -1,4 +1,4 @@
-#include "frame/ui/FileDialogs.h"
+#include "frame/qt/FileDialogs.h"
 
 #include <QFileDialog>
 #include <QFileInfo>

@@ -6,12 +6,12 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QWidget>
 
 #include <functional>
 
 class QAction;
 class QMenu;
-class QWidget;
 
 class OpenWindowList : public QObject {
     Q_OBJECT

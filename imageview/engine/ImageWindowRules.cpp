@@ -1,4 +1,4 @@
-#include "imageview/ui/ImageWindowRules.h"
+#include "imageview/engine/ImageWindowRules.h"
 
 #include "imagefiles/HeaderFields.h"
 #include "platform/Numbers.h"

@@ -1,7 +1,7 @@
-#include "imageview/ui/PreviewRules.h"
+#include "archive/core/PreviewRules.h"
 
 #include "frame/core/uFunctions.h"
-#include "imageview/ui/ImageWindowFiles.h"
+#include "imageview/engine/ImageWindowFiles.h"
 #include "platform/MessageSink.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 // The picture writers and the header listing, checked with independent tools.
-#include "imageview/ui/ImageWindowFiles.h"
-#include "tests/imagewindow/ImageWindowTestSupport.h"
+#include "imageview/engine/ImageWindowFiles.h"
+#include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
 

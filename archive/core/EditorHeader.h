@@ -1,13 +1,13 @@
 #pragma once
-// The header of one file as the batch tools read it: a hidden header editor without a menu, made for the file,
-// loaded in top-level mode and freed with this object.
+// The header of one file as the batch tools read it: the header editor's model without its window, made for
+// the file, loaded in top-level mode and freed with this object.
 #include "archive/core/BatchSteps.h"
 
 #include <memory>
 #include <string>
 
+class DicomEditorModel;
 class MessageSink;
-class TDicomEditor;
 
 class EditorHeader final : public HeaderSource {
 public:
@@ -17,12 +17,12 @@ public:
     EditorHeader(const EditorHeader&) = delete;
     EditorHeader& operator=(const EditorHeader&) = delete;
 
-    // A new hidden editor on the file; false when the file cannot be opened or gave no header.
+    // A new model of the file; false when the file cannot be opened or gave no header.
     bool LoadFile(const std::string& path) override;
     std::string GetTagValue(const std::string& group, const std::string& element) override;
     std::string XmlPath() const override;
 
 private:
     MessageSink& m_messages;
-    std::unique_ptr<TDicomEditor> m_editor;
+    std::unique_ptr<DicomEditorModel> m_model;
 };

@@ -1,9 +1,9 @@
-#include "imageview/ui/ImageWindowFiles.h"
+#include "imageview/engine/ImageWindowFiles.h"
 #include "platform/UiText.h"
 
 #include "imagefiles/OpenJpegCoding.h"
 #include "imagefiles/dicom.h"
-#include "imageview/ui/ImageWindowRules.h"
+#include "imageview/engine/ImageWindowRules.h"
 #include "platform/FileIo.h"
 #include "platform/JpegEncoder.h"
 
