@@ -1,8 +1,8 @@
 #pragma once
 // The application object of KX_Viewer and KX_Preview. Every event reaches the windows through notify(): an
 // exception that an event handler lets escape stops there, is reported with the name of the command behind the
-// event's receiver, and the program goes on. Slots are guarded at the slot itself (connectGuarded). Header only,
-// so that both programs use it without linking each other's libraries.
+// event's receiver, and the program goes on. Slots are guarded at the slot itself (connectGuarded), which
+// reports the same way.
 #include "imageview/qt/ConnectGuarded.h"
 #include "platform/MessageSink.h"
 
