@@ -9,6 +9,7 @@
 #include "frame/core/uMessages.h"
 #include "frame/ui/FileDialogs.h"
 #include "frame/ui/LangText.h"
+#include "imagefiles/DicomTags.h"
 #include "imageview/qt/WaitCursor.h"
 #include "imageview/ui/ToolWindowActivity.h"
 #include "imageview/ui/uPreview.h"
@@ -317,7 +318,8 @@ void TDatabase::RemoteSearch()
 {
     if (!chkLocalDBRetrieveRemote->isChecked())
         return;
-    const std::string name = GetFilterValue("0010", "0010"), id = GetFilterValue("0010", "0020");
+    auto filterValue = [this](DicomTag tag) { return GetFilterValue(GroupText(tag), ElementText(tag)); };
+    const std::string name = filterValue(tags::PatientName), id = filterValue(tags::PatientId);
     if (isBlank(QString::fromStdString(name)) && isBlank(QString::fromStdString(id)))
         return;
     SendMessageToMain(WM_SHOW_NET_DICOM);
