@@ -78,6 +78,7 @@ inline constexpr DicomTag PixelSpacing{0x0028, 0x0030};
 inline constexpr DicomTag BitsAllocated{0x0028, 0x0100};
 inline constexpr DicomTag BitsStored{0x0028, 0x0101};
 inline constexpr DicomTag HighBit{0x0028, 0x0102};
+inline constexpr DicomTag PixelRepresentation{0x0028, 0x0103};
 inline constexpr DicomTag SmallestImagePixelValue{0x0028, 0x0106};
 inline constexpr DicomTag LargestImagePixelValue{0x0028, 0x0107};
 inline constexpr DicomTag WindowCenter{0x0028, 0x1050};

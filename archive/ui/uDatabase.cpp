@@ -33,15 +33,20 @@ namespace {
 
 const QStringList kOperators = {"<", "<=", "=", "~", ">=", ">"};
 
+TFilterGrid::DefaultRow filterRow(DicomTag tag, const char* name, const char* op)
+{
+    return {QString::fromStdString(GroupText(tag)), QString::fromStdString(ElementText(tag)), name, op};
+}
+
 const std::vector<TFilterGrid::DefaultRow> kDefaultRows = {
-    {"0010", "0010", "PatientsName", "~"},
-    {"0010", "0020", "PatientID", "="},
-    {"0020", "0010", "StudyID", "="},
-    {"0008", "0060", "Modality", "="},
-    {"0008", "0050", "AccessionNumber", "="},
-    {"0010", "0030", "PatientsBirthDate", "="},
-    {"0008", "0020", "StudyDate", ">="},
-    {"0008", "0020", "StudyDate", "<="},
+    filterRow(tags::PatientName, "PatientsName", "~"),
+    filterRow(tags::PatientId, "PatientID", "="),
+    filterRow(tags::StudyId, "StudyID", "="),
+    filterRow(tags::Modality, "Modality", "="),
+    filterRow(tags::AccessionNumber, "AccessionNumber", "="),
+    filterRow(tags::PatientBirthDate, "PatientsBirthDate", "="),
+    filterRow(tags::StudyDate, "StudyDate", ">="),
+    filterRow(tags::StudyDate, "StudyDate", "<="),
 };
 
 bool isBlank(const QString& text)
