@@ -7,6 +7,7 @@
 #include "archive/ui/FilterGrid.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
+#include "imageview/qt/ConnectGuarded.h"
 #include "imageview/qt/DrawnIcon.h"
 #include "imageview/qt/WaitCursor.h"
 #include "imageview/ui/ToolWindowActivity.h"
@@ -138,8 +139,7 @@ void TNetDicomWindow::buildForm()
                 bar->addAction(row.action);
             else
                 addAction(row.action);
-            connect(row.action, &QAction::triggered, this,
-                    [this, handler = row.handler] { guarded([&] { (this->*handler)(); }); });
+            connectGuarded(m_messages, row.action, &QAction::triggered, this, row.action, row.handler);
         }
     };
 
@@ -227,10 +227,10 @@ void TNetDicomWindow::buildForm()
     TreePatientLevel->setObjectName("TreePatientLevel");
     TreePatientLevel->setHeaderHidden(true);
     TreePatientLevel->setColumnCount(1);
-    connect(TreePatientLevel, &QTreeWidget::currentItemChanged, this,
-            [this](QTreeWidgetItem* item) { guarded([&] { ShowNodeInfo(NodeOf(item)); }); });
-    connect(TreePatientLevel, &QTreeWidget::itemChanged, this,
-            [this](QTreeWidgetItem* item) { guarded([&] { TreeItemChanged(item); }); });
+    connectGuarded(m_messages, TreePatientLevel, &QTreeWidget::currentItemChanged, this, this,
+            [this](QTreeWidgetItem* item) { ShowNodeInfo(NodeOf(item)); });
+    connectGuarded(m_messages, TreePatientLevel, &QTreeWidget::itemChanged, this, this,
+            [this](QTreeWidgetItem* item) { TreeItemChanged(item); });
     split->addWidget(left);
     split->addWidget(TreePatientLevel);
     split->setStretchFactor(1, 1);
@@ -377,7 +377,7 @@ void TNetDicomWindow::ImportIntoArchive(const std::vector<std::string>& files)
         return;
     WaitCursor wait;
     for (const std::string& file : files)
-        guarded([&] { archive->ImportDicomFile(file, true); });
+        runGuarded(m_messages, {}, [&] { archive->ImportDicomFile(file, true); });
 }
 
 // ---- Filter grid ---------------------------------------------------------------------------------------------
@@ -392,7 +392,7 @@ void TNetDicomWindow::actToolBarQRReloadExecute()
     StdFilterGrid->SetColumns(titles, {kNetFilterColumnWidths.begin(), kNetFilterColumnWidths.end()});
     std::vector<TFilterGrid::DefaultRow> rows;
     for (const TNetFilterRow& r : NetFilterDefaultRows())
-        rows.push_back({QString::fromUtf8(r.group.data(), 4), QString::fromUtf8(r.element.data(), 4),
+        rows.push_back({QString::fromStdString(GroupText(r.tag)), QString::fromStdString(ElementText(r.tag)),
                         QString::fromUtf8(r.name.data(), static_cast<int>(r.name.size())),
                         QString::fromUtf8(r.op.data(), static_cast<int>(r.op.size()))});
     StdFilterGrid->SetDefaultRows(rows, true);
@@ -465,7 +465,7 @@ void TNetDicomWindow::closeEvent(QCloseEvent* event)
     QDockWidget::closeEvent(event);
     if (!event->isAccepted())
         return;
-    guarded([&] { CloseReceiver(); });
+    runGuarded(m_messages, {}, [&] { CloseReceiver(); });
     if (ConfFile)
         ConfFile->SetLoadNetDicomService(false);
 }

@@ -61,9 +61,9 @@ public:
     // gets when it opens).
     void ReplayFrameOperations(int frame);
     // The frame choice follows the image window's frame, and the list shows the new frame's records.
-    void SelectFrame(int oldFrame, int newFrame);
-    // Lists the new frame's records; when the frame changed, applies them again.
-    void ShowFrameOperations(int oldFrame, int newFrame);
+    void SelectFrame(int frame);
+    // Lists the frame's records (the image window applies them whenever it builds the frame).
+    void ShowFrameOperations(int frame);
     void DrawHistograms();
     void ClearChronoGrid();
     // The pages can be used only while an image window is open (OpenImageCount > 0, or the window is bound).
@@ -117,9 +117,6 @@ private:
     // A button of an operation: its name (text 7000 + code) as caption and hint; a click applies it, recorded.
     QToolButton* operationButton(const char* name, int code, QWidget* parent);
     QSlider* sliderRow(Slider which, const char* barName, int min, int max, int rest, class QGridLayout* grid, int row);
-    // Runs a handler; what it throws becomes an error message.
-    template <class F>
-    void guarded(F&& f);
 
     void insertTopRow(const std::shared_ptr<TFilterObject>& record);
     void spreadColumns();
