@@ -21,8 +21,8 @@ TEST(KxPreviewProgram, LinksNothingOfTheWorkstation)
                                "libkx_imagefiles.a", "libkx_platform.a"})
         EXPECT_NE(line.find(wanted), std::string::npos) << wanted;
     // (libxml2 comes with DCMTK's data library, which the readers' 12-bit JPEG decoder needs: it is not listed.)
-    for (const char* unwanted : {"libkx_ui.a", "libkx_framecore.a", "libkx_archivecore.a", "sqlite", "crypto",
-                                 "PrintSupport"})
+    for (const char* unwanted : {"libkx_frameqt.a", "libkx_imageviewui.a", "libkx_archiveui.a", "libkx_frameui.a",
+                                 "libkx_framecore.a", "libkx_archivecore.a", "sqlite", "crypto", "PrintSupport"})
         EXPECT_EQ(line.find(unwanted), std::string::npos) << unwanted;
 
     // The shared libraries the program asks for.
