@@ -14,3 +14,10 @@ std::string IconvCharsetName(std::string_view specificCharacterSet);
 // file without a set holds ASCII only: dcm2xml and dcmdump refuse a file whose texts go beyond it without
 // declaring a set.
 std::optional<std::string> EncodeDicomText(std::string_view utf8, std::string_view specificCharacterSet);
+
+// The bytes of a value as the file holds them, read in the set a (0008,0005) value names, as UTF-8: a single
+// set (the ISO 8859 sets, UTF-8, GB18030, GBK) or the code extensions of ISO 2022 (the Japanese sets of
+// ISO 2022 IR 13, 87 and 159, Korean IR 149, Chinese IR 58 and the ISO 8859 sets, switched by their escape
+// sequences). Bytes that the set does not define, and bytes beyond ASCII in a file without a set, are read as
+// ISO 8859-1, so every value reads as something.
+std::string DecodeDicomText(std::string_view bytes, std::string_view specificCharacterSet);

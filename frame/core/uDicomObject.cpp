@@ -5,7 +5,11 @@
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 
+#include "platform/FileIo.h"
+
+#include <algorithm>
 #include <filesystem>
+#include <span>
 #include <unistd.h>
 
 namespace {
@@ -38,15 +42,52 @@ std::string defaultXmlFileName(const std::string& fileName)
     return ConfFile->ToAbsolutePath(ConfFile->GetTemporaryFolder()) + FileNameNoExt(fileName) + ".xml";
 }
 
+// dcm2xml's message for a file whose texts go beyond ASCII while it declares no character set.
+constexpr std::string_view kNoCharacterSet = "SpecificCharacterSet (0008,0005) element absent";
+
+// Takes out of dcm2xml's XML the Specific Character Set element it added to the data set for `+Ca`: the first
+// one of the data set, which stands on a line of its own. False when the file cannot be read or written.
+bool dropAddedCharacterSet(const std::string& xmlPath)
+{
+    std::optional<std::string> xml = ReadWholeFile(xmlPath);
+    if (!xml)
+        return false;
+    const size_t dataSet = xml->find("<data-set");
+    const size_t added = dataSet == std::string::npos ? dataSet : xml->find("\n<element tag=\"0008,0005\"", dataSet);
+    if (added == std::string::npos)
+        return true;
+    const size_t end = xml->find('\n', added + 1);
+    xml->erase(added, end == std::string::npos ? std::string::npos : end - added);
+    std::string error;
+    return WriteFileAtomically(xmlPath, std::span(reinterpret_cast<const uint8_t*>(xml->data()), xml->size()), error);
+}
+
+// One run of the command; its messages (standard error) into the conversion's output.
+uint32_t runDcm2xml(XmlConversion& c, const ::CommandLine& command)
+{
+    ::unlink(c.xmlPath.c_str());
+    c.output.clear();
+    return RunConsoleApp(command.front(), {command.begin() + 1, command.end()}, &c.output,
+        [&c](pid_t, const std::string& line) { c.lastLine = line; }, "/dev/null");
+}
+
 } // namespace
 
 void RunXmlConversion(XmlConversion& c)
 {
-    ::unlink(c.xmlPath.c_str());
-    c.output.clear();
     try {
-        c.exitCode = RunConsoleApp(c.command.front(), {c.command.begin() + 1, c.command.end()}, &c.output,
-            [&c](pid_t, const std::string& line) { c.lastLine = line; });
+        c.exitCode = runDcm2xml(c, c.command);
+        const bool noSet = std::any_of(c.output.begin(), c.output.end(),
+            [](const std::string& line) { return line.find(kNoCharacterSet) != std::string::npos; });
+        if (c.exitCode == 0 || !noSet)
+            return;
+        c.assumingLatin1 = c.command;
+        c.assumingLatin1.insert(c.assumingLatin1.begin() + 1, {"+Ca", "latin-1"});
+        c.exitCode = runDcm2xml(c, c.assumingLatin1);
+        if (c.exitCode == 0 && !dropAddedCharacterSet(c.xmlPath)) {
+            ::unlink(c.xmlPath.c_str());
+            c.exitCode = 1;
+        }
     } catch (...) {
         c.error = std::current_exception();
     }
@@ -81,15 +122,15 @@ uint32_t TDicomObject::run(const ::CommandLine& command, const std::string& stdo
 
 uint32_t TDicomObject::ConvertToXml(const std::string& outputPath)
 {
-    std::string xml = programPath(outputPath.empty() ? m_xmlFileName : outputPath);
-    ::unlink(xml.c_str());
-    return run(prepare("dcm2xml", {programPath(m_fileName), xml}));
+    XmlConversion c = XmlConversionOf(m_fileName, outputPath.empty() ? m_xmlFileName : outputPath);
+    RunXmlConversion(c);
+    return AdoptXmlConversion(c);
 }
 
-XmlConversion TDicomObject::XmlConversionOf(const std::string& fileName)
+XmlConversion TDicomObject::XmlConversionOf(const std::string& fileName, const std::string& xmlPath)
 {
     XmlConversion c;
-    c.xmlPath = programPath(defaultXmlFileName(fileName));
+    c.xmlPath = programPath(xmlPath.empty() ? defaultXmlFileName(fileName) : xmlPath);
     c.command = {LocateConsoleApp("dcm2xml"), programPath(fileName), c.xmlPath};
     return c;
 }
@@ -99,6 +140,10 @@ uint32_t TDicomObject::AdoptXmlConversion(const XmlConversion& c)
     m_output->assign(c.output.begin(), c.output.end());
     m_commandLine = QuoteCommandLine(c.command);
     LogFile::instance().add(m_commandLine);
+    if (!c.assumingLatin1.empty()) {
+        m_commandLine = QuoteCommandLine(c.assumingLatin1);
+        LogFile::instance().add(m_commandLine);
+    }
     if (c.error)
         std::rethrow_exception(c.error);
     m_lastLine = c.lastLine;

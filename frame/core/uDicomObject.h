@@ -14,14 +14,20 @@
 #include <string>
 #include <vector>
 
-// One dcm2xml run split in three for a pool of conversions: TDicomObject::XmlConversionOf builds the command on
-// the GUI thread, RunXmlConversion runs it on any thread (it logs nothing and touches no log sink), and
-// TDicomObject::AdoptXmlConversion takes its outcome on the GUI thread as ConvertToXml would have left it.
+// One dcm2xml conversion split in three for a pool of conversions: TDicomObject::XmlConversionOf builds the
+// command on the GUI thread, RunXmlConversion runs it on any thread (it logs nothing and touches no log sink),
+// and TDicomObject::AdoptXmlConversion takes its outcome on the GUI thread as ConvertToXml would have left it.
+//
+// dcm2xml converts no character set: the XML holds each value's bytes as the file does (DicomXml reads them
+// back in the file's set). A file whose texts go beyond ASCII without declaring a set is refused by dcm2xml;
+// it runs again assuming ISO 8859-1 (`+Ca latin-1`), and the Specific Character Set element that dcm2xml then
+// adds to the XML is taken out again, so the XML lists only what the file holds.
 struct XmlConversion {
     ::CommandLine command; // the program's path, then the arguments
+    ::CommandLine assumingLatin1; // the second run, when there was one
     std::string xmlPath;
     uint32_t exitCode = 0;
-    LogLines output;
+    LogLines output; // dcm2xml's messages (its standard error)
     std::string lastLine;
     std::exception_ptr error; // what the run threw (dcm2xml not found or not startable)
 };
@@ -43,12 +49,13 @@ public:
     TDicomObject(const TDicomObject&) = delete;
     TDicomObject& operator=(const TDicomObject&) = delete;
 
-    // Writes the header as XML to `outputPath` (empty: XmlFileName()) and returns dcm2xml's exit code. The
-    // output file is deleted first, so a failed conversion never leaves an older file's XML behind.
+    // Writes the header as XML to `outputPath` (empty: XmlFileName()) and returns dcm2xml's exit code (see
+    // XmlConversion). The output file is deleted first, so a failed conversion never leaves an older file's
+    // XML behind.
     uint32_t ConvertToXml(const std::string& outputPath = {});
     // The conversion ConvertToXml would run for `fileName` into its default output. Throws EConsoleAppError when
     // dcm2xml is not found.
-    static XmlConversion XmlConversionOf(const std::string& fileName);
+    static XmlConversion XmlConversionOf(const std::string& fileName, const std::string& xmlPath = {});
     // Takes a conversion of this object's file run elsewhere: its command line goes to the log, its lines to
     // Output() and LastLine(); returns its exit code, or throws what its run threw.
     uint32_t AdoptXmlConversion(const XmlConversion& conversion);
