@@ -83,7 +83,7 @@ TDatabase::TDatabase(MessageSink& messages, Hooks hooks, QWidget* parent)
     SetCaptions();
     if (ConfFile)
         ConfFile->SetLoadDatabase(true);
-    WhenFocusReturns(this, [this] { guarded([&] { FormActivate(); }); });
+    m_picks = new DictionaryPicks(this, m_messages, [this](const DictionaryPick& pick) { insertPick(pick); });
 }
 
 TDatabase::~TDatabase() = default;
@@ -329,28 +329,21 @@ void TDatabase::RemoteSearch()
 
 void TDatabase::actToolBarInsRowExecute()
 {
-    TDicomDictionary* dictionary = TDicomDictionary::OpenForPicks(this, m_messages, m_hooks.makeDictionary);
-    if (!dictionary)
-        return;
-    connect(dictionary, &TDicomDictionary::closing, this, [this] { m_insertPending = false; }, Qt::UniqueConnection);
-    m_insertPending = true;
+    m_picks->Open(m_hooks.makeDictionary);
 }
 
-void TDatabase::FormActivate()
+bool TDatabase::InsertPending() const
 {
-    if (m_insertPending && TDicomDictionary::Current())
-        InsertFromDictionary();
+    return m_picks->Pending();
 }
 
 void TDatabase::InsertFromDictionary()
 {
-    TDicomDictionary* dictionary = TDicomDictionary::Current();
-    if (!dictionary)
-        return;
-    const bool closeAfter = dictionary->CloseAfterPick();
-    DictionaryPick pick = dictionary->TakePick();
-    if (pick.Empty())
-        return;
+    m_picks->Take();
+}
+
+void TDatabase::insertPick(const DictionaryPick& pick)
+{
     const QString key = QString::fromStdString(pick.group + pick.element).toUpper();
     int row = StdFilterGrid->rowCount();
     for (int r = 0; r < StdFilterGrid->rowCount(); ++r) {
@@ -367,8 +360,6 @@ void TDatabase::InsertFromDictionary()
     for (const auto& [column, text] : cells)
         StdFilterGrid->SetCell(row, column, QString::fromStdString(text));
     StdFilterGrid->setCurrentCell(row, TFilterGrid::ColValue);
-    if (closeAfter)
-        dictionary->close();
 }
 
 void TDatabase::actToolBarDelRowExecute()

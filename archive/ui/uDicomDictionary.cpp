@@ -98,6 +98,52 @@ void WhenFocusReturns(QWidget* window, std::function<void()> activated)
         });
 }
 
+// ---- The picks of an owner ----------------------------------------------------------------------------------
+
+DictionaryPicks::DictionaryPicks(QWidget* owner, MessageSink& messages,
+    std::function<void(const DictionaryPick&)> insert)
+    : QObject(owner), m_owner(owner), m_messages(messages), m_insert(std::move(insert))
+{
+    WhenFocusReturns(owner, [this] {
+        if (m_pending)
+            Take();
+    });
+}
+
+bool DictionaryPicks::Open(const std::function<TDicomDictionary*(QWidget*)>& make)
+{
+    TDicomDictionary* dictionary = TDicomDictionary::OpenForPicks(m_owner, m_messages, make);
+    if (!dictionary)
+        return false;
+    connect(dictionary, &TDicomDictionary::closing, this, &DictionaryPicks::dictionaryClosing, Qt::UniqueConnection);
+    connect(dictionary, &TDicomDictionary::picked, this, &DictionaryPicks::Take, Qt::UniqueConnection);
+    m_pending = true;
+    return true;
+}
+
+void DictionaryPicks::dictionaryClosing()
+{
+    m_pending = false;
+}
+
+void DictionaryPicks::Take()
+{
+    TDicomDictionary* dictionary = TDicomDictionary::Current();
+    if (!dictionary || dictionary->Owner() != m_owner)
+        return;
+    try {
+        const bool closeAfter = dictionary->CloseAfterPick();
+        const DictionaryPick pick = dictionary->TakePick();
+        if (pick.Empty())
+            return;
+        m_insert(pick);
+        if (closeAfter)
+            dictionary->close();
+    } catch (const std::exception& e) {
+        m_messages.error(e.what());
+    }
+}
+
 // ---- The window ---------------------------------------------------------------------------------------------
 
 template <class F> void TDicomDictionary::guarded(F&& work)
@@ -323,8 +369,10 @@ void TDicomDictionary::actToolBarCopyExecute()
 
 void TDicomDictionary::DcmDicGridDblClick()
 {
-    if (pickCurrent(true))
-        focusOwner();
+    if (!pickCurrent(true))
+        return;
+    emit picked();
+    focusOwner();
 }
 
 void TDicomDictionary::actToolBarOkExecute()
@@ -332,6 +380,7 @@ void TDicomDictionary::actToolBarOkExecute()
     if (!pickCurrent(true))
         return;
     m_closeAfterPick = true;
+    emit picked();
     focusOwner();
 }
 

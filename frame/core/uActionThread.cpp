@@ -1,7 +1,11 @@
 #include "frame/core/uActionThread.h"
 
+#include "platform/FileLock.h"
+
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -71,13 +75,14 @@ constexpr size_t kReadBlock = 4096;
 } // namespace
 
 TActionThread::TActionThread(std::vector<CommandLine> commands, TActionKind kind, const TLogWin& sink,
-    GuiDispatcher& gui, std::string doneText, std::string abortText)
+    GuiDispatcher& gui, std::string doneText, std::string abortText, std::string lockedFile)
     : m_commands(std::move(commands))
     , m_kind(kind)
     , m_sink(sink)
     , m_gui(gui)
     , m_doneText(std::move(doneText))
     , m_abortText(std::move(abortText))
+    , m_lockedFile(std::move(lockedFile))
 {
 }
 
@@ -111,10 +116,15 @@ void TActionThread::SyncAddLine(std::string line)
 
 void TActionThread::Execute()
 {
-    for (const auto& command : m_commands) {
-        if (m_stop)
-            break;
-        RunCommand(command);
+    {
+        std::optional<FileLock> locked;
+        if (!m_lockedFile.empty())
+            locked.emplace(m_lockedFile, FileLock::Mode::Exclusive, std::chrono::hours(24), &m_stop);
+        for (const auto& command : m_commands) {
+            if (m_stop)
+                break;
+            RunCommand(command);
+        }
     }
     OnGui([&] { m_sink.FlushToHotLog(); });
     OnGui([&] { SendMessageTo(m_sink.Wnd(), WM_JOB_FINISHED, 0, m_kind); });
@@ -206,7 +216,7 @@ void SetActionThreadDispatcher(GuiDispatcher* gui)
 }
 
 void StartActionThread(std::vector<CommandLine> commands, std::shared_ptr<TActionThread>& job, TActionKind kind,
-    std::string doneText, std::string abortText)
+    std::string doneText, std::string abortText, std::string lockedFile)
 {
     JobRegistry& jobs = registry();
     GuiDispatcher* gui = nullptr;
@@ -222,8 +232,8 @@ void StartActionThread(std::vector<CommandLine> commands, std::shared_ptr<TActio
     // Without a registered target the job still keeps its lines for the log file.
     if (!sink.Target())
         sink.SetTarget(std::make_shared<LogLines>(), sink.Wnd());
-    job = std::make_shared<TActionThread>(
-        std::move(commands), kind, sink, *gui, std::move(doneText), std::move(abortText));
+    job = std::make_shared<TActionThread>(std::move(commands), kind, sink, *gui, std::move(doneText),
+        std::move(abortText), std::move(lockedFile));
     if (closing)
         job->Stop();
     {

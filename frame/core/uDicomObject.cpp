@@ -6,8 +6,13 @@
 #include "frame/core/uFunctions.h"
 
 #include "platform/FileIo.h"
+#include "platform/FileLock.h"
+
+#include <dcmtk/config/osconfig.h> // DCM_DICT_DEFAULT_PATH: the dictionaries dcmtk's programs read by default
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <span>
 #include <unistd.h>
@@ -36,6 +41,29 @@ std::vector<std::string> changeArguments(const DicomChange& change, const std::s
         file};
 }
 
+// The data dictionary dcmodify reads for an insert with a VR of its own: the dictionaries it reads by default,
+// then a file that gives the tag that VR (a later entry of a tag replaces an earlier one). The file lies in
+// the temporary folder, named after tag and VR; it is written each time, whole.
+std::string dictionaryWithVr(const std::string& tag, const std::string& vr)
+{
+    std::string digits;
+    for (char c : tag)
+        if (std::isxdigit(static_cast<unsigned char>(c)))
+            digits += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (digits.size() != 8 || vr.size() != 2 || !std::isupper(static_cast<unsigned char>(vr[0])) ||
+        !std::isupper(static_cast<unsigned char>(vr[1])))
+        throw std::invalid_argument("Not a tag and VR for dcmodify: " + tag + " " + vr);
+    const std::string path = ConfFile->ToAbsolutePath(ConfFile->GetTemporaryFolder()) + "dcmodify-" + digits + "-" +
+                             vr + ".dic";
+    const std::string entry = "(" + digits.substr(0, 4) + "," + digits.substr(4) + ")\t" + vr + "\tKX" + digits +
+                              "\t1-n\tKX\n";
+    std::string error;
+    if (!WriteFileAtomically(path, std::span(reinterpret_cast<const uint8_t*>(entry.data()), entry.size()), error))
+        throw std::runtime_error(error);
+    const char* own = std::getenv("DCMDICTPATH");
+    return std::string(own && *own ? own : DCM_DICT_DEFAULT_PATH) + ":" + path;
+}
+
 // The temporary folder + the file's name without folder and extension + ".xml".
 std::string defaultXmlFileName(const std::string& fileName)
 {
@@ -62,9 +90,13 @@ bool dropAddedCharacterSet(const std::string& xmlPath)
     return WriteFileAtomically(xmlPath, std::span(reinterpret_cast<const uint8_t*>(xml->data()), xml->size()), error);
 }
 
-// One run of the command; its messages (standard error) into the conversion's output.
-uint32_t runDcm2xml(XmlConversion& c, const ::CommandLine& command)
+// One run of the command; its messages (standard error) into the conversion's output. The file is held with a
+// shared lock meanwhile, so dcm2xml never reads it while a change rewrites it; after a few seconds without the
+// lock (a change of this program's own that waits for this thread, which cannot end meanwhile) it reads all the
+// same.
+uint32_t runDcm2xml(XmlConversion& c, const ::CommandLine& command, const std::string& dicomFile)
 {
+    const FileLock reading(dicomFile, FileLock::Mode::Shared, std::chrono::seconds(5));
     ::unlink(c.xmlPath.c_str());
     c.output.clear();
     return RunConsoleApp(command.front(), {command.begin() + 1, command.end()}, &c.output,
@@ -76,14 +108,14 @@ uint32_t runDcm2xml(XmlConversion& c, const ::CommandLine& command)
 void RunXmlConversion(XmlConversion& c)
 {
     try {
-        c.exitCode = runDcm2xml(c, c.command);
+        c.exitCode = runDcm2xml(c, c.command, c.dicomPath);
         const bool noSet = std::any_of(c.output.begin(), c.output.end(),
             [](const std::string& line) { return line.find(kNoCharacterSet) != std::string::npos; });
         if (c.exitCode == 0 || !noSet)
             return;
         c.assumingLatin1 = c.command;
         c.assumingLatin1.insert(c.assumingLatin1.begin() + 1, {"+Ca", "latin-1"});
-        c.exitCode = runDcm2xml(c, c.assumingLatin1);
+        c.exitCode = runDcm2xml(c, c.assumingLatin1, c.dicomPath);
         if (c.exitCode == 0 && !dropAddedCharacterSet(c.xmlPath)) {
             ::unlink(c.xmlPath.c_str());
             c.exitCode = 1;
@@ -131,7 +163,8 @@ XmlConversion TDicomObject::XmlConversionOf(const std::string& fileName, const s
 {
     XmlConversion c;
     c.xmlPath = programPath(xmlPath.empty() ? defaultXmlFileName(fileName) : xmlPath);
-    c.command = {LocateConsoleApp("dcm2xml"), programPath(fileName), c.xmlPath};
+    c.dicomPath = programPath(fileName);
+    c.command = {LocateConsoleApp("dcm2xml"), c.dicomPath, c.xmlPath};
     return c;
 }
 
@@ -179,6 +212,8 @@ std::vector<::CommandLine> TDicomObject::ChangeCommands(const std::vector<DicomC
         ::CommandLine& command = commands.emplace_back(::CommandLine{program});
         for (std::string& argument : changeArguments(change, programPath(m_fileName)))
             command.push_back(std::move(argument));
+        if (change.kind == DicomChange::Kind::Insert && !change.vr.empty())
+            command.Environment = {"DCMDICTPATH=" + dictionaryWithVr(change.tag, change.vr)};
     }
     return commands;
 }
@@ -193,5 +228,9 @@ void TDicomObject::RunChanges(const std::vector<DicomChange>& changes)
         m_commandLine = QuoteCommandLine(command);
         LogFile::instance().add(m_commandLine);
     }
-    StartActionThread(std::move(commands), m_thread, akDcmodify, ConfFile->LangText(1605), ConfFile->LangText(1606));
+    // The job reports to this object's list and window, whichever object registered last. It holds the file
+    // locked while it runs, so the changes of one file never run at the same time.
+    TLogWin::Instance().SetTarget(m_output, m_wnd);
+    StartActionThread(std::move(commands), m_thread, akDcmodify, ConfFile->LangText(1605), ConfFile->LangText(1606),
+        programPath(m_fileName));
 }

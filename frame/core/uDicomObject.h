@@ -25,6 +25,7 @@
 struct XmlConversion {
     ::CommandLine command; // the program's path, then the arguments
     ::CommandLine assumingLatin1; // the second run, when there was one
+    std::string dicomPath;
     std::string xmlPath;
     uint32_t exitCode = 0;
     LogLines output; // dcm2xml's messages (its standard error)
@@ -33,12 +34,15 @@ struct XmlConversion {
 };
 void RunXmlConversion(XmlConversion& conversion);
 
-// One change of a file by dcmodify: `tag` as ModifyTag takes it; `value` for Modify and Insert only.
+// One change of a file by dcmodify: `tag` as ModifyTag takes it; `value` for Modify and Insert only. An insert
+// with a `vr` writes the element with that VR, where dcmodify's data dictionary gives the tag another (its
+// pseudo VRs "xs", "ox" ... become US, OB ...): dcmodify then reads a dictionary of its own that names it so.
 struct DicomChange {
     enum class Kind { Modify, Insert, Erase };
     Kind kind = Kind::Modify;
     std::string tag;
     std::string value;
+    std::string vr{};
     bool operator==(const DicomChange&) const = default;
 };
 
@@ -72,7 +76,9 @@ public:
     void EraseTag(const std::string& tag);
     // Starts one job that makes the changes one after the other, each by its own dcmodify run with the
     // arguments ModifyTag and EraseTag give. Returns at once; nothing for no change. The job's command lines
-    // are those of ChangeCommands. Throws EConsoleAppError when dcmodify is not found.
+    // are those of ChangeCommands; its output goes to Output() and its end to Wnd(). It holds the file locked
+    // (flock) while it runs: changes of one file, from this program or another that locks it so, run one after
+    // the other. Throws EConsoleAppError when dcmodify is not found.
     void RunChanges(const std::vector<DicomChange>& changes);
     // The dcmodify command line of each change.
     std::vector<::CommandLine> ChangeCommands(const std::vector<DicomChange>& changes) const;
