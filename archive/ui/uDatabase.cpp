@@ -288,16 +288,19 @@ void TDatabase::ShowResults(TLocalDB& archive)
     }
 }
 
+// The archive's file names are no file IDs: the DICOMDIR in the temporary folder takes the hits through links
+// beside it (TDicomdir::MakeDicomdirOver), and the temporary folder is the base of its references.
 void TDatabase::BuildDicomdir(TLocalDB& archive)
 {
-    const std::string path = ConfFile->ToAbsolutePath(ConfFile->GetTemporaryFolder()) + "DICOMDIR";
-    const std::string base = archive.GetImagesFolderPath();
+    const std::string base = ConfFile->ToAbsolutePath(ConfFile->GetTemporaryFolder());
+    const std::string path = base + "DICOMDIR";
+    std::vector<std::string> hits;
+    for (const std::string& name : archive.Results())
+        hits.push_back(archive.GetImagesFolderPath() + name);
     TDicomdir::MakeResult made;
     {
         WaitCursor wait;
-        std::error_code ec;
-        std::filesystem::remove(path, ec);
-        made = TDicomdir().MakeDicomdir(archive.Results(), base, {}, path);
+        made = TDicomdir().MakeDicomdirOver(hits, path);
     }
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {
