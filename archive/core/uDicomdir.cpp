@@ -254,22 +254,20 @@ TDicomdir::MakeResult TDicomdir::MakeDicomdirOver(const std::vector<std::string>
     std::set<std::string> taken;
     const std::vector<std::string> linkIds = AssignFileIds(proposed, taken);
     std::string error;
-    if (!LinkUnderFileIds(links, linkIds, linked, true, error)) {
+    std::error_code ec;
+    if (linked.empty() && !fs::exists(links, ec)) {
+        // Nothing to link, and no links of before to clear.
+    } else if (!LinkUnderFileIds(links, linkIds, linked, true, error)) {
+        // A file system without links (FAT): the files that need one stay out.
         LogFile::instance().add(error);
-        m_output = {error};
-        std::error_code ec;
-        fs::remove(dicomdir, ec);
-        result.LeftOut.insert(result.LeftOut.end(), given.begin(), given.end());
         result.LeftOut.insert(result.LeftOut.end(), linked.begin(), linked.end());
-        result.ExitCode = 1;
-        return result;
+        linked.clear();
     }
     for (size_t i = 0; i < linked.size(); ++i) {
         ids.push_back(std::string(kDicomdirLinkFolder) + "/" + linkIds[i]);
         given.push_back(linked[i]);
     }
     if (ids.empty()) { // dcmmkdir would take every file below the root
-        std::error_code ec;
         fs::remove(dicomdir, ec);
         m_dicomdirPath = dicomdir.string();
         result.ExitCode = 1;

@@ -63,7 +63,8 @@ public:
     // path there is made of file IDs goes in under that path; every other one through a link in the folder
     // kDicomdirLinkFolder beside the DICOMDIR (named after the file when its name upper-cased is an ID, else
     // IMnnnnnn), which points to it by a relative path. Files that are no DICOM files with meta information,
-    // and those dcmmkdir cannot add, are left out and named as given. No link to no file: DICOMDIR is deleted.
+    // files that need a link where none can be made (a file system without links), and those dcmmkdir cannot
+    // add are left out and named as given. Without any file to add, no DICOMDIR is left at the path.
     // Throws EConsoleAppError when dcmmkdir cannot be found or started.
     MakeResult MakeDicomdirOver(const std::vector<std::string>& paths, const std::string& dicomdirPath);
     // The files below `folder`, in name order, that such a DICOMDIR takes: DICOM files with meta information,

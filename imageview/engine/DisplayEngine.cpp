@@ -73,12 +73,17 @@ DisplayEngine::DisplayEngine(EngineHost& host, MessageSink& messages) : m_host(h
 
 DisplayEngine::~DisplayEngine() = default;
 
+MessageSink& DisplayEngine::messages()
+{
+    return QuietMessages ? m_silent : m_messages;
+}
+
 // --- Loading.
 
 bool DisplayEngine::LoadData(const std::string& fileName, bool ForceAnalyze, bool ForceEcat, bool HeaderAlreadyRead)
 {
     if (!fileExists(fileName)) {
-        m_messages.information("Unable to find the file: " + fileName);
+        messages().information("Unable to find the file: " + fileName);
         return false;
     }
     ReleaseDICOMmemory();
@@ -115,17 +120,17 @@ bool DisplayEngine::loadMedical(bool forceAnalyze, bool forceEcat, bool headerAl
         HeaderOK = true;
     } else {
         ReadImageHeader(FileName, forceAnalyze, forceEcat, Header, headerRead, HeaderOK, HeaderText, m_readerTables,
-                        m_messages);
+                        messages());
     }
     RescaleInit();
     if (Header.ElscintCompressed) {
-        m_messages.information("Unable to decode Elscint compressed images. You may want to convert these images with Voxora.");
+        messages().information("Unable to decode Elscint compressed images. You may want to convert these images with Voxora.");
         HeaderOK = false;
     }
     const int32_t frames = m_readerTables.Frames.FrameCount();
     if (frames > kMaxFrames) {
         HeaderOK = false;
-        m_messages.information("This ECAT file has too many slices (" + std::to_string(frames) + ").");
+        messages().information("This ECAT file has too many slices (" + std::to_string(frames) + ").");
     } else if (frames > 0) {
         Frames = std::exchange(m_readerTables.Frames, {});
         FrameCount = frames;
@@ -200,7 +205,7 @@ void DisplayEngine::refuse()
     if (DCMerrorRead)
         DCMerrorRead = false;
     else
-        m_messages.information("Error reading image.");
+        messages().information("Error reading image.");
     ReleaseDICOMmemory();
 }
 
@@ -378,7 +383,7 @@ bool DisplayEngine::showSlices(int slice, double width)
 {
     const Branch branch = branchOf();
     if (branch == Branch::None) {
-        m_messages.information("Unable to show images of " + std::to_string(Header.BitsAllocated) +
+        messages().information("Unable to show images of " + std::to_string(Header.BitsAllocated) +
                                (Header.FloatData ? "-bit floating-point samples." : " bits per sample."));
         return false;
     }
@@ -481,7 +486,7 @@ bool DisplayEngine::decodeSlice(int b, Branch branch)
     }
     if (!sizeCheck(*header, *file, frame))
         return false;
-    const DecodedFrame decoded = DecodeFrame(*header, *frames, frame, *file, m_scratch, m_messages, m_readerTables.Switches);
+    const DecodedFrame decoded = DecodeFrame(*header, *frames, frame, *file, m_scratch, messages(), m_readerTables.Switches);
     if (!decoded.ok)
         return false;
     const size_t n = static_cast<size_t>(Header.XDim) * static_cast<size_t>(Header.YDim);
@@ -524,7 +529,7 @@ bool DisplayEngine::sizeCheck(const DICOMdata& h, const RandomAccessFile& file, 
     const int64_t start = h.ImageStart + (slice - 1) * bytes;
     if (file.size() >= start + bytes)
         return true;
-    m_messages.information("This file does not have enough data for the image size:" + file.path() +
+    messages().information("This file does not have enough data for the image size:" + file.path() +
                            "\nImage start: " + std::to_string(start) + "\nImage size: " + std::to_string(bytes) +
                            "\nSlice: " + std::to_string(slice) + "\nFile size: " + std::to_string(file.size()));
     return false;

@@ -201,6 +201,8 @@ public:
     bool DCMsmoothOn = true;
     bool DCMoverlayOn = true;
     bool DCMerrorRead = false;      // set by a caller for a quiet try; a failed read clears it
+    bool QuietMessages = false;     // a batch's reads: no message at all while loading and showing (failures
+                                    // still clear DCMerrorRead, leave HeaderOK off or set SliceFailed)
     bool SliceFailed = false;       // the last slice DisplayImage tried could not be shown
     bool DCMCalculateHistogram = false;
     PictureHistograms Histograms;   // of every picture built while DCMCalculateHistogram is on
@@ -236,7 +238,10 @@ private:
     void showPicture(PictureSize control);
 
     EngineHost& m_host;
+    // The sink messages go to: m_messages, or none while QuietMessages is on.
+    MessageSink& messages();
     MessageSink& m_messages;
+    SilentMessageSink m_silent;
     ReaderTables m_readerTables;     // what the reader leaves, taken over right after each read
     RandomAccessFile m_file;         // the loaded file, open while it is loaded
     FramePixels m_scratch;           // a slice being decoded; swapped in when it succeeds

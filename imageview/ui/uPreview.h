@@ -71,6 +71,10 @@ public:
     // Set before loading for a quiet try: a file that cannot be shown then clears it instead of a message.
     bool DCMerrorRead() const { return m_engine.DCMerrorRead; }
     void setDCMerrorRead(bool on) { m_engine.DCMerrorRead = on; }
+    // A batch's reads: the engine tells nothing while loading and showing (DisplayEngine::QuietMessages).
+    void setQuietMessages(bool on) { m_engine.QuietMessages = on; }
+    // The slice asked for last was shown (DisplayEngine::SliceFailed is off).
+    bool SliceShown() const { return !m_engine.SliceFailed; }
     // YBR 4:2:2 data read as grey-compatible (set at creation).
     bool DCMYBRflag() const { return m_engine.Header.YBRflag; }
     void setDCMYBRflag(bool on) { m_engine.Header.YBRflag = on; }
