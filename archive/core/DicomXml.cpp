@@ -1,6 +1,6 @@
 #include "archive/core/DicomXml.h"
 
-#include "archive/core/DicomCharset.h"
+#include "imagefiles/DicomCharset.h"
 #include "archive/core/XmlFile.h"
 #include "imagefiles/HeaderFields.h"
 #include "platform/FileIo.h"

@@ -35,9 +35,10 @@ enum TActionKind : int {
 class TActionThread {
 public:
     // `sink` holds the target and window the job reports to: those registered when it was started. With a
-    // `lockedFile`, the job holds an exclusive lock on that file (flock) while its commands run.
+    // `lockedFile`, the job holds an exclusive lock on that file (flock) while its commands run (see
+    // StartActionThread).
     TActionThread(std::vector<CommandLine> commands, TActionKind kind, const TLogWin& sink, GuiDispatcher& gui,
-        std::string doneText, std::string abortText, std::string lockedFile = {});
+        std::string doneText, std::string abortText, std::string failedText = {}, std::string lockedFile = {});
     TActionThread(const TActionThread&) = delete;
     TActionThread& operator=(const TActionThread&) = delete;
 
@@ -51,7 +52,7 @@ public:
 
 private:
     friend void StartActionThread(std::vector<CommandLine>, std::shared_ptr<TActionThread>&, TActionKind,
-        std::string, std::string, std::string);
+        std::string, std::string, std::string, std::string);
     friend void ForgetJobWindow(MessageReceiver* wnd);
 
     void Execute();
@@ -65,7 +66,7 @@ private:
     const TActionKind m_kind;
     TLogWin m_sink; // touched on the GUI thread only
     GuiDispatcher& m_gui;
-    const std::string m_doneText, m_abortText;
+    const std::string m_doneText, m_abortText, m_failedText;
     const std::string m_lockedFile;
     std::atomic<bool> m_stop{false};
 
@@ -84,13 +85,14 @@ void SetActionThreadDispatcher(GuiDispatcher* gui);
 
 // On the GUI thread, after the caller registered its target and window with TLogWin::SetTarget: starts a job
 // running `commands` (each beginning with the program's full path) and stores it in `job` before it runs.
-// `doneText` and `abortText` (texts 1605 and 1606) end each command, as it ran to its end or was stopped.
+// `doneText` and `abortText` (texts 1605 and 1606) end each command, as it ran to its end or was stopped; with
+// `failedText`, a command that ended with an exit code other than 0 ends with that text and the code instead.
 // With a `lockedFile` (a file the commands change), the job waits for an exclusive lock on it (flock) before its
 // first command and holds it to the end, so that jobs on one file run one after the other, also those of other
 // programs that lock it so (a file that cannot be opened is not locked).
 // The job lives while it runs and while `job` holds it. Throws std::logic_error when no dispatcher is installed.
 void StartActionThread(std::vector<CommandLine> commands, std::shared_ptr<TActionThread>& job, TActionKind kind,
-    std::string doneText, std::string abortText, std::string lockedFile = {});
+    std::string doneText, std::string abortText, std::string failedText = {}, std::string lockedFile = {});
 
 // Stops `job` (nothing when it is none). The running program gets SIGINT, then SIGTERM, then SIGKILL, sent to
 // its whole process group; the job then adds `abortText`, copies its list to the log file and reports its end.

@@ -232,5 +232,5 @@ void TDicomObject::RunChanges(const std::vector<DicomChange>& changes)
     // locked while it runs, so the changes of one file never run at the same time.
     TLogWin::Instance().SetTarget(m_output, m_wnd);
     StartActionThread(std::move(commands), m_thread, akDcmodify, ConfFile->LangText(1605), ConfFile->LangText(1606),
-        programPath(m_fileName));
+        {}, programPath(m_fileName));
 }

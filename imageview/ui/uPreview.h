@@ -71,8 +71,8 @@ public:
     // Set before loading for a quiet try: a file that cannot be shown then clears it instead of a message.
     bool DCMerrorRead() const { return m_engine.DCMerrorRead; }
     void setDCMerrorRead(bool on) { m_engine.DCMerrorRead = on; }
-    // A batch's reads: the engine tells nothing while loading and showing (DisplayEngine::QuietMessages).
-    void setQuietMessages(bool on) { m_engine.QuietMessages = on; }
+    // A batch's reads: a quiet load tells nothing at all, the readers' and decoders' messages included.
+    void setQuietMessages(bool on) { m_silentQuietTries = on; }
     // The slice asked for last was shown (DisplayEngine::SliceFailed is off).
     bool SliceShown() const { return !m_engine.SliceFailed; }
     // YBR 4:2:2 data read as grey-compatible (set at creation).
@@ -148,6 +148,7 @@ private:
     PictureSize clientSize() const override;
     void pictureChanged(const Picture& picture, PictureSize control) override;
     bool checksUnfragmentedJpeg2000() const override { return true; }
+    bool quietTriesAreSilent() const override { return m_silentQuietTries; }
 
     struct HiddenEngine {};
     TPreview(MessageSink& messages, HiddenEngine);
@@ -172,6 +173,7 @@ private:
     void OnDblClickImageInPreview(PreviewThumbnail* thumbnail);
 
     MessageSink& m_messages;
+    bool m_silentQuietTries = false;
     TLocalDB* m_archive;
     DisplayEngine m_engine;
     bool m_pictureMade = false; // the engine made a picture since the last load began

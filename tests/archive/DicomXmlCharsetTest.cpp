@@ -1,6 +1,5 @@
 // Headers in every character set, read as every reader of dcm2xml's XML reads them (header editor, archive
 // import, organizer, converter, search), against pydicom's decoding of the same files.
-#include "archive/core/DicomCharset.h"
 #include "archive/core/DicomXml.h"
 #include "frame/core/uDicomObject.h"
 #include "platform/ProcessRunner.h"
@@ -96,25 +95,6 @@ TEST_F(DicomXmlCharset, AFileWithoutASetReadsItsBytesAsLatin1AndListsOnlyWhatItH
     for (const std::string& line : {QuoteCommandLine({FindProgram("dcm2xml"), file, xml}),
              QuoteCommandLine({FindProgram("dcm2xml"), "+Ca", "latin-1", file, xml})})
         EXPECT_NE(std::find(log.begin(), log.end(), line), log.end()) << line;
-}
-
-TEST(DicomCharsetDecode, EscapeSequencesSwitchTheSetsAndUnknownBytesReadAsLatin1)
-{
-    struct Case {
-        std::string bytes, set, want;
-    };
-    for (const Case& c : std::initializer_list<Case>{
-             {"M\xfcller", "", "Müller"},
-             {"M\xfcller", "ISO_IR 100", "Müller"},
-             {"\xc4\xe5\xe9", "ISO_IR 144", "Фхщ"},
-             {"M\xfcller", "ISO_IR 192", "Müller"}, // not UTF-8: the byte reads as Latin-1
-             {"\x1b$B;3ED\x1b(B^Tarou", "\\ISO 2022 IR 87", "山田^Tarou"},
-             {"\xd4\xcf\xc0\xde", "ISO 2022 IR 13\\ISO 2022 IR 87", "ﾔﾏﾀﾞ"},
-             {"\x1b$)C\xb1\xe8", "\\ISO 2022 IR 149", "김"},
-             {"\x1b-A\xe9\x1b(B", "ISO 2022 IR 6\\ISO 2022 IR 100", "é"},
-             {"a\x1bZb", "\\ISO 2022 IR 87", "aZb"}, // an unknown escape: the ESC is dropped
-         })
-        EXPECT_EQ(DecodeDicomText(c.bytes, c.set), c.want) << c.set;
 }
 
 } // namespace

@@ -120,8 +120,11 @@ TEST_F(LocalDbTest, AnImportWritesOneImageRowAndOneAttributeRowPerXmlElement)
 
 TEST_F(LocalDbTest, AttributesKeepTheXmlEntriesInDocumentOrderAsUtf8)
 {
-    // A header wrongly declared UTF-8 imports too: the bytes that are no UTF-8 read as Latin-1.
-    for (const char* file : {"latin1.dcm", "utf8-declared.dcm"}) {
+    // A header wrongly declared UTF-8 imports too: each byte that is no UTF-8 reads as "?".
+    struct Case {
+        const char *file, *name;
+    };
+    for (const auto& [file, name] : {Case{"latin1.dcm", "Müller^Jörg"}, Case{"utf8-declared.dcm", "M?ller^J?rg"}}) {
         int32_t id = import(archiveFixture(file));
         auto rows = attributesOf(id);
         auto at = [&](const std::string& group, const std::string& element) {
@@ -134,7 +137,7 @@ TEST_F(LocalDbTest, AttributesKeepTheXmlEntriesInDocumentOrderAsUtf8)
         EXPECT_EQ(rows.front().group, "0002");
         EXPECT_LT(at("0008", "0060"), at("0008", "1150"));
         EXPECT_LT(at("0008", "1155"), at("0010", "0010"));
-        EXPECT_EQ(rows[at("0010", "0010")], (Attribute{"0010", "0010", "PN", "1", "12", "PatientName", "Müller^Jörg"}))
+        EXPECT_EQ(rows[at("0010", "0010")], (Attribute{"0010", "0010", "PN", "1", "12", "PatientName", name}))
             << file;
         EXPECT_EQ(rows[at("0008", "1155")].value, kCtUid);
     }

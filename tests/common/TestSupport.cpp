@@ -11,6 +11,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <sys/resource.h>
+
 namespace fs = std::filesystem;
 
 namespace kxtest {
@@ -32,6 +34,13 @@ std::string fixture(const std::string& relative)
     std::string p = fixturesDir() + "/" + relative;
     EXPECT_TRUE(fs::exists(p)) << "missing test file " << p << " (run tests/fixtures/make-fixtures.sh)";
     return p;
+}
+
+long PeakMemoryKb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
 }
 
 TempDir::TempDir()

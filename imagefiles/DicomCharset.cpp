@@ -1,12 +1,13 @@
-#include "archive/core/DicomCharset.h"
+#include "imagefiles/DicomCharset.h"
 
 #include "imagefiles/HeaderFields.h"
+#include "platform/TextEncoding.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <iconv.h>
+#include <optional>
 #include <utility>
-#include <vector>
 
 namespace {
 
@@ -39,81 +40,75 @@ std::optional<std::string> convert(std::string_view utf8, const std::string& to)
     return out;
 }
 
-// A byte read as ISO 8859-1, appended in UTF-8.
-void appendLatin1(std::string& out, unsigned char byte)
+// Decodes through iconv from `from`: what it cannot decode gives kUndecodable for its first byte, and decoding
+// goes on from the next one.
+std::u32string decodeThrough(std::string_view bytes, const std::string& from)
 {
-    if (byte < 0x80) {
-        out += static_cast<char>(byte);
-    } else {
-        out += static_cast<char>(0xC0 | (byte >> 6));
-        out += static_cast<char>(0x80 | (byte & 0x3F));
-    }
-}
-
-// `bytes` of the iconv set `from`, appended as UTF-8. A byte the set does not define (or a sequence cut short)
-// is read as ISO 8859-1 and the conversion goes on after it.
-void appendDecoded(std::string& out, std::string_view bytes, const char* from)
-{
-    if (bytes.empty())
-        return;
-    iconv_t cd = iconv_open("UTF-8", from);
+    std::u32string chars;
+    iconv_t cd = iconv_open("UTF-32LE", from.c_str());
     if (cd == reinterpret_cast<iconv_t>(-1)) {
-        for (char byte : bytes)
-            appendLatin1(out, static_cast<unsigned char>(byte));
-        return;
+        for (char b : bytes)
+            chars += static_cast<unsigned char>(b) < 0x80 ? static_cast<char32_t>(b) : kUndecodable;
+        return chars;
     }
     char* in = const_cast<char*>(bytes.data());
     size_t inLeft = bytes.size();
-    std::vector<char> buffer(bytes.size() * 4 + 16);
+    std::string out(4 * bytes.size() + 16, '\0');
     while (inLeft > 0) {
-        char* outPtr = buffer.data();
-        size_t outLeft = buffer.size();
+        char* outPtr = out.data();
+        size_t outLeft = out.size();
         const size_t done = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
-        const int error = errno;
-        out.append(buffer.data(), buffer.size() - outLeft);
-        if (done != static_cast<size_t>(-1) || error == E2BIG)
-            continue;
-        appendLatin1(out, static_cast<unsigned char>(*in));
-        ++in;
-        --inLeft;
-        iconv(cd, nullptr, nullptr, nullptr, nullptr); // back to the initial state
+        const auto* u = reinterpret_cast<const unsigned char*>(out.data());
+        for (size_t i = 0; i + 4 <= out.size() - outLeft; i += 4)
+            chars += static_cast<char32_t>(u[i] | u[i + 1] << 8 | u[i + 2] << 16 | char32_t(u[i + 3]) << 24);
+        if (done == static_cast<size_t>(-1) && errno != E2BIG) { // EILSEQ, or EINVAL at the end
+            chars += kUndecodable;
+            ++in;
+            --inLeft;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        }
     }
     iconv_close(cd);
+    return chars;
 }
 
-// The terms of a (0008,0005) value, blanks trimmed; the first may be empty (the default repertoire).
-std::vector<std::string> charsetTerms(std::string_view value)
+// JIS X 0201 (ISO_IR 13): its Roman half below 0x80, its katakana from 0xA1 to 0xDF.
+std::u32string decodeJisX0201(std::string_view bytes)
 {
-    std::vector<std::string> terms;
-    size_t start = 0;
-    while (true) {
-        const size_t end = value.find('\\', start);
-        terms.emplace_back(TrimBlanks(value.substr(start, end == std::string_view::npos ? end : end - start)));
-        if (end == std::string_view::npos)
-            return terms;
-        start = end + 1;
+    std::u32string chars;
+    for (char ch : bytes) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b == 0x5C)
+            chars += U'\u00A5';
+        else if (b == 0x7E)
+            chars += U'\u203E';
+        else if (b < 0x80)
+            chars += b;
+        else if (b >= 0xA1 && b <= 0xDF)
+            chars += static_cast<char32_t>(0xFF61 + (b - 0xA1));
+        else
+            chars += kUndecodable;
     }
+    return chars;
 }
 
 // The ISO 2022 code extensions as DICOM uses them: G0 (bytes below 0x80) and G1 (bytes from 0x80) each hold a
-// set designated by an escape sequence; a run of bytes of one set is converted by iconv through the EUC form
-// of its set (JIS X 0208 and 0212 become EUC-JP, JIS X 0201 katakana too).
+// set that an escape sequence designates; the set of the first value is in force where none has. A run of bytes
+// of one set goes through iconv in the EUC form of its set (JIS X 0208 and 0212 become EUC-JP, and so do the
+// katakana of JIS X 0201). Bytes from 0x80 with no set in G1, and an unknown escape sequence's ESC, cannot be
+// decoded.
 class Iso2022Decoder {
 public:
-    enum class G0 { Ascii, Jis0208, Jis0212 };
-
-    explicit Iso2022Decoder(const std::string& firstTerm)
+    explicit Iso2022Decoder(std::string_view firstTerm)
     {
-        // The set of the first value is in force where no escape sequence has switched.
-        const std::string number = termNumber(firstTerm);
-        if (number == "13") {
+        const std::string number = termNumber(TrimBlanks(firstTerm));
+        if (number == "13")
             m_g1 = "JIS_X0201";
-        } else if (!number.empty()) {
+        else if (!number.empty())
             m_g1 = g1Of(number);
-        }
     }
 
-    std::string decode(std::string_view bytes)
+    std::u32string decode(std::string_view bytes)
     {
         for (size_t i = 0; i < bytes.size();) {
             const unsigned char b = static_cast<unsigned char>(bytes[i]);
@@ -127,7 +122,7 @@ public:
                 run("", static_cast<char>(b));
             } else if (m_g0 == G0::Jis0208) {
                 run("EUC-JP", static_cast<char>(b | 0x80));
-            } else { // JIS X 0212: EUC-JP's third code set, a leading 0x8F before each pair
+            } else { // JIS X 0212: EUC-JP's third code set, 0x8F before each pair
                 if (m_pairStart)
                     run("EUC-JP", '\x8F');
                 run("EUC-JP", static_cast<char>(b | 0x80));
@@ -136,16 +131,18 @@ public:
             ++i;
         }
         flush();
-        return std::move(m_out);
+        return std::move(m_chars);
     }
 
 private:
+    enum class G0 { Ascii, Jis0208, Jis0212 };
+
     // "ISO 2022 IR 87" -> "87"; "ISO_IR 100" -> "100".
-    static std::string termNumber(const std::string& term)
+    static std::string termNumber(std::string_view term)
     {
         for (std::string_view prefix : {std::string_view("ISO 2022 IR "), std::string_view("ISO_IR ")})
-            if (term.size() > prefix.size() && std::string_view(term).substr(0, prefix.size()) == prefix)
-                return term.substr(prefix.size());
+            if (term.size() > prefix.size() && term.substr(0, prefix.size()) == prefix)
+                return std::string(term.substr(prefix.size()));
         return {};
     }
 
@@ -162,8 +159,7 @@ private:
         return {};
     }
 
-    // Reads the escape sequence at the start of `text`; returns its length (1 for an unknown one, whose ESC
-    // is dropped).
+    // Reads the escape sequence at the start of `text`; returns its length (1 for an unknown one).
     size_t escape(std::string_view text)
     {
         struct Designation {
@@ -192,16 +188,21 @@ private:
             m_pairStart = true;
             return 1 + d.sequence.size();
         }
+        flush();
+        m_chars += kUndecodable;
         return 1;
     }
 
     void g1Byte(unsigned char b)
     {
-        if (m_g1 == "JIS_X0201") { // half-width katakana: EUC-JP's second code set
+        if (m_g1.empty()) {
+            flush();
+            m_chars += kUndecodable;
+        } else if (m_g1 == "JIS_X0201") { // half-width katakana: EUC-JP's second code set
             run("EUC-JP", '\x8E');
             run("EUC-JP", static_cast<char>(b));
         } else {
-            run(m_g1.empty() ? "ISO-8859-1" : m_g1, static_cast<char>(b));
+            run(m_g1, static_cast<char>(b));
         }
     }
 
@@ -214,13 +215,13 @@ private:
         m_run += byte;
     }
 
-    // The run so far, converted, onto the text.
     void flush()
     {
         if (m_runSet.empty())
-            m_out += m_run;
+            for (char c : m_run)
+                m_chars += static_cast<char32_t>(static_cast<unsigned char>(c));
         else
-            appendDecoded(m_out, m_run, m_runSet.c_str());
+            m_chars += decodeThrough(m_run, m_runSet);
         m_run.clear();
     }
 
@@ -229,28 +230,10 @@ private:
     bool m_pairStart = true;
     std::string m_runSet; // the set of m_run; empty: ASCII
     std::string m_run;
-    std::string m_out; // the text decoded so far
+    std::u32string m_chars;
 };
 
 } // namespace
-
-std::string DecodeDicomText(std::string_view bytes, std::string_view specificCharacterSet)
-{
-    const std::vector<std::string> terms = charsetTerms(specificCharacterSet);
-    // ISO_IR 13 alone is JIS X 0201 both ways: Roman in G0, katakana in G1.
-    const bool extensions = terms.size() > 1 || terms.front().starts_with("ISO 2022") || terms.front() == "ISO_IR 13";
-    if (extensions)
-        return Iso2022Decoder(terms.front()).decode(bytes);
-    const std::string name = IconvCharsetName(terms.front());
-    std::string out;
-    if (name.empty()) {
-        for (char byte : bytes)
-            appendLatin1(out, static_cast<unsigned char>(byte));
-        return out;
-    }
-    appendDecoded(out, bytes, name.c_str());
-    return out;
-}
 
 std::string IconvCharsetName(std::string_view specificCharacterSet)
 {
@@ -274,4 +257,29 @@ std::optional<std::string> EncodeDicomText(std::string_view utf8, std::string_vi
         return isAscii(utf8) ? std::optional<std::string>(std::string(utf8)) : std::nullopt;
     // UTF-8 to UTF-8 still goes through iconv, which refuses a text that is no proper UTF-8.
     return convert(utf8, name);
+}
+
+std::u32string DecodeDicomCharacters(std::string_view bytes, std::string_view specificCharacterSet)
+{
+    const std::string_view all = TrimBlanks(specificCharacterSet);
+    if (all.empty())
+        return decodeThrough(bytes, "ISO-8859-1");
+    // Several values: the code extensions, switched by escape sequences.
+    if (all.find('\\') != std::string_view::npos)
+        return Iso2022Decoder(all.substr(0, all.find('\\'))).decode(bytes);
+    std::string first(all);
+    if (first.starts_with("ISO 2022 IR "))
+        first = "ISO_IR " + first.substr(12);
+    if (first == "ISO_IR 13")
+        return decodeJisX0201(bytes);
+    const std::string name = IconvCharsetName(first);
+    return decodeThrough(bytes, name.empty() ? "ASCII" : name);
+}
+
+std::string DecodeDicomText(std::string_view bytes, std::string_view specificCharacterSet)
+{
+    std::string text;
+    for (char32_t c : DecodeDicomCharacters(bytes, specificCharacterSet))
+        AppendUtf8(text, c == kUndecodable ? U'?' : c);
+    return text;
 }
