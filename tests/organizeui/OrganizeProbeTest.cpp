@@ -98,6 +98,25 @@ TEST(KxBatchOrganize, HeadersOfEveryCharacterSetAreOrganized)
     EXPECT_EQ(kxtest::pydicomFileSet(dst + "/DICOMDIR").paths.size(), 2u);
 }
 
+TEST(KxBatchOrganize, ADicomdirThatLeavesACopyOutIsToldAsMadeWithTheCount)
+{
+    // A copy of a SOP class no DICOMDIR profile takes: the DICOMDIR is made without it, and says so truly.
+    kxtest::ScratchProgramFolder pf;
+    TempDir top;
+    const std::string src = top.file("src"), dst = top.file("dst");
+    fs::create_directories(src);
+    fs::copy_file(fixture("dicomdir/src/ct.dcm"), src + "/CT.dcm");
+    fs::copy_file(fixture("dicomdir/src/oddclass.dcm"), src + "/ODD.dcm");
+    const auto r = kxbatch(pf, {"organize", src, dst});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_NE(r.out.find("MESSAGE: " + langText(131) + " " + langText(9150).replace(langText(9150).find("%1"), 2, "1")),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find(langText(118)), std::string::npos) << r.out;
+    EXPECT_TRUE(r.out.ends_with("DICOMDIR " + dst + "/DICOMDIR\n")) << r.out;
+    EXPECT_EQ(kxtest::pydicomFileSet(dst + "/DICOMDIR").paths.size(), 1u);
+}
+
 TEST(KxBatchOrganize, KeepSkipsAnExistingCopyAndOverwriteReplacesIt)
 {
     kxtest::ScratchProgramFolder pf;
