@@ -3,6 +3,7 @@
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "frame/ui/MAIN.h"
+#include "frame/ui/QtTranslations.h"
 #include "imageview/qt/GuardedApplication.h"
 #include "imageview/qt/QtMessageSink.h"
 #include "platform/ProgramFolder.h"
@@ -58,6 +59,7 @@ int main(int argc, char** argv)
     GuardedApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C"); // numbers are read and written with '.'
     QApplication::setApplicationName("KX_Viewer");
+    InstallQtTranslations(app); // Qt's dialogs and buttons in the program's language
     QtMessageSink messages;
     conf.SetMessageSink(&messages);
     app.setMessageSink(&messages); // what a command lets escape becomes a message; the program goes on

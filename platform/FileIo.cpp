@@ -1,4 +1,5 @@
 #include "platform/FileIo.h"
+#include "platform/UiText.h"
 
 #include <atomic>
 #include <cerrno>
@@ -38,7 +39,7 @@ bool WriteAll(int fd, std::string_view bytes)
 
 static bool failedToCreate(std::string& error, const std::string& path, int code)
 {
-    error = "Cannot create file \"" + path + "\". " + std::system_category().message(code);
+    error = UiText(9592, "Cannot create file \"%1\". %2", {path, std::system_category().message(code)});
     return false;
 }
 
@@ -97,7 +98,7 @@ bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes
 bool CopyFileAtomically(const std::string& from, const std::string& to, std::string& error)
 {
     auto failed = [&](int code) {
-        error = "Cannot copy \"" + from + "\" to \"" + to + "\". " + std::system_category().message(code);
+        error = UiText(9593, "Cannot copy \"%1\" to \"%2\". %3", {from, to, std::system_category().message(code)});
         return false;
     };
     const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);

@@ -1,4 +1,5 @@
 #include "archive/core/DicomEditorModel.h"
+#include "platform/UiText.h"
 
 #include "imagefiles/DicomCharset.h"
 #include "frame/core/ConversionError.h"
@@ -80,10 +81,10 @@ int64_t openedFileSize(const std::string& path)
     std::ifstream in(path, std::ios::binary);
     std::error_code ec;
     if (!in || !std::filesystem::is_regular_file(path, ec))
-        throw std::runtime_error("Cannot open file " + path);
+        throw std::runtime_error(UiText(9602, "Cannot open file %1", {path}));
     auto size = std::filesystem::file_size(path, ec);
     if (ec)
-        throw std::runtime_error("Cannot open file " + path + ": " + ec.message());
+        throw std::runtime_error(UiText(9602, "Cannot open file %1", {path}) + ": " + ec.message());
     return static_cast<int64_t>(size);
 }
 
@@ -133,9 +134,6 @@ std::string DcmodifyReason(const std::vector<std::string>& lines, const std::str
             text.remove_prefix(prefix.size());
         reason += (reason.empty() ? "" : "; ") + std::string(text);
     }
-    if (reason.empty())
-        for (auto it = lines.rbegin(); it != lines.rend() && reason.empty(); ++it)
-            reason = std::string(TrimBlanks(*it));
     return reason;
 }
 
@@ -415,14 +413,15 @@ std::string DicomEditorModel::jobEnded()
     m_lastRun.exitCodes.resize(m_lastRun.commandLines.size(), -1);
     m_lastRun.failures.assign(m_lastRun.commandLines.size(), {});
 
-    // The job's lines: each command line, its program's output, then the end text.
+    // The job's lines: each command line, then its program's output and the job's end text for it.
     const LogLines lines = *m_dicom.Output();
-    const std::string done = ConfFile->LangText(1605), stopped = ConfFile->LangText(1606);
     auto at = lines.begin();
     std::string told;
     for (size_t i = 0; i < m_lastRun.commandLines.size(); ++i) {
         auto start = std::find(at, lines.end(), m_lastRun.commandLines[i]);
-        auto end = std::find_if(start, lines.end(), [&](const std::string& l) { return l == done || l == stopped; });
+        auto end = start == lines.end() || i + 1 == m_lastRun.commandLines.size()
+                       ? lines.end()
+                       : std::find(start + 1, lines.end(), m_lastRun.commandLines[i + 1]);
         at = end;
         if (m_lastRun.exitCodes[i] == 0)
             continue;

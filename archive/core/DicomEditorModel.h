@@ -60,8 +60,7 @@ std::string FileSizeText(int64_t bytes);
 // An unknown or empty VR limits nothing but control characters.
 int ValueRefusal(std::string_view utf8, std::string_view vr, std::string_view dictionaryVm);
 // The reason dcmodify gives in its output lines for a change of `file` it refused: its error lines without
-// their "E: " and "modifying tag in file FILE: ", and without the count of errors; its last line when it wrote
-// none of those; empty when it wrote nothing.
+// their "E: " and "modifying tag in file FILE: ", and without the count of errors; empty when it wrote none.
 std::string DcmodifyReason(const std::vector<std::string>& lines, const std::string& file);
 
 // How much each of the Name and Value columns grows (or shrinks, when negative) to fill a grid of

@@ -4,6 +4,7 @@
 #include "archive/core/XmlFile.h"
 #include "imagefiles/HeaderFields.h"
 #include "platform/FileIo.h"
+#include "platform/UiText.h"
 
 #include <algorithm>
 #include <cctype>
@@ -174,7 +175,7 @@ std::optional<std::vector<DicomXmlElement>> ReadDicomXmlElements(const std::stri
 {
     const std::optional<std::string> xml = ReadWholeFile(path);
     if (!xml) {
-        error = path + ": no such file";
+        error = path + ": " + UiText(9613, "no such file");
         return std::nullopt;
     }
     XmlDocument doc = ReadXmlText(asLatin1Xml(*xml), path, error);

@@ -1,4 +1,5 @@
 #include "archive/core/XmlFile.h"
+#include "platform/UiText.h"
 
 #include <climits>
 #include <filesystem>
@@ -34,7 +35,7 @@ XmlDocument parse(const std::string& name, std::string& error, const ParserRead&
 {
     std::unique_ptr<xmlParserCtxt, CtxtFree> ctxt(xmlNewParserCtxt());
     if (!ctxt) {
-        error = "out of memory";
+        error = UiText(9614, "out of memory");
         return nullptr;
     }
     // Errors stay in the context (read back below) instead of going to standard error.
@@ -42,7 +43,7 @@ XmlDocument parse(const std::string& name, std::string& error, const ParserRead&
     XmlDocument doc(read(ctxt.get()));
     if (!doc || !xmlDocGetRootElement(doc.get())) {
         const xmlError* e = xmlCtxtGetLastError(ctxt.get());
-        error = name + ": " + (e && e->message ? trimmed(e->message) : "no XML document");
+        error = name + ": " + (e && e->message ? trimmed(e->message) : UiText(9615, "no XML document"));
         return nullptr;
     }
     return doc;
@@ -58,7 +59,7 @@ XmlDocument ReadXmlFile(const std::string& path, std::string& error)
     xmlInitParser();
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {
-        error = path + ": no such file";
+        error = path + ": " + UiText(9613, "no such file");
         return nullptr;
     }
     return parse(path, error, [&](xmlParserCtxt* c) { return xmlCtxtReadFile(c, path.c_str(), nullptr, kParseOptions); });
@@ -68,7 +69,7 @@ XmlDocument ReadXmlText(const std::string& text, const std::string& name, std::s
 {
     xmlInitParser();
     if (text.size() > static_cast<size_t>(INT_MAX)) {
-        error = name + ": too large";
+        error = name + ": " + UiText(9805, "too large");
         return nullptr;
     }
     return parse(name, error, [&](xmlParserCtxt* c) {

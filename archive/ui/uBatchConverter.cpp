@@ -1,5 +1,6 @@
 #include "archive/ui/uBatchConverter.h"
 
+#include "imageview/qt/WorkProgress.h"
 #include "archive/core/uOrganizeDB.h"
 #include "archive/ui/EditorHeader.h"
 #include "archive/ui/OrganizePanel.h"
@@ -42,7 +43,11 @@ public:
     {
         m_basket.setDCMslice(frame);
         // A frame that cannot be shown is not saved: the picture would still be the frame before.
-        return m_basket.SliceShown() && m_basket.Set_DCMsaveToFile(QString::fromStdString(path));
+        if (!m_basket.SliceShown())
+            return false;
+        const bool saved = m_basket.Set_DCMsaveToFile(QString::fromStdString(path));
+        WorkProgress::Paint(); // the windows keep painting through a file of many frames
+        return saved;
     }
     int ImageWidth() const override { return m_basket.DCMimageWid(); }
     int ImageHeight() const override { return m_basket.DCMimageHt(); }

@@ -164,7 +164,7 @@ void TNetDicomWindow::buildForm()
                                    {"lightStorescpSuccess", "lightStorescpRunning", "lightStorescpFailure"},
                                    {"lightMovescuSuccess", "lightMovescuRunning", "lightMovescuFailure"}};
     const QColor colours[] = {QColor(0, 128, 0), QColor(255, 255, 0), QColor(255, 0, 0)};
-    const char* labels[] = {"success", "running", "failure"};
+    const int labels[] = {9536, 9537, 9538}; // success, running, failure
     for (int g = 0; g < 4; ++g) {
         auto* box = new QGroupBox(lights);
         box->setObjectName(boxNames[g]);
@@ -175,7 +175,8 @@ void TNetDicomWindow::buildForm()
             light->setObjectName(lightNames[g][l]);
             m_lightWidgets[g][l] = light;
             grid->addWidget(light, 0, l, Qt::AlignHCenter);
-            grid->addWidget(new QLabel(labels[l], box), 1, l, Qt::AlignHCenter);
+            grid->addWidget(new QLabel(QString::fromStdString(ConfFile ? ConfFile->LangText(labels[l]) : ""), box), 1, l,
+                            Qt::AlignHCenter);
         }
         lightsLayout->addWidget(box);
     }

@@ -1,4 +1,5 @@
 #include "frame/core/ConsoleApp.h"
+#include "platform/UiText.h"
 
 #include "frame/core/uFunctions.h"
 #include "platform/ProcessRunner.h"
@@ -96,7 +97,7 @@ struct OutputFile {
             return;
         fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
         if (fd < 0)
-            throw EConsoleAppError("Could not write " + path + ": " + std::strerror(errno));
+            throw EConsoleAppError(UiText(9611, "Could not write %1: %2", {path, std::strerror(errno)}));
     }
     ~OutputFile() { close(); }
     OutputFile(const OutputFile&) = delete;

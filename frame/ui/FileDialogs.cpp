@@ -12,17 +12,18 @@ FileDialogAnswer& answerer()
     return answer;
 }
 
-// The extension of a filter's first pattern ("JPEG file (*.JPG *.jpg)" gives "JPG").
+// The extension of a filter's first pattern, in lower case ("JPEG file (*.JPG *.jpg)" gives "jpg").
 QString suffixOf(const QString& filter)
 {
     static const QRegularExpression pattern(R"(\(\*\.([^ )]+))");
     const QRegularExpressionMatch m = pattern.match(filter);
-    return m.hasMatch() ? m.captured(1) : QString();
+    return m.hasMatch() ? m.captured(1).toLower() : QString();
 }
 
+// A name without an extension gets the default one, in lower case as files are named here.
 QString withSuffix(const QString& file, const QString& suffix)
 {
-    return file.isEmpty() || suffix.isEmpty() || !QFileInfo(file).suffix().isEmpty() ? file : file + "." + suffix;
+    return file.isEmpty() || suffix.isEmpty() || !QFileInfo(file).suffix().isEmpty() ? file : file + "." + suffix.toLower();
 }
 
 } // namespace
@@ -43,14 +44,14 @@ QStringList AskForFiles(QWidget* parent, const FileDialogRequest& request)
         dialog.setNameFilters(request.filters);
         if (request.filterIndex >= 0 && request.filterIndex < request.filters.size())
             dialog.selectNameFilter(request.filters[request.filterIndex]);
-        dialog.setDefaultSuffix(request.defaultSuffix);
+        dialog.setDefaultSuffix(request.defaultSuffix.toLower());
         if (request.mode == FileDialogRequest::Mode::Save) {
             dialog.setAcceptMode(QFileDialog::AcceptSave);
             dialog.setFileMode(QFileDialog::AnyFile);
             // The extension follows the kind of file chosen in the filter list.
             QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, &request](const QString& filter) {
                 const QString suffix = suffixOf(filter);
-                dialog.setDefaultSuffix(suffix.isEmpty() ? request.defaultSuffix : suffix);
+                dialog.setDefaultSuffix(suffix.isEmpty() ? request.defaultSuffix.toLower() : suffix);
             });
         } else if (request.mode == FileDialogRequest::Mode::Folder) {
             dialog.setFileMode(QFileDialog::Directory);

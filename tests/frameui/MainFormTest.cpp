@@ -1,3 +1,4 @@
+#include "frame/core/ShippedTexts.h"
 #include "frame/core/LogFile.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
@@ -72,7 +73,7 @@ TEST(MainForm, BadSettingsStartOnDefaults)
         Program program(conf);
         TMainForm form;
         EXPECT_TRUE(fs::is_empty(program.pf.file("temp"))) << conf;
-        EXPECT_EQ(ConfFile->LangText("9100"), "") << conf;
+        EXPECT_EQ(ConfFile->LangText("9100"), ShippedTexts("Lang01").at("9100")) << conf << ": the texts the program ships";
     }
 }
 
