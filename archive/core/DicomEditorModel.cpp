@@ -336,11 +336,11 @@ bool DicomEditorModel::DeleteRow(int row)
 
 int DicomEditorModel::InsertPosition(std::string_view group, std::string_view element) const
 {
-    const std::string key = UpperCase(group) + UpperCase(element);
-    for (size_t i = 0; i < m_rows.size(); ++i)
-        if (m_rows[i].TopLevel() && m_rows[i].group + m_rows[i].element > key)
-            return static_cast<int>(i);
-    return static_cast<int>(m_rows.size());
+    std::vector<std::string> keys;
+    keys.reserve(m_rows.size());
+    for (const DicomEditorRow& row : m_rows)
+        keys.push_back(row.TopLevel() ? row.group + row.element : std::string());
+    return static_cast<int>(PickInsertRow(keys, group, element));
 }
 
 int DicomEditorModel::InsertFromDictionary(const DictionaryPick& pick)
@@ -426,8 +426,8 @@ std::string DicomEditorModel::jobEnded()
         if (m_lastRun.exitCodes[i] == 0)
             continue;
         std::string reason = DcmodifyReason({start == lines.end() ? start : start + 1, end}, m_dicom.FileName());
-        if (reason.empty())
-            reason = "dcmodify: " + std::to_string(m_lastRun.exitCodes[i]);
+        if (reason.empty()) // dcmodify said nothing of it: the job's own words for a failed command
+            reason = JobFailedLine(m_lastRun.exitCodes[i]);
         m_lastRun.failures[i] = reason;
         const std::string tag = i < m_jobChanges.size() ? m_jobChanges[i].tag : std::string();
         told += "\n" + elementText(tag.starts_with('(') ? tag : "(" + tag + ")") + ": " + reason;

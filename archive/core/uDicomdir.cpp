@@ -5,6 +5,7 @@
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "platform/ProcessRunner.h"
+#include "platform/UiText.h"
 
 #include "imagefiles/HeaderFields.h"
 
@@ -108,7 +109,7 @@ bool LinkUnderFileIds(const std::string& folder, const std::vector<std::string>&
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (!fs::is_directory(folder, ec)) {
-        error = folder + ": " + (ec ? ec.message() : "not a folder");
+        error = folder + ": " + (ec ? ec.message() : UiText(9806, "not a folder"));
         return false;
     }
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))

@@ -348,15 +348,10 @@ void TDatabase::InsertFromDictionary()
 
 void TDatabase::insertPick(const DictionaryPick& pick)
 {
-    const QString key = QString::fromStdString(pick.group + pick.element).toUpper();
-    int row = StdFilterGrid->rowCount();
-    for (int r = 0; r < StdFilterGrid->rowCount(); ++r) {
-        QString rowKey = (StdFilterGrid->Cell(r, TFilterGrid::ColGroup) + StdFilterGrid->Cell(r, TFilterGrid::ColElement)).toUpper();
-        if (rowKey > key) {
-            row = r;
-            break;
-        }
-    }
+    std::vector<std::string> keys;
+    for (int r = 0; r < StdFilterGrid->rowCount(); ++r)
+        keys.push_back((StdFilterGrid->Cell(r, TFilterGrid::ColGroup) + StdFilterGrid->Cell(r, TFilterGrid::ColElement)).toStdString());
+    const int row = static_cast<int>(PickInsertRow(keys, pick.group, pick.element));
     StdFilterGrid->insertRow(row);
     const std::pair<int, std::string> cells[] = {{TFilterGrid::ColGroup, pick.group},
         {TFilterGrid::ColElement, pick.element}, {TFilterGrid::ColName, pick.name}, {TFilterGrid::ColOperator, "="},

@@ -2,13 +2,19 @@
 
 #include <gtest/gtest.h>
 
+namespace {
+
+// The bytes of a value, the set its file declares, the text they read as.
+struct Case {
+    const char* bytes;
+    const char* set;
+    const char* want;
+};
+
+} // namespace
+
 TEST(DicomCharset, ValuesAreDecodedFromTheSetTheirFileDeclares)
 {
-    struct Case {
-        const char* bytes;
-        const char* set;
-        const char* want;
-    };
     for (const Case& c : {
              Case{"M\xfcller", "ISO_IR 100", "Müller"},
              Case{"M\xfcller", "", "Müller"}, // no set declared: Latin-1
@@ -33,11 +39,6 @@ TEST(DicomCharset, ValuesAreDecodedFromTheSetTheirFileDeclares)
 
 TEST(DicomCharset, EscapeSequencesSwitchTheSetsOfTheCodeExtensions)
 {
-    struct Case {
-        const char* bytes;
-        const char* set;
-        const char* want;
-    };
     for (const Case& c : {
              Case{"\x1b$B;3ED\x1b(B^Tarou", "\\ISO 2022 IR 87", "山田^Tarou"},
              Case{"\xd4\xcf\xc0\xde^\x1b$B;3\x1b(B", "ISO 2022 IR 13\\ISO 2022 IR 87", "ﾔﾏﾀﾞ^山"},
