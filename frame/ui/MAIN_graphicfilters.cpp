@@ -68,7 +68,7 @@ void TMainForm::GraphicFiltersFollowActiveImage(TDicomImage& active)
     active.setDCMCalculateHistogram(true);
     filters->Set_dicomImage(&active);
     active.CalculateHistogram();
-    filters->SelectFrame(active.DCMslice(), active.DCMslice());
+    filters->SelectFrame(active.DCMslice());
     filters->DrawHistograms();
 }
 
@@ -92,8 +92,7 @@ void TMainForm::PlayerFrameStep(void (TDicomImage::*command)())
     TDicomImage* image = ActiveImage();
     if (!image)
         return;
-    const int before = image->DCMslice();
     ImageCommand(command, true);
     if (TGraphicFilters* filters = GraphicFiltersWindow(); filters && GraphicFiltersOpen)
-        filters->SelectFrame(before, image->DCMslice());
+        filters->SelectFrame(image->DCMslice());
 }

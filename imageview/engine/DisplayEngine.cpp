@@ -731,6 +731,7 @@ void DisplayEngine::buildPicture(int rows, int cols, int bits, std::vector<uint8
         ImagingCopy = ImagingFromPicture(m_picture);
     if (DCMCalculateHistogram)
         Histograms = HistogramsOf(m_picture);
+    m_host.pictureRebuilt();
 }
 
 void DisplayEngine::UpdatePalette(bool Refresh, int Width8)

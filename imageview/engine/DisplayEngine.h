@@ -49,6 +49,10 @@ public:
     virtual void prepareTools() {}
     // Whether the engine keeps an imaging copy of every picture it builds (the image window's operations).
     virtual bool keepsImagingCopy() const { return false; }
+    // The picture was built again from the image's samples (another frame, window, zoom or palette), and its
+    // clean copy and imaging copy with it, before it is shown: the image window puts the frame's operations
+    // back on it.
+    virtual void pictureRebuilt() {}
     // Whether a quiet try (DCMerrorRead set) says nothing at all, the readers' and decoders' messages included
     // (KX_Preview's walks through a folder), or only leaves out the engine's "Error reading image.".
     virtual bool quietTriesAreSilent() const { return false; }
@@ -155,6 +159,8 @@ public:
     int ImageSlices() const;
 
     const Picture& picture() const { return m_picture; }
+    // Whether the picture shows a mosaic of several slices rather than one.
+    bool MosaicShown() const { return m_mosaicShown; }
     // Shows another picture in place of the one built (the clean copy once the magnifier is done, an
     // operated copy); the host is told as after a refresh.
     void SetPicture(Picture picture);
