@@ -4,6 +4,7 @@
 #include "frame/core/LogFile.h"
 #include "frame/core/uDicomObject.h"
 #include "frame/core/uFunctions.h"
+#include "imagefiles/DicomTags.h"
 #include "platform/FileIo.h"
 
 #include <algorithm>
@@ -19,7 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kSopInstanceUid = "0008,0018";
 // The rows of (0008,0018) are selected with the condition of their partial index, written out, so that SQLite
 // uses it; the tag has no letters, so its case does not matter.
 const char* const kSopInstanceUidOfImage = "SELECT value FROM tbl_iod_attribute "
@@ -273,7 +273,7 @@ int32_t TLocalDB::ImportDicomFile(const std::string& filePath, const std::string
         LogFile::instance().add("Not imported: " + filePath + ": " + error);
         return -1;
     }
-    std::string uid = FindDicomXmlValue(*elements, kSopInstanceUid).value_or("");
+    std::string uid = FindDicomXmlValue(*elements, TagText(tags::SopInstanceUid)).value_or("");
     std::string name = archiveName(fileNameOf(filePath), uid);
     copyIntoArchive(filePath, GetImagesFolderPath(), name);
     if (duplicateCheck && FindImageBySopInstanceUid(uid) > 0)

@@ -20,7 +20,7 @@ TGraphicFilters* TMainForm::GraphicFiltersWindow() const
 std::string TMainForm::CurrentSopInstanceUid() const
 {
     const TDicomEditor* editor = CurrentHeaderEditor();
-    return editor ? editor->GetTagValue("0008", "0018") : std::string();
+    return editor ? editor->GetTagValue(tags::SopInstanceUid) : std::string();
 }
 
 int32_t TMainForm::RestoreArchivedImage(TDicomImage& image, const std::string& path)

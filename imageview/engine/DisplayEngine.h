@@ -76,6 +76,13 @@ struct OverlayLabels {
     std::vector<OverlayText> texts;
 };
 
+// LoadData's switches; `{}` loads a file as the image window opens it.
+struct LoadDataOptions {
+    bool ForceAnalyze = false;      // read the file as Analyze
+    bool ForceEcat = false;         // read the file as ECAT
+    bool HeaderAlreadyRead = false; // read nothing: Header is already filled
+};
+
 class DisplayEngine {
 public:
     DisplayEngine(EngineHost& host, MessageSink& messages);
@@ -87,7 +94,7 @@ public:
     // Loads one file and shows its slice 1. False only when the file does not exist; every other failure (a
     // slice 1 that cannot be shown among them) is reported (or, with DCMerrorRead set, clears DCMerrorRead),
     // leaves no image loaded and gives true.
-    bool LoadData(const std::string& fileName, bool ForceAnalyze, bool ForceEcat, bool HeaderAlreadyRead);
+    bool LoadData(const std::string& fileName, const LoadDataOptions& options = {});
     // Frees the pixel buffers, the file's palette and frame tables and the layer backup.
     void ReleaseDICOMmemory();
     void FreeBackupBitmap();
@@ -229,7 +236,7 @@ public:
 private:
     enum class Branch { None, Colour, Grey8, Grey16 };
     Branch branchOf() const;
-    bool loadMedical(bool forceAnalyze, bool forceEcat, bool headerAlreadyRead);
+    bool loadMedical(const LoadDataOptions& options);
     bool loadPicture();
     void refuse();
     bool showSlices(int slice, double width);

@@ -324,7 +324,7 @@ QString TDicomImage::DCMfilename() const
 void TDicomImage::setDCMfilename(const QString& name)
 {
     const std::string path = name.toStdString();
-    m_engine.LoadData(path, false, false, false);
+    m_engine.LoadData(path);
     m_loadWidth = m_engine.DCMwinWidth;
     m_loadCenter = m_engine.DCMwinCenter;
     StatusBar->setPanelText(2, qs(SliceText(1, DCMimageSlices())));
