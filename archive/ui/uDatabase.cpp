@@ -1,4 +1,5 @@
 #include "archive/ui/uDatabase.h"
+#include "imageview/qt/ConnectGuarded.h"
 #include "platform/UiText.h"
 
 #include "archive/core/uDicomdir.h"
@@ -72,15 +73,6 @@ private:
 
 } // namespace
 
-template <class F> void TDatabase::guarded(F&& work)
-{
-    try {
-        work();
-    } catch (const std::exception& e) {
-        m_messages.error(e.what());
-    }
-}
-
 TDatabase::TDatabase(MessageSink& messages, Hooks hooks, QWidget* parent)
     : QDockWidget(parent), m_messages(messages), m_hooks(std::move(hooks))
 {
@@ -90,7 +82,7 @@ TDatabase::TDatabase(MessageSink& messages, Hooks hooks, QWidget* parent)
     SetCaptions();
     if (ConfFile)
         ConfFile->SetLoadDatabase(true);
-    m_picks = new DictionaryPicks(this, m_messages, [this](const DictionaryPick& pick) { insertPick(pick); });
+    m_picks = new DictionaryPicks(this, m_messages, actToolBarInsRow, [this](const DictionaryPick& pick) { insertPick(pick); });
 }
 
 TDatabase::~TDatabase() = default;
@@ -109,7 +101,7 @@ void TDatabase::buildForm()
         auto* action = new QAction(style()->standardIcon(icon), QString(), this);
         action->setObjectName(name);
         ToolBar->addAction(action);
-        connect(action, &QAction::triggered, this, [this, handler] { guarded([&] { (this->*handler)(); }); });
+        connectGuarded(m_messages, action, &QAction::triggered, this, action, handler);
         return action;
     };
     actToolBarSearch = add("actToolBarSearch", QStyle::SP_FileDialogContentsView, &TDatabase::actToolBarSearchExecute);
@@ -142,11 +134,11 @@ void TDatabase::buildForm()
              chkTagComplete})
         options->addWidget(w);
     layout->addWidget(grpOptions);
-    connect(rbRetrieveImages, &QRadioButton::toggled, this, [this](bool on) {
+    connectGuarded(m_messages, rbRetrieveImages, &QRadioButton::toggled, this, rbRetrieveImages, [this](bool on) {
         if (on)
             chkLocalDBRetrieveRemote->setChecked(false);
     });
-    connect(chkTagComplete, &QCheckBox::toggled, this, [this] { ApplyColumns(); });
+    connectGuarded(m_messages, chkTagComplete, &QCheckBox::toggled, this, chkTagComplete, [this] { ApplyColumns(); });
 
     auto* status = new QWidget(panel);
     auto* statusLayout = new QHBoxLayout(status);

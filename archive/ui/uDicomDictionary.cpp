@@ -4,6 +4,7 @@
 #include "frame/core/uFunctions.h"
 #include "archive/core/DictionaryWords.h"
 #include "frame/ui/LangText.h"
+#include "imageview/qt/ConnectGuarded.h"
 #include "imageview/qt/WaitCursor.h"
 #include "imageview/ui/ToolWindowActivity.h"
 #include "platform/MessageSink.h"
@@ -92,7 +93,7 @@ QVariant DictionaryGridModel::headerData(int section, Qt::Orientation orientatio
 
 void WhenFocusReturns(QWidget* window, std::function<void()> activated)
 {
-    QObject::connect(qApp, &QApplication::focusChanged, window,
+    connectGuarded(qApp, &QApplication::focusChanged, window, window,
         [window, activated = std::move(activated)](QWidget* old, QWidget* now) {
             auto inside = [window](QWidget* w) { return w && (w == window || window->isAncestorOf(w)); };
             if (inside(now) && !inside(old))
@@ -102,9 +103,9 @@ void WhenFocusReturns(QWidget* window, std::function<void()> activated)
 
 // ---- The picks of an owner ----------------------------------------------------------------------------------
 
-DictionaryPicks::DictionaryPicks(QWidget* owner, MessageSink& messages,
+DictionaryPicks::DictionaryPicks(QWidget* owner, MessageSink& messages, CommandName what,
     std::function<void(const DictionaryPick&)> insert)
-    : QObject(owner), m_owner(owner), m_messages(messages), m_insert(std::move(insert))
+    : QObject(owner), m_owner(owner), m_messages(messages), m_what(std::move(what)), m_insert(std::move(insert))
 {
     WhenFocusReturns(owner, [this] {
         if (m_pending)
@@ -117,23 +118,19 @@ bool DictionaryPicks::Open(const std::function<TDicomDictionary*(QWidget*)>& mak
     TDicomDictionary* dictionary = TDicomDictionary::OpenForPicks(m_owner, m_messages, make);
     if (!dictionary)
         return false;
-    connect(dictionary, &TDicomDictionary::closing, this, &DictionaryPicks::dictionaryClosing, Qt::UniqueConnection);
-    connect(dictionary, &TDicomDictionary::picked, this, &DictionaryPicks::Take, Qt::UniqueConnection);
+    disconnect(dictionary, nullptr, this, nullptr); // one connection of each however often it is asked
+    connectGuarded(m_messages, dictionary, &TDicomDictionary::closing, this, m_what, [this] { m_pending = false; });
+    connectGuarded(m_messages, dictionary, &TDicomDictionary::picked, this, m_what, [this] { Take(); });
     m_pending = true;
     return true;
 }
 
-void DictionaryPicks::dictionaryClosing()
-{
-    m_pending = false;
-}
-
 void DictionaryPicks::Take()
 {
-    TDicomDictionary* dictionary = TDicomDictionary::Current();
-    if (!dictionary || dictionary->Owner() != m_owner)
-        return;
-    try {
+    runGuarded(m_messages, m_what, [&] {
+        TDicomDictionary* dictionary = TDicomDictionary::Current();
+        if (!dictionary || dictionary->Owner() != m_owner)
+            return;
         const bool closeAfter = dictionary->CloseAfterPick();
         const DictionaryPick pick = dictionary->TakePick();
         if (pick.Empty())
@@ -141,21 +138,10 @@ void DictionaryPicks::Take()
         m_insert(pick);
         if (closeAfter)
             dictionary->close();
-    } catch (const std::exception& e) {
-        m_messages.error(e.what());
-    }
+    });
 }
 
 // ---- The window ---------------------------------------------------------------------------------------------
-
-template <class F> void TDicomDictionary::guarded(F&& work)
-{
-    try {
-        work();
-    } catch (const std::exception& e) {
-        m_messages.error(e.what());
-    }
-}
 
 
 TDicomDictionary::TDicomDictionary(MessageSink& messages, QWidget* owner, QWidget* parent)
@@ -208,7 +194,7 @@ void TDicomDictionary::buildForm()
         action = new QAction(style()->standardIcon(icon), QString(), this);
         action->setObjectName(name);
         bar->addAction(action);
-        connect(action, &QAction::triggered, this, [this, handler] { guarded([&] { (this->*handler)(); }); });
+        connectGuarded(m_messages, action, &QAction::triggered, this, action, handler);
     };
     addAction(ToolBar, actToolBarOk, "actToolBarOk", QStyle::SP_DialogOkButton, &TDicomDictionary::actToolBarOkExecute);
     addAction(ToolBar, actToolBarCopy, "actToolBarCopy", QStyle::SP_DialogApplyButton,
@@ -250,7 +236,7 @@ void TDicomDictionary::buildForm()
     const int widths[] = {45, 45, 149, 45, 150};
     for (int c = 0; c < 5; ++c) // a column is never narrower than its title
         DcmDicGrid->setColumnWidth(c, std::max(widths[c], DcmDicGrid->horizontalHeader()->fontMetrics().horizontalAdvance(DcmDicGrid->model()->headerData(c, Qt::Horizontal).toString()) + 16));
-    connect(DcmDicGrid, &QTableView::doubleClicked, this, [this] { guarded([&] { DcmDicGridDblClick(); }); });
+    connectGuarded(m_messages, DcmDicGrid, &QTableView::doubleClicked, this, actToolBarOk, [this] { DcmDicGridDblClick(); });
     layout->addWidget(DcmDicGrid, 1);
 
     auto* fields = new QHBoxLayout;
@@ -272,10 +258,10 @@ void TDicomDictionary::buildForm()
     m_status->setObjectName("StatusPanel0");
     layout->addWidget(m_status);
 
-    connect(cmbGroups, &QComboBox::currentTextChanged, this, [this] { guarded([&] { cmbGroupsChange(); }); });
-    connect(txtGroup, &QLineEdit::textChanged, this, [this] { txtGroupChange(); });
-    connect(txtElement, &QLineEdit::textChanged, this, [this] { txtElementChange(); });
-    connect(txtFind, &QLineEdit::returnPressed, actToolBarFilter, &QAction::trigger);
+    connectGuarded(m_messages, cmbGroups, &QComboBox::currentTextChanged, this, this, [this] { cmbGroupsChange(); });
+    connectGuarded(m_messages, txtGroup, &QLineEdit::textChanged, this, this, [this] { txtGroupChange(); });
+    connectGuarded(m_messages, txtElement, &QLineEdit::textChanged, this, this, [this] { txtElementChange(); });
+    connectGuarded(m_messages, txtFind, &QLineEdit::returnPressed, actToolBarFilter, actToolBarFilter, &QAction::trigger);
 
     setWidget(panel);
     panel->resize(460, 420);
@@ -283,7 +269,7 @@ void TDicomDictionary::buildForm()
 
 void TDicomDictionary::FormCreate()
 {
-    guarded([&] {
+    runGuarded(m_messages, {}, [&] {
         m_table = std::make_unique<DicomDictionaryTable>();
         const QSignalBlocker quiet(cmbGroups);
         cmbGroups->addItem(QString());
@@ -464,9 +450,9 @@ void TDicomDictionary::ImportDictionaryFile(const std::string& path)
         return;
     {
         WaitCursor wait;
-        guarded([&] { m_table->ImportDictionaryFile(path); });
+        runGuarded(m_messages, {}, [&] { m_table->ImportDictionaryFile(path); });
     }
-    guarded([&] { m_table->ListAll(); });
+    runGuarded(m_messages, {}, [&] { m_table->ListAll(); });
     const QSignalBlocker quiet(cmbGroups);
     cmbGroups->setCurrentIndex(0);
     listed();

@@ -11,6 +11,7 @@
 // The window keeps a connection of its own to the database. It sets the LoadDataDictionary setting when made and
 // clears it when closed (then it frees itself). Database errors are told to the user.
 #include "archive/core/DicomDictionaryTable.h"
+#include "imageview/qt/ConnectGuarded.h"
 
 #include <QAbstractTableModel>
 #include <QDockWidget>
@@ -54,8 +55,9 @@ class TDicomDictionary;
 class DictionaryPicks final : public QObject {
     Q_OBJECT
 public:
-    // `insert` adds a pick to the window's rows.
-    DictionaryPicks(QWidget* owner, MessageSink& messages, std::function<void(const DictionaryPick&)> insert);
+    // `insert` adds a pick to the window's rows; a failure is reported as the window's insert command `what`.
+    DictionaryPicks(QWidget* owner, MessageSink& messages, CommandName what,
+        std::function<void(const DictionaryPick&)> insert);
 
     // The insert command: the dictionary for the owner (TDicomDictionary::OpenForPicks with `make`); false when
     // none could be had.
@@ -65,11 +67,9 @@ public:
     void Take();
 
 private:
-    // Qt connects a member function once only (Qt::UniqueConnection).
-    void dictionaryClosing();
-
     QWidget* m_owner;
     MessageSink& m_messages;
+    CommandName m_what;
     std::function<void(const DictionaryPick&)> m_insert;
     bool m_pending = false;
 };
@@ -148,8 +148,6 @@ private:
     void cmbGroupsChange();
     void txtGroupChange();
     void txtElementChange();
-    // Runs a piece of work on the table; a database error is told to the user.
-    template <class F> void guarded(F&& work);
     void listed();
     // The pick from the current row, with or without the typed value; false when no row is current.
     bool pickCurrent(bool withValue);

@@ -7,6 +7,7 @@
 #include "archive/ui/FilterGrid.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
+#include "imageview/qt/ConnectGuarded.h"
 #include "imageview/qt/DrawnIcon.h"
 #include "imageview/qt/WaitCursor.h"
 #include "imageview/ui/ToolWindowActivity.h"
@@ -138,8 +139,7 @@ void TNetDicomWindow::buildForm()
                 bar->addAction(row.action);
             else
                 addAction(row.action);
-            connect(row.action, &QAction::triggered, this,
-                    [this, handler = row.handler] { guarded([&] { (this->*handler)(); }); });
+            connectGuarded(m_messages, row.action, &QAction::triggered, this, row.action, row.handler);
         }
     };
 
@@ -227,10 +227,10 @@ void TNetDicomWindow::buildForm()
     TreePatientLevel->setObjectName("TreePatientLevel");
     TreePatientLevel->setHeaderHidden(true);
     TreePatientLevel->setColumnCount(1);
-    connect(TreePatientLevel, &QTreeWidget::currentItemChanged, this,
-            [this](QTreeWidgetItem* item) { guarded([&] { ShowNodeInfo(NodeOf(item)); }); });
-    connect(TreePatientLevel, &QTreeWidget::itemChanged, this,
-            [this](QTreeWidgetItem* item) { guarded([&] { TreeItemChanged(item); }); });
+    connectGuarded(m_messages, TreePatientLevel, &QTreeWidget::currentItemChanged, this, this,
+            [this](QTreeWidgetItem* item) { ShowNodeInfo(NodeOf(item)); });
+    connectGuarded(m_messages, TreePatientLevel, &QTreeWidget::itemChanged, this, this,
+            [this](QTreeWidgetItem* item) { TreeItemChanged(item); });
     split->addWidget(left);
     split->addWidget(TreePatientLevel);
     split->setStretchFactor(1, 1);
@@ -377,7 +377,7 @@ void TNetDicomWindow::ImportIntoArchive(const std::vector<std::string>& files)
         return;
     WaitCursor wait;
     for (const std::string& file : files)
-        guarded([&] { archive->ImportDicomFile(file, true); });
+        runGuarded(m_messages, {}, [&] { archive->ImportDicomFile(file, true); });
 }
 
 // ---- Filter grid ---------------------------------------------------------------------------------------------
@@ -465,7 +465,7 @@ void TNetDicomWindow::closeEvent(QCloseEvent* event)
     QDockWidget::closeEvent(event);
     if (!event->isAccepted())
         return;
-    guarded([&] { CloseReceiver(); });
+    runGuarded(m_messages, {}, [&] { CloseReceiver(); });
     if (ConfFile)
         ConfFile->SetLoadNetDicomService(false);
 }

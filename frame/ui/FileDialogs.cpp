@@ -1,5 +1,6 @@
 #include "frame/ui/FileDialogs.h"
 
+#include "imageview/qt/ConnectGuarded.h"
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -49,7 +50,7 @@ QStringList AskForFiles(QWidget* parent, const FileDialogRequest& request)
             dialog.setAcceptMode(QFileDialog::AcceptSave);
             dialog.setFileMode(QFileDialog::AnyFile);
             // The extension follows the kind of file chosen in the filter list.
-            QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, &request](const QString& filter) {
+            connectGuarded(&dialog, &QFileDialog::filterSelected, &dialog, &dialog, [&dialog, &request](const QString& filter) {
                 const QString suffix = suffixOf(filter);
                 dialog.setDefaultSuffix(suffix.isEmpty() ? request.defaultSuffix.toLower() : suffix);
             });

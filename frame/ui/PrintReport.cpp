@@ -2,6 +2,7 @@
 #include "frame/ui/PrintReport.h"
 
 #include "frame/core/uFunctions.h"
+#include "imageview/qt/ConnectGuarded.h"
 
 #include <QButtonGroup>
 #include <QDialog>
@@ -48,8 +49,8 @@ ReportOutput AskReportOutput(QWidget* parent)
     }
     group.button(static_cast<int>(ReportOutput::Preview))->setChecked(true);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    connectGuarded(buttons, &QDialogButtonBox::accepted, &dialog, &dialog, &QDialog::accept);
+    connectGuarded(buttons, &QDialogButtonBox::rejected, &dialog, &dialog, &QDialog::reject);
     column->addWidget(buttons);
     if (dialog.exec() != QDialog::Accepted)
         return ReportOutput::Cancel;
