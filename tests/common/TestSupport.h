@@ -97,4 +97,14 @@ struct PnmSize {
 };
 PnmSize pnmSize(const std::string& path);
 
+// A DICOMDIR as pydicom's FileSet reads it (another reader than ours): its instances, each file ID as a path,
+// and those whose file cannot be opened and read under that exact path from the DICOMDIR's folder. `error`
+// holds what pydicom said when it could not load the DICOMDIR at all.
+struct FileSetRead {
+    std::vector<std::string> paths;   // relative to the DICOMDIR's folder, '/' between the parts, sorted
+    std::vector<std::string> missing; // among them
+    std::string error;
+};
+FileSetRead pydicomFileSet(const std::string& dicomdir);
+
 } // namespace kxtest
