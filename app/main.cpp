@@ -6,11 +6,13 @@
 #include "imageview/qt/GuardedApplication.h"
 #include "imageview/qt/QtMessageSink.h"
 #include "platform/ProgramFolder.h"
+#include "platform/ProgramFolderLock.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
 #include <clocale>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -45,6 +47,24 @@ void closeOnStopSignals(QApplication& app, QWidget& mainWindow)
         ::sigaction(sig, &sa, nullptr);
 }
 
+// One KX_Viewer per program folder: a second copy tells the user and ends before it touches the archive, the
+// settings or the temporary folder. True when this copy must end.
+bool refuseSecondCopy(ProgramFolderLock& lock, MessageSink& messages)
+{
+    const ProgramFolderLock::State state = lock.Acquire(AppFolder);
+    if (state == ProgramFolderLock::State::Unavailable)
+        std::fprintf(stderr, "KX_Viewer: the program folder cannot be locked: %s\n", lock.Reason().c_str());
+    if (state != ProgramFolderLock::State::HeldByAnother)
+        return false;
+    const std::string text = FillText(ConfFile->LangText(9200), {AppFolder});
+    std::fprintf(stderr, "%s\n", text.c_str());
+    // Without a screen (the offscreen and minimal platforms) nobody could close a message box.
+    const QString platform = QGuiApplication::platformName();
+    if (platform != "offscreen" && platform != "minimal")
+        messages.warning(text);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -61,6 +81,9 @@ int main(int argc, char** argv)
     QtMessageSink messages;
     conf.SetMessageSink(&messages);
     app.setMessageSink(&messages); // what a command lets escape becomes a message; the program goes on
+    ProgramFolderLock folderLock;
+    if (refuseSecondCopy(folderLock, messages))
+        return 1;
 
     TMainForm mainForm;
     if (mainForm.LoginLeft()) // the user left the login box: the program ends before the window shows

@@ -394,6 +394,7 @@ void TDatabase::actToolBarLoadFilterExecute()
     request.mode = FileDialogRequest::Mode::Open;
     request.filters = {FileFilter("Filter file", "*.filter")};
     request.defaultSuffix = "filter";
+    request.purpose = "archive-filter";
     QStringList chosen = AskForFiles(this, request);
     if (!chosen.isEmpty())
         LoadFilter(chosen.first().toStdString());
@@ -402,12 +403,12 @@ void TDatabase::actToolBarLoadFilterExecute()
 void TDatabase::actToolBarSaveFilterExecute()
 {
     FileDialogRequest request;
-    request.mode = FileDialogRequest::Mode::Save;
     request.filters = {FileFilter("Filter file", "*.filter")};
     request.defaultSuffix = "filter";
-    QStringList chosen = AskForFiles(this, request);
+    request.purpose = "archive-filter";
+    const QString chosen = AskForSaveFile(this, m_messages, request);
     if (!chosen.isEmpty())
-        SaveFilter(chosen.first().toStdString());
+        SaveFilter(chosen.toStdString());
 }
 
 bool TDatabase::LoadFilter(const std::string& path)

@@ -2,6 +2,7 @@
 
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
+#include "frame/ui/FileDialogs.h"
 #include "frame/ui/LangText.h"
 #include "imageview/qt/WaitCursor.h"
 #include "imageview/ui/ToolWindowActivity.h"
@@ -11,7 +12,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -402,9 +402,13 @@ void TDicomDictionary::txtElementChange()
 
 void TDicomDictionary::actToolBarLoadDictExecute()
 {
-    QString file = QFileDialog::getOpenFileName(this, {}, {}, "text files (*.txt)");
-    if (!file.isEmpty())
-        ImportDictionaryFile(file.toStdString());
+    FileDialogRequest request;
+    request.mode = FileDialogRequest::Mode::Open;
+    request.filters = {"text files (*.txt)"};
+    request.purpose = "dictionary-file";
+    const QStringList chosen = AskForFiles(this, request);
+    if (!chosen.isEmpty())
+        ImportDictionaryFile(chosen.front().toStdString());
 }
 
 void TDicomDictionary::ImportDictionaryFile(const std::string& path)

@@ -3,6 +3,7 @@
 #include "archive/ui/uDicomDictionary.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
+#include "frame/ui/FileDialogs.h"
 #include "frame/ui/MAIN_OpenWindowList.h"
 #include "frame/ui/LangText.h"
 #include "imageview/qt/WaitCursor.h"
@@ -10,7 +11,6 @@
 #include "platform/MessageSink.h"
 
 #include <QAction>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -401,11 +401,14 @@ void TDicomEditor::AnonymizeClick(int position)
 
 void TDicomEditor::actToolBarSaveHeaderExecute()
 {
-    QFileDialog dialog(this, {}, qs(FileNameNoExt(m_model->FilePath())), "Text file (*.txt)");
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix("txt");
-    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-        SaveHeaderTo(dialog.selectedFiles().front());
+    FileDialogRequest request;
+    request.filters = {"Text file (*.txt)"};
+    request.defaultSuffix = "txt";
+    request.proposedName = qs(FileNameNoExt(m_model->FilePath()));
+    request.purpose = "header-text";
+    const QString file = AskForSaveFile(this, m_messages, request);
+    if (!file.isEmpty())
+        SaveHeaderTo(file);
 }
 
 void TDicomEditor::SaveHeaderTo(const QString& textFile)

@@ -7,6 +7,7 @@
 #include "archive/ui/FilterGrid.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
+#include "frame/ui/FileDialogs.h"
 #include "imageview/qt/DrawnIcon.h"
 #include "imageview/qt/WaitCursor.h"
 #include "imageview/ui/ToolWindowActivity.h"
@@ -15,7 +16,6 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -426,20 +426,24 @@ bool TNetDicomWindow::SaveFilter(const std::string& path)
 
 void TNetDicomWindow::actToolBarQRLoadFilterExecute()
 {
-    QString file = QFileDialog::getOpenFileName(this, {}, QString::fromStdString(AppFolder), "Filter file (*.filter)");
-    if (!file.isEmpty())
-        LoadFilter(file.toStdString());
+    FileDialogRequest request;
+    request.mode = FileDialogRequest::Mode::Open;
+    request.filters = {"Filter file (*.filter)"};
+    request.purpose = "network-filter";
+    const QStringList chosen = AskForFiles(this, request);
+    if (!chosen.isEmpty())
+        LoadFilter(chosen.front().toStdString());
 }
 
 void TNetDicomWindow::actToolBarQRSaveFilterExecute()
 {
-    QFileDialog dialog(this);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilter("Filter file (*.filter)");
-    dialog.setDefaultSuffix("filter");
-    dialog.setDirectory(QString::fromStdString(AppFolder));
-    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-        SaveFilter(dialog.selectedFiles().front().toStdString());
+    FileDialogRequest request;
+    request.filters = {"Filter file (*.filter)"};
+    request.defaultSuffix = "filter";
+    request.purpose = "network-filter";
+    const QString file = AskForSaveFile(this, m_messages, request);
+    if (!file.isEmpty())
+        SaveFilter(file.toStdString());
 }
 
 // ---- Window events -----------------------------------------------------------------------------------------

@@ -6,13 +6,13 @@
 #include "archive/ui/uDicomdirLocal.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
+#include "frame/ui/FileDialogs.h"
 #include "frame/ui/MAIN.h"
 #include "frame/ui/MAIN_OpenWindowList.h"
 #include "imageview/qt/WaitCursor.h"
 #include "imageview/ui/uPreview.h"
 #include "platform/MessageSink.h"
 
-#include <QFileDialog>
 
 #include <filesystem>
 
@@ -36,7 +36,7 @@ void TMainForm::OpenDicomdirBrowser(const std::string& path, const std::string& 
 
 void TMainForm::actMenuRebuildDicomdirExecute()
 {
-    QString folder = QFileDialog::getExistingDirectory(this, {}, "/");
+    QString folder = AskForFolder(this, "build-dicomdir");
     if (!folder.isEmpty())
         RebuildDicomdir(folder.toStdString());
 }

@@ -18,7 +18,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -43,12 +42,6 @@
 using preferences::Kind;
 
 namespace {
-
-TPreference::FolderAnswer& folderAnswer()
-{
-    static TPreference::FolderAnswer answer;
-    return answer;
-}
 
 QString q(const std::string& s)
 {
@@ -98,11 +91,6 @@ struct PageBuilder {
 };
 
 } // namespace
-
-void TPreference::SetFolderAnswer(FolderAnswer answer)
-{
-    folderAnswer() = std::move(answer);
-}
 
 TPreference::TPreference(MessageSink& messages, QWidget* parent) : QDialog(parent, Qt::Dialog), m_messages(messages)
 {
@@ -961,9 +949,7 @@ void TPreference::btnPwdClick()
 
 void TPreference::ChooseFolder(QLineEdit* box)
 {
-    const QString start = "/";
-    QString chosen = folderAnswer() ? folderAnswer()(start)
-                                    : QFileDialog::getExistingDirectory(this, QString(), start);
+    const QString chosen = AskForFolder(this, "preferences-" + box->objectName());
     if (chosen.isEmpty())
         return;
     box->setText(q(ConfFile->ToRelativePath(AddTrailingBackslash(chosen.toStdString()))));
@@ -974,6 +960,7 @@ void TPreference::ChooseWaveFile()
     FileDialogRequest request;
     request.mode = FileDialogRequest::Mode::Open;
     request.filters = {FileFilter("Wave Files", "*.wav")};
+    request.purpose = "preferences-wave-file";
     const QStringList chosen = AskForFiles(this, request);
     if (!chosen.isEmpty())
         static_cast<QLineEdit*>(Control("txtWaveFile"))->setText(q(ConfFile->ToRelativePath(chosen.front().toStdString())));

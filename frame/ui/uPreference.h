@@ -63,10 +63,6 @@ public:
     // The log grid's rows: login and logout times.
     std::vector<std::pair<QString, QString>> LogRows() const;
 
-    // Who answers the folder buttons (tests); empty: the folder dialog. Gets the starting folder.
-    using FolderAnswer = std::function<QString(const QString& start)>;
-    static void SetFolderAnswer(FolderAnswer answer);
-
 protected:
     bool event(QEvent* e) override;
 

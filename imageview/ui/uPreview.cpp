@@ -1,3 +1,4 @@
+#include "frame/ui/FileDialogs.h"
 #include "imageview/ui/uPreview.h"
 
 #include "archive/core/uLocalDB.h"
@@ -13,7 +14,6 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QFileDialog>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -361,9 +361,13 @@ int64_t TPreview::GetTotalSize() const
 
 void TPreview::actAddImageExecute()
 {
-    const QString file = QFileDialog::getOpenFileName(this, {}, {}, "All files (*)");
-    if (!file.isEmpty())
-        AddImage(file.toStdString());
+    FileDialogRequest request;
+    request.mode = FileDialogRequest::Mode::Open;
+    request.filters = {"All files (*)"};
+    request.purpose = "basket-image";
+    const QStringList chosen = AskForFiles(this, request);
+    if (!chosen.isEmpty())
+        AddImage(chosen.front().toStdString());
 }
 
 void TPreview::AddImage(const std::string& path)
@@ -378,7 +382,7 @@ void TPreview::AddImage(const std::string& path)
 
 void TPreview::actOpenFolderExecute()
 {
-    const QString folder = QFileDialog::getExistingDirectory(this, {}, "/");
+    const QString folder = AskForFolder(this, "basket-folder");
     if (!folder.isEmpty())
         OpenFolder(folder.toStdString());
 }

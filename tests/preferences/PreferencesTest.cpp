@@ -5,6 +5,7 @@
 #include "frame/core/SystemValues.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
+#include "frame/ui/FileDialogs.h"
 #include "frame/ui/MAIN.h"
 #include "frame/ui/uPreference.h"
 #include "platform/NetworkAdapters.h"
@@ -17,6 +18,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -27,9 +29,11 @@
 #include <QTableWidget>
 #include <QToolButton>
 
+#include <filesystem>
 #include <set>
 #include <sstream>
 
+namespace fs = std::filesystem;
 using kxtest::readFile;
 using kxtest::writeFile;
 
@@ -383,14 +387,22 @@ TEST(Preferences, TheSessionLogAndTheNetworkPage)
 TEST(Preferences, FolderButtonsPutTheChosenFolderRelativeToTheProgramFolder)
 {
     Dialog d;
-    QString asked;
-    TPreference::SetFolderAnswer([&](const QString& start) {
-        asked = start;
-        return QString::fromStdString(AppFolder + "images/sub");
+    fs::create_directories(AppFolder + "images/sub");
+    std::vector<FileDialogRequest> asked;
+    SetFileDialogAnswer([&](const FileDialogRequest& request) {
+        asked.push_back(request);
+        return QStringList{QString::fromStdString(AppFolder + "images/sub")};
     });
     d.widget<QToolButton>("btnImagesFolder")->click();
-    TPreference::SetFolderAnswer({});
-    EXPECT_EQ(asked, "/");
+    d.widget<QToolButton>("btnImagesFolder")->click();
+    d.widget<QToolButton>("btnBackupFolder")->click();
+    SetFileDialogAnswer({});
+    ASSERT_EQ(asked.size(), 3u);
+    EXPECT_EQ(asked[0].mode, FileDialogRequest::Mode::Folder);
+    // The home folder at first, then the folder last chosen with that button; each button keeps its own.
+    EXPECT_EQ(asked[0].startFolder, QDir::homePath());
+    EXPECT_EQ(asked[1].startFolder.toStdString(), AppFolder + "images/sub");
+    EXPECT_EQ(asked[2].startFolder, QDir::homePath());
     EXPECT_EQ(d.shown("txt_localdb_images_folder"), "images/sub/");
 }
 
