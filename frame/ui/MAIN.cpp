@@ -3,6 +3,7 @@
 #include "archive/core/uLocalDB.h"
 #include "frame/core/LogFile.h"
 #include "frame/core/PrintQueue.h"
+#include "frame/core/TemporaryFolder.h"
 #include "frame/core/uActionThread.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
@@ -74,7 +75,7 @@ void TMainForm::FormCreate()
         return; // the user left the login box: the program ends
     m_helpFile = AppFolder + ConfFile->LangText(4006);
     // (The print queue was made with the window: it lives for the whole run.)
-    EmptyFolder(ConfFile->ToAbsolutePath(ConfFile->GetTemporaryFolder())); // what cannot go stays
+    PrepareTemporaryFolder();
     try { // the archive-size check of the automatic backup
         m_backupStartedAtStart = CheckArchiveThreshold();
     } catch (const std::exception& e) {
@@ -82,6 +83,24 @@ void TMainForm::FormCreate()
     }
     OpenImageCount = 0;
     BuildMruMenu();
+}
+
+// The temporary folder is emptied, when it is the program's own (made or marked by it); one that holds other
+// files is left as it is, and the user is told.
+void TMainForm::PrepareTemporaryFolder()
+{
+    const std::string folder = ConfFile->ToAbsolutePath(ConfFile->GetTemporaryFolder());
+    std::string error;
+    switch (::PrepareTemporaryFolder(folder, error)) {
+    case TemporaryFolderStart::Emptied:
+        break;
+    case TemporaryFolderStart::NotOurs:
+        Messages().warning(FillText(ConfFile->LangText(9203), {folder}));
+        break;
+    case TemporaryFolderStart::Failed:
+        Messages().warning(FillText(ConfFile->LangText(9202), {folder, error}));
+        break;
+    }
 }
 
 // The shut-down steps, in their fixed order; settings need no saving (every setter writes at once).

@@ -5,6 +5,7 @@
 #include "archive/core/uMediaBurnConstant.h"
 #include "frame/core/ConversionError.h"
 #include "frame/core/SystemValues.h"
+#include "frame/core/TemporaryFolder.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "frame/ui/FileDialogs.h"
@@ -1042,6 +1043,8 @@ bool TPreference::btnApplyClick()
             m_messages.warning(ConfFile->LangText(1052));
             return true;
         }
+        if (!AcceptTemporaryFolder(temp))
+            return true;
         // Step 3: every control, page by page; the login values after the general page.
         bool loginWritten = false;
         for (const preferences::Control& c : preferences::Controls()) {
@@ -1056,6 +1059,27 @@ bool TPreference::btnApplyClick()
         }
     } catch (const std::exception& e) {
         m_messages.error(e.what());
+    }
+    return true;
+}
+
+// The program empties its temporary folder at every start, so a new one must be new or empty: it is made (when
+// missing) and marked as the program's at once. A folder holding other files is refused, naming it, unless it is
+// the one set already.
+bool TPreference::AcceptTemporaryFolder(const std::string& folder)
+{
+    const std::string current = AddTrailingBackslash(ConfFile->ToAbsolutePath(ConfFile->GetTemporaryFolder()));
+    const TemporaryFolderState state = TemporaryFolderStateOf(folder);
+    if (state == TemporaryFolderState::NotOurs) {
+        if (folder == current)
+            return true;
+        m_messages.warning(FillText(ConfFile->LangText(9201), {folder}));
+        return false;
+    }
+    std::string error;
+    if (!ClaimTemporaryFolder(folder, error)) {
+        m_messages.warning(FillText(ConfFile->LangText(9202), {folder, error}));
+        return false;
     }
     return true;
 }

@@ -74,6 +74,8 @@ private:
     };
 
     void BuildWindow();
+    // Apply's check of the temporary folder (absolute, ending in '/'); false when the user was told why not.
+    bool AcceptTemporaryFolder(const std::string& folder);
     QWidget* BuildGeneralPage();
     QWidget* BuildArchivePage();
     QWidget* BuildVideoPage();

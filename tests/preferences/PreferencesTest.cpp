@@ -3,6 +3,7 @@
 #include "frame/core/PreferenceControls.h"
 #include "frame/core/SqliteDb.h"
 #include "frame/core/SystemValues.h"
+#include "frame/core/TemporaryFolder.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "frame/ui/FileDialogs.h"
@@ -285,6 +286,37 @@ TEST(Preferences, ATemporaryFolderTheProgramKeepsWritesOnlyTheLanguage)
         EXPECT_EQ(iniValue(d.conf(), "INI", "TemporaryFolder"), iniValue(before, "INI", "TemporaryFolder"));
         EXPECT_EQ(withValue(d.conf(), "Lang", "Lang99"), before) << folder;
     }
+}
+
+// The start empties the temporary folder: a folder holding the user's files (a backup folder, say) is refused,
+// naming it, and left whole; a new or empty one is made and marked as the program's at once.
+TEST(Preferences, ANewTemporaryFolderMustBeNewOrEmpty)
+{
+    Dialog d;
+    kxtest::TempDir dir;
+    fs::create_directories(dir.file("backup/study"));
+    writeFile(dir.file("backup/Backup_1.iso"), "a medium");
+    const std::string before = d.conf();
+    d.set("txtTemporaryFolder", QString::fromStdString(dir.file("backup")));
+    d.set("txtImagesForPage", "1");
+    d.apply();
+    EXPECT_EQ(d.messages.texts(), std::vector<std::string>{FillText(ConfFile->LangText(9201), {dir.file("backup/")})});
+    EXPECT_EQ(d.conf(), before);
+    EXPECT_EQ(kxtest::namesIn(dir.file("backup")), (std::vector<std::string>{"Backup_1.iso", "study"}));
+
+    fs::create_directory(dir.file("empty"));
+    for (const std::string& folder : {dir.file("new/temp"), dir.file("empty")}) {
+        d.messages.messages.clear();
+        d.set("txtTemporaryFolder", QString::fromStdString(folder));
+        d.apply();
+        EXPECT_TRUE(d.messages.messages.empty()) << folder;
+        EXPECT_EQ(iniValue(d.conf(), "INI", "TemporaryFolder"), folder);
+        EXPECT_EQ(kxtest::namesIn(folder), std::vector<std::string>{kTemporaryFolderMark}) << folder;
+    }
+    // The program's folder, once it holds the program's files, is still accepted.
+    writeFile(dir.file("empty/IMG1.xml"), "<left/>");
+    d.apply();
+    EXPECT_TRUE(d.messages.messages.empty());
 }
 
 TEST(Preferences, AMaximumSizeThatIsNoNumberStopsApplyBeforeAnythingIsWritten)
