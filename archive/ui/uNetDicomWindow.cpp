@@ -359,8 +359,8 @@ void TNetDicomWindow::AddToBasket(const std::string& path)
         basket->AddFile(path);
 }
 
-// Each file is converted with dcm2xml and imported unless its SOP Instance UID is archived already. A file
-// that cannot be imported is reported and the others go on.
+// Each file is converted with dcm2xml and imported unless its SOP Instance UID is archived already (the memo
+// says so). A file that cannot be imported is reported and the others go on.
 void TNetDicomWindow::ImportIntoArchive(const std::vector<std::string>& files)
 {
     TLocalDB* archive = m_hooks.archive ? m_hooks.archive() : nullptr;
@@ -368,7 +368,10 @@ void TNetDicomWindow::ImportIntoArchive(const std::vector<std::string>& files)
         return;
     WaitCursor wait;
     for (const std::string& file : files)
-        guarded([&] { archive->ImportDicomFile(file, true); });
+        guarded([&] {
+            if (archive->ImportDicomFile(file, true) == 0)
+                AddMemo(QString::fromStdString(FillText(ConfFile->LangText(9210), {file})));
+        });
 }
 
 // ---- Filter grid ---------------------------------------------------------------------------------------------

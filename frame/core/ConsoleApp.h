@@ -17,6 +17,19 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The program's standard output could not be written into its file: Reason() is the system's message.
+class EConsoleOutputError : public EConsoleAppError {
+public:
+    EConsoleOutputError(const std::string& file, const std::string& reason)
+        : EConsoleAppError("Could not write " + file + ": " + reason), m_reason(reason)
+    {
+    }
+    const std::string& Reason() const { return m_reason; }
+
+private:
+    std::string m_reason;
+};
+
 // What RunConsoleApp returns for a program that still runs 5 seconds after closing its output; the program
 // then goes on by itself.
 inline constexpr uint32_t kStillActive = 259;
@@ -33,7 +46,8 @@ std::string LocateConsoleApp(const std::string& programName);
 // it ended; a line is cut after 256 characters. The last line is delivered at the end, even when empty,
 // unless the output ended with a lone carriage return. With `stdoutFile` the program's standard output goes
 // into that file, made or emptied, byte for byte, and the lines are those of its standard error instead.
-// Throws EConsoleAppError as LocateConsoleApp does, for a `stdoutFile` that cannot be written ("Could not write
-// %s: " and the system's message) and, with the system's message, when the program cannot be started.
+// Throws EConsoleAppError as LocateConsoleApp does, EConsoleOutputError for a `stdoutFile` that cannot be written
+// ("Could not write %s: " and the system's message; when a write fails midway, as on a full disk, this comes once the program has
+// ended and the cut file is gone) and, with the system's message, when the program cannot be started.
 uint32_t RunConsoleApp(const std::string& programName, const std::vector<std::string>& parameters,
     std::vector<std::string>* output, const ConsoleLineEvent& onLine = {}, const std::string& stdoutFile = {});

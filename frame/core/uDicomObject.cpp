@@ -46,7 +46,9 @@ void RunXmlConversion(XmlConversion& c)
     c.output.clear();
     try {
         c.exitCode = RunConsoleApp(c.command.front(), {c.command.begin() + 1, c.command.end()}, &c.output,
-            [&c](pid_t, const std::string& line) { c.lastLine = line; });
+            [&c](pid_t, const std::string& line) { c.lastLine = line; }, c.xmlPath);
+        if (c.exitCode != 0)
+            ::unlink(c.xmlPath.c_str()); // no empty or cut XML of a file dcm2xml could not read
     } catch (...) {
         c.error = std::current_exception();
     }
@@ -79,25 +81,33 @@ uint32_t TDicomObject::run(const ::CommandLine& command, const std::string& stdo
         [this](pid_t, const std::string& line) { m_lastLine = line; }, stdoutFile);
 }
 
+// dcm2xml writes the XML to its standard output and this process writes it into the file, so that a file that
+// cannot be written whole (a full temporary folder) is known: EConsoleAppError, and no file.
 uint32_t TDicomObject::ConvertToXml(const std::string& outputPath)
 {
-    std::string xml = programPath(outputPath.empty() ? m_xmlFileName : outputPath);
-    ::unlink(xml.c_str());
-    return run(prepare("dcm2xml", {programPath(m_fileName), xml}));
+    XmlConversion c;
+    c.xmlPath = programPath(outputPath.empty() ? m_xmlFileName : outputPath);
+    c.command = prepare("dcm2xml", {programPath(m_fileName)}, c.xmlPath);
+    RunXmlConversion(c);
+    m_output->assign(c.output.begin(), c.output.end());
+    if (c.error)
+        std::rethrow_exception(c.error);
+    m_lastLine = c.lastLine;
+    return c.exitCode;
 }
 
 XmlConversion TDicomObject::XmlConversionOf(const std::string& fileName)
 {
     XmlConversion c;
     c.xmlPath = programPath(defaultXmlFileName(fileName));
-    c.command = {LocateConsoleApp("dcm2xml"), programPath(fileName), c.xmlPath};
+    c.command = {LocateConsoleApp("dcm2xml"), programPath(fileName)};
     return c;
 }
 
 uint32_t TDicomObject::AdoptXmlConversion(const XmlConversion& c)
 {
     m_output->assign(c.output.begin(), c.output.end());
-    m_commandLine = QuoteCommandLine(c.command);
+    m_commandLine = QuoteCommandLine(c.command) + " > " + QuoteCommandLine({c.xmlPath});
     LogFile::instance().add(m_commandLine);
     if (c.error)
         std::rethrow_exception(c.error);

@@ -18,7 +18,7 @@
 // the GUI thread, RunXmlConversion runs it on any thread (it logs nothing and touches no log sink), and
 // TDicomObject::AdoptXmlConversion takes its outcome on the GUI thread as ConvertToXml would have left it.
 struct XmlConversion {
-    ::CommandLine command; // the program's path, then the arguments
+    ::CommandLine command; // the program's path, then the arguments; its standard output goes into xmlPath
     std::string xmlPath;
     uint32_t exitCode = 0;
     LogLines output;
@@ -44,7 +44,9 @@ public:
     TDicomObject& operator=(const TDicomObject&) = delete;
 
     // Writes the header as XML to `outputPath` (empty: XmlFileName()) and returns dcm2xml's exit code. The
-    // output file is deleted first, so a failed conversion never leaves an older file's XML behind.
+    // output file is deleted first, and again when dcm2xml fails, so a failed conversion never leaves an older
+    // file's XML, nor an empty one, behind. Throws EConsoleAppError when dcm2xml is not found and when the XML
+    // cannot be written whole (a full disk; no file is left then).
     uint32_t ConvertToXml(const std::string& outputPath = {});
     // The conversion ConvertToXml would run for `fileName` into its default output. Throws EConsoleAppError when
     // dcm2xml is not found.

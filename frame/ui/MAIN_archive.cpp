@@ -17,6 +17,8 @@ int32_t TMainForm::ArchiveImage(const std::string& path, const std::string& sopI
     int32_t id = m_localDb->FindImageBySopInstanceUid(sopInstanceUid);
     if (id <= 0)
         id = m_localDb->ImportDicomFile(path, false);
+    if (id < 0)
+        Messages().warning(FillText(ConfFile->LangText(9206), {path, m_localDb->LastImportProblem()}));
     return id;
 }
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
+#include <sqlite3.h>
 
 namespace fs = std::filesystem;
 using kxtest::TempDir;
@@ -135,18 +136,25 @@ TEST_F(LocalDbTest, AttributesKeepTheXmlEntriesInDocumentOrderAsUtf8)
     EXPECT_EQ(rows[at("0008", "1155")].value, kCtUid);
 }
 
-TEST_F(LocalDbTest, TheDuplicateCheckSkipsAnArchivedInstanceButKeepsItsCopy)
+// The same instance again, under its own name or another one (as a second copy of a study brings it): it is
+// archived already, and nothing of it is copied, so no file of the images folder is without its row.
+TEST_F(LocalDbTest, TheDuplicateCheckSkipsAnArchivedInstanceAndCopiesNothing)
 {
     std::string ct = archiveFixture("ct.dcm");
     int32_t id = import(ct);
     ASSERT_GT(id, 0);
     int attributes = attributeRows();
-    fs::remove(images() + "ct.dcm");
+    TempDir other;
+    fs::copy_file(ct, other.file("IM0007"));
 
+    EXPECT_EQ(import(other.file("IM0007")), 0);
+    fs::remove(images() + "ct.dcm");
     EXPECT_EQ(import(ct), 0);
     EXPECT_EQ(imageRows(), 1);
     EXPECT_EQ(attributeRows(), attributes);
-    EXPECT_TRUE(fs::exists(images() + "ct.dcm"));
+    EXPECT_EQ(imageFiles(), std::vector<std::string>{}) << "no copy without its row";
+    auto log = logLines();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "Already archived: " + other.file("IM0007")), 1);
 }
 
 TEST_F(LocalDbTest, WithoutTheDuplicateCheckTheSameFileAddsItsElementsAgain)
@@ -301,6 +309,130 @@ TEST_F(LocalDbTest, AnImportThatFailsHalfwayWritesNoRow)
     EXPECT_EQ(attributeRows(), 0);
 }
 
+// An import that cannot be made whole leaves nothing: no row without its file, no copy without its row, no
+// empty or cut header in the temporary folder, and it says why, naming the file.
+class ImportFailureTest : public LocalDbTest {
+protected:
+    // Every file and folder below `folder`, hidden ones included, as paths relative to it.
+    static std::vector<std::string> entriesBelow(const std::string& folder)
+    {
+        std::vector<std::string> names;
+        for (const auto& e : fs::recursive_directory_iterator(folder))
+            names.push_back(fs::relative(e.path(), folder).string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    void expectNothingArchived()
+    {
+        EXPECT_EQ(imageRows(), 0);
+        EXPECT_EQ(attributeRows(), 0);
+    }
+    std::vector<std::string> files() const
+    {
+        return {kxtest::fixture("search/IMG1"), kxtest::fixture("search/IMG2"), kxtest::fixture("search/IMG3")};
+    }
+};
+
+TEST_F(ImportFailureTest, AFullImagesFolderArchivesNothingAndSaysWhy)
+{
+    kxtest::FullFolder full;
+    if (!full.mounted())
+        GTEST_SKIP() << "no file system can be mounted here";
+    TLocalDB archive(full.path(), "KX_Viewer.s3db");
+    for (unsigned workers : {1u, 3u}) {
+        try {
+            archive.ImportDicomFiles(files(), true, {}, workers);
+            ADD_FAILURE() << "the import went through";
+        } catch (const ImportError& e) {
+            const std::string text = e.what();
+            EXPECT_TRUE(text.starts_with(FillText(conf->LangText(9206), {files()[0], ""}))) << text;
+            EXPECT_NE(text.find(full.path()), std::string::npos) << "names the images folder: " << text;
+            EXPECT_NE(text.find("No space left on device"), std::string::npos) << text;
+        }
+    }
+    expectNothingArchived();
+    EXPECT_EQ(entriesBelow(full.path()), std::vector<std::string>{"filler"});
+}
+
+TEST_F(ImportFailureTest, AFullTemporaryFolderArchivesNothingAndLeavesNoHeaderBehind)
+{
+    kxtest::FullFolder full;
+    if (!full.mounted())
+        GTEST_SKIP() << "no file system can be mounted here";
+    conf->SetTemporaryFolder(full.path());
+    EXPECT_THROW(db->ImportDicomFile(files()[0], true), ImportError);
+    for (unsigned workers : {1u, 3u}) {
+        try {
+            db->ImportDicomFiles(files(), true, {}, workers);
+            ADD_FAILURE() << "the import went through";
+        } catch (const ImportError& e) {
+            const std::string text = e.what();
+            EXPECT_TRUE(text.starts_with(FillText(conf->LangText(9206), {files()[0], ""}))) << text;
+            EXPECT_NE(text.find(full.path()), std::string::npos) << "names the temporary folder: " << text;
+            EXPECT_NE(text.find("No space left on device"), std::string::npos) << text;
+        }
+    }
+    expectNothingArchived();
+    EXPECT_EQ(imageFiles(), std::vector<std::string>{});
+    EXPECT_EQ(entriesBelow(full.path()), std::vector<std::string>{"filler"}) << "no empty or cut XML";
+}
+
+TEST_F(ImportFailureTest, ALockedDatabaseArchivesNothingAndSaysWhy)
+{
+    {
+        // Another program writes the archive and keeps it locked longer than the import waits.
+        SqliteDb other(folder.file("KX_Viewer.s3db"));
+        other.exec("BEGIN IMMEDIATE");
+        try {
+            import(files()[0]);
+            ADD_FAILURE() << "the import went through";
+        } catch (const SqliteError& e) {
+            const std::string text = e.what();
+            EXPECT_EQ(e.code(), SQLITE_BUSY);
+            EXPECT_TRUE(text.starts_with(FillText(conf->LangText(9206), {files()[0], ""}))) << text;
+            EXPECT_NE(text.find("database is locked"), std::string::npos) << text;
+        }
+        other.exec("ROLLBACK");
+    }
+    expectNothingArchived();
+    EXPECT_EQ(entriesBelow(images()), std::vector<std::string>{}) << "no copy stays without its row";
+    EXPECT_GT(import(files()[0]), 0) << "once the lock is gone";
+}
+
+TEST_F(ImportFailureTest, AReadOnlyDatabaseArchivesNothingAndSaysWhy)
+{
+    const std::string database = folder.file("KX_Viewer.s3db");
+    db.reset();
+    kxtest::ReadOnlyFile readOnly(database);
+    if (!readOnly.made())
+        GTEST_SKIP() << "the database cannot be made read-only here";
+    TLocalDB archive(conf->GetLocalDbImagesFolder(), "KX_Viewer.s3db");
+    try {
+        archive.ImportDicomFile(files()[0], true);
+        ADD_FAILURE() << "the import went through";
+    } catch (const SqliteError& e) {
+        const std::string text = e.what();
+        EXPECT_TRUE(text.starts_with(FillText(conf->LangText(9206), {files()[0], ""}))) << text;
+        EXPECT_NE(text.find("readonly"), std::string::npos) << text;
+    }
+    EXPECT_EQ(entriesBelow(images()), std::vector<std::string>{}) << "no copy stays without its row";
+    EXPECT_EQ(archive.GetImageCount(), 0);
+}
+
+TEST_F(ImportFailureTest, ACopyThatCannotTakeItsNameTakesItsRowsBack)
+{
+    // Something of the file's name that is no file stands in the images folder.
+    fs::create_directories(images() + "IMG1/inside");
+    try {
+        import(files()[0]);
+        ADD_FAILURE() << "the import went through";
+    } catch (const ImportError& e) {
+        EXPECT_NE(std::string(e.what()).find(files()[0]), std::string::npos) << e.what();
+    }
+    expectNothingArchived();
+    EXPECT_EQ(entriesBelow(images()), (std::vector<std::string>{"IMG1", "IMG1/inside"}));
+}
+
 // What an import left in a program folder: its results, the rows of the archive with the image ids as the order
 // of their images and without insertion times, the copies in the images folder, and the log's lines with the
 // folder's path taken out.
@@ -400,12 +532,12 @@ TEST_F(LocalDbTest, ConversionsInAPoolImportExactlyAsOneAfterTheOther)
     EXPECT_EQ(four.copies, one.copies);
     EXPECT_EQ(four.log, one.log);
     // And the outcome is the one expected: twelve new images, the CT, the other img.dcm (a/img.dcm is the CT
-    // again), latin1 and no-uid; the duplicates give 0 and the unreadable files -1. Every file read is copied,
-    // the last a/img.dcm as img_1.dcm, since the other image holds img.dcm by then.
+    // again), latin1 and no-uid; the duplicates give 0 and the unreadable files -1. Only the new images are
+    // copied.
     EXPECT_EQ(std::count_if(serial.begin(), serial.end(), [](int32_t id) { return id > 0; }), 16)
         << testing::PrintToString(serial);
     EXPECT_EQ(std::count(serial.begin(), serial.end(), -1), 2);
-    EXPECT_EQ(one.copies.size(), 17u);
+    EXPECT_EQ(one.copies.size(), 16u);
 }
 
 TEST_F(LocalDbTest, TheProbeImportsFindsAndDeletes)
