@@ -390,14 +390,9 @@ void TDatabase::actToolBarLoadFilterExecute()
 {
     if (StdFilterGrid->rowCount() > 0)
         StdFilterGrid->setCurrentCell(0, StdFilterGrid->currentColumn() < 0 ? 0 : StdFilterGrid->currentColumn());
-    FileDialogRequest request;
-    request.mode = FileDialogRequest::Mode::Open;
-    request.filters = {FileFilter("Filter file", "*.filter")};
-    request.defaultSuffix = "filter";
-    request.purpose = "archive-filter";
-    QStringList chosen = AskForFiles(this, request);
+    const QString chosen = AskForFile(this, {FileFilter("Filter file", "*.filter")}, "archive-filter");
     if (!chosen.isEmpty())
-        LoadFilter(chosen.first().toStdString());
+        LoadFilter(chosen.toStdString());
 }
 
 void TDatabase::actToolBarSaveFilterExecute()

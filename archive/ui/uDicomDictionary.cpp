@@ -402,13 +402,9 @@ void TDicomDictionary::txtElementChange()
 
 void TDicomDictionary::actToolBarLoadDictExecute()
 {
-    FileDialogRequest request;
-    request.mode = FileDialogRequest::Mode::Open;
-    request.filters = {"text files (*.txt)"};
-    request.purpose = "dictionary-file";
-    const QStringList chosen = AskForFiles(this, request);
-    if (!chosen.isEmpty())
-        ImportDictionaryFile(chosen.front().toStdString());
+    const QString file = AskForFile(this, {"text files (*.txt)"}, "dictionary-file");
+    if (!file.isEmpty())
+        ImportDictionaryFile(file.toStdString());
 }
 
 void TDicomDictionary::ImportDictionaryFile(const std::string& path)

@@ -429,13 +429,9 @@ bool TNetDicomWindow::SaveFilter(const std::string& path)
 
 void TNetDicomWindow::actToolBarQRLoadFilterExecute()
 {
-    FileDialogRequest request;
-    request.mode = FileDialogRequest::Mode::Open;
-    request.filters = {"Filter file (*.filter)"};
-    request.purpose = "network-filter";
-    const QStringList chosen = AskForFiles(this, request);
-    if (!chosen.isEmpty())
-        LoadFilter(chosen.front().toStdString());
+    const QString file = AskForFile(this, {"Filter file (*.filter)"}, "network-filter");
+    if (!file.isEmpty())
+        LoadFilter(file.toStdString());
 }
 
 void TNetDicomWindow::actToolBarQRSaveFilterExecute()

@@ -457,13 +457,9 @@ void TVideoEditor::actToolBarSaveExecute()
 
 void TVideoEditor::btnBrowseWaveClick()
 {
-    FileDialogRequest request;
-    request.mode = FileDialogRequest::Mode::Open;
-    request.filters = {FileFilter("Wave Files", "*.wav")};
-    request.purpose = "video-wave-file";
-    const QStringList chosen = AskForFiles(this, request);
+    const QString chosen = AskForFile(this, {FileFilter("Wave Files", "*.wav")}, "video-wave-file");
     if (!chosen.isEmpty())
-        SetWaveFile(chosen.front());
+        SetWaveFile(chosen);
 }
 
 void TVideoEditor::SetWaveFile(const QString& path)

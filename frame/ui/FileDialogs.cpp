@@ -142,6 +142,16 @@ QStringList AskForFiles(QWidget* parent, FileDialogRequest request)
     return files;
 }
 
+QString AskForFile(QWidget* parent, const QStringList& filters, const QString& purpose)
+{
+    FileDialogRequest request;
+    request.mode = FileDialogRequest::Mode::Open;
+    request.filters = filters;
+    request.purpose = purpose;
+    const QStringList chosen = AskForFiles(parent, request);
+    return chosen.isEmpty() ? QString() : chosen.front();
+}
+
 QString AskForFolder(QWidget* parent, const QString& purpose)
 {
     FileDialogRequest request;

@@ -34,6 +34,9 @@ QString FileFilter(const QString& name, const QString& pattern);
 // extension gets the default one. The folder of the choice becomes the purpose's last folder.
 QStringList AskForFiles(QWidget* parent, FileDialogRequest request);
 
+// The file chosen in an open dialog with the filters (the first preselected); empty when the user cancelled.
+QString AskForFile(QWidget* parent, const QStringList& filters, const QString& purpose);
+
 // The chosen folder; empty when the user cancelled.
 QString AskForFolder(QWidget* parent, const QString& purpose);
 

@@ -195,12 +195,7 @@ void TMainForm::SelectNoTool()
 // The file chosen in the main window's open dialog for `purpose`; empty when none was.
 static QString askForFile(QWidget* parent, const char* purpose)
 {
-    FileDialogRequest request;
-    request.mode = FileDialogRequest::Mode::Open;
-    request.filters = {"All files (*)"};
-    request.purpose = purpose;
-    const QStringList chosen = AskForFiles(parent, request);
-    return chosen.isEmpty() ? QString() : chosen.front();
+    return AskForFile(parent, {"All files (*)"}, purpose);
 }
 
 void TMainForm::FileOpen1Execute()

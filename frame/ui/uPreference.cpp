@@ -958,13 +958,9 @@ void TPreference::ChooseFolder(QLineEdit* box)
 
 void TPreference::ChooseWaveFile()
 {
-    FileDialogRequest request;
-    request.mode = FileDialogRequest::Mode::Open;
-    request.filters = {FileFilter("Wave Files", "*.wav")};
-    request.purpose = "preferences-wave-file";
-    const QStringList chosen = AskForFiles(this, request);
+    const QString chosen = AskForFile(this, {FileFilter("Wave Files", "*.wav")}, "preferences-wave-file");
     if (!chosen.isEmpty())
-        static_cast<QLineEdit*>(Control("txtWaveFile"))->setText(q(ConfFile->ToRelativePath(chosen.front().toStdString())));
+        static_cast<QLineEdit*>(Control("txtWaveFile"))->setText(q(ConfFile->ToRelativePath(chosen.toStdString())));
 }
 
 void TPreference::WriteControl(const preferences::Control& c)

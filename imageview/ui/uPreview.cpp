@@ -361,13 +361,9 @@ int64_t TPreview::GetTotalSize() const
 
 void TPreview::actAddImageExecute()
 {
-    FileDialogRequest request;
-    request.mode = FileDialogRequest::Mode::Open;
-    request.filters = {"All files (*)"};
-    request.purpose = "basket-image";
-    const QStringList chosen = AskForFiles(this, request);
-    if (!chosen.isEmpty())
-        AddImage(chosen.front().toStdString());
+    const QString file = AskForFile(this, {"All files (*)"}, "basket-image");
+    if (!file.isEmpty())
+        AddImage(file.toStdString());
 }
 
 void TPreview::AddImage(const std::string& path)
