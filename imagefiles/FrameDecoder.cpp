@@ -1,5 +1,6 @@
 #include "imagefiles/FrameDecoder.h"
 
+#include "imagefiles/JPEG_IO.h"
 #include "imagefiles/analyze.h"
 #include "imagefiles/decompress.h"
 #include "imagefiles/dicom_research.h"
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <new>
 #include <span>
 #include <string>
 
@@ -24,17 +26,90 @@ FrameEntry fragmentOf(const DICOMdata& header, const FrameTable& frames, int32_t
     return entry;
 }
 
-// Reads samples stored as they are; a file that ends before them gets the engine's message.
+// Whether the file holds `bytes` of samples stored as they are from `position`; a file that ends before them gets
+// the engine's message.
+bool storedInFile(const RandomAccessFile& file, int64_t position, int64_t bytes, int32_t frame, MessageSink& messages)
+{
+    if (position >= 0 && bytes <= file.size() - position)
+        return true;
+    messages.information("This file does not have enough data for the image size:\n" + file.path() +
+                         "\nImage start: " + std::to_string(position) + "\nImage size: " + std::to_string(bytes) +
+                         "\nSlice: " + std::to_string(frame) + "\nFile size: " + std::to_string(file.size()));
+    return false;
+}
+
+// Reads samples stored as they are.
 bool readStored(const RandomAccessFile& file, int64_t position, std::span<uint8_t> out, int32_t frame,
                 MessageSink& messages)
 {
-    if (file.readAt(position, out) == out.size())
-        return true;
-    messages.information("This file does not have enough data for the image size:\n" + file.path() +
-                         "\nImage start: " + std::to_string(position) + "\nImage size: " +
-                         std::to_string(out.size()) + "\nSlice: " + std::to_string(frame) +
-                         "\nFile size: " + std::to_string(file.size()));
-    return false;
+    return storedInFile(file, position, static_cast<int64_t>(out.size()), frame, messages) &&
+           file.readAt(position, out) == out.size();
+}
+
+// The bytes of the buffer a frame of `pixels` pixels is decoded into.
+int64_t frameBufferBytes(const DICOMdata& h, int64_t pixels)
+{
+    if (h.RedSegmentPos != 0 || (h.BitsAllocated == 8 && h.SamplesPerPixel == 3))
+        return 3 * pixels;
+    if (h.BitsAllocated == 8)
+        return pixels;
+    return 2 * pixels * (h.SamplesPerPixel == 3 ? 3 : 1);
+}
+
+std::string sizeText(int64_t width, int64_t height)
+{
+    return std::to_string(width) + " x " + std::to_string(height) + " pixels";
+}
+
+// Whether the data of a compressed frame can be the frame the header promises, told before its buffer is made:
+// a header that claims more than its data holds would otherwise have gigabytes filled for nothing. JPEG and
+// JPEG 2000 streams say their size; RLE says none, but a PackBits pair of bytes gives at most 128, so a fragment
+// holds at most 64 times its size. With `quietOtherSize` a colour lossy JPEG of another size fails silently.
+enum class Holds { Yes, No, QuietlyNot };
+Holds dataHoldsFrame(const DICOMdata& h, const FrameEntry& f, const RandomAccessFile& file, int64_t bufferBytes,
+                     bool quietOtherSize, MessageSink& messages)
+{
+    const int64_t pixels = int64_t(h.XDim) * h.YDim;
+    if (h.RLE) {
+        // RLE palette indices are two bytes for each pixel of the colour buffer.
+        const int64_t decoded = h.RedSegmentPos != 0 ? 2 * pixels : bufferBytes;
+        if (decoded / 64 <= f.Size)
+            return Holds::Yes;
+        messages.information("RLE decoding error: the data ends before the frame is complete.");
+        return Holds::No;
+    }
+    const bool jpeg2000 = h.Jpeg2000 || h.Jpeg2000Lossless;
+    if (!jpeg2000 && !h.LossyJpeg && !h.LosslessJpeg)
+        return Holds::Yes; // GE Genesis data takes at least a byte a sample, from a file that holds it
+    // The headers of the streams lie in their first bytes.
+    const std::vector<uint8_t> head = file.readRange(f.Position, std::min<int64_t>(f.Size, 65536));
+    int64_t width = 0, height = 0;
+    if (jpeg2000) {
+        int w = 0, h2 = 0;
+        if (!ReadJpeg2000Size(head, w, h2)) {
+            messages.information("JPEG 2000 decoding error: the data holds no image header.");
+            return Holds::No;
+        }
+        width = w;
+        height = h2;
+    } else {
+        JpegFrameHeader jpeg;
+        if (!ReadJpegFrameHeader(head, jpeg)) {
+            messages.information("JPEG decoding error: the data holds no frame header.");
+            return Holds::No;
+        }
+        width = jpeg.width;
+        height = jpeg.height;
+    }
+    if (width * height == pixels)
+        return Holds::Yes;
+    const bool colour = h.RedSegmentPos != 0 || (h.BitsAllocated == 8 && h.SamplesPerPixel == 3);
+    if (quietOtherSize && h.LossyJpeg && colour)
+        return Holds::QuietlyNot;
+    messages.information(std::string(jpeg2000 ? "JPEG 2000" : "JPEG") + " decoding error: the frame's data holds " +
+                         sizeText(width, height) + " where the header says " + sizeText(h.XDim, h.YDim) + ".\n" +
+                         file.path());
+    return Holds::No;
 }
 
 template <typename T>
@@ -120,7 +195,9 @@ bool IsStoredYbr422(const DICOMdata& h)
            h.CompressedSize <= 0 && !h.RLE && h.XDim % 2 == 0 && h.ImageBytes == 2 * pixels;
 }
 
-DecodedFrame DecodeFrame(const DICOMdata& header, const FrameTable& frames, int32_t frame,
+namespace {
+
+DecodedFrame decodeFrame(const DICOMdata& header, const FrameTable& frames, int32_t frame,
                          const RandomAccessFile& file, FramePixels& pixels, MessageSink& messages,
                          const ReaderSwitches& switches)
 {
@@ -151,7 +228,29 @@ DecodedFrame DecodeFrame(const DICOMdata& header, const FrameTable& frames, int3
                              " frames.\n" + file.path());
         return {};
     }
+    // Nothing is made for a frame larger than the program can hold, nor for one its data cannot fill.
+    const int64_t bufferBytes = frameBufferBytes(h, static_cast<int64_t>(count));
+    if (bufferBytes > kMaxFrameBytes) {
+        messages.information("The image is too large to show: a frame of " + sizeText(h.XDim, h.YDim) + " takes " +
+                             std::to_string(bufferBytes >> 20) + " MB, more than the " +
+                             std::to_string(kMaxFrameBytes >> 20) + " MB this program holds for one.\n" + file.path());
+        return {};
+    }
     const FrameEntry f = fragmentOf(h, frames, frame, file);
+    if (compressed) {
+        const Holds holds = dataHoldsFrame(h, f, file, bufferBytes, switches.KeepPictureOnJpegSize, messages);
+        if (holds != Holds::Yes)
+            return {.ok = false, .samples = 3, .bits = 8, .kept = holds == Holds::QuietlyNot};
+    }
+    if (!compressed && !h.GenesisCompressed && h.RedSegmentPos == 0 &&
+        (h.BitsAllocated == 8 || h.BitsAllocated == 12 || h.BitsAllocated == 16)) {
+        const bool ybr = h.BitsAllocated == 8 && samples == 3 && IsStoredYbr422(h);
+        const int64_t at = ybr && frame > frames.FrameCount() ? h.ImageStart + (frame - 1) * 2 * frameBytes : stored;
+        const int64_t bytes = ybr ? 2 * static_cast<int64_t>(count)
+                                  : frameBytes * (samples == 3 && h.BitsAllocated != 12 ? 3 : 1);
+        if (!storedInFile(file, at, bytes, frame, messages))
+            return {};
+    }
     const bool swap = (h.LittleEndian == 1) != (std::endian::native == std::endian::little);
 
     if (h.RedSegmentPos != 0 || (h.BitsAllocated == 8 && samples == 3)) {
@@ -192,7 +291,7 @@ DecodedFrame DecodeFrame(const DICOMdata& header, const FrameTable& frames, int3
         grey.resize(count);
         bool ok;
         if (jpeg2000)
-            ok = DecodeJpeg2000Gray(file, grey, f.Position, f.Size, messages);
+            ok = DecodeJpeg2000Gray(file, grey, f.Position, f.Size, messages, h.PixelRepresentation == 1);
         else if (h.LossyJpeg)
             ok = DecodeJpegFrameGray(file, grey, f.Position, f.Size, messages);
         else if (h.LosslessJpeg)
@@ -227,7 +326,7 @@ DecodedFrame DecodeFrame(const DICOMdata& header, const FrameTable& frames, int3
         } else if (h.LosslessJpeg) {
             ok = DecodeLosslessJpeg(file, words, {}, f.Position, f.Size, messages);
         } else if (jpeg2000) {
-            ok = DecodeImagingFrame(file, words, samples16, f.Position, f.Size, messages);
+            ok = DecodeImagingFrame(file, words, samples16, f.Position, f.Size, messages, h.PixelRepresentation == 1);
         } else if (h.GenesisCompressed) {
             ok = DecodeGenesisPixels(file, words, position, h.XDim, h.YDim, h.GenesisTablePos, messages);
         } else if (h.LossyJpeg) {
@@ -244,4 +343,19 @@ DecodedFrame DecodeFrame(const DICOMdata& header, const FrameTable& frames, int3
 
     messages.information("Unable to show images of " + std::to_string(h.BitsAllocated) + " bits per sample.");
     return {};
+}
+
+} // namespace
+
+DecodedFrame DecodeFrame(const DICOMdata& header, const FrameTable& frames, int32_t frame,
+                         const RandomAccessFile& file, FramePixels& pixels, MessageSink& messages,
+                         const ReaderSwitches& switches)
+{
+    try {
+        return decodeFrame(header, frames, frame, file, pixels, messages, switches);
+    } catch (const std::bad_alloc&) {
+        messages.information("There is not enough memory to show frame " + std::to_string(std::max(frame, 1)) +
+                             " of this image.\n" + file.path());
+        return {};
+    }
 }

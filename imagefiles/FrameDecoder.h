@@ -18,11 +18,18 @@ struct FramePixels {
     std::vector<uint8_t> PixelsRGB; // R, G, B bytes per pixel
 };
 
+// The largest buffer DecodeFrame makes for one frame. A header that promises a larger frame is refused with a
+// message before anything is made.
+inline constexpr int64_t kMaxFrameBytes = int64_t(1) << 30;
+
 // What DecodeFrame filled.
 struct DecodedFrame {
     bool ok = false;
     int samples = 1; // 1 grey, 3 colour
     int bits = 8;    // 8: Pixels8 (grey) or PixelsRGB (colour); 16: Pixels16
+    // Not ok, quietly: a colour lossy JPEG frame of another size than the header's left the colour buffer as it
+    // was (ReaderSwitches::KeepPictureOnJpegSize), and the frame shown before stands for it.
+    bool kept = false;
 };
 
 // Reads the header of an image file the way the display engines load it: an Analyze pair (FindAnalyzeHeader
@@ -48,10 +55,14 @@ bool IsStoredYbr422(const DICOMdata& header);
 //    lossless JPEG, JPEG 2000, GE Genesis, lossy JPEG of 12 or 8 bits, or as stored.
 // Compressed frames come from the frame table's entry for the frame, else (an empty table) from
 // CompressedStart and CompressedSize; a size of 0 means "to the end of the file". A frame beyond a table that
-// is not empty has no data and fails. Samples stored big-endian are swapped into the machine's order; nothing
-// else is changed (no rescale, no sign change, no colour conversion). On failure a message has been shown and
-// `ok` is false; the buffer may hold part of the frame. With switches.KeepPictureOnJpegSize a colour lossy JPEG
-// frame of another size than the header's fails silently and leaves the colour buffer untouched.
+// is not empty has no data and fails. Samples stored big-endian are swapped into the machine's order, and signed
+// samples (Pixel Representation 1) come as two's complement bits, also from a JPEG 2000 stream that calls them
+// unsigned; nothing else is changed (no rescale, no colour conversion). On failure a message has been shown and
+// `ok` is false; the buffer may hold part of the frame. Before a buffer is made the frame must fit
+// kMaxFrameBytes, stored samples must lie in the file, and compressed data must be able to hold the frame (a JPEG
+// or JPEG 2000 stream of the header's size, an RLE fragment that can fill it): a header that lies about the size
+// costs nothing. With switches.KeepPictureOnJpegSize a colour lossy JPEG frame of another size than the header's
+// fails silently and leaves the colour buffer untouched.
 DecodedFrame DecodeFrame(const DICOMdata& header, const FrameTable& frames, int32_t frame,
                          const RandomAccessFile& file, FramePixels& pixels, MessageSink& messages,
                          const ReaderSwitches& switches = {});

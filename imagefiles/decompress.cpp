@@ -7,6 +7,8 @@
 #include <openjpeg.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -263,9 +265,28 @@ bool isJp2(std::span<const uint8_t> data)
     return data.size() >= sizeof signature && std::equal(std::begin(signature), std::end(signature), data.begin());
 }
 
+uint32_t be32(std::span<const uint8_t> d, size_t at)
+{
+    return uint32_t(d[at]) << 24 | uint32_t(d[at + 1]) << 16 | uint32_t(d[at + 2]) << 8 | d[at + 3];
+}
+
+// The image size of the SIZ segment that follows the SOC marker of a code stream.
+bool readSizSegment(std::span<const uint8_t> d, int& width, int& height)
+{
+    // SOC, SIZ, its length, Rsiz, then Xsiz, Ysiz, XOsiz, YOsiz.
+    if (d.size() < 24 || d[0] != 0xFF || d[1] != 0x4F || d[2] != 0xFF || d[3] != 0x51)
+        return false;
+    const uint32_t xsiz = be32(d, 8), ysiz = be32(d, 12), x0 = be32(d, 16), y0 = be32(d, 20);
+    if (x0 >= xsiz || y0 >= ysiz || xsiz - x0 > INT32_MAX || ysiz - y0 > INT32_MAX)
+        return false;
+    width = static_cast<int>(xsiz - x0);
+    height = static_cast<int>(ysiz - y0);
+    return true;
+}
+
 template <typename T>
 bool decodeJpeg2000(const RandomAccessFile& file, std::span<T> out, int samples, int64_t position, int64_t size,
-                    MessageSink& messages)
+                    MessageSink& messages, bool signedSamples)
 {
     std::vector<uint8_t> fragment = file.readRange(position, size);
     MemoryStream memory{fragment};
@@ -319,15 +340,46 @@ bool decodeJpeg2000(const RandomAccessFile& file, std::span<T> out, int samples,
         return false;
     }
     for (int c = 0; c < samples; ++c) {
-        const OPJ_INT32* data = d.image->comps[c].data;
+        const opj_image_comp_t& comp = d.image->comps[c];
+        const OPJ_INT32* data = comp.data;
         T* target = out.data() + c;
+        // Samples the header calls signed in a stream that says unsigned are two's complement numbers of the
+        // stream's precision: their top bit is the sign.
+        const OPJ_INT32 sign = signedSamples && !comp.sgnd ? OPJ_INT32(1) << (comp.prec - 1) : 0;
         for (size_t k = 0; k < pixels; ++k, target += samples)
-            *target = static_cast<T>(data[k]);
+            *target = static_cast<T>(sign != 0 && data[k] >= sign ? data[k] - 2 * sign : data[k]);
     }
     return true;
 }
 
 } // namespace
+
+bool ReadJpeg2000Size(std::span<const uint8_t> data, int& width, int& height)
+{
+    if (!isJp2(data))
+        return readSizSegment(data, width, height);
+    // The boxes of a JP2 file: a 32-bit length (1: a 64-bit one follows the type; 0: to the end) and a type; the
+    // code stream is the contents of the "jp2c" box.
+    size_t at = 0;
+    while (at + 8 <= data.size()) {
+        uint64_t length = be32(data, at);
+        size_t header = 8;
+        if (length == 1) {
+            if (at + 16 > data.size())
+                return false;
+            length = uint64_t(be32(data, at + 8)) << 32 | be32(data, at + 12);
+            header = 16;
+        } else if (length == 0) {
+            length = data.size() - at;
+        }
+        if (be32(data, at + 4) == 0x6A703263) // "jp2c"
+            return readSizSegment(data.subspan(at + header), width, height);
+        if (length < header || length > data.size() - at)
+            return false;
+        at += static_cast<size_t>(length);
+    }
+    return false;
+}
 
 bool DecodeRle8(const RandomAccessFile& file, std::span<uint8_t> buffer, int segments, int64_t position,
                 int64_t size, MessageSink& messages)
@@ -484,19 +536,19 @@ bool DecodeJpegFrame16(const RandomAccessFile& file, std::span<uint16_t> words, 
 }
 
 bool DecodeJpeg2000Gray(const RandomAccessFile& file, std::span<uint8_t> gray, int64_t position, int64_t size,
-                        MessageSink& messages)
+                        MessageSink& messages, bool signedSamples)
 {
-    return decodeJpeg2000(file, gray, 1, position, size, messages);
+    return decodeJpeg2000(file, gray, 1, position, size, messages, signedSamples);
 }
 
 bool DecodeImagingFrame(const RandomAccessFile& file, std::span<uint8_t> rgb, int64_t position, int64_t size,
                         MessageSink& messages)
 {
-    return decodeJpeg2000(file, rgb, 3, position, size, messages);
+    return decodeJpeg2000(file, rgb, 3, position, size, messages, false);
 }
 
 bool DecodeImagingFrame(const RandomAccessFile& file, std::span<uint16_t> buffer, int samples, int64_t position,
-                        int64_t size, MessageSink& messages)
+                        int64_t size, MessageSink& messages, bool signedSamples)
 {
-    return decodeJpeg2000(file, buffer, samples, position, size, messages);
+    return decodeJpeg2000(file, buffer, samples, position, size, messages, signedSamples);
 }

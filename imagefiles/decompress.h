@@ -56,11 +56,17 @@ bool DecodeJpegFrameGray(const RandomAccessFile& file, std::span<uint8_t> gray, 
 bool DecodeJpegFrame16(const RandomAccessFile& file, std::span<uint16_t> words, int samples, int64_t position,
                        int64_t size, MessageSink& messages);
 
+// The width and height the image header of a JPEG 2000 code stream (J2K, or the one inside a JP2 file) gives
+// for its picture; false when `data` holds none.
+bool ReadJpeg2000Size(std::span<const uint8_t> data, int& width, int& height);
+
 // JPEG 2000 code streams (J2K or JP2) through OpenJPEG: a grey frame of 8-bit samples, a colour frame of 8-bit
-// samples, or `samples` (1 or 3) 16-bit samples per pixel. Signed samples keep their two's complement bits.
+// samples, or `samples` (1 or 3) 16-bit samples per pixel. Signed samples keep their two's complement bits. With
+// `signedSamples` (the header's Pixel Representation 1) a stream that says its samples are unsigned is read as
+// signed all the same: its values are two's complement numbers of the stream's precision.
 bool DecodeJpeg2000Gray(const RandomAccessFile& file, std::span<uint8_t> gray, int64_t position, int64_t size,
-                        MessageSink& messages);
+                        MessageSink& messages, bool signedSamples = false);
 bool DecodeImagingFrame(const RandomAccessFile& file, std::span<uint8_t> rgb, int64_t position, int64_t size,
                         MessageSink& messages);
 bool DecodeImagingFrame(const RandomAccessFile& file, std::span<uint16_t> buffer, int samples, int64_t position,
-                        int64_t size, MessageSink& messages);
+                        int64_t size, MessageSink& messages, bool signedSamples = false);

@@ -52,6 +52,7 @@ struct DICOMdata {
     int32_t LittleEndian = 0;       // 1 samples and header numbers are little-endian, 0 big-endian
     int32_t BitsAllocated = 16;     // 8, 12, 16, 24 (read as 8 with three samples), 32 or 64
     int32_t BitsStored = 16;        // 8, 16 or 24 for DICOM (rounded up); a reader's own value otherwise
+    int32_t PixelRepresentation = 0; // (0028,0103): 1 the samples are signed (two's complement), 0 unsigned
     int64_t ImageBytes = 0;         // byte length of uncompressed DICOM pixel data; not reset
     int32_t WindowWidth = 0;        // recommended window width, rounded
     int32_t WindowCenter = 0;       // recommended window centre, rounded

@@ -1,13 +1,16 @@
 #include "imagefiles/dicom.h"
 
+#include "imagefiles/DicomCharset.h"
 #include "imagefiles/HeaderFields.h"
 #include "imagefiles/WindowedFile.h"
 #include "imagefiles/dicom_descriptions.h"
 #include "imagefiles/dicom_recognition.h"
 #include "platform/Numbers.h"
+#include "platform/TextEncoding.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -40,12 +43,17 @@ bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 bool isPlainTextChar(char c) { return c == ' ' || c == '+' || c == '-' || c == '/' || c == '\\' || isDigit(c) || isLetter(c); }
 bool isNumberChar(char c) { return isDigit(c) || c == '+' || c == '-' || c == '.' || c == 'E' || c == 'e'; }
 
-// The message for a transfer syntax of the JPEG family ("1.2.840.10008.1.2.4.N") that no decoder here reads.
+constexpr char kDeflatedSyntax[] = "1.2.840.10008.1.2.1.99";
+
+// The message for a transfer syntax that no decoder here reads: the deflated one, and those of the JPEG family
+// ("1.2.840.10008.1.2.4.N") but the JPEG and JPEG 2000 processes.
 std::string undecodedSyntaxMessage(const std::string& uid)
 {
-    const int process = std::stoi(uid.substr(20, 3));
+    const int process = uid == kDeflatedSyntax ? 0 : std::stoi(uid.substr(20, 3));
     std::string name;
-    if (process == 80 || process == 81)
+    if (uid == kDeflatedSyntax)
+        name = "Deflated Explicit VR Little Endian";
+    else if (process == 80 || process == 81)
         name = process == 80 ? "JPEG-LS Lossless" : "JPEG-LS Near-Lossless";
     else if (process == 92 || process == 93)
         name = "JPEG 2000 Part 2 Multi-component";
@@ -148,6 +156,7 @@ private:
     int32_t m_frameSlots = 0;   // frames the table may take: ZDim at the first fragment, 0 before
     int32_t m_mosaicMatrix = 0;
     bool m_textCapped = false;
+    std::optional<std::string> m_characterSet; // (0008,0005), once read: the set the texts are written in
     DICOMdata m_saved;          // the record at the last item, to undo an icon image's attributes
 
     // The current element.
@@ -411,15 +420,25 @@ void DicomWalk::readInteger(int32_t& field)
     m_textKind = true;
 }
 
-// A text value: disallowed bytes become spaces (":" within a time, a space at its end); a decimal number keeps
-// its point. The position goes back to the value so that the tail shows the value in the header text.
+// A text value, decoded from the file's character set into UTF-8: letters beyond ASCII stay as they are written,
+// what cannot be decoded (and the control characters beyond ASCII) becomes "?", and the other characters of ASCII
+// but the plain ones become spaces (":" within a time, a space at its end); a decimal number keeps its point.
+// The position goes back to the value so that the tail shows the value in the header text.
 void DicomWalk::readTextField(std::string& field, bool time, bool decimal)
 {
-    m_file.readInto(field, m_length);
-    for (size_t i = 0; i < field.size(); ++i) {
-        char& c = field[i];
-        if (!isPlainTextChar(c) && !(decimal && c == '.'))
-            c = time && i + 1 < field.size() ? ':' : ' ';
+    m_file.readInto(m_buffer, m_length);
+    const std::u32string chars = DecodeDicomCharacters(m_buffer, m_characterSet.value_or(""));
+    field.clear();
+    for (size_t i = 0; i < chars.size(); ++i) {
+        const char32_t c = chars[i];
+        if (c == kUndecodable || (c >= 0x80 && c < 0xA0))
+            field += '?';
+        else if (c >= 0x80)
+            AppendUtf8(field, c);
+        else if (isPlainTextChar(static_cast<char>(c)) || (decimal && c == '.'))
+            field += static_cast<char>(c);
+        else
+            field += time && i + 1 < chars.size() ? ':' : ' ';
     }
     m_file.seek(m_valuePos);
     m_textKind = true;
@@ -522,6 +541,15 @@ DicomWalk::Outcome DicomWalk::dispatch()
         }
         if (uid.size() < 19)
             break; // implicit little endian, padded or not: the data decides
+        const bool deflated = uid.starts_with(kDeflatedSyntax) &&
+                              uid.find_first_not_of('.', sizeof kDeflatedSyntax - 1) == std::string::npos;
+        if (deflated) {
+            // The data set after the meta group is deflated: its bytes are no elements to walk.
+            m_messages.information(undecodedSyntaxMessage(kDeflatedSyntax));
+            m_imageOk = false;
+            m_done = true;
+            break;
+        }
         switch (uid[18]) {
         case '1':
             m_syntaxSeen = m_explicitVR = true;
@@ -566,6 +594,14 @@ DicomWalk::Outcome DicomWalk::dispatch()
         }
         break;
     }
+    case 0x00080005: // Specific Character Set: the first one met is the data set's own (a sequence's comes later)
+        if (!valueInFile())
+            break;
+        m_file.readInto(m_buffer, m_length);
+        if (!m_characterSet)
+            m_characterSet = m_buffer;
+        m_file.seek(m_valuePos); // shown as the tail shows it
+        break;
     case 0x00080020:
         d.StudyDatePos = m_valuePos;
         readTextField(d.StudyDate, false);
@@ -744,6 +780,11 @@ DicomWalk::Outcome DicomWalk::dispatch()
     case 0x00280102: // High Bit: shown only
         readWord();
         break;
+    case 0x00280103: { // Pixel Representation: 1 signed; a file whose numbers are byte-swapped says 0x0100
+        const uint16_t v = readWord();
+        d.PixelRepresentation = v == 1 || v == 0x0100 ? 1 : 0;
+        break;
+    }
     case 0x00280106:
         d.MinValuePresent = true;
         d.MinValue = readWord();

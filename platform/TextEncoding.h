@@ -10,3 +10,5 @@ bool IsUtf8(std::string_view bytes);
 std::string Windows1252ToUtf8(std::string_view bytes);
 // The text as it is when it is UTF-8, else read as Windows-1252.
 std::string Utf8OrWindows1252(std::string_view bytes);
+// Appends one code point (up to U+10FFFF) as UTF-8.
+void AppendUtf8(std::string& out, char32_t c);

@@ -1,6 +1,6 @@
 #include "archive/core/DicomEditorModel.h"
 
-#include "archive/core/DicomCharset.h"
+#include "imagefiles/DicomCharset.h"
 #include "frame/core/ConversionError.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"

@@ -62,6 +62,15 @@ void removeNumberedFiles(const std::string& folder, const std::string& prefix, c
     }
 }
 
+// Makes the folder the job receives into; one that cannot be made is named, and nothing starts.
+void needFolder(const std::string& folder)
+{
+    ForceFolder(folder);
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec))
+        throw ENetArgumentError((ConfFile ? ConfFile->LangText(9718) : std::string()) + " " + folder);
+}
+
 } // namespace
 
 // One started job. It is the window its job reports to: it reads each message's news into the result and then
@@ -124,10 +133,6 @@ private:
                 continue;
             }
             result.Files.push_back(path);
-            if (kind == akStorescp) {
-                result.Failed = false;
-                result.Reason.clear();
-            }
         }
     }
 
@@ -135,10 +140,11 @@ private:
     {
         bool failure = line.Kind == TNetLineKind::Failure || line.Kind == TNetLineKind::AssociationAborted;
         if (failure) {
-            // A failure is told in a block of lines. The reason is the first block's; for the receiver, which
-            // serves one association after the other, the last block's.
+            // A failure is told in a block of lines; the reason is the first block's. For the receiver, which
+            // serves one association after the other, an association that failed (a sender killed, an abort)
+            // fails the whole session: what came before it may be only part of what was sent.
             if (!m_inFailure) {
-                m_blockIsReason = kind == akStorescp || result.Reason.empty();
+                m_blockIsReason = result.Reason.empty();
                 if (m_blockIsReason)
                     result.Reason.clear();
             }
@@ -301,7 +307,8 @@ void TNetDicomService::Start(const std::shared_ptr<TJob>& job, std::vector<Comma
     TLogWin& sink = TLogWin::Instance();
     sink.SetTarget(job->lines, job.get());
     try {
-        StartActionThread(std::move(commands), slot, job->kind, ConfFile->LangText(1605), ConfFile->LangText(1606));
+        StartActionThread(std::move(commands), slot, job->kind, ConfFile->LangText(1605), ConfFile->LangText(1606),
+            ConfFile->LangText(646));
     } catch (...) {
         sink.SetTarget(Output, Wnd);
         throw;
@@ -332,6 +339,7 @@ void TNetDicomService::StartStorescp()
     auto job = NewJob(akStorescp);
     CommandLine command = StorescpCommand();
     job->folder = ReceiveFolder();
+    needFolder(job->folder);
     Start(job, {std::move(command)}, ReceiveJob);
 }
 
@@ -368,10 +376,11 @@ void TNetDicomService::FindPatients(const std::string& prefix)
     StartFind(job, FindPatientsCommand(prefix), prefix, FindJob);
 }
 
-void TNetDicomService::FindStudies(const std::string& patientId, const std::string& prefix)
+void TNetDicomService::FindStudies(const std::string& patientId, const std::string& prefix,
+    const std::string& patientName)
 {
     auto job = NewJob(akFindscuStudy);
-    StartFind(job, FindStudiesCommand(patientId, prefix), prefix, FindJob);
+    StartFind(job, FindStudiesCommand(patientId, prefix, patientName), prefix, FindJob);
 }
 
 void TNetDicomService::FindSeries(const std::string& studyUid, const std::string& prefix)
@@ -395,6 +404,7 @@ void TNetDicomService::Move(const std::string& patientId, const std::string& stu
     auto job = NewJob(akMovescu);
     CommandLine command = MovescuCommand(patientId, studyUid, seriesUid, sopUid);
     job->folder = RetrieveFolder();
+    needFolder(job->folder);
     job->before = folderState(job->folder);
     Start(job, {std::move(command)}, MoveJob);
     ++PendingQueries;

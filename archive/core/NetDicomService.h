@@ -17,6 +17,7 @@
 #include "platform/ProcessRunner.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -74,6 +75,11 @@ struct TNetLine {
 };
 TNetLine ReadNetLine(std::string_view line);
 
+// The one message that tells the user a job of `kind` failed, and why: the operation, the cause in the program's
+// language (texts 9700 to 9722, through `text`) when the reason shows a cause it knows, and the reason itself.
+std::string NetFailureMessage(TActionKind kind, const std::string& reason,
+    const std::function<std::string(int)>& text);
+
 // The Transfer Syntax UID in the file meta information of a DICOM file; empty when there is none or the file
 // cannot be read.
 std::string ReadTransferSyntaxUid(const std::string& path);
@@ -113,7 +119,8 @@ public:
     // The responses of a query become PREFIX0001.dcm, PREFIX0002.dcm ... in the program folder, replacing those
     // of an earlier query with the same prefix. An empty prefix is "rsp".
     void FindPatients(const std::string& prefix);
-    void FindStudies(const std::string& patientId, const std::string& prefix);
+    // The studies of a patient; one without an ID (an empty one) by its name as the peer holds it.
+    void FindStudies(const std::string& patientId, const std::string& prefix, const std::string& patientName = {});
     void FindSeries(const std::string& studyUid, const std::string& prefix);
     void FindImages(const std::string& patientId, const std::string& studyUid, const std::string& seriesUid,
         const std::string& prefix);
@@ -132,7 +139,8 @@ public:
     static std::vector<CommandLine> StorescuCommands(const std::vector<std::string>& files);
     static CommandLine StorescpCommand();
     CommandLine FindPatientsCommand(const std::string& prefix) const;
-    static CommandLine FindStudiesCommand(const std::string& patientId, const std::string& prefix);
+    CommandLine FindStudiesCommand(const std::string& patientId, const std::string& prefix,
+        const std::string& patientName = {}) const;
     CommandLine FindSeriesCommand(const std::string& studyUid, const std::string& prefix) const;
     static CommandLine FindImagesCommand(const std::string& patientId, const std::string& studyUid,
         const std::string& seriesUid, const std::string& prefix);
@@ -141,8 +149,8 @@ public:
 
     // Where the job of a query with this prefix has findscu write its responses, ending in '/'.
     static std::string ResponseFolder(const std::string& prefix);
-    // The receive folders of storescp and movescu: the setting made absolute against the program folder (the
-    // program folder itself when empty), ending in '/'.
+    // The receive folders of storescp and movescu: the setting made absolute against the program folder (its
+    // folder "received" or "retrieved" when empty), ending in '/'. The jobs make them when missing.
     static std::string ReceiveFolder();
     static std::string RetrieveFolder();
 

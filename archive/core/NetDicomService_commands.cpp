@@ -12,6 +12,7 @@
 #include <charconv>
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 namespace fs = std::filesystem;
 
@@ -57,11 +58,11 @@ std::string absoluteFile(const std::string& path)
     return ec ? path : p.lexically_normal().string();
 }
 
-// A folder setting made absolute, ending in '/': a relative one lies in the program folder, and an empty one is
-// the program folder, the current folder of the programs in the releases the settings were made for.
-std::string resolveFolder(const std::string& stored)
+// A folder setting made absolute, ending in '/': a relative one lies in the program folder; an empty one is
+// `fallback` there, so that nothing received lands among the program's own files.
+std::string resolveFolder(const std::string& stored, const char* fallback)
 {
-    std::string folder = stored.empty() ? AppFolder : stored.front() == '/' ? stored : AppFolder + stored;
+    std::string folder = stored.empty() ? AppFolder + fallback : stored.front() == '/' ? stored : AppFolder + stored;
     return AddTrailingBackslash(fs::path(folder).lexically_normal().string());
 }
 
@@ -123,6 +124,18 @@ public:
     {
         for (auto tag : tags)
             returnKey(tag);
+    }
+    // A value outside ASCII goes in UTF-8: the identifier says so with its Specific Character Set, without which
+    // a peer reads only ASCII.
+    void characterSet()
+    {
+        for (size_t i = 1; i < m_line.size(); ++i)
+            if (m_line[i - 1] == "-k"
+                && std::any_of(m_line[i].begin(), m_line[i].end(), [](unsigned char c) { return c >= 0x80; })) {
+                add("-k");
+                add("0008,0005=ISO_IR 192");
+                return;
+            }
     }
     CommandLine& line() { return m_line; }
 
@@ -212,22 +225,59 @@ CommandLine findscuCommand(const std::string& prefix, const std::function<void(A
     a.add("-od");
     a.add(WithoutTrailingSlashes(TNetDicomService::ResponseFolder(prefix)));
     levelPart(a);
+    a.characterSet();
     a.flag("-d", c.GetMovescuDebugMode());
     addPeer(a, c.GetMovescuAet(), c.GetMovescuAec(), c.GetMovescuPeer(), c.GetMovescuPortNumber());
     return std::move(a.line());
 }
 
-// The patient keys of the filter: the patient's name and ID, "~" matching the value anywhere; every name when
-// the filter is empty.
+// The matching value of the filter rows of one tag, or none without a row: "~" matches the value anywhere,
+// "<=" and ">=" give a range (both rows together one closed range), "=" the value itself.
+std::optional<std::string> matchingValue(const std::vector<TQuery>& keys, std::string_view group,
+    std::string_view element)
+{
+    std::optional<std::string> exact;
+    std::string from, to;
+    bool any = false;
+    for (const auto& q : keys) {
+        if (!isTag(q, group, element))
+            continue;
+        any = true;
+        if (q.Operator == ">=")
+            from = q.Value;
+        else if (q.Operator == "<=")
+            to = q.Value;
+        else if (!exact)
+            exact = q.Operator == "~" ? "*" + q.Value + "*" : q.Value;
+    }
+    if (!any)
+        return std::nullopt;
+    if (exact)
+        return exact;
+    return from + "-" + to;
+}
+
+void addMatchingKeys(Args& a, const std::vector<TQuery>& keys,
+    std::initializer_list<std::pair<std::string_view, std::string_view>> tags)
+{
+    for (const auto& [group, element] : tags)
+        if (auto value = matchingValue(keys, group, element))
+            a.key(std::string(group) + "," + std::string(element), *value);
+}
+
+// The patient keys of the filter: the patient's name, ID and birth date; every name when none is given.
 void addPatientKeys(Args& a, const std::vector<TQuery>& keys)
 {
-    if (keys.empty())
+    if (!matchingValue(keys, "0010", "0010") && !matchingValue(keys, "0010", "0020")
+        && !matchingValue(keys, "0010", "0030"))
         a.key("0010,0010", "*");
-    for (const auto& q : keys) {
-        for (std::string_view element : {"0010", "0020"})
-            if (isTag(q, "0010", element))
-                a.key("0010," + std::string(element), q.Operator == "~" ? "*" + q.Value + "*" : q.Value);
-    }
+    addMatchingKeys(a, keys, {{"0010", "0010"}, {"0010", "0020"}, {"0010", "0030"}});
+}
+
+// The study keys of the filter: the study date and the accession number.
+void addStudyKeys(Args& a, const std::vector<TQuery>& keys)
+{
+    addMatchingKeys(a, keys, {{"0008", "0020"}, {"0008", "0050"}});
 }
 
 // The modality keys of the filter, whatever their operator.
@@ -249,12 +299,12 @@ std::string TNetDicomService::ResponseFolder(const std::string& prefix)
 
 std::string TNetDicomService::ReceiveFolder()
 {
-    return resolveFolder(ConfFile->GetStorescpOutputDirectory());
+    return resolveFolder(ConfFile->GetStorescpOutputDirectory(), "received");
 }
 
 std::string TNetDicomService::RetrieveFolder()
 {
-    return resolveFolder(ConfFile->GetMovescuOutputDirectory());
+    return resolveFolder(ConfFile->GetMovescuOutputDirectory(), "retrieved");
 }
 
 CommandLine TNetDicomService::EchoscuCommand()
@@ -334,12 +384,17 @@ CommandLine TNetDicomService::FindPatientsCommand(const std::string& prefix) con
     });
 }
 
-CommandLine TNetDicomService::FindStudiesCommand(const std::string& patientId, const std::string& prefix)
+CommandLine TNetDicomService::FindStudiesCommand(const std::string& patientId, const std::string& prefix,
+    const std::string& patientName) const
 {
     return findscuCommand(prefix, [&](Args& a) {
         a.add("-S");
         a.key("0008,0052", "STUDY");
+        // A patient without an ID is found by its name.
+        if (patientId.empty() && !patientName.empty())
+            a.key("0010,0010", patientName);
         a.key("0010,0020", patientId);
+        addStudyKeys(a, QueryKeys);
         a.returnKeys({"0010,0010", "0010,0020", "0020,000D", "0020,000E", "0020,0011", "0008,0020", "0008,0030",
             "0008,0050", "0008,1030"});
     });
@@ -388,6 +443,7 @@ CommandLine TNetDicomService::MovescuCommand(const std::string& patientId, const
     if (!sopUid.empty())
         a.key("0008,0018", sopUid);
     a.returnKeys({"0008,0016", "0020,0013", "0002,0002"});
+    a.characterSet();
     a.flag("-d", c.GetMovescuDebugMode());
     a.number("+P", c.GetMovescuPort());
     addPeer(a, c.GetMovescuAet(), c.GetMovescuAec(), c.GetMovescuPeer(), c.GetMovescuPortNumber());

@@ -1,6 +1,8 @@
 // Reading the output lines of the network programs.
 #include "archive/core/NetDicomService.h"
 
+#include <functional>
+
 namespace {
 
 std::string trimmedText(std::string_view text)
@@ -75,4 +77,54 @@ TNetLine ReadNetLine(std::string_view line)
             return {m.kind, trimmedText(withoutLevel(body))};
     }
     return {};
+}
+
+std::string NetFailureMessage(TActionKind kind, const std::string& reason,
+    const std::function<std::string(int)>& text)
+{
+    int what = 9703;
+    switch (kind) {
+    case akEchoscu: what = 9700; break;
+    case akStorescu: what = 9701; break;
+    case akStorescp: what = 9702; break;
+    case akMovescu: what = 9704; break;
+    default: break;
+    }
+    // The causes dcmtk words in its own way, most telling first.
+    struct Cause {
+        std::string_view marker;
+        int id;
+    };
+    static constexpr Cause causes[] = {
+        {"Address already in use", 9713},
+        {"Connection refused", 9710},
+        {"Called AE Title Not Recognized", 9711},
+        {"Calling AE Title Not Recognized", 9712},
+        {"Association Rejected", 9720},
+        {"Name or service not known", 9719},
+        {"Unknown host", 9719},
+        {"Timeout", 9716},
+        {"timed out", 9716},
+        {"Association Aborted", 9714},
+        {"Peer aborted Association", 9714},
+        {"aborting association", 9714},
+        {"Network Read Failed", 9714},
+        {"could not be started", 9717},
+        {"No such file or directory", 9722},
+        {"cannot create", 9722},
+        {"cannot write", 9722},
+        {"files stored", 9721},
+        {"Failed", 9715},
+        {"Refused", 9715},
+        {"Status", 9715},
+    };
+    std::string message = text(what);
+    for (const Cause& c : causes)
+        if (reason.find(c.marker) != std::string::npos) {
+            message += ": " + text(c.id);
+            break;
+        }
+    if (!reason.empty())
+        message += " (" + reason + ")";
+    return message;
 }

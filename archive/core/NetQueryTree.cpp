@@ -2,7 +2,10 @@
 
 #include "frame/core/uFunctions.h"
 
+#include "imagefiles/HeaderFields.h"
+
 #include <algorithm>
+#include <charconv>
 #include <strings.h>
 
 namespace {
@@ -26,12 +29,37 @@ std::string upper(std::string_view text)
     return u;
 }
 
-// A value of a study, series or image field other than its UID.
+const TDcmAttribute* findAttribute(const std::vector<TDcmAttribute>& attributes, std::string_view group,
+    std::string_view element)
+{
+    for (const auto& a : attributes)
+        if (sameText(a.Group, group) && sameText(a.Element, element))
+            return &a;
+    return nullptr;
+}
+
+// A value of a field other than a UID: empty for an element without a value.
 std::string optionalValue(const std::vector<TDcmAttribute>& attributes, std::string_view group,
     std::string_view element)
 {
-    std::string value = AttributeValue(attributes, group, element);
-    return value == kNoValue ? std::string() : value;
+    const TDcmAttribute* a = findAttribute(attributes, group, element);
+    return !a || a->NoValue || a->Value == kNoValue ? std::string() : a->Value;
+}
+
+// dcmdump's comment after a value, "  0, 0 Name": the length and the number of values both 0.
+bool emptyElement(std::string_view comment)
+{
+    auto number = [&](int& n) {
+        comment = comment.substr(std::min(comment.size(), comment.find_first_not_of(" \t")));
+        auto [end, ec] = std::from_chars(comment.data(), comment.data() + comment.size(), n);
+        comment.remove_prefix(static_cast<size_t>(end - comment.data()));
+        return ec == std::errc();
+    };
+    int length = -1, values = -1;
+    if (!number(length) || !comment.starts_with(','))
+        return false;
+    comment.remove_prefix(1);
+    return number(values) && length == 0 && values == 0;
 }
 
 void addTo(std::vector<TQueryNode*>& nodes, const std::vector<std::unique_ptr<TQueryNode>>& level)
@@ -117,9 +145,13 @@ std::optional<TDcmAttribute> ParseDumpLine(std::string_view line)
     while (valueEnd > vrEnd && isBlank(line[valueEnd - 1]))
         --valueEnd;
     std::string_view text = valueEnd > value ? line.substr(value, valueEnd - value) : std::string_view();
+    // dcmdump's "#  0, 0" after the value: neither length nor values.
+    bool noValue = emptyElement(line.substr(hash + 1));
+    std::string raw = text.size() >= 2 && text.front() == '[' && text.back() == ']'
+        ? std::string(text.substr(1, text.size() - 2)) : std::string();
     return TDcmAttribute{std::string(line.substr(open + 1, comma - open - 1)),
         upper(line.substr(comma + 1, close - comma - 1)), CleanDicomText(text, false),
-        std::string(line.substr(vr, vrEnd - vr))};
+        std::string(line.substr(vr, vrEnd - vr)), std::move(raw), noValue};
 }
 
 std::vector<TDcmAttribute> ParseDumpText(std::string_view text)
@@ -141,10 +173,8 @@ std::vector<TDcmAttribute> ParseDumpText(std::string_view text)
 std::string AttributeValue(const std::vector<TDcmAttribute>& attributes, std::string_view group,
     std::string_view element)
 {
-    for (const auto& a : attributes)
-        if (sameText(a.Group, group) && sameText(a.Element, element))
-            return a.Value;
-    return {};
+    const TDcmAttribute* a = findAttribute(attributes, group, element);
+    return a ? a->Value : std::string();
 }
 
 const TQueryNode* TQueryNode::ancestor(TQueryLevel wanted) const
@@ -161,8 +191,8 @@ TQueryNode::Data QueryNodeData(TQueryLevel level, const std::vector<TDcmAttribut
     case TQueryLevel::Patient: {
         TPatientAttribute p;
         // The values have no '^' left: keeping them cleaned only trims them.
-        p.patientName = CleanDicomText(AttributeValue(a, "0010", "0010"), true);
-        p.patientId = CleanDicomText(AttributeValue(a, "0010", "0020"), true);
+        p.patientName = CleanDicomText(optionalValue(a, "0010", "0010"), true);
+        p.patientId = CleanDicomText(optionalValue(a, "0010", "0020"), true);
         return p;
     }
     case TQueryLevel::Study: {
@@ -236,6 +266,9 @@ TQueryNode* TQueryTree::Add(TQueryLevel level, const std::vector<TDcmAttribute>&
     node->data = QueryNodeData(level, attributes);
     node->caption = QueryNodeCaption(node->data, text);
     node->ticked = ticked;
+    if (level == TQueryLevel::Patient)
+        if (const TDcmAttribute* name = findAttribute(attributes, "0010", "0010"); name && !name->NoValue)
+            node->matchName = std::string(TrimBlanks(name->Raw));
     node->parent = level == TQueryLevel::Patient ? nullptr : parent;
     auto& siblings = node->parent ? node->parent->children : m_patients;
     siblings.push_back(std::move(node));

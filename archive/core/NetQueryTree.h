@@ -43,6 +43,8 @@ struct TDcmAttribute {
     std::string Element; // upper case
     std::string Value;   // every '^' a blank, trimmed, without dcmdump's brackets (its first and last characters)
     std::string VR;
+    std::string Raw;      // the value as it stands between dcmdump's brackets ('^' kept, not trimmed)
+    bool NoValue = false; // dcmdump printed "(no value available)": the element is empty
 };
 
 // The element of one dump line "(gggg,eeee) VR VALUE  # length, multiplicity Name": the value runs from after
@@ -65,6 +67,7 @@ struct TQueryNode {
     std::string caption;
     bool ticked = false;
     bool queried = false; // the query of the level below was issued for it
+    std::string matchName; // a patient's name as the peer holds it, to find its studies when it has no ID
     TQueryNode* parent = nullptr;
     std::vector<std::unique_ptr<TQueryNode>> children;
 
@@ -78,7 +81,7 @@ struct TQueryNode {
 };
 
 // The node data of a level from a response. The patient's name and ID are trimmed; the UIDs are taken as they
-// come; the other values are left empty when they read "no value available".
+// come; an element without a value, and another value that reads "no value available", is left empty.
 TQueryNode::Data QueryNodeData(TQueryLevel level, const std::vector<TDcmAttribute>& attributes);
 // The caption: text 711 ": " and the patient's name; text 716 ": " and the study's description; text 718 ": "
 // and the series number; text 719 ": " and the SOP Instance UID. `text` gives the text of an id.

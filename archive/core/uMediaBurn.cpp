@@ -36,11 +36,12 @@ bool isFileId(std::string_view name)
 }
 
 // The last line of a job's output that says something (not the end texts and not empty).
-std::string lastWords(const LogLines& lines, const std::string& doneText, const std::string& abortText)
+std::string lastWords(const LogLines& lines, const std::string& doneText, const std::string& abortText,
+    const std::string& failedText)
 {
     for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
         std::string line(TrimBlanks(*it));
-        if (!line.empty() && line != doneText && line != abortText)
+        if (!line.empty() && line != doneText && line != abortText && (failedText.empty() || !line.starts_with(failedText)))
             return line;
     }
     return {};
@@ -95,7 +96,7 @@ void TMediaBurn::BurnDisks(const std::vector<std::string>& paths)
     std::string temp = ConfFile ? ConfFile->ToAbsolutePath(ConfFile->GetTemporaryFolder()) : std::string();
     if (!temp.empty() && !fs::path(temp).is_absolute())
         temp = AppFolder + temp;
-    IsoBasePath = AddTrailingBackslash(temp.empty() ? AppFolder + "temp" : temp) + Options.Label;
+    IsoFolder = AddTrailingBackslash(temp.empty() ? AppFolder + "temp" : temp);
     BuildMedium(0);
 }
 
@@ -108,7 +109,7 @@ void TMediaBurn::CreateIsoImages(const std::vector<std::string>& paths, const st
     if (!SplitBasketIntoMedia(paths))
         return EndRun(false, m_failure);
     WriteAfterBuild = false;
-    IsoBasePath = AddTrailingBackslash(folder) + Options.Label;
+    IsoFolder = AddTrailingBackslash(folder);
     BuildMedium(0);
 }
 
@@ -122,7 +123,8 @@ bool TMediaBurn::StartAutomaticRun(const TAutomaticRun& run, const std::string& 
     Options = run.Options;
     BackupRun = run.BackupRun;
     WriteAfterBuild = run.WriteAfterBuild;
-    IsoBasePath = run.IsoBasePath;
+    IsoFolder = run.IsoFolder;
+    FirstMediumNumber = run.FirstMediumNumber;
     if (WriteAfterBuild && Write.RecorderDevice < 0) {
         EndRun(false, Text(5082));
         return false;
@@ -162,9 +164,9 @@ void TMediaBurn::BuildMedium(int k)
     m_running = true;
     m_currentMedium = k;
     TMedium& medium = m_media[static_cast<size_t>(k)];
-    medium.Data.IsoPath = IsoPath(IsoBasePath, k, static_cast<int>(m_media.size()));
-    std::string isoFolder = fs::path(medium.Data.IsoPath).parent_path().string();
+    std::string isoFolder = AddTrailingBackslash(IsoFolder);
     ForceFolder(isoFolder);
+    medium.Data.IsoPath = FreeIsoPath(isoFolder, MediumLabel(k));
 
     int64_t needed = medium.Data.TotalSize + (Options.Autorun ? ViewerSize() : 0);
     int64_t free = GetDiskFreeOfPath(fs::absolute(isoFolder).string());
@@ -188,9 +190,6 @@ void TMediaBurn::BuildMedium(int k)
 
     m_lastProgressLine = 0;
     SetProgress(0);
-    // The image is made anew: one left from an earlier run must not pass for this one.
-    std::error_code ec;
-    fs::remove(medium.Data.IsoPath, ec);
     StartJob(MkisofsCommand(k), akMkisofs, m_mkisofsJob);
 }
 
@@ -277,7 +276,7 @@ void TMediaBurn::StartJob(CommandLine command, TActionKind kind, std::shared_ptr
     m_output = std::make_shared<LogLines>();
     TLogWin::Instance().SetTarget(m_output, this);
     m_host.commandStarted(QuoteCommandLine(command));
-    StartActionThread({std::move(command)}, slot, kind, Text(1605), Text(1606));
+    StartActionThread({std::move(command)}, slot, kind, Text(1605), Text(1606), Text(646));
 }
 
 void TMediaBurn::MkisofsProgress()
@@ -302,7 +301,7 @@ void TMediaBurn::IsoBuilt()
     bool failed = codes.empty() || std::any_of(codes.begin(), codes.end(), [](int c) { return c != 0; });
     std::error_code ec;
     if (failed || !fs::is_regular_file(medium.Data.IsoPath, ec) || fs::file_size(medium.Data.IsoPath, ec) == 0) {
-        std::string why = lastWords(*m_output, Text(1605), Text(1606));
+        std::string why = lastWords(*m_output, Text(1605), Text(1606), Text(646));
         return EndRun(false, Text(5080) + (why.empty() ? "" : " " + why));
     }
     SetProgress(100);
@@ -352,7 +351,7 @@ void TMediaBurn::MediumWritten()
     m_host.writeTimer(false, 0);
     std::vector<int> codes = m_cdrecordJob ? m_cdrecordJob->ExitCodes() : std::vector<int>{};
     if (codes.empty() || std::any_of(codes.begin(), codes.end(), [](int c) { return c != 0; })) {
-        std::string why = lastWords(*m_output, Text(1605), Text(1606));
+        std::string why = lastWords(*m_output, Text(1605), Text(1606), Text(646));
         return EndRun(false, Text(5081) + (why.empty() ? "" : " " + why));
     }
     if (m == 1 && count > 1) {

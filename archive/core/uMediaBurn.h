@@ -74,13 +74,14 @@ struct TWriteOptions {
 };
 
 // An automatic run as its settings describe it: the options, whether it is the archive's backup (each medium
-// built is then recorded), whether discs are written after the images are built, and where the images go
-// (their folder + the label).
+// built is then recorded), whether discs are written after the images are built, the folder the images go into,
+// and for a backup the archive's number of its first medium.
 struct TAutomaticRun {
     TMediaBurnOptions Options;
     bool BackupRun = false;
     bool WriteAfterBuild = false;
-    std::string IsoBasePath;
+    std::string IsoFolder;
+    int FirstMediumNumber = -1;
 };
 
 // The result of building a DICOMDIR over a medium's DICOM files.
@@ -129,7 +130,10 @@ public:
     TWriteOptions Write;
     bool BackupRun = false;       // each medium built is recorded through MediumBackedUp
     bool WriteAfterBuild = false; // the images are written to discs once all are built
-    std::string IsoBasePath;      // the images' path without "-K.iso" / ".iso"
+    std::string IsoFolder;        // where the images go, ending in '/'
+    // The number of the first medium, which every medium's label and image name carry (the archive's medium
+    // numbers of a backup); -1: a set of several media is numbered from 0, a single medium not at all.
+    int FirstMediumNumber = -1;
     // Called in a backup run when medium k (from 0) has been made: its ISO image built, or, when discs are
     // written, the disc written.
     std::function<void(int medium)> MediumBackedUp;
@@ -173,8 +177,17 @@ public:
     CommandLine CdrecordCommand(int m) const;
     // Milliseconds per step of the write progress of medium m (from 1).
     int WriteTimerInterval(int m) const;
-    // The ISO image of medium k when the run has `count` media.
-    static std::string IsoPath(const std::string& basePath, int k, int count);
+    // The names of a medium, one rule for every run. The volume label is the label without control characters,
+    // cut to the 32 bytes ISO 9660 has room for (at a character's boundary), with "-N" when the medium has the
+    // number N (>= 0). The image is named after its volume label, with '/' and '\' as plain characters ('-')
+    // and a leading '.' kept visible, in `folder`; a file that exists already is never replaced: the name then
+    // gets " (2)", " (3)" ...
+    static std::string VolumeLabel(const std::string& label, int number);
+    static std::string IsoFileName(const std::string& volumeLabel);
+    static std::string FreeIsoPath(const std::string& folder, const std::string& volumeLabel);
+    // The number medium k of this run carries (see FirstMediumNumber), and its volume label.
+    int MediumNumber(int k) const;
+    std::string MediumLabel(int k) const;
     // "/NAME=PATH" with '\' and '=' escaped on both sides.
     static std::string GraftLine(const std::string& discName, const std::string& path);
     // The path cdrecord is given: the absolute path.

@@ -59,10 +59,10 @@ int64_t capacitySetting(const std::string& text)
     return TruncToInt64(mib);
 }
 
-// A folder setting made absolute, ending in '/'; the program folder when it is empty.
-std::string folderSetting(const TConfFile& conf, const std::string& text)
+// A folder setting made absolute, ending in '/'; when it is empty, `fallback` in the program folder.
+std::string folderSetting(const TConfFile& conf, const std::string& text, std::string_view fallback)
 {
-    std::string folder = conf.ToAbsolutePath(text);
+    std::string folder = conf.ToAbsolutePath(TrimBlanks(text).empty() ? std::string(fallback) : text);
     if (folder.empty())
         return AppFolder;
     if (!fs::path(folder).is_absolute())
@@ -74,9 +74,56 @@ std::string folderSetting(const TConfFile& conf, const std::string& text)
 
 // ---- Names and paths -------------------------------------------------------------------------------------
 
-std::string TMediaBurn::IsoPath(const std::string& basePath, int k, int count)
+std::string TMediaBurn::VolumeLabel(const std::string& label, int number)
 {
-    return count == 1 ? basePath + ".iso" : basePath + "-" + std::to_string(k) + ".iso";
+    constexpr size_t kMaxBytes = 32;
+    std::string base;
+    for (char c : label)
+        if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f)
+            base += c;
+    std::string suffix = number >= 0 ? "-" + std::to_string(number) : std::string();
+    size_t room = kMaxBytes > suffix.size() ? kMaxBytes - suffix.size() : 0;
+    if (base.size() > room) {
+        // Not inside a UTF-8 sequence.
+        while (room > 0 && (static_cast<unsigned char>(base[room]) & 0xC0) == 0x80)
+            --room;
+        base.resize(room);
+    }
+    return base + suffix;
+}
+
+std::string TMediaBurn::IsoFileName(const std::string& volumeLabel)
+{
+    std::string name = volumeLabel;
+    std::replace(name.begin(), name.end(), '/', '-');
+    std::replace(name.begin(), name.end(), '\\', '-');
+    if (name.empty() || name.front() == '.')
+        name.insert(0, "_");
+    return name + ".iso";
+}
+
+std::string TMediaBurn::FreeIsoPath(const std::string& folder, const std::string& volumeLabel)
+{
+    const std::string dir = AddTrailingBackslash(folder);
+    const std::string name = IsoFileName(volumeLabel);
+    const std::string stem = name.substr(0, name.size() - 4);
+    std::string path = dir + name;
+    std::error_code ec;
+    for (int n = 2; fs::symlink_status(path, ec).type() != fs::file_type::not_found; ++n)
+        path = dir + stem + " (" + std::to_string(n) + ").iso";
+    return path;
+}
+
+int TMediaBurn::MediumNumber(int k) const
+{
+    if (FirstMediumNumber >= 0)
+        return FirstMediumNumber + k;
+    return m_media.size() > 1 ? k : -1;
+}
+
+std::string TMediaBurn::MediumLabel(int k) const
+{
+    return VolumeLabel(Options.Label, MediumNumber(k));
 }
 
 std::string TMediaBurn::GraftLine(const std::string& discName, const std::string& path)
@@ -101,20 +148,22 @@ std::string TMediaBurn::MkisofsrcPath()
 
 void TMediaBurn::WriteMkisofsrc(const TMediaBurnOptions& o)
 {
-    // A line break would end a value and start a setting of its own.
-    auto value = [](std::string text) {
-        std::erase_if(text, [](char c) { return c == '\r' || c == '\n'; });
-        return text;
-    };
     std::ofstream out(MkisofsrcPath(), std::ios::binary | std::ios::trunc);
-    out << "PUBL=" << value(o.Publisher) << "\r\n"
-        << "PREP=" << value(o.Preparer) << "\r\n"
-        << "APPI=Tavro Image Viewer (C)\r\n"
-        << "SYSI=" << value(o.System) << "\r\n"
-        << "VOLS=" << value(o.VolumeSet) << "\r\n"
-        << "COPY=" << value(o.Copyright) << "\r\n"
-        << "ABST=" << value(o.Abstract) << "\r\n"
-        << "BIBL=" << value(o.Bibliographic) << "\r\n";
+    // A setting that is empty, or "0" as the settings leave an unset field, is left unset; a line break would
+    // end a value and start a setting of its own.
+    auto line = [&](const char* name, std::string text) {
+        std::erase_if(text, [](char c) { return c == '\r' || c == '\n'; });
+        if (!text.empty() && text != "0")
+            out << name << "=" << text << "\r\n";
+    };
+    line("PUBL", o.Publisher);
+    line("PREP", o.Preparer);
+    line("APPI", "Tavro Image Viewer (C)");
+    line("SYSI", o.System);
+    line("VOLS", o.VolumeSet);
+    line("COPY", o.Copyright);
+    line("ABST", o.Abstract);
+    line("BIBL", o.Bibliographic);
 }
 
 int64_t TMediaBurn::ViewerSize()
@@ -279,7 +328,7 @@ CommandLine TMediaBurn::MkisofsCommand(int k) const
         TListItems unused;
         charset = IsoCharsetName(FillCharsetCombo(unused, SystemCodePage(), ""));
     }
-    c.insert(c.end(), {"-V", Options.Label, "-iso-level", std::to_string(level), "-input-charset", charset});
+    c.insert(c.end(), {"-V", MediumLabel(k), "-iso-level", std::to_string(level), "-input-charset", charset});
     // Rock Ridge keeps the viewer's permissions and links, so the disc viewer needs it even without Joliet.
     if (Options.Joliet) {
         c.insert(c.end(), {"-r", "-J"});
@@ -366,7 +415,10 @@ TAutomaticRun automaticRun(const TConfFile& conf, const AutomaticRunKeys& k)
     TAutomaticRun run;
     TMediaBurnOptions& o = run.Options;
     o.CapacityMiB = capacitySetting(conf.ReadText(k.capacity));
+    // An empty label would name an image ".iso", hidden: the setting's default takes its place.
     o.Label = conf.ReadText(k.label);
+    if (TrimBlanks(o.Label).empty())
+        o.Label = k.label.fallback;
     o.Autorun = conf.ReadBool(k.autorun);
     o.IncludeDicomdir = conf.ReadBool(k.includeDicomdir);
     o.IsoLevelIndex = indexSetting(conf.ReadText(k.isoLevel), 4, 0);
@@ -382,7 +434,7 @@ TAutomaticRun automaticRun(const TConfFile& conf, const AutomaticRunKeys& k)
     o.Copyright = conf.ReadText(k.copyright);
     o.Abstract = conf.ReadText(k.abstract);
     o.Bibliographic = conf.ReadText(k.bibliographic);
-    run.IsoBasePath = folderSetting(conf, conf.ReadText(k.folder)) + o.Label;
+    run.IsoFolder = folderSetting(conf, conf.ReadText(k.folder), k.folder.fallback);
     return run;
 }
 

@@ -119,7 +119,12 @@ void TMediaBurnForm::buildControls()
     auto* projectForm = new QFormLayout(project);
     m_szLabel = new QLineEdit;
     m_szLabel->setObjectName("m_szLabel");
-    m_szLabel->setMaxLength(32); // the longest volume label ISO 9660 has room for
+    // The longest volume label ISO 9660 has room for is 32 bytes, whatever the characters.
+    connect(m_szLabel, &QLineEdit::textChanged, this, [this](const QString& label) {
+        std::string cut = TMediaBurn::VolumeLabel(label.toStdString(), -1);
+        if (cut != label.toStdString())
+            m_szLabel->setText(QString::fromStdString(cut));
+    });
     m_MediaSupport = new QComboBox;
     m_MediaSupport->setObjectName("m_MediaSupport");
     lblProjectSizeValue = new QLabel;
@@ -317,11 +322,19 @@ bool TMediaBurnForm::event(QEvent* e)
 
 // ---- Devices ---------------------------------------------------------------------------------------------
 
+// A failed scan is told when the window shows: an automatic run that writes no disc has no use for a recorder,
+// and one that does says so itself when it cannot start.
 void TMediaBurnForm::ScanDevices()
 {
     TDeviceScan scan = ::ScanDevices(m_devices);
-    if (scan.WarningText)
-        m_messages.warning(text(scan.WarningText).toStdString());
+    m_scanWarning = scan.WarningText;
+}
+
+void TMediaBurnForm::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (int id = std::exchange(m_scanWarning, 0))
+        m_messages.warning(text(id).toStdString());
 }
 
 void TMediaBurnForm::FillDeviceGrid()

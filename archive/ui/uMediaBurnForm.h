@@ -105,6 +105,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     // TMediaBurnHost
@@ -131,6 +132,7 @@ private:
     QTabWidget* tabConf = nullptr;
     QTabWidget* tabProject = nullptr;
     std::vector<int64_t> m_capacities; // MiB per medium type
+    int m_scanWarning = 0;             // the text of a failed recorder scan, told when the window shows
     // What each caption shows, by text id: labels, check boxes, group boxes, buttons, actions and tab pages.
     struct Caption {
         QObject* control;

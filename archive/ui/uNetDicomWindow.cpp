@@ -85,7 +85,11 @@ TNetDicomWindow* NetDicomWindow()
 }
 
 TNetDicomWindow::TNetDicomWindow(MessageSink& messages, Hooks hooks, QWidget* parent)
-    : QDockWidget(parent), m_messages(messages), m_hooks(std::move(hooks))
+    : QDockWidget(parent)
+    , m_messages(messages)
+    , m_hooks(std::move(hooks))
+    , m_chain([this](const TChainJob& job) { return StartChainJob(job); },
+          [](int id) { return ConfFile ? ConfFile->LangText(id) : std::string(); })
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName("NetDicom");
@@ -252,7 +256,7 @@ void TNetDicomWindow::FormCreate()
     if (ConfFile)
         ConfFile->SetLoadNetDicomService(true);
     actToolBarQRReloadExecute();
-    m_autoMode = false;
+    m_chain.SetAutoMode(false);
     UpdateButtons();
 }
 
@@ -343,11 +347,15 @@ void TNetDicomWindow::AddArrivalToMemo(const std::string& path, const std::strin
     AddMemo({});
 }
 
+// A light whose operation still runs stays lit: the receiver listens until Receive is pressed again.
 void TNetDicomWindow::actResetExecute()
 {
-    SetLights(LightGroup::Echoscu, LightState::Idle);
-    SetLights(LightGroup::Storescu, LightState::Idle);
-    SetLights(LightGroup::Storescp, LightState::Idle);
+    if (!EchoService)
+        SetLights(LightGroup::Echoscu, LightState::Idle);
+    if (!StoreService)
+        SetLights(LightGroup::Storescu, LightState::Idle);
+    if (!ReceiveService)
+        SetLights(LightGroup::Storescp, LightState::Idle);
     m_memo.clear();
 }
 
@@ -396,7 +404,7 @@ void TNetDicomWindow::actToolBarQRReloadExecute()
 
 void TNetDicomWindow::ResetQueryFilters()
 {
-    m_autoMode = false;
+    m_chain.SetAutoMode(false);
     actToolBarQRReloadExecute();
 }
 

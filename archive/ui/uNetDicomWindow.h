@@ -8,10 +8,12 @@
 //
 // Every network action is a job of the dcmtk programs, built and read by TNetDicomService: the window follows
 // each job through its line messages (the service's output lines, read with ReadNetLine) and WM_JOB_FINISHED
-// (the service's result). The query responses are dumped to text with dcmdump and read into the tree
-// (archive/core/NetQueryTree.h). GUI thread only; ConfFile must be set.
+// (the service's result). Which query and move runs next, and the tree the responses make, is the query chain's
+// (archive/core/QueryChain.h): the window starts what the chain asks for and shows the tree. A failure is told
+// once, in a message that names its cause. GUI thread only; ConfFile must be set.
 #include "archive/core/NetDicomService.h"
 #include "archive/core/NetQueryTree.h"
+#include "archive/core/QueryChain.h"
 #include "frame/core/uMessages.h"
 #include "platform/MessageSink.h"
 
@@ -48,8 +50,9 @@ public:
         std::function<TPreview*()> basket;
         // The archive that received and retrieved files go into; none: they are not archived.
         std::function<TLocalDB*()> archive;
-        // Hands the received files over to the disc-authoring window's automatic run: the folder and the
-        // names of the plain files in it. Runs only when the settings ask for a disc after receiving.
+        // Hands the received files over to the disc-authoring window's automatic run: the receive folder and
+        // the names, relative to it, of the files received in this session (those in its subfolders too). Runs
+        // only when the settings ask for a disc after receiving and the session succeeded.
         std::function<void(const std::string& folder, const std::vector<std::string>& names)> discRun;
     };
 
@@ -65,7 +68,7 @@ public:
     void ResetQueryFilters();
     // Writes the patient's name and ID into the value cells of filter rows 1 and 2.
     void SetPatientFilter(const std::string& patientName, const std::string& patientId);
-    // The disc step after receiving, for the receive folder.
+    // The disc step after receiving: the files of this session that lie in `folder`.
     void MakeIsoAfterReceive(const std::string& folder);
 
     // ---- The commands ---------------------------------------------------------------------------------------
@@ -112,10 +115,10 @@ public:
     QString StatusText() const;
     const std::vector<std::string>& ReceivedFiles() const { return m_receivedFiles; }
     const std::vector<std::string>& RetrievedFiles() const { return m_retrievedFiles; }
-    const TQueryTree& QueryTree() const { return m_tree; }
+    const TQueryTree& QueryTree() const { return m_chain.Tree(); }
     QTreeWidgetItem* ItemOf(const TQueryNode* node) const { return m_items.key(const_cast<TQueryNode*>(node), nullptr); }
     TQueryNode* NodeOf(QTreeWidgetItem* item) const { return m_items.value(item, nullptr); }
-    bool AutoMode() const { return m_autoMode; }
+    bool AutoMode() const { return m_chain.AutoMode(); }
     int SavedHeight() const { return m_savedHeight; }
     bool OutputPanelOpen() const { return m_outputPanelOpen; }
     // The height the window asked for last.
@@ -131,7 +134,8 @@ public:
     QStatusBar* StatusBar = nullptr;
 
 signals:
-    // A job started: its kind, and the query's prefix or the retrieved image's SOP Instance UID.
+    // A job started: its kind, and the query's prefix or the UID of what a retrieve job moves (an image, a
+    // series or a study).
     void JobStarted(int kind, const QString& detail);
     // The last job of the window ended.
     void JobsEnded();
@@ -178,20 +182,21 @@ private:
 
     // Query and retrieve (uNetDicomWindow_query.cpp).
     bool QueryBusy() const;
-    void NextLevel();
-    // Starts a query of the level for a node (none for patients); false when it could not start.
-    bool StartQuery(TQueryLevel level, TQueryNode* node);
+    // Starts a query or move the chain asks for; false when it could not start (the reason is shown).
+    bool StartChainJob(const TChainJob& job);
+    void FillQueryKeys();
     void QueryFinished(TActionKind kind);
-    // Reads the responses of the query job of `kind` into nodes of the level; whether any was read.
-    bool ReadResponses(TActionKind kind, TQueryLevel level, TQueryNode* parent);
     void AddTreeItem(TQueryNode* node);
     void ShowNodeInfo(const TQueryNode* node);
     void TreeItemChanged(QTreeWidgetItem* item);
-    void StartMove(TQueryNode* image);
     void MoveLine();
     void TakeRetrievedFiles();
     void MoveFinished();
-    void QueryChainStep(bool failed);
+    void RetrieveEnded();
+    // The query lights: running while the chain runs, then its result; a failure is told once per command.
+    void QueryChainStep();
+    // Tells the user of a failure, once per command of the kind.
+    void ReportFailure(TActionKind kind, const std::string& reason);
 
     MessageSink& m_messages;
     Hooks m_hooks;
@@ -203,16 +208,12 @@ private:
     std::vector<std::string> m_receivedFiles, m_retrievedFiles;
     std::set<std::string> m_movedThisJob; // the files of the running retrieve job taken so far
     bool m_receiverStopping = false; // the user pressed Receive to stop the receiver
+    std::string m_receiveFailure;    // why the running receiving session failed; empty while it has not
 
-    TQueryTree m_tree;
+    TQueryChain m_chain;
     QHash<QTreeWidgetItem*, TQueryNode*> m_items;
-    TQueryNode* PatientNode = nullptr;
-    TQueryNode* StudyNode = nullptr;
-    TQueryNode* SeriesNode = nullptr;
-    TQueryNode* ImageNode = nullptr;
-    bool m_autoMode = false;
     bool m_nextLevelTicked = false; // the level-0 node toggled last is ticked
-    bool m_chainFailed = false;     // a query or retrieve since the last press failed
+    bool m_failureTold = false;     // the running query or retrieve command has told its failure
     void (TNetDicomWindow::*m_deferred)() = nullptr;
 
     bool m_outputPanelOpen = true;

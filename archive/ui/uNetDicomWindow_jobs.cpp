@@ -119,10 +119,13 @@ void TNetDicomWindow::EchoFinished()
     EchoResult = -1;
     for (const std::string& line : *EchoService->Output)
         AddMemo(QString::fromStdString(line));
-    if (EchoService->Result(akEchoscu).Succeeded())
+    TNetResult result = EchoService->Result(akEchoscu);
+    if (result.Succeeded())
         EchoResult = 1;
     EchoService.reset();
     SetLights(LightGroup::Echoscu, EchoResult == 1 ? LightState::Success : LightState::Failure);
+    if (EchoResult != 1)
+        ReportFailure(akEchoscu, result.Reason);
 }
 
 // ---- Send ------------------------------------------------------------------------------------------------------
@@ -204,6 +207,7 @@ void TNetDicomWindow::StoreFinished()
         StoreResult = -1;
         SetLights(LightGroup::Storescu, LightState::Failure);
         SetStatus(langText(646));
+        ReportFailure(akStorescu, result.Reason);
     }
 }
 
@@ -225,6 +229,7 @@ void TNetDicomWindow::actStorescpExecute()
     ReceivedFile.clear();
     m_receivedFiles.clear();
     m_receiverStopping = false;
+    m_receiveFailure.clear();
     try {
         ReceiveService->StartStorescp();
     } catch (...) {
@@ -237,6 +242,8 @@ void TNetDicomWindow::actStorescpExecute()
     emit JobStarted(akStorescp, {});
 }
 
+// An association that was aborted or failed (a sender killed, a broken connection) fails the whole session: what
+// came before it may be only part of what was sent. The files that came whole are kept all the same.
 void TNetDicomWindow::ReceiveLine()
 {
     if (!ReceiveService)
@@ -244,11 +251,17 @@ void TNetDicomWindow::ReceiveLine()
     const LogLines& lines = *ReceiveService->Output;
     for (int32_t i = ReceiveLinesScanned; i + 1 < static_cast<int32_t>(lines.size()); ++i) {
         ReceiveLinesScanned = i + 1;
-        if (ReadNetLine(lines[i]).Kind == TNetLineKind::AssociationAborted) {
+        TNetLineKind kind = ReadNetLine(lines[i]).Kind;
+        if (kind == TNetLineKind::AssociationAborted || kind == TNetLineKind::Failure) {
+            bool first = ReceiveResult != -1;
             ReceiveResult = -1;
-            SetStatus(langText(646));
-            AddMemo(langText(646));
-            AddMemo({});
+            if (m_receiveFailure.empty())
+                m_receiveFailure = ReceiveService->Result(akStorescp).Reason;
+            if (first) {
+                SetStatus(langText(646));
+                AddMemo(langText(646));
+                AddMemo({});
+            }
         }
     }
     TakeReceivedFiles();
@@ -262,7 +275,8 @@ void TNetDicomWindow::TakeReceivedFiles()
     for (size_t i = m_receivedFiles.size(); i < result.Files.size(); ++i) {
         const std::string& path = result.Files[i];
         ReceivedFile = path;
-        ReceiveResult = 1;
+        if (ReceiveResult == 0)
+            ReceiveResult = 1;
         AddArrivalToMemo(path, folder);
         m_receivedFiles.push_back(path);
         if (ConfFile->GetStorescpAddInPreview())
@@ -270,18 +284,23 @@ void TNetDicomWindow::TakeReceivedFiles()
     }
 }
 
-// The receiver has ended. Stopped by the user, it lights its last result; ended by itself (a port in use, a
-// port it may not open) it failed. What it received is archived as set.
+// The receiver has ended. Stopped by the user, it lights the session's result; ended by itself (a port in use, a
+// port it may not open) it failed. What it received is archived as set; only a session that succeeded goes on a
+// disc.
 void TNetDicomWindow::ReceiveFinished()
 {
     if (!ReceiveService)
         return;
     ReceiveLine();
+    TNetResult result = ReceiveService->Result(akStorescp);
     ReceiveService.reset();
     if (ConfFile->GetLocalDbIndexImages())
         ImportIntoArchive(m_receivedFiles);
-    if (!m_receiverStopping)
+    if (result.Failed || !m_receiverStopping) {
         ReceiveResult = -1;
+        if (m_receiveFailure.empty())
+            m_receiveFailure = result.Reason;
+    }
     SetLights(LightGroup::Storescp, LightState::Idle);
     if (ReceiveResult == 1) {
         SetLights(LightGroup::Storescp, LightState::Success);
@@ -290,6 +309,7 @@ void TNetDicomWindow::ReceiveFinished()
     } else if (ReceiveResult == -1) {
         SetLights(LightGroup::Storescp, LightState::Failure);
         SetStatus(langText(651));
+        ReportFailure(akStorescp, m_receiveFailure);
     }
 }
 
@@ -304,11 +324,15 @@ void TNetDicomWindow::CloseReceiver()
     ReceiveService->StopStorescp();
 }
 
+// The disc holds the files of this receiving session, those in subfolders of the receive folder too.
 void TNetDicomWindow::MakeIsoAfterReceive(const std::string& folder)
 {
     if (!ConfFile->GetStorescpMakeIsoOnAssociation() || !m_hooks.discRun)
         return;
+    const std::string base = AddTrailingBackslash(folder);
     std::vector<std::string> names;
-    ListFolderFiles(folder, names);
-    m_hooks.discRun(AddTrailingBackslash(folder), names);
+    for (const std::string& path : m_receivedFiles)
+        if (path.starts_with(base))
+            names.push_back(path.substr(base.size()));
+    m_hooks.discRun(base, names);
 }

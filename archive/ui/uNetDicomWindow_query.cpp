@@ -1,18 +1,10 @@
-// Query and retrieve: the search from the filter grid, the next level of the tree, the responses read into the
-// tree, and the retrieve of the ticked images.
-//
-// A node is marked when the query of the level below it is issued, and the next level and the follow-up
-// queries pick only ticked nodes not yet marked: no query runs twice, also for a node whose query returned
-// nothing. At most one query of each level runs at a time, so the responses of a level go under the current
-// node of the level above.
+// Query and retrieve: the commands of the query tool bar, the jobs the query chain asks for, and the tree the
+// chain's responses make.
 #include "archive/ui/uNetDicomWindow.h"
 
 #include "archive/ui/FilterGrid.h"
-#include "frame/core/LogFile.h"
 #include "frame/core/uConfigFile.h"
-#include "frame/core/uDicomObject.h"
 #include "frame/core/uFunctions.h"
-#include "platform/FileIo.h"
 #include "platform/MessageSink.h"
 
 #include <QAction>
@@ -20,53 +12,23 @@
 #include <QTreeWidget>
 
 #include <algorithm>
-#include <filesystem>
-
-namespace fs = std::filesystem;
-
-namespace {
-
-std::string langTextStd(int id)
-{
-    return ConfFile ? ConfFile->LangText(id) : std::string();
-}
-
-// A response is a small identifier; a dump larger than this is not read.
-constexpr uintmax_t kMaxResponseDump = 16u << 20;
-
-const char* prefixOf(TQueryLevel level)
-{
-    switch (level) {
-    case TQueryLevel::Patient: return "qpatient";
-    case TQueryLevel::Study: return "qstudy";
-    case TQueryLevel::Series: return "qseries";
-    case TQueryLevel::Image: return "qimages";
-    }
-    return "";
-}
-
-// Whether the node carries what the query of the level below it needs.
-bool canQueryBelow(const TQueryNode& node)
-{
-    if (const auto* p = node.patient())
-        return !p->patientId.empty();
-    if (const auto* s = node.study())
-        return !s->studyInstanceUid.empty();
-    if (const auto* s = node.series())
-        return !s->seriesInstanceUid.empty();
-    return false;
-}
-
-} // namespace
 
 bool TNetDicomWindow::QueryBusy() const
 {
-    return (QueryService && QueryService->PendingQueries > 0) || MoveService;
+    return m_chain.Busy() || MoveService;
 }
 
 void TNetDicomWindow::RunWhenFree(void (TNetDicomWindow::*command)())
 {
     m_deferred = command;
+}
+
+void TNetDicomWindow::ReportFailure(TActionKind kind, const std::string& reason)
+{
+    bool query = kind != akEchoscu && kind != akStorescu && kind != akStorescp;
+    if (query && std::exchange(m_failureTold, true))
+        return;
+    m_messages.error(NetFailureMessage(kind, reason, [](int id) { return ConfFile->LangText(id); }));
 }
 
 // ---- Search --------------------------------------------------------------------------------------------------
@@ -79,9 +41,20 @@ void TNetDicomWindow::actToolBarQRAutoExecute()
     }
     bool named = !StdFilterGrid->Cell(0, TFilterGrid::ColValue).trimmed().isEmpty()
         || !StdFilterGrid->Cell(1, TFilterGrid::ColValue).trimmed().isEmpty();
-    m_autoMode = named;
+    m_chain.SetAutoMode(named);
     if (named)
         actToolBarQRSearchExecute();
+}
+
+// The query keys of the service: one per filled filter row.
+void TNetDicomWindow::FillQueryKeys()
+{
+    if (!QueryService)
+        QueryService = std::make_unique<TNetDicomService>(this);
+    QueryService->ClearQueryKeys();
+    for (const TQuery& row : StdFilterGrid->Rows())
+        if (!row.Value.empty())
+            QueryService->AddQueryKey(row.Group, row.Element, row.Operator, row.Value);
 }
 
 void TNetDicomWindow::actToolBarQRSearchExecute()
@@ -92,20 +65,12 @@ void TNetDicomWindow::actToolBarQRSearchExecute()
     }
     m_items.clear();
     TreePatientLevel->clear();
-    m_tree.Clear();
-    PatientNode = StudyNode = SeriesNode = ImageNode = nullptr;
     m_nextLevelTicked = false;
-    if (!QueryService)
-        QueryService = std::make_unique<TNetDicomService>(this);
-    m_chainFailed = false;
+    m_failureTold = false;
+    FillQueryKeys();
     SetLights(LightGroup::QueryRetrieve, LightState::Running);
-    QueryService->ClearQueryKeys();
-    const std::vector<TQuery> rows = StdFilterGrid->Rows();
-    for (const TQuery& row : rows)
-        if (!row.Value.empty())
-            QueryService->AddQueryKey(row.Group, row.Element, row.Operator, row.Value);
-    if (!PatientQueryWanted(rows) || !StartQuery(TQueryLevel::Patient, nullptr))
-        QueryChainStep(false);
+    m_chain.Search(StdFilterGrid->Rows(), m_chain.AutoMode());
+    QueryChainStep();
     UpdateButtons();
 }
 
@@ -119,83 +84,56 @@ void TNetDicomWindow::actToolBarQRPatientExecute()
         RunWhenFree(&TNetDicomWindow::actToolBarQRPatientExecute);
         return;
     }
-    m_chainFailed = false;
-    NextLevel();
+    if (!QueryService)
+        FillQueryKeys();
+    m_failureTold = false;
+    m_chain.NextLevel();
+    QueryChainStep();
     UpdateButtons();
 }
 
-// At each level the first ticked node not yet queried that can be queried gets the query of the level below.
-void TNetDicomWindow::NextLevel()
+bool TNetDicomWindow::StartChainJob(const TChainJob& job)
 {
-    if (!QueryService) {
-        QueryService = std::make_unique<TNetDicomService>(this);
-        for (const TQuery& row : StdFilterGrid->Rows())
-            if (!row.Value.empty())
-                QueryService->AddQueryKey(row.Group, row.Element, row.Operator, row.Value);
-    }
-    auto next = [&](TQueryLevel level) {
-        TQueryNode* node = m_tree.NextTicked(level, nullptr, true);
-        while (node && !canQueryBelow(*node))
-            node = m_tree.NextTicked(level, node, true);
-        return node;
-    };
-    if (TQueryNode* patient = next(TQueryLevel::Patient); patient && StartQuery(TQueryLevel::Study, patient))
-        PatientNode = patient;
-    if (TQueryNode* study = next(TQueryLevel::Study); study && StartQuery(TQueryLevel::Series, study))
-        StudyNode = study;
-    if (TQueryNode* series = next(TQueryLevel::Series); series && StartQuery(TQueryLevel::Image, series))
-        SeriesNode = series;
-    if (!QueryBusy())
-        QueryChainStep(false);
-}
-
-// The query of `level` (the responses are nodes of that level), for the node above (none for patients).
-bool TNetDicomWindow::StartQuery(TQueryLevel level, TQueryNode* node)
-{
-    const char* prefix = prefixOf(level);
-    TActionKind kind = akFindscuPatient;
     try {
-        switch (level) {
-        case TQueryLevel::Patient:
-            QueryService->FindPatients(prefix);
+        switch (job.Kind) {
+        case akFindscuPatient:
+            QueryService->FindPatients(job.Prefix);
             break;
-        case TQueryLevel::Study:
-            kind = akFindscuStudy;
-            node->queried = true;
-            QueryService->FindStudies(node->patient()->patientId, prefix);
+        case akFindscuStudy:
+            QueryService->FindStudies(job.PatientId, job.Prefix, job.PatientName);
             break;
-        case TQueryLevel::Series:
-            kind = akFindscuSeries;
-            node->queried = true;
-            QueryService->FindSeries(node->study()->studyInstanceUid, prefix);
+        case akFindscuSeries:
+            QueryService->FindSeries(job.StudyUid, job.Prefix);
             break;
-        case TQueryLevel::Image:
-            kind = akFindscuImage;
-            node->queried = true;
-            QueryService->FindImages(node->ancestor(TQueryLevel::Patient)->patient()->patientId,
-                node->ancestor(TQueryLevel::Study)->study()->studyInstanceUid,
-                node->series()->seriesInstanceUid, prefix);
+        case akFindscuImage:
+            QueryService->FindImages(job.PatientId, job.StudyUid, job.SeriesUid, job.Prefix);
             break;
+        case akMovescu:
+            MoveLinesScanned = 0;
+            RetrievedFile.clear();
+            m_movedThisJob.clear();
+            MoveService->Move(job.PatientId, job.StudyUid, job.SeriesUid, job.SopUid);
+            break;
+        default:
+            return false;
         }
     } catch (const std::exception& e) {
-        m_chainFailed = true;
-        m_messages.error(e.what());
+        ReportFailure(job.Kind, e.what());
         return false;
     }
     SetLights(LightGroup::QueryRetrieve, LightState::Running);
-    emit JobStarted(kind, QString::fromLatin1(prefix));
+    emit JobStarted(job.Kind, QString::fromStdString(job.Detail()));
     return true;
 }
 
-// The query lights: running while a query or retrieve of the window runs; then success, or failure when one
-// of those started since the last command failed.
-void TNetDicomWindow::QueryChainStep(bool failed)
+// The query lights: running while a query or retrieve of the window runs; then success, or failure when one of
+// those started since the last command failed.
+void TNetDicomWindow::QueryChainStep()
 {
-    m_chainFailed = m_chainFailed || failed;
     if (QueryBusy())
         SetLights(LightGroup::QueryRetrieve, LightState::Running);
     else
-        SetLights(LightGroup::QueryRetrieve, m_chainFailed ? LightState::Failure : LightState::Success);
+        SetLights(LightGroup::QueryRetrieve, m_chain.Failed() ? LightState::Failure : LightState::Success);
 }
 
 // ---- Responses ---------------------------------------------------------------------------------------------
@@ -205,69 +143,13 @@ void TNetDicomWindow::QueryFinished(TActionKind kind)
     if (!QueryService)
         return;
     QueryService->QueryFinished();
-    bool failed = QueryService->Result(kind).Failed;
+    TNetResult result = QueryService->Result(kind);
+    if (result.Failed)
+        ReportFailure(kind, result.Reason);
     SetLights(LightGroup::QueryRetrieve, LightState::Idle);
-    // The next ticked node of a level not yet queried after the current one, and its query.
-    auto followUp = [&](TQueryNode*& current, TQueryLevel level, TQueryLevel below) {
-        TQueryNode* node = m_tree.NextTicked(level, current, true);
-        while (node && !canQueryBelow(*node))
-            node = m_tree.NextTicked(level, node, true);
-        current = node;
-        if (node)
-            StartQuery(below, node);
-    };
-    switch (kind) {
-    case akFindscuPatient:
-        if (ReadResponses(kind, TQueryLevel::Patient, nullptr) && m_autoMode)
-            NextLevel();
-        break;
-    case akFindscuStudy:
-        ReadResponses(kind, TQueryLevel::Study, PatientNode);
-        followUp(PatientNode, TQueryLevel::Patient, TQueryLevel::Study);
-        if (m_autoMode && QueryService->PendingQueries == 0)
-            NextLevel();
-        break;
-    case akFindscuSeries:
-        ReadResponses(kind, TQueryLevel::Series, StudyNode);
-        followUp(StudyNode, TQueryLevel::Study, TQueryLevel::Series);
-        if (m_autoMode && QueryService->PendingQueries == 0)
-            NextLevel();
-        break;
-    case akFindscuImage:
-        ReadResponses(kind, TQueryLevel::Image, SeriesNode);
-        followUp(SeriesNode, TQueryLevel::Series, TQueryLevel::Image);
-        break;
-    default:
-        break;
-    }
-    QueryChainStep(failed);
-}
-
-// Each response PREFIX0001.dcm ... is dumped to PREFIX0001.txt ... with its values in UTF-8 and read into a
-// node; both files go.
-bool TNetDicomWindow::ReadResponses(TActionKind kind, TQueryLevel level, TQueryNode* parent)
-{
-    bool read = false;
-    for (const std::string& response : QueryService->Result(kind).Files) {
-        std::string text = fs::path(response).replace_extension(".txt").string();
-        {
-            TDicomObject dump(response, nullptr);
-            dump.DumpToText(text, true);
-        }
-        std::error_code ec;
-        fs::remove(response, ec);
-        uintmax_t size = fs::file_size(text, ec);
-        std::optional<std::string> dump = !ec && size <= kMaxResponseDump ? ReadWholeFile(text) : std::nullopt;
-        fs::remove(text, ec);
-        if (!dump) {
-            LogFile::instance().add("The response " + response + " could not be read");
-            continue;
-        }
-        read = true;
-        if (TQueryNode* node = m_tree.Add(level, ParseDumpText(*dump), parent, m_autoMode, langTextStd))
-            AddTreeItem(node);
-    }
-    return read;
+    for (TQueryNode* node : m_chain.Finished(kind, result.Files, result.Failed))
+        AddTreeItem(node);
+    QueryChainStep();
 }
 
 // ---- The tree --------------------------------------------------------------------------------------------------
@@ -330,41 +212,24 @@ void TNetDicomWindow::actToolBarQRImagesExecute()
         return;
     }
     m_retrievedFiles.clear();
-    ImageNode = m_tree.NextTicked(TQueryLevel::Image, nullptr, false);
-    if (!ImageNode)
+    if (TQueryChain::RetrieveMoves(m_chain.Tree()).empty())
         return;
     QueryService.reset();
-    m_chainFailed = false;
+    m_failureTold = false;
     MoveService = std::make_unique<TNetDicomService>(this);
-    StartMove(ImageNode);
+    SetLights(LightGroup::QueryRetrieve, LightState::Running);
+    if (!m_chain.Retrieve())
+        RetrieveEnded();
     UpdateButtons();
 }
 
-// Moves the image, or the next ticked one that can be moved; with none left the retrieve ends.
-void TNetDicomWindow::StartMove(TQueryNode* image)
+// The last move has ended: what came is archived as set.
+void TNetDicomWindow::RetrieveEnded()
 {
-    for (ImageNode = image; ImageNode; ImageNode = m_tree.NextTicked(TQueryLevel::Image, ImageNode, false)) {
-        SetLights(LightGroup::QueryRetrieve, LightState::Running);
-        MoveLinesScanned = 0;
-        RetrievedFile.clear();
-        m_movedThisJob.clear();
-        const std::string& sop = ImageNode->image()->sopInstanceUid;
-        try {
-            MoveService->Move(ImageNode->ancestor(TQueryLevel::Patient)->patient()->patientId,
-                ImageNode->ancestor(TQueryLevel::Study)->study()->studyInstanceUid,
-                ImageNode->ancestor(TQueryLevel::Series)->series()->seriesInstanceUid, sop);
-        } catch (const std::exception& e) {
-            m_chainFailed = true;
-            m_messages.error(e.what());
-            continue;
-        }
-        emit JobStarted(akMovescu, QString::fromStdString(sop));
-        return;
-    }
     if (ConfFile->GetLocalDbIndexImagesRemote())
         ImportIntoArchive(m_retrievedFiles);
     MoveService.reset();
-    QueryChainStep(false);
+    QueryChainStep();
 }
 
 void TNetDicomWindow::MoveLine()
@@ -397,7 +262,12 @@ void TNetDicomWindow::MoveFinished()
     if (!MoveService)
         return;
     TakeRetrievedFiles();
-    m_chainFailed = m_chainFailed || MoveService->Result(akMovescu).Failed;
+    TNetResult result = MoveService->Result(akMovescu);
     SetLights(LightGroup::QueryRetrieve, LightState::Idle);
-    StartMove(m_tree.NextTicked(TQueryLevel::Image, ImageNode, false));
+    if (result.Failed)
+        ReportFailure(akMovescu, result.Reason);
+    if (m_chain.MoveFinished(result.Failed))
+        RetrieveEnded();
+    else
+        QueryChainStep();
 }

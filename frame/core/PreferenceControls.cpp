@@ -51,6 +51,7 @@ const Row kRows[] = {
     {LocalDbThresholdActiveIso, CheckBox, A},
     {LocalDbSearchMedia, CheckBox, A},
     {LocalDbBackupFolder, FolderBox, A},
+    {LocalDbBackupLabel, TextBox, A},
     {LocalDbBackupIncludeDicomdir, CheckBox, A},
     {LocalDbBackupAutorun, CheckBox, A, "chk_localdb_backup_iso_autorun"},
     {LocalDbBackupIsoLevel, ByIndex, A},

@@ -69,10 +69,10 @@ struct Key {
     X(LocalDbThresholdActive, "LocalDB", "localdb-threshold-active", OneOnly, "0", None)                               \
     X(LocalDbThresholdActiveIso, "LocalDB", "localdb-threshold-active-iso", OneOnly, "0", None)                        \
     X(LocalDbSearchMedia, "LocalDB", "localdb-search-media", OneOnly, "0", None)                                       \
-    X(LocalDbBackupFolder, "LocalDB", "localdb-backup-folder", Folder, "", NotBlank)                                   \
+    X(LocalDbBackupFolder, "LocalDB", "localdb-backup-folder", Folder, "backup", NotBlank)                                \
     X(LocalDbBackupIncludeDicomdir, "LocalDB", "localdb-backup-include-dicomdir", Boolean, "0", None)                  \
     X(LocalDbBackupAutorun, "LocalDB", "localdb-backup-autorun", Boolean, "0", None)                                   \
-    X(LocalDbBackupLabel, "LocalDB", "localdb-backup-label", Text, "", NoSetter)                                       \
+    X(LocalDbBackupLabel, "LocalDB", "localdb-backup-label", Text, "Backup", None)                                     \
     X(LocalDbBackupIsoLevel, "LocalDB", "localdb-backup-isolevel", Text, "0", None)                                    \
     X(LocalDbBackupIsoCharset, "LocalDB", "localdb-backup-isocharset", Text, "36", None)                               \
     X(LocalDbBackupIsoFormat, "LocalDB", "localdb-backup-isoformat", Text, "0", None)                                  \
@@ -169,11 +169,11 @@ struct Key {
     X(StorescpAddInPreview, "Storescp", "add-in-preview", Boolean, "0", None)                                          \
     X(StorescpMakeIsoOnAssociation, "Storescp", "make-iso-on-association", Boolean, "0", None)                         \
     X(StorescpMakeIsoOnAssociationThreshold, "Storescp", "make-iso-on-association-threshold", Text, "700", None)       \
-    X(StorescpMakeIsoOnAssociationFolder, "Storescp", "make-iso-on-association-folder", Folder, "", None)              \
+    X(StorescpMakeIsoOnAssociationFolder, "Storescp", "make-iso-on-association-folder", Folder, "iso", None)           \
     X(StorescpMakeIsoOnAssociationIncludeDicomdir, "Storescp", "make-iso-on-association-include-dicomdir", Boolean,    \
       "0", None)                                                                                                       \
     X(StorescpMakeIsoOnAssociationAutorun, "Storescp", "make-iso-on-association-autorun", Boolean, "0", None)          \
-    X(StorescpMakeIsoOnAssociationLabel, "Storescp", "make-iso-on-association-label", Text, "", None)                  \
+    X(StorescpMakeIsoOnAssociationLabel, "Storescp", "make-iso-on-association-label", Text, "Ricevute", None)          \
     X(StorescpMakeIsoOnAssociationIsoLevel, "Storescp", "make-iso-on-association-isolevel", Text, "0", None)           \
     X(StorescpMakeIsoOnAssociationIsoCharset, "Storescp", "make-iso-on-association-isocharset", Text, "0", None)       \
     X(StorescpMakeIsoOnAssociationIsoFormat, "Storescp", "make-iso-on-association-isoformat", Text, "0", None)         \

@@ -71,13 +71,14 @@ constexpr size_t kReadBlock = 4096;
 } // namespace
 
 TActionThread::TActionThread(std::vector<CommandLine> commands, TActionKind kind, const TLogWin& sink,
-    GuiDispatcher& gui, std::string doneText, std::string abortText)
+    GuiDispatcher& gui, std::string doneText, std::string abortText, std::string failedText)
     : m_commands(std::move(commands))
     , m_kind(kind)
     , m_sink(sink)
     , m_gui(gui)
     , m_doneText(std::move(doneText))
     , m_abortText(std::move(abortText))
+    , m_failedText(std::move(failedText))
 {
 }
 
@@ -148,12 +149,18 @@ void TActionThread::RunCommand(const CommandLine& command)
     while (size_t n = child.read(block, sizeof block))
         ProcessOutput(std::string_view(block, n));
     std::optional<ExitStatus> status = child.wait();
+    int code = status ? status->shellCode() : -1;
     {
         std::lock_guard lock(m_mutex);
         m_child = nullptr;
-        m_exitCodes.push_back(status ? status->shellCode() : -1);
+        m_exitCodes.push_back(code);
     }
-    SyncAddLine(m_stop ? m_abortText : m_doneText);
+    if (m_stop)
+        SyncAddLine(m_abortText);
+    else if (code != 0 && !m_failedText.empty())
+        SyncAddLine(m_failedText + " (" + std::to_string(code) + ")");
+    else
+        SyncAddLine(m_doneText);
     SyncAddLine("");
 }
 
@@ -206,7 +213,7 @@ void SetActionThreadDispatcher(GuiDispatcher* gui)
 }
 
 void StartActionThread(std::vector<CommandLine> commands, std::shared_ptr<TActionThread>& job, TActionKind kind,
-    std::string doneText, std::string abortText)
+    std::string doneText, std::string abortText, std::string failedText)
 {
     JobRegistry& jobs = registry();
     GuiDispatcher* gui = nullptr;
@@ -223,7 +230,7 @@ void StartActionThread(std::vector<CommandLine> commands, std::shared_ptr<TActio
     if (!sink.Target())
         sink.SetTarget(std::make_shared<LogLines>(), sink.Wnd());
     job = std::make_shared<TActionThread>(
-        std::move(commands), kind, sink, *gui, std::move(doneText), std::move(abortText));
+        std::move(commands), kind, sink, *gui, std::move(doneText), std::move(abortText), std::move(failedText));
     if (closing)
         job->Stop();
     {

@@ -36,7 +36,7 @@ class TActionThread {
 public:
     // `sink` holds the target and window the job reports to: those registered when it was started.
     TActionThread(std::vector<CommandLine> commands, TActionKind kind, const TLogWin& sink, GuiDispatcher& gui,
-        std::string doneText, std::string abortText);
+        std::string doneText, std::string abortText, std::string failedText = {});
     TActionThread(const TActionThread&) = delete;
     TActionThread& operator=(const TActionThread&) = delete;
 
@@ -50,7 +50,7 @@ public:
 
 private:
     friend void StartActionThread(std::vector<CommandLine>, std::shared_ptr<TActionThread>&, TActionKind,
-        std::string, std::string);
+        std::string, std::string, std::string);
     friend void ForgetJobWindow(MessageReceiver* wnd);
 
     void Execute();
@@ -64,7 +64,7 @@ private:
     const TActionKind m_kind;
     TLogWin m_sink; // touched on the GUI thread only
     GuiDispatcher& m_gui;
-    const std::string m_doneText, m_abortText;
+    const std::string m_doneText, m_abortText, m_failedText;
     std::atomic<bool> m_stop{false};
 
     // Terminal state of the running command, on the worker thread.
@@ -82,10 +82,11 @@ void SetActionThreadDispatcher(GuiDispatcher* gui);
 
 // On the GUI thread, after the caller registered its target and window with TLogWin::SetTarget: starts a job
 // running `commands` (each beginning with the program's full path) and stores it in `job` before it runs.
-// `doneText` and `abortText` (texts 1605 and 1606) end each command, as it ran to its end or was stopped.
+// `doneText` and `abortText` (texts 1605 and 1606) end each command, as it ran to its end or was stopped; with
+// `failedText`, a command that ended with an exit code other than 0 ends with that text and the code instead.
 // The job lives while it runs and while `job` holds it. Throws std::logic_error when no dispatcher is installed.
 void StartActionThread(std::vector<CommandLine> commands, std::shared_ptr<TActionThread>& job, TActionKind kind,
-    std::string doneText, std::string abortText);
+    std::string doneText, std::string abortText, std::string failedText = {});
 
 // Stops `job` (nothing when it is none). The running program gets SIGINT, then SIGTERM, then SIGKILL, sent to
 // its whole process group; the job then adds `abortText`, copies its list to the log file and reports its end.

@@ -166,6 +166,7 @@ public:
     bool GetLocalDbBackupAutorun() const { return get<settings::LocalDbBackupAutorun>(); }
     void SetLocalDbBackupAutorun(bool v) { set<settings::LocalDbBackupAutorun>(v); }
     std::string GetLocalDbBackupLabel() const { return get<settings::LocalDbBackupLabel>(); }
+    void SetLocalDbBackupLabel(std::string_view v) { set<settings::LocalDbBackupLabel>(v); }
     std::string GetLocalDbBackupIsoLevel() const { return get<settings::LocalDbBackupIsoLevel>(); }
     void SetLocalDbBackupIsoLevel(std::string_view v) { set<settings::LocalDbBackupIsoLevel>(v); }
     std::string GetLocalDbBackupIsoCharset() const { return get<settings::LocalDbBackupIsoCharset>(); }

@@ -59,11 +59,15 @@ bool TMainForm::CheckArchiveThreshold()
     TAutomaticRun run = TMediaBurn::BackupRunSettings(*ConfFile);
     std::vector<std::string> names;
     m_localDb->SelectBackupFiles(names);
-    if (names.empty())
-        return false; // nothing fits on a medium: no run
+    if (names.empty()) {
+        // The selection stops before a file larger than a medium, or finds nothing left: no run can start.
+        Messages().warning(ConfFile->LangText(9732));
+        return false;
+    }
     int32_t firstMedium = 1;
     if (!TryParseInt32(m_localDb->GetNextMediaId(), firstMedium))
         firstMedium = 1;
+    run.FirstMediumNumber = firstMedium;
     SendMessageToMain(WM_BURN_STARTED);
     TMediaBurnForm* burn = NewMediaBurnWindow();
     if (!burn)

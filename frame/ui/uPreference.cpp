@@ -358,9 +358,7 @@ QWidget* TPreference::BuildArchivePage()
     caption(bound(LocalDbSearchMedia), 1027);
     auto* folder = static_cast<QLineEdit*>(bound(LocalDbBackupFolder));
     b->addRow(label(1050, "+"), withButton(folder, folderButton(folder, "btnBackupFolder")));
-    auto* volume = named(new QLineEdit, "txt_localdb_backup_label");
-    volume->setReadOnly(true);
-    b->addRow(fixedLabel("Volume label"), volume);
+    b->addRow(fixedLabel("Volume label"), bound(LocalDbBackupLabel));
     b->addRow(bound(LocalDbBackupIncludeDicomdir));
     b->addRow(bound(LocalDbBackupAutorun));
     b->addRow(fixedLabel("ISO level"), bound(LocalDbBackupIsoLevel));
@@ -694,11 +692,6 @@ void TPreference::FillControls()
     static_cast<QLineEdit*>(Control("txt_localdb_current_dim"))->setText(QString::number(ArchiveSizeMiB(imagesFolder)));
     const int64_t free = GetDiskFreeOfPath(AppFolder);
     m_freeMiB = free < 0 ? 0 : free / 1048576;
-    try {
-        static_cast<QLineEdit*>(Control("txt_localdb_backup_label"))->setText("Backup_" + q(NextBackupMediaId()));
-    } catch (const std::exception& e) {
-        m_messages.error(e.what());
-    }
 
     // Step 8: the login values.
     try {

@@ -18,6 +18,8 @@ namespace {
 
 // More fragments or slices than this and an image is refused.
 constexpr int32_t kMaxFrames = 5120;
+// The bytes of the largest picture a zoom makes (smoothing resamples the image to the zoom): 128 MB.
+constexpr int64_t kMaxZoomedPictureBytes = int64_t(1) << 27;
 // A mosaic buffer larger than this many samples is not built.
 constexpr int64_t kMaxMosaicSamples = int64_t(1) << 28;
 // One step of the angle form of a window, in degrees.
@@ -66,7 +68,7 @@ void placeTile(std::vector<T>& mosaic, int64_t mosaicWidth, const std::vector<T>
 
 } // namespace
 
-DisplayEngine::DisplayEngine(EngineHost& host, MessageSink& messages) : m_host(host), m_messages(messages)
+DisplayEngine::DisplayEngine(EngineHost& host, MessageSink& messages) : m_host(host), m_sink(messages)
 {
     ColorScheme();
 }
@@ -78,9 +80,14 @@ DisplayEngine::~DisplayEngine() = default;
 bool DisplayEngine::LoadData(const std::string& fileName, bool ForceAnalyze, bool ForceEcat, bool HeaderAlreadyRead)
 {
     if (!fileExists(fileName)) {
-        m_messages.information("Unable to find the file: " + fileName);
+        messages().information("Unable to find the file: " + fileName);
         return false;
     }
+    // A host whose quiet tries say nothing at all hears of this load only whether it succeeded.
+    struct Silence {
+        bool& on;
+        ~Silence() { on = false; }
+    } silence{m_silent = DCMerrorRead && m_host.quietTriesAreSilent()};
     ReleaseDICOMmemory();
     RescaleClear();
     m_readerTables.Switches = m_host.readerSwitches();
@@ -115,17 +122,17 @@ bool DisplayEngine::loadMedical(bool forceAnalyze, bool forceEcat, bool headerAl
         HeaderOK = true;
     } else {
         ReadImageHeader(FileName, forceAnalyze, forceEcat, Header, headerRead, HeaderOK, HeaderText, m_readerTables,
-                        m_messages);
+                        messages());
     }
     RescaleInit();
     if (Header.ElscintCompressed) {
-        m_messages.information("Unable to decode Elscint compressed images. You may want to convert these images with Voxora.");
+        messages().information("Unable to decode Elscint compressed images. You may want to convert these images with Voxora.");
         HeaderOK = false;
     }
     const int32_t frames = m_readerTables.Frames.FrameCount();
     if (frames > kMaxFrames) {
         HeaderOK = false;
-        m_messages.information("This ECAT file has too many slices (" + std::to_string(frames) + ").");
+        messages().information("This ECAT file has too many slices (" + std::to_string(frames) + ").");
     } else if (frames > 0) {
         Frames = std::exchange(m_readerTables.Frames, {});
         FrameCount = frames;
@@ -200,7 +207,7 @@ void DisplayEngine::refuse()
     if (DCMerrorRead)
         DCMerrorRead = false;
     else
-        m_messages.information("Error reading image.");
+        messages().information("Error reading image.");
     ReleaseDICOMmemory();
 }
 
@@ -216,6 +223,7 @@ void DisplayEngine::ReleaseDICOMmemory()
     Frames.clear();
     FrameCount = 0;
     m_mosaicShown = false;
+    m_shown = {};
     m_file.close();
 }
 
@@ -340,9 +348,21 @@ void DisplayEngine::DisplayImage(bool ResetContrast, int Slice, double Width, do
     if (!HeaderOK || NotLoaded)
         return;
     DCMslice = std::max(Slice, 1);
+    m_keptSlice = false;
     SliceFailed = !showSlices(DCMslice, Width);
-    if (!SliceFailed)
+    if (!SliceFailed && !m_keptSlice) {
+        m_shown = {DCMslice, SliceMin, SliceMax, SliceMid, SliceRange, WindowLow, WindowHigh};
         DICOMImageRefreshAndSize();
+    } else if (m_shown.slice > 0) { // the picture still shows the last slice that could be shown: so do the values
+        if (SliceFailed)
+            DCMslice = m_shown.slice;
+        SliceMin = m_shown.min;
+        SliceMax = m_shown.max;
+        SliceMid = m_shown.mid;
+        SliceRange = m_shown.range;
+        WindowLow = m_shown.windowLow;
+        WindowHigh = m_shown.windowHigh;
+    }
 }
 
 void DisplayEngine::Redisplay()
@@ -378,7 +398,7 @@ bool DisplayEngine::showSlices(int slice, double width)
 {
     const Branch branch = branchOf();
     if (branch == Branch::None) {
-        m_messages.information("Unable to show images of " + std::to_string(Header.BitsAllocated) +
+        messages().information("Unable to show images of " + std::to_string(Header.BitsAllocated) +
                                (Header.FloatData ? "-bit floating-point samples." : " bits per sample."));
         return false;
     }
@@ -398,8 +418,11 @@ bool DisplayEngine::showSlices(int slice, double width)
     } else {
         cols = across * (X + 2) + 2;
         rows = down * (Y + 2) + 2;
-        if (cols * rows > kMaxMosaicSamples)
+        if (cols * rows > kMaxMosaicSamples) {
+            messages().information("Unable to show the mosaic: it would be " + std::to_string(cols) + " x " +
+                                   std::to_string(rows) + " pixels, more than this program can show.");
             return false;
+        }
         if (Z < DCMmosaicFirstSlice)
             DCMmosaicFirstSlice = 1;
         if (Z < DCMmosaicLastSlice || DCMmosaicLastSlice < DCMmosaicFirstSlice)
@@ -424,8 +447,9 @@ bool DisplayEngine::showSlices(int slice, double width)
         placeTile(mosaic, cols, slice, X, Y, static_cast<int>(k), across);
     };
     for (size_t k = 0; k < slices.size(); ++k) {
-        if (!decodeSlice(slices[k], branch))
-            return false;
+        if (!decodeSlice(slices[k], branch)) // the picture shown may stand for a frame that kept it
+            return m_keptSlice && tiles <= 1 && m_shown.slice > 0;
+        m_keptSlice = false;
         if (branch == Branch::Grey8)
             tile(k, mosaic8, sliceStatistics8(m_scratch.Pixels8, width), m_scratch.Pixels8);
         else if (branch == Branch::Grey16)
@@ -481,7 +505,9 @@ bool DisplayEngine::decodeSlice(int b, Branch branch)
     }
     if (!sizeCheck(*header, *file, frame))
         return false;
-    const DecodedFrame decoded = DecodeFrame(*header, *frames, frame, *file, m_scratch, m_messages, m_readerTables.Switches);
+    const DecodedFrame decoded =
+        DecodeFrame(*header, *frames, frame, *file, m_scratch, messages(), m_readerTables.Switches);
+    m_keptSlice = decoded.kept;
     if (!decoded.ok)
         return false;
     const size_t n = static_cast<size_t>(Header.XDim) * static_cast<size_t>(Header.YDim);
@@ -524,7 +550,7 @@ bool DisplayEngine::sizeCheck(const DICOMdata& h, const RandomAccessFile& file, 
     const int64_t start = h.ImageStart + (slice - 1) * bytes;
     if (file.size() >= start + bytes)
         return true;
-    m_messages.information("This file does not have enough data for the image size:" + file.path() +
+    messages().information("This file does not have enough data for the image size:" + file.path() +
                            "\nImage start: " + std::to_string(start) + "\nImage size: " + std::to_string(bytes) +
                            "\nSlice: " + std::to_string(slice) + "\nFile size: " + std::to_string(file.size()));
     return false;
@@ -650,6 +676,12 @@ void DisplayEngine::buildPicture(int rows, int cols, int bits, std::vector<uint8
     if (count == 0 || pixels.size() < count * channels)
         return;
     pixels.resize(count * channels);
+    const int paletteChannels = bits == 8 && FilePaletteEntries >= 1 ? 3 : channels;
+    if (!pictureFits(rows, cols, paletteChannels, DCMzoomPct)) { // a zoom kept from a smaller image
+        messages().information("The picture is too large to show at " + std::to_string(DCMzoomPct) +
+                               " %: it is shown at 100 %.");
+        DCMzoomPct = 100;
+    }
     const double zoom = DCMzoomPct / 100.0;
     if (zoom != 1.0 && DCMsmoothOn) {
         if (bits == 8 && FilePaletteEntries >= 1) { // palette colours are resampled, not their indices
@@ -748,16 +780,46 @@ void DisplayEngine::DetermineZoom()
     DCMzoomPct = z <= 10 ? 10 : z > 500 ? 500 : static_cast<int32_t>(z);
 }
 
-void DisplayEngine::Zoom(int percent)
+bool DisplayEngine::Zoom(int percent)
 {
     DCMbestFitZoom = false;
-    SetZoomPct(percent);
+    return SetZoomPct(percent);
 }
 
-void DisplayEngine::SetZoomPct(int percent)
+bool DisplayEngine::SetZoomPct(int percent)
 {
+    const PictureSize size = zoomedPictureSize(BufferRows, BufferCols, percent);
+    if (!pictureFits(BufferRows, BufferCols, pictureChannels(), percent)) {
+        messages().information("Unable to zoom to " + std::to_string(percent) + " %: the picture would be " +
+                               std::to_string(size.width) + " x " + std::to_string(size.height) +
+                               " pixels, more than this program can show.");
+        return false;
+    }
     DCMzoomPct = percent;
     RefreshZoom();
+    return true;
+}
+
+PictureSize DisplayEngine::zoomedPictureSize(int rows, int cols, int percent)
+{
+    const double zoom = percent / 100.0;
+    return {std::max(1, RoundToInt32(cols * zoom)), std::max(1, RoundToInt32(rows * zoom))};
+}
+
+int DisplayEngine::pictureChannels() const
+{
+    return !PixelsRGB.empty() || FilePaletteEntries >= 1 ? 3 : 1;
+}
+
+bool DisplayEngine::pictureFits(int rows, int cols, int channels, int percent) const
+{
+    // Without smoothing, and for a plain picture, the picture is not made larger than the image: the control
+    // stretches it as it paints.
+    const bool resampled = DCMsmoothOn && !(Pixels8.empty() && Pixels16.empty() && PixelsRGB.empty());
+    if (!resampled || percent <= 100 || rows < 1 || cols < 1)
+        return true;
+    const PictureSize size = zoomedPictureSize(rows, cols, percent);
+    return int64_t(size.width) * size.height * channels <= kMaxZoomedPictureBytes;
 }
 
 void DisplayEngine::SetBestFitZoom(bool on)

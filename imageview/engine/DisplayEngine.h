@@ -49,6 +49,9 @@ public:
     virtual void prepareTools() {}
     // Whether the engine keeps an imaging copy of every picture it builds (the image window's operations).
     virtual bool keepsImagingCopy() const { return false; }
+    // Whether a quiet try (DCMerrorRead set) says nothing at all, the readers' and decoders' messages included
+    // (KX_Preview's walks through a folder), or only leaves out the engine's "Error reading image.".
+    virtual bool quietTriesAreSilent() const { return false; }
     // Whether uncompressed-size checks also cover JPEG 2000 data outside fragments (the basket's check).
     virtual bool checksUnfragmentedJpeg2000() const { return false; }
     // How the readers and decoders behave for this host (KX_Preview's build differs from KX_Viewer's).
@@ -89,7 +92,8 @@ public:
 
     // --- Pixel pipeline.
     // Shows slice Slice (from 1) with the given window; Width below 0 means none is given. A slice whose data
-    // cannot be read or decoded (the reason was shown) leaves the picture as it was and sets SliceFailed.
+    // cannot be read or decoded (the reason was shown) leaves the picture as it was and sets SliceFailed; DCMslice
+    // and the slice's values then stay those of the slice the picture shows.
     void DisplayImage(bool ResetContrast, int Slice, double Width, double Centre);
     // DCMslice <- 0 and DisplayImage(false, the slice shown, DCMwinWidth, DCMwinCenter).
     void Redisplay();
@@ -114,8 +118,12 @@ public:
 
     // --- Zoom, sizing, overlay, magnifier, values.
     void DetermineZoom();
-    void Zoom(int percent);        // best fit off, then SetZoomPct
-    void SetZoomPct(int percent);  // store, RefreshZoom
+    // Best fit off, then SetZoomPct.
+    bool Zoom(int percent);
+    // Store, RefreshZoom. A zoom whose smoothed picture would take more memory than the program gives a picture
+    // is refused with a message (false) and the zoom stays as it was; a zoom kept from a smaller image that is
+    // too large for the one shown now falls back to 100 %, with a message.
+    bool SetZoomPct(int percent);
     void SetBestFitZoom(bool on);  // store, RefreshZoom
     void SetSmoothOn(bool on);     // store, RefreshZoom
     void SetWinCenter(double centre); // store, RefreshZoom
@@ -234,9 +242,21 @@ private:
     bool mosaicRequested() const;
     PictureSize zoomed() const;
     void showPicture(PictureSize control);
+    static PictureSize zoomedPictureSize(int rows, int cols, int percent);
+    int pictureChannels() const;
+    bool pictureFits(int rows, int cols, int channels, int percent) const;
+    // Where messages go: the host's sink, or nowhere during a silent quiet try.
+    MessageSink& messages() { return m_silent ? m_silentSink : m_sink; }
 
     EngineHost& m_host;
-    MessageSink& m_messages;
+    MessageSink& m_sink;
+    SilentMessageSink m_silentSink;
+    bool m_silent = false;
+    bool m_keptSlice = false;        // the slice decoded last left the picture shown before to stand for it
+    // The slice the picture shows, with its values.
+    struct ShownSlice {
+        int32_t slice = 0, min = 0, max = 0, mid = 0, range = 0, windowLow = 0, windowHigh = 0;
+    } m_shown;
     ReaderTables m_readerTables;     // what the reader leaves, taken over right after each read
     RandomAccessFile m_file;         // the loaded file, open while it is loaded
     FramePixels m_scratch;           // a slice being decoded; swapped in when it succeeds

@@ -1,6 +1,7 @@
 // The image window's commands: the player, wheel paging, zoom, window size, rulers and control panel, and the
 // window width and centre track bars with their edits.
 #include "frame/core/uMessages.h"
+#include "imageview/qt/CineTimer.h"
 #include "imageview/ui/CustomRuler.h"
 #include "imageview/ui/ImageWindowRules.h"
 #include "imageview/ui/PanelStatusBar.h"
@@ -91,17 +92,16 @@ void TDicomImage::SetPlayerSpeed(int speed)
     Timer->setInterval(m_cineInterval);
 }
 
-// A frame that cannot be shown stops the player, which is off before the frame's message appears: the message
-// box runs the event loop, and a running player would go on asking at every tick.
+// A frame that cannot be shown stops the player (CineTick): the drawing layer shows again, as after a pause.
 void TDicomImage::TimerTimer()
 {
-    Timer->stop();
-    setDCMslice(NextSliceWrapping(DCMslice(), DCMimageSlices()));
-    showSliceText();
-    if (m_engine.SliceFailed)
-        ImageDrawing->show();
-    else
-        Timer->start();
+    CineTick(*Timer, [this] {
+        setDCMslice(NextSliceWrapping(DCMslice(), DCMimageSlices()));
+        showSliceText();
+        if (m_engine.SliceFailed)
+            ImageDrawing->show();
+        return !m_engine.SliceFailed;
+    });
 }
 
 // Toward the user (delta 0 or less) the previous frame, away from the user the next; both wrap around.
@@ -128,7 +128,8 @@ void TDicomImage::wheelEvent(QWheelEvent* event)
 
 void TDicomImage::applyZoomCounter()
 {
-    m_engine.Zoom(m_zoomCounter.Percent);
+    if (!m_engine.Zoom(m_zoomCounter.Percent))
+        m_zoomCounter.Percent = m_engine.DCMzoomPct; // a picture too large to make: the zoom stays
     m_engine.KeepCleanCopies(false); // clearing and the magnifier go back to the picture at this zoom
     RedrawDrawingLayer();
     StatusBar->setPanelText(1, QString::number(m_zoomCounter.Percent) + "%");

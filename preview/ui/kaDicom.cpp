@@ -430,9 +430,11 @@ void TkaDicom::Color(int kind)
     setDCMcolorScheme(ColorSchemeOfKind(kind));
 }
 
-void TkaDicom::Zoom(int percent)
+bool TkaDicom::Zoom(int percent)
 {
-    frozen([&] { m_engine.Zoom(percent); });
+    bool zoomed = false;
+    frozen([&] { zoomed = m_engine.Zoom(percent); });
+    return zoomed;
 }
 
 void TkaDicom::Tool(int code)

@@ -6,6 +6,7 @@
 // The picture is drawn on itself: the block, and the drawings of the tools, go onto the picture that the
 // picture control shows; the engine's clean copy (CleanPicture) and LayerBackup keep it without them.
 // A redraw of the picture holds the control's painting until the picture is whole.
+// A quiet try (DCMerrorRead set before a load) says nothing at all: not even the readers' and decoders' messages.
 // The mouse handlers of the picture are there for a host that connects them (ConnectImageMouse); KX_Preview
 // connects none. They draw on the picture itself: the line tools, the polygon and the freehand curve in white,
 // the mask in DCMshapeColor, the lengths in DCMoverlayColor. Messages go to the sink given at creation.
@@ -158,8 +159,9 @@ public:
     void SeedMosaic(uint32_t seed) { m_random.seed(seed); }
     // Colour scheme 1 grey, 2 colour ramp, 3 reversed colour ramp; anything else grey.
     void Color(int kind);
-    // Best fit off, then the zoom percent.
-    void Zoom(int percent);
+    // Best fit off, then the zoom percent; false, with a message, when the picture would be too large to make
+    // (the zoom stays as it was).
+    bool Zoom(int percent);
     // The tool Code + 1; 1 when that is above 5.
     void Tool(int code);
     void Smooth();
@@ -172,6 +174,9 @@ public:
     void RedrawSlice();
     // Forgets the file and the series, and shows a 128 x 128 grey ramp.
     void UnloadImages();
+    // Whether the last frame asked for could not be shown (its message was given): the picture, DCMslice and the
+    // frame's values are still those of the frame shown before.
+    bool SliceFailed() const { return m_engine.SliceFailed; }
     // Whether a file is loaded and shown (a medical image accepted, or a picture).
     bool ImageLoaded() const { return m_engine.HeaderOK && !(m_engine.IsMedicalImage && m_engine.NotLoaded); }
     // The name of the file shown, without folder (a mosaic leaves it as it was).
@@ -291,6 +296,8 @@ private:
     int seriesCount() const override { return m_series.SeriesCount; }
     SeriesFrame seriesFrame(int b) const override;
     ReaderSwitches readerSwitches() const override;
+    // The walks through a folder pass over what they cannot show without a word.
+    bool quietTriesAreSilent() const override { return true; }
 
     // The tools (kaDicom_tools.cpp).
     QPoint toPicture(QPoint control) const;

@@ -1,5 +1,6 @@
 #include "preview/ui/uMainForm.h"
 
+#include "imageview/qt/CineTimer.h"
 #include "imageview/qt/DrawnIcon.h"
 #include "imageview/qt/WaitCursor.h"
 #include "platform/Numbers.h"
@@ -280,6 +281,9 @@ bool TMainForm::tryQuietly(const std::string& path)
 
 void TMainForm::imageOpened()
 {
+    // A zoom too large for this image's picture fell back to 100 % (the control said so).
+    ZoomPercent = kaDicom->DCMzoomPct();
+    lblZoom->setValue(ZoomPercent);
     showFrameNo();
     lblFrameCount->setValue(kaDicom->DCMimageSlices());
     const int width = RoundToInt32(kaDicom->DCMwinWidth());
@@ -385,8 +389,8 @@ void TMainForm::btnPauseClick()
     Timer->stop();
 }
 
-// A tick that comes while the last one still runs (a message box of the control waits for the user) or while
-// any box is open is passed over.
+// A tick that comes while the last one still runs or while any box is open is passed over. A frame that cannot be
+// shown stops the player after its one message (CineTick); the display stays on the last frame shown.
 void TMainForm::TimerTimer()
 {
     if (m_ticking || QApplication::activeModalWidget())
@@ -396,9 +400,12 @@ void TMainForm::TimerTimer()
         bool& flag;
         ~Done() { flag = false; }
     } done{m_ticking};
-    const int slice = kaDicom->DCMslice();
-    kaDicom->setDCMslice(slice == kaDicom->DCMimageSlices() ? 1 : slice + 1);
-    showFrameNo();
+    CineTick(*Timer, [this] {
+        const int slice = kaDicom->DCMslice();
+        kaDicom->setDCMslice(slice == kaDicom->DCMimageSlices() ? 1 : slice + 1);
+        showFrameNo();
+        return !(kaDicom->ImageLoaded() && kaDicom->SliceFailed()); // with no image the player waits for one
+    });
 }
 
 // ---- Window, zoom and block ----------------------------------------------------------------------------
@@ -421,9 +428,11 @@ void TMainForm::btnResetClick()
     TrackBarWindowCenter->setPosition(RoundToInt32(kaDicom->DCMwinCenter()));
 }
 
+// A zoom whose picture would be too large is refused (the control says so): the zoom stays as it was.
 void TMainForm::applyZoom()
 {
-    kaDicom->Zoom(ZoomPercent);
+    if (!kaDicom->Zoom(ZoomPercent))
+        ZoomPercent = kaDicom->DCMzoomPct();
     lblZoom->setValue(ZoomPercent);
 }
 

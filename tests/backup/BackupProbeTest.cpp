@@ -114,11 +114,13 @@ TEST_F(BackupAtStart, TheIsoTargetWritesTheLeastUsedImagesIntoTheBackupFolderAnd
     EXPECT_EQ(firstLine(r.out), "CHECK started") << r.err;
     EXPECT_THAT(r.out, HasSubstr("RESULT ok")) << r.out << r.err;
     EXPECT_THAT(r.out, HasSubstr("OUT " + conf->LangText(5042)));
-    const std::string iso = folder.file("backup/Archive.iso");
+    // The image carries the medium's number.
+    const std::string iso = folder.file("backup/Archive-1.iso");
     ASSERT_TRUE(fs::exists(iso)) << r.out;
     std::vector<std::string> listing = linesOf(run({"isoinfo", "-J", "-f", "-i", iso}).out);
     EXPECT_THAT(listing, testing::UnorderedElementsAre("/IMG1", "/IMG2", "/IMG3", "/IMG4", "/IMG5"));
-    EXPECT_THAT(run({"isoinfo", "-d", "-i", iso}).out, HasSubstr("Volume id: Archive"));
+    EXPECT_THAT(run({"isoinfo", "-d", "-i", iso}).out, HasSubstr("Volume id: Archive-1\n"));
+    const std::string firstImage = readFile(iso);
     EXPECT_EQ(number("SELECT COUNT(*) FROM tbl_iod WHERE storaged = 1 AND media_id = 1"), 5);
     EXPECT_EQ(number("SELECT storaged FROM tbl_iod WHERE name = 'big.dcm'"), 0);
     EXPECT_EQ(number("SELECT last_media_id FROM tbl_system"), 1);
@@ -132,6 +134,46 @@ TEST_F(BackupAtStart, TheIsoTargetWritesTheLeastUsedImagesIntoTheBackupFolderAnd
     EXPECT_EQ(number("SELECT storaged FROM tbl_iod WHERE name = 'big.dcm'"), 0);
     EXPECT_EQ(number("SELECT media_id FROM tbl_iod WHERE name = 'more.dcm'"), 2);
     EXPECT_EQ(number("SELECT last_media_id FROM tbl_system"), 2);
+    // Medium 1's image is still there, whole, beside medium 2's: the archive's records point at both.
+    EXPECT_EQ(readFile(iso), firstImage);
+    EXPECT_THAT(linesOf(run({"isoinfo", "-J", "-f", "-i", folder.file("backup/Archive-2.iso")}).out),
+        testing::ElementsAre("/more.dcm"));
+    EXPECT_THAT(namesIn(folder.file("backup")), testing::ElementsAre("Archive-1.iso", "Archive-2.iso"));
+}
+
+// A run that can never start says so, once: the first file to back up is larger than a medium; discs are
+// wanted and there is no recorder. Nothing is written and nothing recorded.
+TEST_F(BackupAtStart, ARunThatCanNeverStartSaysSoOnce)
+{
+    struct Case {
+        const char* what;
+        bool discs;
+        int64_t medium;
+        int text;
+    };
+    for (auto c : std::initializer_list<Case>{{"a first file larger than a medium", false, 1, 9732},
+             {"discs and no recorder", true, 700, 5082}}) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(images());
+        fs::create_directories(images());
+        sql("DELETE FROM tbl_iod");
+        sql("DELETE FROM tbl_iod_attribute");
+        archive(1500);
+        settings("700", c.discs, !c.discs);
+        conf->SetLocalDbThreshold(std::to_string(c.medium));
+        writeSetting("localdb-max-dim", "1");
+        // The five images of 0.5 MiB come first; with a medium of 1 MiB they would fit: make the first larger.
+        if (c.medium == 1)
+            fs::resize_file(images() + "IMG1", 2 * MiB);
+        CommandResult r = backup();
+        const std::string said = conf->LangText(c.text);
+        size_t first = r.err.find(said);
+        EXPECT_NE(first, std::string::npos) << r.out << r.err;
+        EXPECT_EQ(r.err.find(said, first + 1), std::string::npos) << "once:\n" << r.err;
+        EXPECT_EQ(r.err.find(conf->LangText(5008)), std::string::npos) << r.err;
+        EXPECT_TRUE(namesIn(folder.file("backup")).empty());
+        EXPECT_EQ(number("SELECT COUNT(*) FROM tbl_iod WHERE storaged = 1"), 0);
+    }
 }
 
 TEST_F(BackupAtStart, WithBothFlagsTheRunWritesDiscs)
@@ -143,7 +185,7 @@ TEST_F(BackupAtStart, WithBothFlagsTheRunWritesDiscs)
     EXPECT_EQ(firstLine(r.out), "CHECK started") << r.err;
     EXPECT_THAT(r.out, HasSubstr("RESULT ok")) << r.out << r.err;
     EXPECT_TRUE(fs::exists(folder.file("disc-1.img"))) << r.out;
-    EXPECT_THAT(readFile(folder.file("cdrecord.args")), HasSubstr(folder.file("backup/Archive.iso")));
+    EXPECT_THAT(readFile(folder.file("cdrecord.args")), HasSubstr(folder.file("backup/Archive-1.iso")));
     EXPECT_EQ(number("SELECT COUNT(*) FROM tbl_iod WHERE storaged = 1 AND media_id = 1"), 5);
 }
 
@@ -166,7 +208,7 @@ TEST_F(BackupAtStart, ASelectionWhoseFilesAreGoneStartsNoMedium)
     // The archive is still past its maximum; the five chosen files are missing and the split finds no medium.
     CommandResult r = backup();
     EXPECT_EQ(firstLine(r.out), "CHECK none") << r.out << r.err;
-    EXPECT_FALSE(fs::exists(folder.file("backup/Archive.iso")));
+    EXPECT_TRUE(namesIn(folder.file("backup")).empty());
     EXPECT_EQ(number("SELECT COUNT(*) FROM tbl_iod WHERE storaged = 1"), 0);
 }
 

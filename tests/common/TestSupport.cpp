@@ -15,6 +15,7 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,6 +40,13 @@ std::string fixture(const std::string& relative)
     std::string p = fixturesDir() + "/" + relative;
     EXPECT_TRUE(fs::exists(p)) << "missing test file " << p << " (run tests/fixtures/make-fixtures.sh)";
     return p;
+}
+
+long PeakMemoryKb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
 }
 
 TempDir::TempDir()

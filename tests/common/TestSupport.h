@@ -19,6 +19,10 @@ std::string sourceDir();
 // fixturesDir() + "/" + relative; the test fails when the file is not there.
 std::string fixture(const std::string& relative);
 
+// The most memory the test process has held so far (its peak resident set), in kilobytes: a test that must not
+// fill a large buffer compares it before and after.
+long PeakMemoryKb();
+
 // A fresh folder below $TMPDIR (or /tmp), removed with everything in it when the object goes.
 class TempDir {
 public:

@@ -226,6 +226,21 @@ TEST(Jpeg2000, LosslessFramesEqualTheSourceAndLossyOnesGdcmconvRaw)
     }
 }
 
+TEST(Jpeg2000, AnUnsignedStreamOfSignedSamplesIsReadAsTheHeaderSays)
+{
+    // A 13-bit stream that calls its samples unsigned: the header's signed samples are its values' two's
+    // complement (pydicom's reading); without that word from the header the stream's own values stay.
+    const MadeFile f = madeFile("signedj2k_ct");
+    RandomAccessFile file(f.frameStream(1));
+    kxtest::RecordingMessageSink messages;
+    std::vector<uint16_t> out(f.frameSamples());
+    ASSERT_TRUE(DecodeImagingFrame(file, out, 1, 0, file.size(), messages, true));
+    EXPECT_EQ(sampleDifference(out, f.reference16(1)), "");
+    ASSERT_TRUE(DecodeImagingFrame(file, out, 1, 0, file.size(), messages, false));
+    EXPECT_EQ(out[0], 0x2000 - 2000); // the -2000 of the corner
+    EXPECT_TRUE(messages.messages.empty());
+}
+
 TEST(Jpeg2000, BrokenStreamsAndWrongShapesFailCleanly)
 {
     kxtest::TempDir dir;

@@ -50,10 +50,10 @@ std::string frameDifference(const MadeFile& f, int k, int tolerance)
 
 TEST(FrameDecoder, EveryFrameOfEveryTransferSyntaxMatchesItsIndependentDecoding)
 {
-    // Lossless JPEG, RLE, lossy JPEG (within 1), JPEG 2000, frames stored little- and big-endian and in
-    // planes, and frames too small for the frame table.
+    // Lossless JPEG, RLE, lossy JPEG (within 1), JPEG 2000 (signed samples in an unsigned stream as pydicom
+    // reads them), frames stored little- and big-endian and in planes, and frames too small for the frame table.
     for (const char* prefix : {"ljpeg", "rle_", "jpeg_grey8", "jpeg_grey12", "jpeg_pydicom_12bit", "jpeg_rgb", "j2k",
-                               "stored_", "tiny_"}) {
+                               "signedj2k", "stored_", "tiny_"}) {
         for (const MadeFile& f : madeFiles(prefix)) {
             int tolerance = f.name.starts_with("jpeg_") && f.bits == 8 ? 1 : 0;
             for (int k = 1; k <= f.frames; ++k)

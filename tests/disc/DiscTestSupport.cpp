@@ -210,12 +210,14 @@ struct VirtualDisplay::Server {
     ChildProcess process;
 };
 
-VirtualDisplay::VirtualDisplay() : m_server(std::make_unique<Server>())
+VirtualDisplay::VirtualDisplay(const std::string& screenFolder) : m_server(std::make_unique<Server>())
 {
     // With -displayfd the server picks a free display and prints its number once it is ready.
     std::string xvfb = FindProgram("Xvfb");
-    if (xvfb.empty() || m_server->process.start({xvfb, "-displayfd", "1", "-nolisten", "tcp", "-screen", "0",
-                            "1024x768x24"}, OutputCapture::Stdout) != 0)
+    CommandLine command{xvfb, "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1024x768x24"};
+    if (!screenFolder.empty())
+        command.insert(command.end(), {"-fbdir", screenFolder});
+    if (xvfb.empty() || m_server->process.start(command, OutputCapture::Stdout) != 0)
         return;
     std::string out;
     char block[64];
@@ -232,6 +234,36 @@ VirtualDisplay::~VirtualDisplay()
 {
     m_server->process.requestStop();
     m_server->process.wait();
+}
+
+int greyLevelsOnScreen(const std::string& xwdFile)
+{
+    std::string xwd = readFile(xwdFile);
+    auto card = [&](size_t i) -> uint32_t {
+        if (xwd.size() < 4 * i + 4)
+            return 0;
+        const auto* b = reinterpret_cast<const unsigned char*>(xwd.data() + 4 * i);
+        return uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
+    };
+    // The header: CARD32 fields, big-endian; the colour map's entries (12 bytes each) follow it.
+    uint32_t headerSize = card(0), width = card(4), height = card(5), byteOrder = card(7), bitsPerPixel = card(11),
+             bytesPerLine = card(12), visualClass = card(13), colours = card(19);
+    if (bitsPerPixel != 32 || visualClass != 4 || width == 0)
+        return -1;
+    size_t data = size_t(headerSize) + size_t(colours) * 12;
+    if (xwd.size() < data + size_t(bytesPerLine) * height)
+        return -1;
+    std::set<uint32_t> greys;
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x) {
+            const auto* p = reinterpret_cast<const unsigned char*>(xwd.data() + data + size_t(y) * bytesPerLine + 4 * x);
+            uint32_t pixel = byteOrder == 0 ? uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16
+                                            : uint32_t(p[3]) | uint32_t(p[2]) << 8 | uint32_t(p[1]) << 16;
+            uint32_t r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+            if (r == g && g == b)
+                greys.insert(r);
+        }
+    return static_cast<int>(greys.size());
 }
 
 std::vector<std::string> mappedFilesOnceStarted(const std::string& program, const std::string& display,

@@ -54,10 +54,11 @@ private:
 // The program folder's disc viewer: a link to build/bin/discviewer.
 void linkDiscViewer(const std::string& programFolder);
 
-// An X server of its own (Xvfb) on a free display, stopped when the object goes.
+// An X server of its own (Xvfb) on a free display, stopped when the object goes. With `screenFolder` the server
+// keeps its screen in that folder as the XWD file "Xvfb_screen0".
 class VirtualDisplay {
 public:
-    VirtualDisplay();
+    explicit VirtualDisplay(const std::string& screenFolder = {});
     ~VirtualDisplay();
     VirtualDisplay(const VirtualDisplay&) = delete;
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;
@@ -74,5 +75,9 @@ private:
 // maps hold every file of `wanted`; then stops it. Returns the paths of the files it had mapped then.
 std::vector<std::string> mappedFilesOnceStarted(const std::string& program, const std::string& display,
     const std::vector<std::string>& wanted);
+
+// The number of different grey levels (red = green = blue) on the screen an XWD file holds; -1 when it is not a
+// 24-bit TrueColor screen.
+int greyLevelsOnScreen(const std::string& xwdFile);
 
 } // namespace kxtest

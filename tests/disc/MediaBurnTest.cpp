@@ -7,11 +7,15 @@
 #include "tests/disc/DiscTestSupport.h"
 #include "tests/runners/JobTestSupport.h"
 
+#include "platform/ProcessRunner.h"
+
+#include <chrono>
 #include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <map>
 #include <numeric>
+#include <set>
 
 namespace fs = std::filesystem;
 using namespace kxtest;
@@ -267,11 +271,79 @@ TEST_F(MediaBurnRun, TheSettingsFileHasItsEightLinesEndedByCrLf)
         "ABST=Abs\r\nBIBL=Bib\r\n");
 }
 
-TEST_F(MediaBurnRun, ImagesAreNamedByTheirMediumWhenThereAreSeveral)
+// Labels are names: a '/' or '\' is a character of the name, the volume label is at most 32 bytes, a medium's
+// number goes into its label and its image's name, and an image never replaces a file.
+TEST_F(MediaBurnRun, LabelsAreNamesOfAtMost32BytesAndCarryTheMediumsNumber)
 {
-    EXPECT_EQ(TMediaBurn::IsoPath("/x/New", 0, 1), "/x/New.iso");
-    EXPECT_EQ(TMediaBurn::IsoPath("/x/New", 2, 3), "/x/New-2.iso");
+    // Fewer than 32 characters fit in 32 bytes: the cut falls before the 'ö' that would straddle the limit.
+    const std::string umlauts = "\u00dcber \u00c4rzte f\u00fcr M\u00fcller und S\u00f6hne GmbH";
+    struct Case {
+        std::string label;
+        int number;
+        std::string volume, file;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"New", -1, "New", "New.iso"},
+             {"New", 2, "New-2", "New-2.iso"},
+             {"CT 15/12/2026", -1, "CT 15/12/2026", "CT 15-12-2026.iso"},
+             {"../escape", -1, "../escape", "_..-escape.iso"},
+             {"a\\b\nc", -1, "a\\bc", "a-bc.iso"},
+             {"", -1, "", "_.iso"},
+             {".hidden", 0, ".hidden-0", "_.hidden-0.iso"},
+             {umlauts, -1, umlauts.substr(0, 31), umlauts.substr(0, 31) + ".iso"},
+             {std::string(40, 'A'), 12, std::string(29, 'A') + "-12", std::string(29, 'A') + "-12.iso"}}) {
+        std::string volume = TMediaBurn::VolumeLabel(c.label, c.number);
+        EXPECT_EQ(volume, c.volume) << c.label;
+        EXPECT_LE(volume.size(), 32u) << c.label;
+        EXPECT_EQ(TMediaBurn::IsoFileName(volume), c.file) << c.label;
+    }
+    EXPECT_GT(umlauts.size(), 32u) << "the case is one of more than 32 bytes";
+    writeFile(files.file("New.iso"), "kept");
+    writeFile(files.file("New (2).iso"), "kept too");
+    EXPECT_EQ(TMediaBurn::FreeIsoPath(files.path(), "New"), files.file("New (3).iso"));
+    EXPECT_EQ(TMediaBurn::FreeIsoPath(files.path(), "CT 15/12"), files.file("CT 15-12.iso"));
     EXPECT_EQ(TMediaBurn::ToCygwinPath("/x/temp/New.iso"), "/x/temp/New.iso");
+}
+
+// A hostile label in a folder with an image of the same name: the new image goes beside it, inside the folder.
+TEST_F(MediaBurnRun, HostileAndLongLabelsStayInsideTheChosenFolderAndReplaceNothing)
+{
+    TempDir top;
+    const std::string chosen = top.file("chosen/");
+    fs::create_directories(chosen);
+    writeFile(top.file("escape.iso"), "outside, kept");
+    writeFile(chosen + "CT 15-12-2026.iso", "an older image, kept");
+    const std::string umlauts = "\u00dcber \u00c4rzte f\u00fcr M\u00fcller und S\u00f6hne GmbH";
+    for (const std::string& label : std::vector<std::string>{"../escape", "CT 15/12/2026", umlauts}) {
+        TMediaBurn& r = makeRun();
+        r.Options.IncludeDicomdir = false;
+        r.Options.Autorun = false;
+        r.Options.Label = label;
+        host.reset();
+        onGui([&] { r.CreateIsoImages({fixture("disc/awkward/CT small.dcm")}, chosen); });
+        ASSERT_TRUE(host.waitForEnd());
+        ASSERT_TRUE(host.succeeded) << label << ": " << host.failure;
+        const std::string iso = r.Media()[0].Data.IsoPath;
+        EXPECT_EQ(fs::path(iso).parent_path().string() + "/", chosen) << label;
+        if (label != umlauts)
+            EXPECT_THAT(run({"isoinfo", "-d", "-i", iso}).out, HasSubstr("Volume id: " + label + "\n")) << label;
+    }
+    EXPECT_EQ(readFile(top.file("escape.iso")), "outside, kept");
+    EXPECT_EQ(readFile(chosen + "CT 15-12-2026.iso"), "an older image, kept");
+    EXPECT_THAT(namesIn(top.path()), ElementsAre("chosen", "escape.iso"));
+    EXPECT_THAT(namesIn(chosen), testing::UnorderedElementsAre("CT 15-12-2026.iso", "CT 15-12-2026 (2).iso",
+        "_..-escape.iso", TMediaBurn::IsoFileName(TMediaBurn::VolumeLabel(umlauts, -1))));
+}
+
+TEST_F(MediaBurnRun, VolumeTextsThatReadZeroAreLeftUnset)
+{
+    TMediaBurnOptions o;
+    o.Publisher = "0";
+    o.Preparer = "Radiology";
+    o.System = "";
+    o.Copyright = "0";
+    TMediaBurn::WriteMkisofsrc(o);
+    EXPECT_EQ(readFile(TMediaBurn::MkisofsrcPath()), "PREP=Radiology\r\nAPPI=Tavro Image Viewer (C)\r\n");
 }
 
 TEST_F(MediaBurnRun, TheIsoBuilderCommandFollowsTheOptions)
@@ -347,7 +419,7 @@ TEST_F(MediaBurnRun, TheWriteCommandFollowsTheOptionsAndTheDrive)
         TMediaBurn& r = makeRun();
         r.Options.CapacityMiB = 1;
         ASSERT_TRUE(r.SplitBasketIntoMedia({sized("a", MiB), sized("b", MiB), sized("c", 1)}));
-        r.IsoBasePath = files.file("New");
+        r.IsoFolder = files.path() + "/";
         r.Write.RecorderDevice = 1;
         TListItems speeds;
         devices.FillWriteSpeeds(1, speeds, true);
@@ -434,7 +506,8 @@ TEST_F(MediaBurnRun, AutomaticRunsTakeTheirSettings)
     EXPECT_EQ(backup.Options.Publisher, "Radiology");
     EXPECT_TRUE(backup.BackupRun);
     EXPECT_TRUE(backup.WriteAfterBuild) << "discs win when both are on";
-    EXPECT_EQ(backup.IsoBasePath, folder.file("backup/") + backup.Options.Label);
+    EXPECT_EQ(backup.IsoFolder, folder.file("backup/"));
+    EXPECT_EQ(backup.Options.Label, "Backup") << "the shipped label";
     conf->SetLocalDbThresholdActive(false);
     EXPECT_FALSE(TMediaBurn::BackupRunSettings(*conf).WriteAfterBuild);
     conf->SetLocalDbBackupIsoFormat("x");
@@ -447,7 +520,13 @@ TEST_F(MediaBurnRun, AutomaticRunsTakeTheirSettings)
     EXPECT_EQ(received.Options.CharsetIndex, 35);
     EXPECT_FALSE(received.BackupRun);
     EXPECT_FALSE(received.WriteAfterBuild);
-    EXPECT_EQ(received.IsoBasePath, folder.folder() + "Received");
+    EXPECT_EQ(received.IsoFolder, folder.file("iso/"));
+    // Stored empty, the label and the folder are their visible defaults, never a hidden ".iso".
+    conf->SetStorescpMakeIsoOnAssociationLabel(" ");
+    conf->SetStorescpMakeIsoOnAssociationFolder("");
+    received = TMediaBurn::ReceivedFilesRunSettings(*conf);
+    EXPECT_EQ(received.Options.Label, "Ricevute");
+    EXPECT_EQ(received.IsoFolder, folder.file("iso/"));
 }
 
 // ---- Runs over stand-in programs --------------------------------------------------------------------------
@@ -462,7 +541,8 @@ TEST_F(MediaBurnRun, AnIsoRunBuildsEveryMediumRecordsBackupsAndEnds)
     std::vector<int> recorded;
     r.MediumBackedUp = [&](int k) { recorded.push_back(k); };
     std::string out = files.file("out");
-    TAutomaticRun automatic{r.Options, true, false, out + "/Backup"};
+    TAutomaticRun automatic{r.Options, true, false, out + "/"};
+    automatic.Options.Label = "Backup";
     automatic.Options.CapacityMiB = 1;
     std::vector<std::string> names = {fs::path(sized("one", MiB - 100)).filename(), "two"};
     sized("two", 10);
@@ -483,6 +563,9 @@ TEST_F(MediaBurnRun, AnIsoRunBuildsEveryMediumRecordsBackupsAndEnds)
     std::vector<std::string> args = linesOf(readFile(folder.file("mkisofs.args")));
     ASSERT_EQ(args.size(), 4u);
     EXPECT_EQ(args[1], "MKISOFSRC=" + folder.file(".mkisofsrc"));
+    // The media of a set are numbered in their labels as in their images' names.
+    EXPECT_THAT(args[0], testing::StartsWith("-V Backup-0 "));
+    EXPECT_THAT(args[2], testing::StartsWith("-V Backup-1 "));
     // With autorun the viewer goes in each graft list.
     EXPECT_EQ(linesOf(readFile(TMediaBurn::GraftListPath(1))),
         (std::vector<std::string>{"/two=" + files.file("two"), "/autorun.inf=" + folder.file("autorun.inf"),
@@ -533,6 +616,8 @@ TEST_F(MediaBurnRun, DiscsAreWrittenOneAfterTheOtherAskingBeforeEach)
     for (auto c : std::initializer_list<Case>{{MessageAnswer::Ok, 3, 100}, {MessageAnswer::Cancel, 1, 100}}) {
         fakeCdrecord(0);
         fs::remove(folder.file("cdrecord.args"));
+        for (int k = 0; k < 3; ++k) // as the next start empties the temporary folder
+            fs::remove(folder.file("temp/Disc-" + std::to_string(k) + ".iso"));
         host.reset();
         messages = RecordingMessageSink(c.answer);
         TMediaBurn& r = makeRun();
@@ -747,4 +832,102 @@ TEST_F(MediaBurnRun, FilesDcmmkdirLeavesOutStayOnTheDisc)
     onGui([&] { r.CreateIsoImages({ct}, out.path()); });
     ASSERT_TRUE(host.waitForEnd());
     EXPECT_EQ(host.failure, conf->LangText(118));
+}
+
+namespace {
+
+// Whether this process may make a mount namespace of its own and bind a file over another in it.
+bool mayHideFiles()
+{
+    TempDir dir;
+    writeFile(dir.file("hidden"), "x");
+    return run({"unshare", "-m", "--propagation", "private", "mount", "--bind", "/dev/null", dir.file("hidden")})
+               .exitCode
+        == 0;
+}
+
+// The host's copies of the libraries: every file of that name in the library folders, as its real path.
+std::vector<std::string> hostCopies(const std::vector<std::string>& names)
+{
+    std::set<std::string> found;
+    for (const std::string& name : names)
+        for (const char* dir : {"/usr/lib/x86_64-linux-gnu/", "/lib/x86_64-linux-gnu/", "/usr/lib/", "/lib/"}) {
+            std::error_code ec;
+            fs::path real = fs::canonical(std::string(dir) + name, ec);
+            if (!ec)
+                found.insert(real.string());
+        }
+    return {found.begin(), found.end()};
+}
+
+} // namespace
+
+// The viewer on a disc starts on a desktop that lacks the xcb helper libraries: the host's copies are hidden in a
+// mount namespace of its own, and it shows its image on an X server all the same.
+TEST_F(MediaBurnRun, TheDiscsViewerShowsAnImageWhereTheHostHasNoXcbHelpers)
+{
+    if (!mayHideFiles())
+        GTEST_SKIP() << "this machine does not let a test hide files in a mount namespace of its own";
+    linkDiscViewer(folder.path());
+    TMediaBurn& r = makeRun();
+    r.Options.IncludeDicomdir = false;
+    r.Options.Autorun = true;
+    const std::string image = fixture("preview/texts.dcm");
+    TempDir out;
+    onGui([&] { r.CreateIsoImages({image}, out.path()); });
+    ASSERT_TRUE(host.waitForEnd());
+    ASSERT_TRUE(host.succeeded) << host.failure;
+    TempDir disc;
+    const std::string d = disc.file("d");
+    CommandResult x = run({"xorriso", "-osirrox", "on", "-indev", r.Media()[0].Data.IsoPath, "-extract", "/", d});
+    ASSERT_EQ(x.exitCode, 0) << x.err;
+
+    // Hidden: the helpers the xcb plugin needs beyond the C library and the X client core, and the host's copy
+    // of every X helper and Qt library the disc carries (the others stay: the hiding itself needs them).
+    std::vector<std::string> names = {"libxcb-icccm.so.4", "libxcb-image.so.0", "libxcb-keysyms.so.1",
+        "libxcb-render-util.so.0", "libxcb-util.so.1", "libxcb-xkb.so.1", "libX11-xcb.so.1", "libSM.so.6",
+        "libICE.so.6", "libXcursor.so.1", "libxkbcommon-x11.so.0", "libxkbcommon.so.0"};
+    for (const auto& e : fs::directory_iterator(d + "/bin/lib")) {
+        std::string name = e.path().filename().string();
+        for (const char* family : {"libxcb-", "libX", "libxkbcommon", "libSM", "libICE", "libQt6"})
+            if (name.starts_with(family))
+                names.push_back(name);
+    }
+    std::vector<std::string> hidden = hostCopies(names);
+    ASSERT_GE(hidden.size(), 12u);
+    std::string script = "#!/bin/sh\n";
+    for (const std::string& path : hidden)
+        script += "mount --bind /dev/null '" + path + "' || exit 97\n";
+    TempDir screen;
+    VirtualDisplay display(screen.path());
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+    script += "exec env -i DISPLAY=" + display.name() + " '" + d + "/bin/KX_Preview' '" + d + "/texts.dcm'\n";
+    writeScript(disc.file("hide-and-start"), script);
+
+    ChildProcess viewer;
+    ASSERT_EQ(viewer.start({FindProgram("unshare"), "-m", "--propagation", "private", disc.file("hide-and-start")},
+                  OutputCapture::Merged),
+        0);
+    // An image on the screen: many grey levels, where a window of widgets has a few.
+    int greys = 0;
+    std::string mapped;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline && !viewer.wait(std::chrono::milliseconds(200))) {
+        greys = greyLevelsOnScreen(screen.file("Xvfb_screen0"));
+        if (greys >= 64) {
+            mapped = readFile("/proc/" + std::to_string(viewer.pid()) + "/maps");
+            break;
+        }
+    }
+    viewer.requestStop();
+    std::string output;
+    char block[4096];
+    while (size_t n = viewer.read(block, sizeof block))
+        output.append(block, n);
+    viewer.wait();
+    EXPECT_GE(greys, 64) << "no image on the screen; the viewer said:\n" << output;
+    for (const char* lib : {"libxcb-icccm.so.4", "libXcursor.so.1", "libSM.so.6", "libqxcb.so"})
+        EXPECT_NE(mapped.find(d + "/bin/" + (std::string(lib) == "libqxcb.so" ? "plugins/platforms/" : "lib/") + lib),
+            std::string::npos)
+            << lib << " from the disc";
 }

@@ -134,6 +134,10 @@ TEST(MediaBurnForm, FailingScansWarnAndLeaveOnlyIsoImages)
     ScratchProgram program;
     RecordingMessageSink messages;
     TMediaBurnForm form(messages, nullptr, nullptr, recordedMachine(true));
+    EXPECT_TRUE(messages.texts().empty()) << "told when the window shows, once";
+    form.show();
+    form.hide();
+    form.show();
     EXPECT_EQ(messages.texts(), std::vector<std::string>{ConfFile->LangText(5008)});
     EXPECT_EQ(form.m_RecorderCombo->count(), 0);
     EXPECT_EQ(form.grdDevicesList->rowCount(), 0);
@@ -200,7 +204,7 @@ TEST(MediaBurnForm, AnAutomaticRunIsHiddenAndItsEndClosesIt)
     run.Options.IncludeDicomdir = false;
     run.Options.Autorun = false;
     run.Options.Joliet = false;
-    run.IsoBasePath = out.file("Received");
+    run.IsoFolder = out.path() + "/";
     ASSERT_TRUE(burn->StartAutomaticRun(run, fixture("disc/awkward"), {"CT small.dcm", "IMG_0001"}));
     EXPECT_EQ(burn->m_szLabel->text(), "Received");
     EXPECT_FALSE(burn->m_bJoliet->isChecked());

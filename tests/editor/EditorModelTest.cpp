@@ -1,4 +1,4 @@
-#include "archive/core/DicomCharset.h"
+#include "imagefiles/DicomCharset.h"
 #include "archive/core/DicomEditorModel.h"
 #include "frame/core/ConversionError.h"
 #include "frame/core/uActionThread.h"

@@ -234,3 +234,53 @@ TEST(EngineLoad, AnalyzePairsShowTheSamePictureAsTheirSource)
         EXPECT_EQ(enginetest::maxDifference(enginetest::rgbOf(e.engine.picture()), want), 0) << name;
     }
 }
+
+TEST(EngineLoad, AHeaderThatLiesAboutItsSizeIsRefusedWithAMessageAndNothingMade)
+{
+    // Rows = Columns = 65535 over frames of 128 x 128: more than a frame may take, refused before anything is
+    // made; 4096 x 4096 the program could hold, so the code stream's own size refuses it.
+    struct Case {
+        const char* file;
+        const char* message;
+    };
+    for (const Case& c : {Case{"lying_ct_rle.dcm", "The image is too large to show: a frame of 65535 x 65535 pixels"},
+                          Case{"lying_ct_jpeg_lossless.dcm", "The image is too large to show: a frame of 65535 x 65535"},
+                          Case{"lying_ct_j2k.dcm", "The image is too large to show: a frame of 65535 x 65535 pixels"},
+                          Case{"lying_g8_jpeg_baseline.dcm", "The image is too large to show: a frame of 65535 x 65535"},
+                          Case{"lying4096_ct_j2k.dcm", "JPEG 2000 decoding error: the frame's data holds 128 x 128 "
+                                                       "pixels where the header says 4096 x 4096 pixels."}}) {
+        Engine e;
+        const long before = kxtest::PeakMemoryKb();
+        EXPECT_TRUE(e.engine.LoadData(file(c.file), false, false, false)) << c.file;
+        EXPECT_FALSE(e.engine.HeaderOK) << c.file;
+        ASSERT_EQ(e.messages.messages.size(), 2u) << c.file;
+        EXPECT_TRUE(e.messages.messages[0].text.starts_with(c.message)) << e.messages.messages[0].text;
+        EXPECT_EQ(e.messages.messages[1].text, "Error reading image.");
+        EXPECT_LT(kxtest::PeakMemoryKb() - before, 256 * 1024) << c.file; // no buffer of gigabytes was filled
+    }
+}
+
+TEST(EngineLoad, AQuietTryOfAHostThatWantsSilenceSaysNothingAtAll)
+{
+    // The engine's own quiet try leaves out "Error reading image." only; a host's silent one every message.
+    for (bool silent : {false, true}) {
+        struct Host final : EngineHost {
+            bool silent = false;
+            PictureSize clientSize() const override { return {800, 600}; }
+            void pictureChanged(const Picture&, PictureSize) override {}
+            bool quietTriesAreSilent() const override { return silent; }
+        } host;
+        host.silent = silent;
+        kxtest::RecordingMessageSink messages;
+        DisplayEngine engine(host, messages);
+        for (const char* name : {"walk/a_jpegls.dcm", "walk/b_deflated.dcm", "walk/c_cut.dcm"}) {
+            engine.DCMerrorRead = true;
+            EXPECT_TRUE(engine.LoadData(kxtest::fixture(std::string("preview/") + name), false, false, false));
+            EXPECT_FALSE(engine.DCMerrorRead) << name;
+        }
+        EXPECT_EQ(messages.messages.size(), silent ? 0u : 3u);
+        engine.DCMerrorRead = false; // not quiet: heard as ever
+        engine.LoadData(kxtest::fixture("preview/walk/b_deflated.dcm"), false, false, false);
+        EXPECT_EQ(messages.messages.size(), silent ? 2u : 5u);
+    }
+}

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
@@ -68,6 +71,21 @@ int maxDifference(const RgbImage& a, const RgbImage& b)
     for (size_t i = 0; i < a.rgb.size(); ++i)
         most = std::max(most, std::abs(int(a.rgb[i]) - int(b.rgb[i])));
     return most;
+}
+
+RgbImage windowedSamples(const std::string& rawInt16Path, int width, int height, double centre, double window)
+{
+    const std::string raw = kxtest::readFile(rawInt16Path);
+    RgbImage image{width, height, {}};
+    const size_t pixels = static_cast<size_t>(width) * height;
+    EXPECT_EQ(raw.size(), 2 * pixels) << rawInt16Path;
+    for (size_t i = 0; i < pixels && 2 * i + 1 < raw.size(); ++i) {
+        const auto v = static_cast<int16_t>(static_cast<uint8_t>(raw[2 * i]) | static_cast<uint8_t>(raw[2 * i + 1]) << 8);
+        const double y = ((v - (centre - 0.5)) / (window - 1) + 0.5) * 255;
+        const auto grey = static_cast<uint8_t>(std::lround(std::clamp(y, 0.0, 255.0)));
+        image.rgb.insert(image.rgb.end(), {grey, grey, grey});
+    }
+    return image;
 }
 
 } // namespace enginetest

@@ -49,5 +49,8 @@ RgbImage rgbOf(const Picture& picture);
 RgbImage inverted(RgbImage image);
 // The largest difference of one colour byte; -1 when the sizes differ.
 int maxDifference(const RgbImage& a, const RgbImage& b);
+// The grey picture of signed 16-bit samples (a little-endian raw file, as pydicom wrote them) at a window
+// centre and width, by the linear function of the DICOM standard (PS3.3 C.11.2.1.2).
+RgbImage windowedSamples(const std::string& rawInt16Path, int width, int height, double centre, double window);
 
 } // namespace enginetest

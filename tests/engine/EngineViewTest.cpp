@@ -310,3 +310,40 @@ TEST(EngineView, AJoinedSeriesShowsItsFilesAsFrames)
     EXPECT_EQ(engine.VxlVal(130 + 2 + 1, 2, false), 0);
     EXPECT_TRUE(messages.texts().empty());
 }
+
+TEST(EngineView, AZoomWhosePictureIsTooLargeIsRefusedAndTheZoomStays)
+{
+    // 8000 x 8000 grey samples: at 500 % the smoothed picture would be 40000 x 40000 bytes.
+    Engine e;
+    ASSERT_TRUE(e.engine.LoadData(file("huge8000.dcm"), false, false, false));
+    ASSERT_TRUE(e.engine.HeaderOK);
+    const int changes = e.host.changes;
+    EXPECT_FALSE(e.engine.Zoom(500));
+    EXPECT_EQ(e.messages.texts(), std::vector<std::string>{"Unable to zoom to 500 %: the picture would be 40000 x "
+                                                           "40000 pixels, more than this program can show."});
+    EXPECT_EQ(e.engine.DCMzoomPct, 100);
+    EXPECT_EQ(e.host.changes, changes);
+    EXPECT_EQ(e.engine.picture().width, 8000);
+    // Zooming out, and any zoom without smoothing (the control stretches the picture as it paints), are made.
+    EXPECT_TRUE(e.engine.Zoom(50));
+    EXPECT_EQ(e.engine.picture().width, 4000);
+    e.engine.DCMsmoothOn = false;
+    EXPECT_TRUE(e.engine.Zoom(500));
+    EXPECT_EQ(e.engine.ControlSize(), (PictureSize{40000, 40000}));
+    EXPECT_EQ(e.engine.picture().width, 8000);
+    EXPECT_EQ(e.messages.messages.size(), 1u);
+}
+
+TEST(EngineView, AZoomKeptFromASmallerImageFallsBackToAHundredPercent)
+{
+    Engine e;
+    ASSERT_TRUE(e.engine.LoadData(file("ct.dcm"), false, false, false));
+    ASSERT_TRUE(e.engine.Zoom(500));
+    EXPECT_EQ(e.engine.picture().width, 640);
+    ASSERT_TRUE(e.engine.LoadData(file("huge8000.dcm"), false, false, false));
+    EXPECT_TRUE(e.engine.HeaderOK);
+    EXPECT_EQ(e.messages.texts(),
+              std::vector<std::string>{"The picture is too large to show at 500 %: it is shown at 100 %."});
+    EXPECT_EQ(e.engine.DCMzoomPct, 100);
+    EXPECT_EQ(e.engine.picture().width, 8000);
+}

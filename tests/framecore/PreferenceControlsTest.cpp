@@ -48,7 +48,8 @@ TEST(PreferenceControls, EveryControlHasItsOwnNameAndItsOwnKey)
         ASSERT_NE(c, nullptr) << name;
         EXPECT_EQ(c->key, key) << name;
     }
-    EXPECT_EQ(FindControl("txt_localdb_backup_label"), nullptr); // shown only
+    ASSERT_NE(FindControl("txt_localdb_backup_label"), nullptr);
+    EXPECT_EQ(FindControl("txt_localdb_backup_label")->key, &settings::LocalDbBackupLabel);
 }
 
 TEST(PreferenceControls, ControlsAreWrittenPageByPageInTheDialogsOrder)

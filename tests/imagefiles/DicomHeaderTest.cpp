@@ -504,3 +504,42 @@ TEST(DicomHeader, DescriptionsFallBackByGroup)
         EXPECT_EQ(d.TextKind, r.textKind) << std::hex << r.group << "," << r.element;
     }
 }
+
+TEST(DicomHeader, TextsAreReadInTheCharacterSetTheFileDeclares)
+{
+    // pydicom wrote each name in the set its file declares; a file without a set is Latin-1. The name's "^"
+    // becomes a space as every other mark does, and so does the space that pads a value to an even length; a
+    // byte that is no UTF-8 becomes "?".
+    struct Case {
+        const char* file;
+        const char* name;
+        const char* id;
+    };
+    for (const Case& c : {Case{"names_latin1.dcm", "Müller Jürgen ", "ÄÖ123 "},
+                          Case{"names_utf8.dcm", "Müller Jürgen ", "ÄÖ123 "},
+                          Case{"names_cyrillic.dcm", "Иванов Иван ", "ЖЩ-7"},
+                          Case{"names_undeclared.dcm", "Müller Jürgen ", "ÄÖ123 "},
+                          Case{"names_broken.dcm", "Müller Jürgen ", "A?B "}}) {
+        const dicomtest::Header h = read(kxtest::fixture(std::string("preview/") + c.file));
+        EXPECT_TRUE(h.headerOk && h.imageOk) << c.file;
+        EXPECT_EQ(h.data.PatientName, c.name) << c.file;
+        EXPECT_EQ(h.data.PatientID, c.id) << c.file;
+        EXPECT_EQ(h.data.StudyDate, "20240229") << c.file;
+        EXPECT_TRUE(h.messages.messages.empty()) << c.file;
+    }
+}
+
+TEST(DicomHeader, ADeflatedFileNamesItsTransferSyntax)
+{
+    const dicomtest::Header h = read(kxtest::fixture("preview/walk/b_deflated.dcm"));
+    EXPECT_FALSE(h.imageOk);
+    EXPECT_EQ(h.messages.texts(),
+              std::vector<std::string>{"Unable to show this image: no decoder reads its transfer syntax Deflated "
+                                       "Explicit VR Little Endian (1.2.840.10008.1.2.1.99)."});
+}
+
+TEST(DicomHeader, PixelRepresentationSaysWhetherSamplesAreSigned)
+{
+    EXPECT_EQ(read(kxtest::fixture("decoders/signedj2k_ct.dcm")).data.PixelRepresentation, 1);
+    EXPECT_EQ(read(kxtest::fixture("decoders/j2k_opj_grey16.dcm")).data.PixelRepresentation, 0);
+}

@@ -2,6 +2,7 @@
 // track bars, the clipboard and what it shows.
 #include "imageview/engine/DisplayEngine.h"
 #include "imageview/qt/ImageControl.h"
+#include "tests/engine/EngineTestSupport.h"
 #include "tests/imagewindow/ImageWindowTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -466,4 +467,35 @@ TEST_F(ImageWindow, AFileThatCannotBeReadShowsTheEnginesMessage)
     image->setDCMfilename(QString::fromStdString(dir.file("noise.dcm")));
     EXPECT_TRUE(host.messages.messages.empty());
     EXPECT_FALSE(image->DCMerrorRead());
+}
+
+TEST_F(ImageWindow, SignedSamplesOfAnUnsignedJpeg2000StreamShowAsPydicomReadsThem)
+{
+    TDicomImage* image = host.open(fixture("decoders/signedj2k_ct.dcm"));
+    ASSERT_TRUE(host.messages.messages.empty());
+    EXPECT_EQ(image->DCMsliceMinBright(), -2000);
+    EXPECT_EQ(image->DCMsliceMaxBright(), 1896);
+    EXPECT_EQ(image->DCMwinCenter(), 40);
+    EXPECT_EQ(image->DCMwinWidth(), 400);
+    const QImage shown = image->findChild<ImageControl*>("Image")->picture().convertToFormat(QImage::Format_RGB888);
+    enginetest::RgbImage rgb{shown.width(), shown.height(), {}};
+    for (int y = 0; y < shown.height(); ++y)
+        rgb.rgb.insert(rgb.rgb.end(), shown.constScanLine(y), shown.constScanLine(y) + 3 * shown.width());
+    const auto reference = enginetest::windowedSamples(fixture("decoders/signedj2k_ct.ref.raw"), 144, 128, 40, 400);
+    EXPECT_LE(enginetest::maxDifference(rgb, reference), 3);
+}
+
+TEST_F(ImageWindow, AHeaderThatLiesAboutItsSizeIsRefusedWithAMessage)
+{
+    const long before = PeakMemoryKb();
+    TDicomImage* image = host.open(fixture("engine/lying_ct_j2k.dcm"));
+    ASSERT_FALSE(host.messages.messages.empty());
+    EXPECT_TRUE(host.messages.messages[0].text.starts_with("The image is too large to show: a frame of 65535 x 65535"))
+        << host.messages.messages[0].text;
+    EXPECT_LT(PeakMemoryKb() - before, 256 * 1024);
+    // The window goes on: another file opens in it.
+    host.messages.messages.clear();
+    image->setDCMfilename(QString::fromStdString(ct));
+    EXPECT_TRUE(host.messages.messages.empty());
+    EXPECT_EQ(image->DCMimageWid(), 128);
 }

@@ -121,8 +121,10 @@ TEST_F(NetCommands, TransferSyntaxComesFromTheFileMetaInformation)
 
 TEST_F(NetCommands, ReceiverStoresIntoItsFolderMadeAbsolute)
 {
+    // Without a folder set, the files go to the folder "received", never among the program's own files.
     Args base{program("storescp"), "-v", "-ta", "30", "-pdu", "16384", "104", "-od"};
-    EXPECT_EQ(TNetDicomService::StorescpCommand(), concat({base, {folderArg()}}));
+    EXPECT_EQ(TNetDicomService::StorescpCommand(), concat({base, {folderArg("received/")}}));
+    EXPECT_EQ(TNetDicomService::RetrieveFolder(), AppFolder + "retrieved/");
 
     conf->SetStorescpOutputDirectory("images/");
     EXPECT_EQ(TNetDicomService::StorescpCommand(), concat({base, {folderArg("images/")}}));
@@ -150,7 +152,7 @@ TEST_F(NetCommands, ReceiverTakesEveryOptionInItsPlace)
     conf->SetStorescpMaxPdu("0");
     conf->SetStorescpAet("KXRECV");
     conf->SetStorescpPortNumber("11112");
-    Args tail{"-td", "9", "-up", "-aet", "KXRECV", "11112", "-od", folderArg()};
+    Args tail{"-td", "9", "-up", "-aet", "KXRECV", "11112", "-od", folderArg("received/")};
     EXPECT_EQ(TNetDicomService::StorescpCommand(),
         concat({{program("storescp"), "-v", "-d", "+x=", "+xe", "+xb", "+xs", "+xy", "+xx", "+xv", "+xw", "+xr", "+xd",
                    "+xi"},
@@ -174,19 +176,39 @@ TEST_F(NetCommands, QueriesAskEachLevelWithoutEmptyingTheirFilters)
         {"patients, no filter", {}, [&] { return service.FindPatientsCommand("qpatient"); },
             concat({findscu("qpatient"), {"-P", "-k", "0008,0052=PATIENT", "-k", "0010,0010=*", "-k", "0010,0020"},
                 peer})},
-        {"patients, name anywhere and ID; the birth date takes no part",
+        {"patients, name anywhere, ID and birth date from",
             {{"0010", "0010", "~", "ROSSI"}, {"0010", "0020", "=", "P-1"}, {"0010", "0030", ">=", "19500101"}},
             [&] { return service.FindPatientsCommand("qpatient"); },
             concat({findscu("qpatient"),
-                {"-P", "-k", "0008,0052=PATIENT", "-k", "0010,0010=*ROSSI*", "-k", "0010,0020=P-1"}, peer})},
+                {"-P", "-k", "0008,0052=PATIENT", "-k", "0010,0010=*ROSSI*", "-k", "0010,0020=P-1", "-k",
+                    "0010,0030=19500101-"},
+                peer})},
         {"patients, only the birth date", {{"0010", "0030", "=", "19500101"}},
             [&] { return service.FindPatientsCommand("qpatient"); },
-            concat({findscu("qpatient"), {"-P", "-k", "0008,0052=PATIENT", "-k", "0010,0010", "-k", "0010,0020"}, peer})},
-        {"studies of a patient", {}, [&] { return service.FindStudiesCommand("P1", "qstudy"); },
+            concat({findscu("qpatient"),
+                {"-P", "-k", "0008,0052=PATIENT", "-k", "0010,0030=19500101", "-k", "0010,0010", "-k", "0010,0020"},
+                peer})},
+        {"patients, a name outside ASCII says its character set", {{"0010", "0010", "~", "M\u00fcller"}},
+            [&] { return service.FindPatientsCommand("qpatient"); },
+            concat({findscu("qpatient"),
+                {"-P", "-k", "0008,0052=PATIENT", "-k", "0010,0010=*M\u00fcller*", "-k", "0010,0020", "-k",
+                    "0008,0005=ISO_IR 192"},
+                peer})},
+        {"studies of a patient, the study keys of the filter matching",
+            {{"0008", "0020", ">=", "20240101"}, {"0008", "0020", "<=", "20241231"}, {"0008", "0050", "~", "A7"},
+                {"0010", "0030", "=", "19500101"}},
+            [&] { return service.FindStudiesCommand("P1", "qstudy"); },
             concat({findscu("qstudy"),
-                {"-S", "-k", "0008,0052=STUDY", "-k", "0010,0020=P1", "-k", "0010,0010", "-k", "0020,000D", "-k",
-                    "0020,000E", "-k", "0020,0011", "-k", "0008,0020", "-k", "0008,0030", "-k", "0008,0050", "-k",
-                    "0008,1030"},
+                {"-S", "-k", "0008,0052=STUDY", "-k", "0010,0020=P1", "-k", "0008,0020=20240101-20241231", "-k",
+                    "0008,0050=*A7*", "-k", "0010,0010", "-k", "0020,000D", "-k", "0020,000E", "-k", "0020,0011",
+                    "-k", "0008,0030", "-k", "0008,1030"},
+                peer})},
+        {"studies of a patient without an ID, by its name", {{"0008", "0020", "<=", "20241231"}},
+            [&] { return service.FindStudiesCommand("", "qstudy", "ANONYMIZED"); },
+            concat({findscu("qstudy"),
+                {"-S", "-k", "0008,0052=STUDY", "-k", "0010,0010=ANONYMIZED", "-k", "0010,0020=", "-k",
+                    "0008,0020=-20241231", "-k", "0020,000D", "-k", "0020,000E", "-k", "0020,0011", "-k",
+                    "0008,0030", "-k", "0008,0050", "-k", "0008,1030"},
                 peer})},
         {"series with a modality filter", {{"0008", "0060", "~", "CT"}, {"0010", "0010", "~", "X"}},
             [&] { return service.FindSeriesCommand("1.2.3", "qseries"); },
@@ -212,7 +234,8 @@ TEST_F(NetCommands, QueriesAskEachLevelWithoutEmptyingTheirFilters)
     conf->SetMovescuAec("PACS");
     conf->SetMovescuPeer("");
     conf->SetMovescuPortNumber("0");
-    EXPECT_EQ(TNetDicomService::FindStudiesCommand("P1", "qstudy"),
+    service.ClearQueryKeys();
+    EXPECT_EQ(service.FindStudiesCommand("P1", "qstudy"),
         concat({findscu("qstudy"),
             {"-S", "-k", "0008,0052=STUDY", "-k", "0010,0020=P1", "-k", "0010,0010", "-k", "0020,000D", "-k",
                 "0020,000E", "-k", "0020,0011", "-k", "0008,0020", "-k", "0008,0030", "-k", "0008,0050", "-k",
@@ -225,7 +248,7 @@ TEST_F(NetCommands, RetrieveMovesAnImageOrWithoutItsUidTheSeriesOrTheStudy)
         return concat({{"-S", "-k", std::string("0008,0052=") + level, "-k", "0010,0020=P1"}, uids, {"-k", "0020,0011"}});
     };
     Args back{"-k", "0008,0016", "-k", "0020,0013", "-k", "0002,0002"};
-    Args rest{"+P", "105", "127.0.0.1", "104", "-od", folderArg()};
+    Args rest{"+P", "105", "127.0.0.1", "104", "-od", folderArg("retrieved/")};
     struct Case {
         std::string series, sop;
         Args want;

@@ -122,12 +122,41 @@ Archive::Archive() : m_port(freePort()), m_movePort(freePort())
     EXPECT_TRUE(waitUntilListening(m_port)) << "dcmqrscp does not listen:\n" << m_peer->output();
 }
 
-void Archive::load(const std::vector<std::string>& files)
+namespace {
+
+// Stores the files into the peer with the AE title at the port, with storescu.
+void storeInto(const std::string& calledAe, int port, const std::vector<std::string>& files)
 {
-    CommandLine command{"storescu", "-aec", "KXARCHIVE", "127.0.0.1", std::to_string(m_port)};
+    CommandLine command{"storescu", "-aec", calledAe, "127.0.0.1", std::to_string(port)};
     command.insert(command.end(), files.begin(), files.end());
     CommandResult r = run(command);
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+}
+
+} // namespace
+
+void Archive::load(const std::vector<std::string>& files)
+{
+    storeInto("KXARCHIVE", m_port, files);
+}
+
+Orthanc::Orthanc() : m_port(freePort())
+{
+    if (FindProgram("Orthanc").empty())
+        return;
+    writeFile(m_dir.file("orthanc.json"),
+        "{ \"Name\": \"KXTEST\", \"StorageDirectory\": \"" + m_dir.file("db") + "\", \"IndexDirectory\": \""
+            + m_dir.file("db") + "\", \"HttpServerEnabled\": false, \"DicomServerEnabled\": true, "
+            "\"DicomAet\": \"ORTHANC\", \"DicomPort\": " + std::to_string(m_port) + ", "
+            "\"DicomCheckCalledAet\": false, \"RemoteAccessAllowed\": false, \"DicomAlwaysAllowFind\": true, "
+            "\"DicomAlwaysAllowEcho\": true, \"DicomAlwaysAllowStore\": true, \"Plugins\": [] }\n");
+    m_peer = std::make_unique<Peer>(CommandLine{"Orthanc", m_dir.file("orthanc.json")});
+    EXPECT_TRUE(waitUntilListening(m_port)) << "Orthanc does not listen:\n" << m_peer->output();
+}
+
+void Orthanc::load(const std::vector<std::string>& files)
+{
+    storeInto("ORTHANC", m_port, files);
 }
 
 } // namespace kxtest

@@ -67,4 +67,21 @@ private:
     std::unique_ptr<Peer> m_peer;
 };
 
+// A PACS that reads the query's character set as DICOM says (Orthanc): a value outside ASCII matches only in the
+// Specific Character Set the query names. It answers queries from any AE title at "ORTHANC" on port(); none
+// when Orthanc is not installed (`available()` false).
+class Orthanc {
+public:
+    Orthanc();
+    bool available() const { return m_peer != nullptr; }
+    int port() const { return m_port; }
+    // Stores the files into it with storescu.
+    void load(const std::vector<std::string>& files);
+
+private:
+    TempDir m_dir;
+    int m_port;
+    std::unique_ptr<Peer> m_peer;
+};
+
 } // namespace kxtest

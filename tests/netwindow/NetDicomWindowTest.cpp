@@ -170,6 +170,7 @@ TEST(NetDicomWindow, FilterFilesKeepTheWholeGridAndAreRefusedWhenMalformed)
     EXPECT_EQ(w.StdFilterGrid->Cell(0, TFilterGrid::ColValue), "M\u00dcLLER");
 }
 
+// A failed verification also says why, once, in the program's language.
 TEST(NetDicomWindow, VerifyLightsSuccessOnlyForAPeerThatAnswers)
 {
     kxtest::Archive archive;
@@ -179,11 +180,13 @@ TEST(NetDicomWindow, VerifyLightsSuccessOnlyForAPeerThatAnswers)
         std::string what, calledAe;
         int port;
         Light light;
+        int cause;
     };
-    for (const auto& c : std::vector<Case>{{"peer up", "KXARCHIVE", archive.port(), Light::Success},
-                                           {"peer down", "KXARCHIVE", kxtest::freePort(), Light::Failure},
-                                           {"wrong AE title", "SOMEONE", archive.port(), Light::Failure}}) {
+    for (const auto& c : std::vector<Case>{{"peer up", "KXARCHIVE", archive.port(), Light::Success, 0},
+                                           {"peer down", "KXARCHIVE", kxtest::freePort(), Light::Failure, 9710},
+                                           {"wrong AE title", "SOMEONE", archive.port(), Light::Failure, 9711}}) {
         kxtest::pointEchoAt(c.port, c.calledAe);
+        p.messages.messages.clear();
         w.actResetExecute();
         w.actEchoscu->trigger();
         EXPECT_EQ(w.Lights(Group::Echoscu), Light::Running) << c.what;
@@ -192,8 +195,16 @@ TEST(NetDicomWindow, VerifyLightsSuccessOnlyForAPeerThatAnswers)
         EXPECT_EQ(w.Lights(Group::Echoscu), c.light) << c.what;
         EXPECT_TRUE(w.actEchoscu->isEnabled()) << c.what;
         EXPECT_EQ(w.Memo().contains("I: Received Echo Response (Success)"), c.light == Light::Success) << c.what;
+        if (c.cause == 0) {
+            EXPECT_TRUE(p.messages.messages.empty()) << c.what;
+            continue;
+        }
+        ASSERT_EQ(p.messages.messages.size(), 1u) << c.what;
+        EXPECT_TRUE(p.messages.messages[0].text.starts_with(ConfFile->LangText(9700) + ": " + ConfFile->LangText(c.cause)))
+            << p.messages.messages[0].text;
+        // The log does not call the failed verification complete.
+        EXPECT_FALSE(w.Memo().contains(text(1605))) << c.what;
     }
-    EXPECT_TRUE(p.messages.messages.empty());
 }
 
 TEST(NetDicomWindow, SendTransmitsTheBasketOrSaysItIsEmpty)
@@ -321,7 +332,7 @@ protected:
         ConfFile->SetStorescpMakeIsoOnAssociationAutorun(false);
         ConfFile->SetStorescpMakeIsoOnAssociationJoliet(true);
         ConfFile->SetStorescpMakeIsoOnAssociationJolietLongNames(true);
-        // A machine without recorders: the scan fails, the authoring window says so once and goes on.
+        // A machine without recorders: the scan fails, and a run that writes no disc goes on without a word.
         p.form->SetRecorderRunner([](const std::vector<std::string>&, std::string&) { return 255; });
     }
     bool runEnded()
@@ -349,7 +360,7 @@ TEST_F(NetDisc, TheReceivedFilesGoOnAnIsoImage)
     EXPECT_NE(listing.find("/" + sopFileName("MR", sent[1]) + "\n"), std::string::npos) << listing;
     EXPECT_TRUE(p.form->Action("actMenuToolsMediaBurn")->isEnabled());
     EXPECT_EQ(p.form->StatusText(0), text(5078));
-    EXPECT_THAT(p.messages.texts(), testing::ElementsAre(text(5008).toStdString()));
+    EXPECT_TRUE(p.messages.texts().empty());
 }
 
 TEST_F(NetDisc, ARunWithoutAMediumEndsWithTheDiscButtonOn)
@@ -423,8 +434,8 @@ TEST_F(NetQuery, TheNextLevelQueriesTickedNodesOnlyOnce)
 {
     archive.load({fixture("net/alpha1.dcm"), fixture("net/beta.dcm")});
     TNetDicomWindow& w = *p.window;
-    // A birth date alone still asks for every patient.
-    w.StdFilterGrid->SetCell(4, TFilterGrid::ColValue, "19000101");
+    // A study date alone still asks for every patient; it filters their studies.
+    w.StdFilterGrid->SetCell(5, TFilterGrid::ColValue, "19000101");
     w.actToolBarQRSearch->trigger();
     ASSERT_TRUE(p.waitIdle());
     ASSERT_EQ(w.QueryTree().Nodes().size(), 2u);
@@ -451,10 +462,15 @@ TEST_F(NetQuery, TheNextLevelQueriesTickedNodesOnlyOnce)
     EXPECT_FALSE(w.actToolBarQRPatient->isEnabled());
 }
 
+// Three of the four images of a series are ticked: each goes by itself.
 TEST_F(NetQuery, RetrievingThreeTickedImagesRunsThreeMovesAndOneImport)
 {
     Files images{fixture("net/alpha1.dcm"), fixture("net/alpha2.dcm"), fixture("net/alpha3.dcm")};
-    archive.load(images);
+    kxtest::TempDir made;
+    const std::string fourth = made.file("alpha4.dcm");
+    fs::copy_file(images[0], fourth);
+    ASSERT_EQ(kxtest::run({"dcmodify", "-nb", "-gin", fourth}).exitCode, 0);
+    archive.load({images[0], images[1], images[2], fourth});
     ConfFile->SetMovescuOutputDirectory("retrieved/");
     ConfFile->SetLocalDbIndexImagesRemote(true);
     fs::create_directory(p.pf.file("retrieved"));
@@ -462,6 +478,10 @@ TEST_F(NetQuery, RetrievingThreeTickedImagesRunsThreeMovesAndOneImport)
     w.SetPatientFilter("ALPHA", "");
     w.actToolBarQRAuto->trigger();
     ASSERT_TRUE(p.waitIdle());
+    const std::string left = kxtest::dumpValue(fourth, "0008,0018");
+    for (TQueryNode* node : w.QueryTree().Nodes())
+        if (node->image() && node->image()->sopInstanceUid == left)
+            w.ItemOf(node)->setCheckState(0, Qt::Unchecked);
     std::vector<int> archivedAtEachMove;
     QObject::connect(&w, &TNetDicomWindow::JobStarted, [&](int kind, const QString&) {
         if (kind == akMovescu)

@@ -5,7 +5,11 @@
 #include "tests/common/ProgramSupport.h"
 #include "tests/netwindow/NetWindowTestSupport.h"
 
+#include "platform/ProcessRunner.h"
+
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -39,6 +43,36 @@ TEST(KxNetwinProbe, PrintsTheJobsTheTreeAndTheLightsOfAnOperation)
     for (const std::vector<std::string>& wrong : std::vector<std::vector<std::string>>{
              {"echo", "extra"}, {"receive", "soon"}, {"search", "Nobody=1"}, {"fly"}})
         EXPECT_EQ(kxtest::run(kxtest::concat({{probe, program.pf.path()}, wrong})).exitCode, 2) << wrong[0];
+}
+
+// The probe's receiving session puts the session's files on an ISO image, as the window does.
+TEST(KxNetwinProbe, AReceivingSessionEndsWithItsIsoImage)
+{
+    kxtest::bindChildrenToLoopback();
+    kxtest::ScratchProgram program;
+    kxtest::TempDir isos;
+    int port = kxtest::freePort();
+    ConfFile->SetStorescpPortNumber(std::to_string(port));
+    ConfFile->SetStorescpMakeIsoOnAssociation(true);
+    ConfFile->SetStorescpMakeIsoOnAssociationFolder(isos.path());
+    ConfFile->SetStorescpMakeIsoOnAssociationLabel("SESSION");
+    ConfFile->SetStorescpMakeIsoOnAssociationJoliet(true);
+    ChildProcess probe;
+    ASSERT_EQ(probe.start({kxtest::binDir() + "/kx_netwin", program.pf.path(), "receive", "4"}, OutputCapture::Merged), 0);
+    ASSERT_TRUE(kxtest::waitUntilListening(port));
+    ASSERT_EQ(kxtest::run({"storescu", "127.0.0.1", std::to_string(port), fixture("net/beta.dcm")}).exitCode, 0);
+    std::string out;
+    char block[4096];
+    while (size_t n = probe.read(block, sizeof block))
+        out.append(block, n);
+    std::optional<ExitStatus> status = probe.wait();
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->shellCode(), 0) << out;
+    EXPECT_NE(out.find("LIGHTS receive success\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("MESSAGE: " + ConfFile->LangText(5080)), std::string::npos) << out;
+    ASSERT_EQ(kxtest::namesIn(isos.path()).size(), 1u) << out;
+    std::string listing = kxtest::run({"isoinfo", "-R", "-f", "-i", isos.file(kxtest::namesIn(isos.path())[0])}).out;
+    EXPECT_EQ(listing, "/MR." + kxtest::dumpValue(fixture("net/beta.dcm"), "0008,0018") + "\n");
 }
 
 } // namespace

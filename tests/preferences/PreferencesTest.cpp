@@ -135,7 +135,8 @@ TEST(Preferences, ShowsTheStoredSettingsAndWritesThemBackUnchanged)
     EXPECT_EQ(d.shown("txtImagesForPage"), "6");
     EXPECT_EQ(d.shown("txt_localdb_threshold"), ConfFile->LangText(1032));
     EXPECT_EQ(d.shown("chk_storescu_propose_rle"), iniValue(d.conf(), "Storescu", "propose-rle") == "1" ? "1" : "0");
-    EXPECT_EQ(d.widget<QLineEdit>("txt_localdb_backup_label")->text().toStdString(), "Backup_1");
+    EXPECT_EQ(d.widget<QLineEdit>("txt_localdb_backup_label")->text().toStdString(), "Backup");
+    EXPECT_FALSE(d.widget<QLineEdit>("txt_localdb_backup_label")->isReadOnly());
     EXPECT_TRUE(d.widget<QLineEdit>("txt_localdb_current_dim")->isReadOnly());
     const std::string before = d.conf();
     d.apply();
@@ -149,6 +150,10 @@ TEST(Preferences, ShowsTheStoredSettingsAndWritesThemBackUnchanged)
     const std::string once = d.conf();
     d.apply();
     EXPECT_EQ(d.conf(), once);
+    // The backup label is the user's to change.
+    d.widget<QLineEdit>("txt_localdb_backup_label")->setText("Esami 2026");
+    d.apply();
+    EXPECT_EQ(iniValue(d.conf(), "LocalDB", "localdb-backup-label"), "Esami 2026");
 }
 
 struct ApplyCase {

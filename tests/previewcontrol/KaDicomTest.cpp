@@ -415,3 +415,41 @@ TEST_F(KaDicomTest, TheClipboardGetsThePictureAsShown)
 }
 
 } // namespace
+
+TEST_F(KaDicomTest, SignedSamplesOfAnUnsignedJpeg2000StreamShowAsPydicomReadsThem)
+{
+    // An unsigned 13-bit stream of a CT whose header says signed: -2000 .. 1896 at the header's window 40 / 400,
+    // against pydicom's pixel_array put through the standard's window.
+    likeThePreviewWindow();
+    const std::string file = fixture("decoders/signedj2k_ct.dcm");
+    open(file);
+    ASSERT_TRUE(control.ImageLoaded());
+    EXPECT_EQ(control.DCMsliceMinBright(), -2000);
+    EXPECT_EQ(control.DCMsliceMaxBright(), 1896);
+    EXPECT_EQ(control.DCMwinCenter(), 40);
+    EXPECT_EQ(control.DCMwinWidth(), 400);
+    const auto reference = enginetest::windowedSamples(fixture("decoders/signedj2k_ct.ref.raw"), 144, 128, 40, 400);
+    EXPECT_LE(enginetest::maxDifference(rgbOfShown(), reference), 3);
+    EXPECT_TRUE(messages.texts().empty());
+}
+
+TEST_F(KaDicomTest, TheBlockShowsNamesAsTheyAreWritten)
+{
+    // Latin-1, UTF-8 and Cyrillic (ISO 8859-5) names and IDs, written by pydicom.
+    likeThePreviewWindow();
+    const std::vector<std::vector<std::string>> cases{
+        {"names_latin1.dcm", "   Name: Müller Jürgen ", "   ID: ÄÖ123 "},
+        {"names_utf8.dcm", "   Name: Müller Jürgen ", "   ID: ÄÖ123 "},
+        {"names_cyrillic.dcm", "   Name: Иванов Иван ", "   ID: ЖЩ-7"}};
+    for (const std::vector<std::string>& c : cases) {
+        open(preview(c[0]));
+        ASSERT_TRUE(control.ImageLoaded()) << c[0];
+        control.setDCMoverlayOn(true);
+        const std::vector<BlockLine> lines = control.CurrentBlockLines();
+        ASSERT_GE(lines.size(), 3u) << c[0];
+        EXPECT_EQ(lines[1].text, c[1]);
+        EXPECT_EQ(lines[2].text, c[2]);
+        control.setDCMoverlayOn(false);
+    }
+    EXPECT_TRUE(messages.texts().empty());
+}

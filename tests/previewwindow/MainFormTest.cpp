@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QTimer>
 #include <QToolButton>
@@ -256,25 +257,61 @@ TEST_F(MainFormTest, ATickWhileAMessageIsShownOrABoxIsOpenIsPassedOver)
     ASSERT_TRUE(control().ImageLoaded());
     int inner = -1;
     messages.whileShown = [&] {
-        form->TimerTimer(); // the timer goes on behind the message box
+        form->TimerTimer(); // a tick behind the message box
         inner = control().DCMslice();
     };
+    form->btnPlay->click();
     form->TimerTimer();
     form->TimerTimer();
     ASSERT_EQ(messages.texts.size(), 1u);
-    EXPECT_EQ(inner, 3);
-    EXPECT_EQ(form->lblFrameNo->value(), 3);
+    EXPECT_EQ(inner, 3); // the tick behind the box did not move on to frame 1
+    // The player stopped at the frame it could not show; the display keeps the frame shown.
+    EXPECT_FALSE(form->Timer->isActive());
+    EXPECT_EQ(control().DCMslice(), 2);
+    EXPECT_EQ(form->lblFrameNo->value(), 2);
 
     messages.whileShown = nullptr;
+    form->btnFirstFrameClick();
     QDialog box;
     box.setModal(true);
     box.show();
     ASSERT_NE(QApplication::activeModalWidget(), nullptr);
     form->TimerTimer();
-    EXPECT_EQ(control().DCMslice(), 3);
+    EXPECT_EQ(control().DCMslice(), 1);
     box.close();
     form->TimerTimer();
-    EXPECT_EQ(control().DCMslice(), 1);
+    EXPECT_EQ(control().DCMslice(), 2);
+}
+
+TEST_F(MainFormTest, AFrameThatCannotBeShownStopsThePlayerWithOneMessageAndPlayStartsItAgain)
+{
+    // 96 frames of baseline JPEG cut after their first 30,000 bytes, and one frame whose header claims 1000.
+    for (const std::string& file : {fixture("dicom/mf96_jpeg_cut.dcm"), preview("claims1000.dcm")}) {
+        messages.texts.clear();
+        start(file);
+        ASSERT_TRUE(control().ImageLoaded()) << file;
+        ASSERT_TRUE(messages.texts.empty()) << file;
+        for (size_t play = 1; play <= 2; ++play) {
+            form->btnPlay->click();
+            ASSERT_TRUE(form->Timer->isActive()) << file;
+            QElapsedTimer guard; // only against a player that never stops
+            guard.start();
+            while (form->Timer->isActive() && guard.elapsed() < 20000)
+                QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            EXPECT_FALSE(form->Timer->isActive()) << file;
+            for (int i = 0; i < 20; ++i)
+                QApplication::processEvents();
+            // One message; the display and the control stay on the last frame shown.
+            ASSERT_EQ(messages.texts.size(), play) << file;
+            const int shown = control().DCMslice();
+            EXPECT_GE(shown, 1);
+            EXPECT_EQ(form->lblFrameNo->value(), shown) << file;
+            EXPECT_TRUE(messages.texts.back().starts_with("The file has no data for frame " +
+                                                          std::to_string(shown + 1) + ": it holds " +
+                                                          std::to_string(shown) + " of "))
+                << messages.texts.back();
+        }
+    }
 }
 
 TEST_F(MainFormTest, TheFolderWalkTriesRegularFilesOnly)
@@ -444,3 +481,84 @@ TEST_F(MainFormTest, EveryComponentHasItsPlaceAndTextAndEveryButtonItsHandler)
 }
 
 } // namespace
+
+TEST_F(MainFormTest, WalksPassOverWhatCannotBeShownWithoutAWordAndOpenImageNamesTheSyntax)
+{
+    // JPEG-LS, deflated, and a CT cut inside its pixels, in name order before a CT that can be shown.
+    const std::string walk = preview("walk");
+    start(walk);
+    EXPECT_TRUE(messages.texts.empty());
+    EXPECT_EQ(shownName(), "d_ct.dcm");
+    EXPECT_TRUE(control().ImageLoaded());
+    form->btnOpenPreviousClick(); // back over the three: nothing loads, nothing is said
+    EXPECT_TRUE(messages.texts.empty());
+    form->btnOpenNextClick();
+    EXPECT_EQ(shownName(), "d_ct.dcm");
+    EXPECT_TRUE(messages.texts.empty());
+
+    // Opened by the user, each says why.
+    openInDialog(walk + "/b_deflated.dcm");
+    EXPECT_EQ(messages.texts, (std::vector<std::string>{"Unable to show this image: no decoder reads its transfer "
+                                                        "syntax Deflated Explicit VR Little Endian "
+                                                        "(1.2.840.10008.1.2.1.99).",
+                                                        "Error reading image."}));
+    messages.texts.clear();
+    openInDialog(walk + "/a_jpegls.dcm");
+    ASSERT_EQ(messages.texts.size(), 2u);
+    EXPECT_EQ(messages.texts[0], "Unable to show this image: no decoder reads its transfer syntax JPEG-LS Lossless "
+                                 "(1.2.840.10008.1.2.4.80).");
+}
+
+TEST_F(MainFormTest, AZoomTooLargeToMakeAndALyingHeaderEachGiveAMessageAndTheWindowGoesOn)
+{
+    // 8000 x 8000 grey samples: 500 % would make a picture of 40000 x 40000.
+    start(fixture("engine/huge8000.dcm"));
+    ASSERT_TRUE(control().ImageLoaded());
+    form->ZoomPercent = 490;
+    form->btnZoomInClick();
+    ASSERT_EQ(messages.texts.size(), 1u);
+    EXPECT_TRUE(messages.texts[0].starts_with("Unable to zoom to 500 %")) << messages.texts[0];
+    EXPECT_EQ(form->ZoomPercent, 100);
+    EXPECT_EQ(form->lblZoom->value(), 100);
+    EXPECT_EQ(control().DCMzoomPct(), 100);
+    form->btnZoomOutClick();
+    EXPECT_EQ(control().DCMzoomPct(), 90);
+    EXPECT_EQ(messages.texts.size(), 1u);
+
+    // A small image zoomed to 500 %, then the large one: shown at 100 %, and the zoom display says so.
+    messages.texts.clear();
+    openInDialog(preview("texts.dcm"));
+    form->ZoomPercent = 490;
+    form->btnZoomInClick();
+    EXPECT_EQ(control().DCMzoomPct(), 500);
+    openInDialog(fixture("engine/huge8000.dcm"));
+    EXPECT_EQ(messages.texts, std::vector<std::string>{"The picture is too large to show at 500 %: it is shown at 100 %."});
+    EXPECT_EQ(form->lblZoom->value(), 100);
+
+    // Rows = Columns = 65535 over a frame of 128 x 128: refused at once, without filling gigabytes.
+    messages.texts.clear();
+    const long before = kxtest::PeakMemoryKb();
+    openInDialog(fixture("engine/lying_ct_rle.dcm"));
+    ASSERT_EQ(messages.texts.size(), 2u);
+    EXPECT_TRUE(messages.texts[0].starts_with("The image is too large to show: a frame of 65535 x 65535 pixels"))
+        << messages.texts[0];
+    EXPECT_EQ(messages.texts[1], "Error reading image.");
+    EXPECT_LT(kxtest::PeakMemoryKb() - before, 256 * 1024);
+    openInDialog(preview("texts.dcm"));
+    EXPECT_TRUE(control().ImageLoaded());
+}
+
+TEST_F(MainFormTest, PlayWithoutAnImageWaitsForOne)
+{
+    // A failed load leaves no image; Play goes on, and the next image opened plays.
+    start(preview("disc/0readme.txt"));
+    ASSERT_FALSE(control().ImageLoaded());
+    form->btnPlay->click();
+    form->TimerTimer();
+    EXPECT_TRUE(form->Timer->isActive());
+    openInDialog(preview("disc/IMG002")); // three frames
+    form->TimerTimer();
+    EXPECT_EQ(control().DCMslice(), 2);
+    EXPECT_TRUE(form->Timer->isActive());
+    form->btnPauseClick();
+}

@@ -1,4 +1,5 @@
-// kx_netwin FOLDER echo | send FILE... | receive SECONDS | search [--auto] KEY=VALUE... | retrieve KEY=VALUE...
+// kx_netwin FOLDER echo | send FILE... | receive SECONDS | search [--auto] KEY=VALUE...
+//           | retrieve [--series=UID] KEY=VALUE...
 //
 // Starts the real main window of KX_Viewer without a display over the program folder FOLDER, opens the DICOM
 // network window and acts as its user:
@@ -8,12 +9,14 @@
 //   search    fills the filter rows by name (PatientsName, PatientID, Modality, AccessionNumber,
 //             PatientsBirthDate, and StudyDate>= or StudyDate<= for the two date rows), then presses Search,
 //             or Auto with --auto;
-//   retrieve  fills the rows, presses Auto, ticks every image of the tree and presses Retrieve.
-// It waits for the window's jobs (120 seconds at most), then prints in this order: "QUERY prefix" for each query
+//   retrieve  fills the rows, presses Auto, ticks every image of the tree (with --series only those of that
+//             series) and presses Retrieve.
+// It waits for the window's jobs and for a disc run they started (120 seconds at most each), then prints in this order: "QUERY prefix" for each query
 // and "MOVE sop-uid" for each retrieve job, as they started; "MEMO text" for each event line; "NODE level ticked
 // caption" for each node of the tree in tree order; "RECEIVED path" and "RETRIEVED path"; "BASKET n" (files in
 // the preview basket); "ARCHIVE n" (images in the archive); "LIGHTS group state" for the groups verify, send,
-// receive and query (idle, running, success, failure). Messages for the user go to standard error.
+// receive and query (idle, running, success, failure). Messages for the user go to standard error, and so do
+// "TIME search MS" and "TIME retrieve MS": how long the search down to the images and the retrieve took.
 // Exit code 0; 1 when the lights of the operation show failure (or it did not end in time); 2 wrong usage.
 #include "archive/core/uLocalDB.h"
 #include "archive/ui/FilterGrid.h"
@@ -46,7 +49,7 @@ using Window = TNetDicomWindow;
 int usage()
 {
     std::fprintf(stderr, "usage: kx_netwin FOLDER echo | send FILE... | receive SECONDS | "
-                         "search [--auto] KEY=VALUE... | retrieve KEY=VALUE...\n");
+                         "search [--auto] KEY=VALUE... | retrieve [--series=UID] KEY=VALUE...\n");
     return 2;
 }
 
@@ -116,6 +119,7 @@ int main(int argc, char** argv)
     const std::string op = argv[2];
     std::vector<std::string> args(argv + 3, argv + argc);
     bool autoSearch = false;
+    std::string onlySeries;
     double seconds = 0;
     Window::LightGroup group = Window::LightGroup::QueryRetrieve;
     if (op == "echo" && args.empty()) {
@@ -129,7 +133,12 @@ int main(int argc, char** argv)
             autoSearch = true;
             args.erase(args.begin());
         }
-    } else if (op != "retrieve") {
+    } else if (op == "retrieve") {
+        if (!args.empty() && args[0].starts_with("--series=")) {
+            onlySeries = args[0].substr(9);
+            args.erase(args.begin());
+        }
+    } else {
         return usage();
     }
     auto program = WindowProbe::open(argv[1], "kx_netwin");
@@ -182,6 +191,8 @@ int main(int argc, char** argv)
         } else {
             if (!fillRows(*window->StdFilterGrid, args))
                 return 2;
+            QElapsedTimer clock;
+            clock.start();
             if (op == "search" && !autoSearch) {
                 window->actToolBarQRSearch->trigger();
             } else {
@@ -189,13 +200,21 @@ int main(int argc, char** argv)
             }
             if (op == "retrieve") {
                 ended = waitUntil(idle, 120);
+                std::fprintf(stderr, "TIME search %lld\n", static_cast<long long>(clock.restart()));
                 for (QTreeWidgetItemIterator it(window->TreePatientLevel); *it; ++it)
-                    if (const TQueryNode* node = window->NodeOf(*it); node && node->level() == TQueryLevel::Image)
-                        (*it)->setCheckState(0, Qt::Checked);
+                    if (const TQueryNode* node = window->NodeOf(*it); node && node->level() == TQueryLevel::Image) {
+                        const TQueryNode* series = node->ancestor(TQueryLevel::Series);
+                        bool wanted = onlySeries.empty() || (series && series->series()->seriesInstanceUid == onlySeries);
+                        (*it)->setCheckState(0, wanted ? Qt::Checked : Qt::Unchecked);
+                    }
                 window->actToolBarQRImages->trigger();
+                ended = waitUntil(idle, 600) && ended;
+                std::fprintf(stderr, "TIME retrieve %lld\n", static_cast<long long>(clock.elapsed()));
             }
         }
         ended = waitUntil(idle, 120) && ended;
+        // A disc run after receiving goes on in the authoring window: the probe waits for it as a user would.
+        ended = waitUntil([&] { return !form.MediaBurnWindow(); }, 120) && ended;
         if (!ended)
             std::fprintf(stderr, "kx_netwin: the window's jobs did not end in 120 seconds\n");
 

@@ -70,7 +70,8 @@ int main(int argc, char** argv)
     FIELD(CompressedSize); FIELD(CompressedStart);
     FIELD(SeriesNumber); FIELD(AcquisitionNumber); FIELD(ImageNumber);
     FIELD(Photometric); FIELD(SamplesPerPixel); FIELD(PlanarConfig); FIELD(ImageStart); FIELD(LittleEndian);
-    FIELD(BitsAllocated); FIELD(BitsStored); FIELD(ImageBytes); FIELD(WindowWidth); FIELD(WindowCenter);
+    FIELD(BitsAllocated); FIELD(BitsStored); FIELD(PixelRepresentation); FIELD(ImageBytes);
+    FIELD(WindowWidth); FIELD(WindowCenter);
     FIELD(GenesisTablePos); FIELD(PatientNamePos); FIELD(StudyDatePos); FIELD(MinValue); FIELD(MaxValue);
     FIELD(RedSegmentPos); FIELD(GreenSegmentPos); FIELD(BlueSegmentPos);
     FIELD(RedSegmentSize); FIELD(GreenSegmentSize); FIELD(BlueSegmentSize);
