@@ -3,10 +3,12 @@
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "frame/ui/MAIN.h"
+#include "frame/ui/QtTranslations.h"
 #include "imageview/qt/GuardedApplication.h"
 #include "imageview/qt/QtMessageSink.h"
 #include "platform/ProgramFolder.h"
 #include "platform/ProgramFolderLock.h"
+#include "platform/UiText.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -56,7 +58,7 @@ bool refuseSecondCopy(ProgramFolderLock& lock, MessageSink& messages)
         std::fprintf(stderr, "KX_Viewer: the program folder cannot be locked: %s\n", lock.Reason().c_str());
     if (state != ProgramFolderLock::State::HeldByAnother)
         return false;
-    const std::string text = FillText(ConfFile->LangText(9200), {AppFolder});
+    const std::string text = UiText(9200, "KX_Viewer is already open on the program folder %1. This second copy closes: use the window already open.", {AppFolder});
     std::fprintf(stderr, "%s\n", text.c_str());
     // Without a screen (the offscreen and minimal platforms) nobody could close a message box.
     const QString platform = QGuiApplication::platformName();
@@ -78,6 +80,7 @@ int main(int argc, char** argv)
     GuardedApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C"); // numbers are read and written with '.'
     QApplication::setApplicationName("KX_Viewer");
+    InstallQtTranslations(app); // Qt's dialogs and buttons in the program's language
     QtMessageSink messages;
     conf.SetMessageSink(&messages);
     app.setMessageSink(&messages); // what a command lets escape becomes a message; the program goes on

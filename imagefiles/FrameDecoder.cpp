@@ -1,4 +1,5 @@
 #include "imagefiles/FrameDecoder.h"
+#include "platform/UiText.h"
 
 #include "imagefiles/JPEG_IO.h"
 #include "imagefiles/analyze.h"
@@ -58,7 +59,7 @@ int64_t frameBufferBytes(const DICOMdata& h, int64_t pixels)
 
 std::string sizeText(int64_t width, int64_t height)
 {
-    return std::to_string(width) + " x " + std::to_string(height) + " pixels";
+    return UiText(9309, "%1 x %2 pixels", {std::to_string(width), std::to_string(height)});
 }
 
 // Whether the data of a compressed frame can be the frame the header promises, told before its buffer is made:
@@ -75,7 +76,7 @@ Holds dataHoldsFrame(const DICOMdata& h, const FrameEntry& f, const RandomAccess
         const int64_t decoded = h.RedSegmentPos != 0 ? 2 * pixels : bufferBytes;
         if (decoded / 64 <= f.Size)
             return Holds::Yes;
-        messages.information("RLE decoding error: the data ends before the frame is complete.");
+        messages.information(UiText(9304, "RLE decoding error: the data ends before the frame is complete."));
         return Holds::No;
     }
     const bool jpeg2000 = h.Jpeg2000 || h.Jpeg2000Lossless;
@@ -87,7 +88,7 @@ Holds dataHoldsFrame(const DICOMdata& h, const FrameEntry& f, const RandomAccess
     if (jpeg2000) {
         int w = 0, h2 = 0;
         if (!ReadJpeg2000Size(head, w, h2)) {
-            messages.information("JPEG 2000 decoding error: the data holds no image header.");
+            messages.information(UiText(9305, "JPEG 2000 decoding error: the data holds no image header."));
             return Holds::No;
         }
         width = w;
@@ -95,7 +96,7 @@ Holds dataHoldsFrame(const DICOMdata& h, const FrameEntry& f, const RandomAccess
     } else {
         JpegFrameHeader jpeg;
         if (!ReadJpegFrameHeader(head, jpeg)) {
-            messages.information("JPEG decoding error: the data holds no frame header.");
+            messages.information(UiText(9306, "JPEG decoding error: the data holds no frame header."));
             return Holds::No;
         }
         width = jpeg.width;
@@ -106,9 +107,9 @@ Holds dataHoldsFrame(const DICOMdata& h, const FrameEntry& f, const RandomAccess
     const bool colour = h.RedSegmentPos != 0 || (h.BitsAllocated == 8 && h.SamplesPerPixel == 3);
     if (quietOtherSize && h.LossyJpeg && colour)
         return Holds::QuietlyNot;
-    messages.information(std::string(jpeg2000 ? "JPEG 2000" : "JPEG") + " decoding error: the frame's data holds " +
-                         sizeText(width, height) + " where the header says " + sizeText(h.XDim, h.YDim) + ".\n" +
-                         file.path());
+    messages.information(UiText(9307, "%1 decoding error: the frame's data holds %2 where the header says %3.\n%4",
+                                {jpeg2000 ? "JPEG 2000" : "JPEG", sizeText(width, height), sizeText(h.XDim, h.YDim),
+                                 file.path()}));
     return Holds::No;
 }
 
@@ -208,7 +209,7 @@ DecodedFrame decodeFrame(const DICOMdata& header, const FrameTable& frames, int3
     }
     frame = std::max(frame, 1);
     if (h.XDim < 1 || h.YDim < 1 || frame > std::max(h.ZDim, 1)) {
-        messages.information("The image has no frame " + std::to_string(frame) + ".");
+        messages.information(UiText(9554, "The image has no frame %1.", {std::to_string(frame)}));
         return {};
     }
     const size_t count = static_cast<size_t>(h.XDim) * static_cast<size_t>(h.YDim);
@@ -223,17 +224,18 @@ DecodedFrame decodeFrame(const DICOMdata& header, const FrameTable& frames, int3
     // short, a header that claims more) has no data.
     const bool compressed = h.RLE || h.LossyJpeg || h.LosslessJpeg || jpeg2000;
     if (compressed && frames.FrameCount() > 0 && frame > frames.FrameCount()) {
-        messages.information("The file has no data for frame " + std::to_string(frame) + ": it holds " +
-                             std::to_string(frames.FrameCount()) + " of " + std::to_string(std::max(h.ZDim, 1)) +
-                             " frames.\n" + file.path());
+        messages.information(UiText(9553, "The file has no data for frame %1: it holds %2 of %3 frames.\n%4",
+            {std::to_string(frame), std::to_string(frames.FrameCount()), std::to_string(std::max(h.ZDim, 1)),
+             file.path()}));
         return {};
     }
     // Nothing is made for a frame larger than the program can hold, nor for one its data cannot fill.
     const int64_t bufferBytes = frameBufferBytes(h, static_cast<int64_t>(count));
     if (bufferBytes > kMaxFrameBytes) {
-        messages.information("The image is too large to show: a frame of " + sizeText(h.XDim, h.YDim) + " takes " +
-                             std::to_string(bufferBytes >> 20) + " MB, more than the " +
-                             std::to_string(kMaxFrameBytes >> 20) + " MB this program holds for one.\n" + file.path());
+        messages.information(UiText(9303, "The image is too large to show: a frame of %1 takes %2 MB, more than the %3 MB "
+                                             "this program holds for one.\n%4",
+                                     {sizeText(h.XDim, h.YDim), std::to_string(bufferBytes >> 20),
+                                      std::to_string(kMaxFrameBytes >> 20), file.path()}));
         return {};
     }
     const FrameEntry f = fragmentOf(h, frames, frame, file);
@@ -271,7 +273,7 @@ DecodedFrame decodeFrame(const DICOMdata& header, const FrameTable& frames, int3
         } else if (h.RLE) {
             ok = DecodeRle8(file, rgb, 3, f.Position, f.Size, messages);
         } else if (h.RedSegmentPos != 0) {
-            messages.information("Segmented palette colour images are shown only when they are RLE compressed.");
+            messages.information(UiText(9555, "Segmented palette colour images are shown only when they are RLE compressed."));
             ok = false;
         } else if (IsStoredYbr422(h)) {
             const int64_t at = frame <= frames.FrameCount() ? stored : h.ImageStart + (frame - 1) * 2 * frameBytes;
@@ -341,7 +343,7 @@ DecodedFrame decodeFrame(const DICOMdata& header, const FrameTable& frames, int3
         return {ok, samples16, 16};
     }
 
-    messages.information("Unable to show images of " + std::to_string(h.BitsAllocated) + " bits per sample.");
+    messages.information(UiText(9556, "Unable to show images of %1 bits per sample.", {std::to_string(h.BitsAllocated)}));
     return {};
 }
 
@@ -354,8 +356,8 @@ DecodedFrame DecodeFrame(const DICOMdata& header, const FrameTable& frames, int3
     try {
         return decodeFrame(header, frames, frame, file, pixels, messages, switches);
     } catch (const std::bad_alloc&) {
-        messages.information("There is not enough memory to show frame " + std::to_string(std::max(frame, 1)) +
-                             " of this image.\n" + file.path());
+        messages.information(UiText(9308, "There is not enough memory to show frame %1 of this image.\n%2",
+                                     {std::to_string(std::max(frame, 1)), file.path()}));
         return {};
     }
 }

@@ -1,4 +1,5 @@
 #include "imagefiles/HeaderFields.h"
+#include "platform/UiText.h"
 
 #include "platform/Numbers.h"
 
@@ -225,7 +226,7 @@ bool ImageFitsSize(const DICOMdata& Data, int64_t fileSize, const std::string& d
     const int64_t bytesPerSample = (std::max(Data.BitsAllocated, 1) + 7) / 8;
     const int64_t factors[] = {Data.XDim, Data.YDim, Data.ZDim, Data.TDim, Data.SamplesPerPixel, bytesPerSample};
     if (std::any_of(std::begin(factors), std::end(factors), [](int64_t f) { return f < 1; })) {
-        messages.information("The header of " + dataFile + " describes an image without pixels.");
+        messages.information(UiText(9558, "The header of %1 describes an image without pixels.", {dataFile}));
         return false;
     }
     // Multiplied step by step, each step checked, so that no header value can overflow the product.
@@ -239,6 +240,6 @@ bool ImageFitsSize(const DICOMdata& Data, int64_t fileSize, const std::string& d
         bytes *= fits ? f : 1;
     }
     if (!fits)
-        messages.information("The file " + dataFile + " is too short for the image its header describes: it may be truncated.");
+        messages.information(UiText(9559, "The file %1 is too short for the image its header describes: it may be truncated.", {dataFile}));
     return fits;
 }

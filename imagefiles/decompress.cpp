@@ -1,4 +1,5 @@
 #include "imagefiles/decompress.h"
+#include "platform/UiText.h"
 
 #include "imagefiles/JPEG_IO.h"
 #include "imagefiles/OpenJpegCoding.h"
@@ -72,13 +73,13 @@ bool unpackRle(std::span<const uint8_t> fragment, int count, std::span<uint8_t> 
                MessageSink& messages)
 {
     if (fragment.size() < 64) {
-        messages.information(kRleEnds);
+        messages.information(UiText(9561, kRleEnds));
         return false;
     }
     uint32_t segments = le32(fragment.data());
     if (segments != static_cast<uint32_t>(count)) {
-        messages.information("RLE decoding error: the frame holds " + std::to_string(segments) +
-                             " segments where the image needs " + std::to_string(count) + ".");
+        messages.information(UiText(9562, "RLE decoding error: the frame holds %1 segments where the image needs %2.",
+            {std::to_string(segments), std::to_string(count)}));
         return false;
     }
     for (int s = 0; s < count; ++s) {
@@ -92,7 +93,7 @@ bool unpackRle(std::span<const uint8_t> fragment, int count, std::span<uint8_t> 
         }
         std::span<uint8_t> target = out.subspan(static_cast<size_t>(s) * plane, plane);
         if (begin < 64 || begin >= end || unpackSegment(fragment.subspan(begin, end - begin), target) < plane) {
-            messages.information(kRleEnds);
+            messages.information(UiText(9561, kRleEnds));
             return false;
         }
     }
@@ -131,7 +132,7 @@ public:
                 size_t n = word(w + 1);
                 size_t offset = size_t{word(w + 2)} | size_t{word(w + 3)} << 16;
                 if (indirect) {
-                    m_messages.information(kBadIndirect);
+                    m_messages.information(UiText(9567, kBadIndirect));
                     return false;
                 }
                 if (!expand(offset / 2, n, true))
@@ -209,7 +210,7 @@ bool decodeJpegFrame(const RandomAccessFile& file, std::span<uint8_t> out, int c
     std::string error;
     const size_t expected = out.size() / static_cast<size_t>(channels);
     if (!DecodeJpegToBitmap(bitmap, fragment, channels == 3 ? 3 : 0, 0, quietOtherSize ? 0 : expected, error)) {
-        messages.information("JPEG decoding error: " + error + ".");
+        messages.information(UiText(9560, "JPEG decoding error: %1.", {error}));
         return false;
     }
     if (static_cast<size_t>(bitmap.width) * static_cast<size_t>(bitmap.height) != expected)
@@ -295,7 +296,7 @@ bool decodeJpeg2000(const RandomAccessFile& file, std::span<T> out, int samples,
     d.stream = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE);
     d.codec = opj_create_decompress(isJp2(fragment) ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K);
     if (!d.stream || !d.codec) {
-        messages.information("JPEG 2000 decoding error: out of memory.");
+        messages.information(UiText(9563, "JPEG 2000 decoding error: out of memory."));
         return false;
     }
     opj_stream_set_user_data(d.stream, &memory, nullptr);
@@ -322,11 +323,13 @@ bool decodeJpeg2000(const RandomAccessFile& file, std::span<T> out, int samples,
         }
         if (!fits) {
             const opj_image_comp_t& comp = image.comps[0];
-            messages.information("JPEG 2000 decoding error: the frame of " + std::to_string(image.x1 - image.x0) +
-                                 " x " + std::to_string(image.y1 - image.y0) + " pixels, " +
-                                 std::to_string(image.numcomps) + (image.numcomps == 1 ? " component" : " components") +
-                                 " of " + std::to_string(comp.prec) +
-                                 " bits, does not match the image.");
+            const std::string v[] = {std::to_string(image.x1 - image.x0), std::to_string(image.y1 - image.y0),
+                                     std::to_string(image.numcomps), std::to_string(comp.prec)};
+            messages.information(image.numcomps == 1
+                ? UiText(9564, "JPEG 2000 decoding error: the frame of %1 x %2 pixels, %3 component of %4 bits, does not match the image.",
+                         {v[0], v[1], v[2], v[3]})
+                : UiText(9641, "JPEG 2000 decoding error: the frame of %1 x %2 pixels, %3 components of %4 bits, does not match the image.",
+                         {v[0], v[1], v[2], v[3]}));
             return false;
         }
     }
@@ -336,7 +339,8 @@ bool decodeJpeg2000(const RandomAccessFile& file, std::span<T> out, int samples,
             ok = d.image->comps[c].data && static_cast<size_t>(d.image->comps[c].w) * d.image->comps[c].h == pixels;
     }
     if (!ok) {
-        messages.information("JPEG 2000 decoding error: " + (error.empty() ? std::string("the data is broken") : error) + ".");
+        messages.information(UiText(9565, "JPEG 2000 decoding error: %1.",
+            {error.empty() ? UiText(9566, "the data is broken") : error}));
         return false;
     }
     for (int c = 0; c < samples; ++c) {
@@ -522,7 +526,7 @@ bool DecodeJpegFrame16(const RandomAccessFile& file, std::span<uint16_t> words, 
         std::vector<uint16_t> decoded;
         std::string error;
         if (!DecodeJpeg12ToWords(fragment, samples, words.size() / static_cast<size_t>(samples), decoded, error)) {
-            messages.information("JPEG decoding error: " + error + ".");
+            messages.information(UiText(9560, "JPEG decoding error: %1.", {error}));
             return false;
         }
         std::copy(decoded.begin(), decoded.end(), words.begin());

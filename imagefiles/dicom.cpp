@@ -1,4 +1,5 @@
 #include "imagefiles/dicom.h"
+#include "platform/UiText.h"
 
 #include "imagefiles/DicomCharset.h"
 #include "imagefiles/HeaderFields.h"
@@ -63,8 +64,8 @@ std::string undecodedSyntaxMessage(const std::string& uid)
         name = "MPEG video";
     else if (process >= 201 && process <= 203)
         name = "High-Throughput JPEG 2000";
-    return "Unable to show this image: no decoder reads its transfer syntax " +
-           (name.empty() ? uid : name + " (" + uid + ")") + ".";
+    return UiText(9575, "Unable to show this image: no decoder reads its transfer syntax %1.",
+                  {name.empty() ? uid : name + " (" + uid + ")"});
 }
 
 bool isJpegFamily(const DICOMdata& d)

@@ -2,6 +2,7 @@
 // listing the matrices (one plane each for ECAT 6, a volume each for ECAT 7), each a 512-byte subheader
 // followed by its pixels. Blocks are numbered from 1: block n starts at byte (n - 1) * 512.
 #include "imagefiles/FileFields.h"
+#include "platform/UiText.h"
 #include "imagefiles/HeaderFields.h"
 #include "imagefiles/dicom_research.h"
 #include "platform/Numbers.h"
@@ -286,8 +287,8 @@ void ReadEcatHeader(DICOMdata& Data, bool BuildHeaderText, bool AllowSliceTable,
     // A volume that the file does not hold whole is refused rather than shown with slices missing.
     if (ecat.truncated() || slices.empty() || Data.XDim < 1 || Data.YDim < 1) {
         messages.information(ecat.truncated()
-                                 ? "This ECAT file is shorter than its matrix directory says: it may be truncated."
-                                 : "This ECAT file holds no image.");
+                                 ? UiText(9576, "This ECAT file is shorter than its matrix directory says: it may be truncated.")
+                                 : UiText(9577, "This ECAT file holds no image."));
         ImageOk = false;
         return;
     }

@@ -3,6 +3,7 @@
 // the variable "image"; each of its dimensions has a variable of the same name whose "step" and "start"
 // attributes give the voxel size and the position of the first voxel.
 #include "imagefiles/FileFields.h"
+#include "platform/UiText.h"
 #include "imagefiles/HeaderFields.h"
 #include "imagefiles/ReaderSupport.h"
 #include "imagefiles/dicom_research.h"
@@ -74,7 +75,7 @@ private:
 bool NetCdfReader::damaged()
 {
     if (!m_reported)
-        m_messages.information("Unable to read the netCDF/MINC header: it is damaged or truncated.");
+        m_messages.information(UiText(9578, "Unable to read the netCDF/MINC header: it is damaged or truncated."));
     m_reported = true;
     return false;
 }
@@ -237,12 +238,12 @@ void ReadMincHeader(DICOMdata& Data, bool& HeaderOk, bool& ImageOk, std::string&
         return;
     const Variable* image = netcdf.variable("image");
     if (!image || image->dims.empty()) {
-        messages.information("This MINC file holds no image.");
+        messages.information(UiText(9579, "This MINC file holds no image."));
         return;
     }
     const std::vector<Dimension>& dimensions = netcdf.dimensions();
     if (std::any_of(image->dims.begin(), image->dims.end(), [&](uint32_t id) { return id >= dimensions.size(); })) {
-        messages.information("Unable to read the netCDF/MINC header: it is damaged or truncated.");
+        messages.information(UiText(9578, "Unable to read the netCDF/MINC header: it is damaged or truncated."));
         return;
     }
 
@@ -285,7 +286,7 @@ void ReadMincHeader(DICOMdata& Data, bool& HeaderOk, bool& ImageOk, std::string&
         Data.BitsAllocated = 64;
         break;
     default:
-        messages.information("Unsupported MINC image data type: " + std::to_string(image->type));
+        messages.information(UiText(9580, "Unsupported MINC image data type: %1", {std::to_string(image->type)}));
         ImageOk = false;
     }
     Data.BitsStored = Data.BitsAllocated;

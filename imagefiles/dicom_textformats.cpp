@@ -2,6 +2,7 @@
 // Each header is read line by line; keys are the letters, digits and a few signs of a line's start,
 // upper-cased, so that "matrix size [1] :=" reads "MATRIXSIZE[1]".
 #include "imagefiles/HeaderFields.h"
+#include "platform/UiText.h"
 #include "imagefiles/ReaderSupport.h"
 #include "imagefiles/dicom_research.h"
 #include "platform/Numbers.h"
@@ -385,8 +386,9 @@ void ReadParRecHeader(DICOMdata& Data, bool& HeaderOk, bool& ImageOk, std::strin
     // The image rows of other versions of the format put other values where version 3 has its slope and
     // pixel spacing: such files are refused rather than misread.
     auto refuse = [&](const std::string& version) {
-        messages.information("Unable to read this PAR file: only version 3 PAR/REC files can be read" +
-                             (version.empty() ? std::string(".") : " (this file is version " + version + ")."));
+        messages.information(version.empty()
+            ? UiText(9581, "Unable to read this PAR file: only version 3 PAR/REC files can be read.")
+            : UiText(9582, "Unable to read this PAR file: only version 3 PAR/REC files can be read (this file is version %1).", {version}));
         HeaderOk = false;
         ImageOk = false;
     };

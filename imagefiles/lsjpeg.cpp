@@ -1,4 +1,5 @@
 #include "imagefiles/lsjpeg.h"
+#include "platform/UiText.h"
 
 #include <algorithm>
 #include <array>
@@ -274,7 +275,7 @@ public:
     bool decode(std::span<const uint8_t> stream);
 
 private:
-    bool fail(const char* text)
+    bool fail(const std::string& text)
     {
         m_messages.information(text);
         return false;
@@ -357,7 +358,7 @@ bool LosslessJpegDecoder::decode(std::span<const uint8_t> stream)
                 return true;
         }
     }
-    return fail(m_frameSeen ? kDataEnds : kNotJpeg);
+    return m_frameSeen ? fail(UiText(9584, kDataEnds)) : fail(kNotJpeg);
 }
 
 bool LosslessJpegDecoder::readFrameHeader(const uint8_t* segment, size_t length)
@@ -389,10 +390,13 @@ bool LosslessJpegDecoder::prepareBuffer()
     size_t samples = static_cast<size_t>(m_rows) * static_cast<size_t>(m_columns) * static_cast<size_t>(count);
     m_words = m_precision > 8 || m_buffer8.empty();
     if ((m_words ? m_buffer16.size() : m_buffer8.size()) != samples) {
-        m_messages.information("Lossless JPEG decoding error: the frame of " + std::to_string(m_columns) + " x " +
-                               std::to_string(m_rows) + " pixels, " + std::to_string(count) +
-                               (count == 1 ? " sample" : " samples") + " per pixel, " +
-                               std::to_string(m_precision) + " bits, does not match the image.");
+        const std::string values[] = {std::to_string(m_columns), std::to_string(m_rows), std::to_string(count),
+                                      std::to_string(m_precision)};
+        m_messages.information(count == 1
+            ? UiText(9568, "Lossless JPEG decoding error: the frame of %1 x %2 pixels, %3 sample per pixel, %4 bits, does not match the image.",
+                     {values[0], values[1], values[2], values[3]})
+            : UiText(9642, "Lossless JPEG decoding error: the frame of %1 x %2 pixels, %3 samples per pixel, %4 bits, does not match the image.",
+                     {values[0], values[1], values[2], values[3]}));
         return false;
     }
     if (m_words)
@@ -493,9 +497,9 @@ bool LosslessJpegDecoder::readScan(const uint8_t* segment, size_t length, std::s
     Status status = m_words ? decodeScan(m_buffer16.data(), scan, count, selection, pointTransform)
                             : decodeScan(m_buffer8.data(), scan, count, selection, pointTransform);
     if (status == Status::BadCode)
-        return fail(kBadCode);
+        return fail(UiText(9583, kBadCode));
     if (status == Status::DataEnds)
-        return fail(kDataEnds);
+        return fail(UiText(9584, kDataEnds));
     for (int i = 0; i < count; ++i)
         m_decoded[static_cast<size_t>(scan[static_cast<size_t>(i)].offset)] = true;
     return true;

@@ -1,6 +1,7 @@
 // The TIFF stack reader walks the image file directories itself: it needs the raw strip positions to decide
 // whether the slices follow one another in the file, which a TIFF library does not tell.
 #include "imagefiles/vendor_formats.h"
+#include "platform/UiText.h"
 
 #include "imagefiles/FileFields.h"
 #include "imagefiles/ReaderSupport.h"
@@ -107,7 +108,7 @@ bool TiffStackWalk::walk(int64_t firstDirectory, const DICOMdata& defaults)
         if (!readDirectory(offset, image, offset))
             return false;
         if (!stack(image)) {
-            m_messages.information("TIFF Read Error: The strip tables of this file are damaged.");
+            m_messages.information(UiText(9569, "TIFF Read Error: The strip tables of this file are damaged."));
             return false;
         }
     }
@@ -149,7 +150,7 @@ bool TiffStackWalk::readDirectory(int64_t offset, TiffImage& image, int64_t& nex
     const int64_t entries = m_f.word(offset);
     const int64_t end = offset + 2 + 12 * entries;
     if (entries == 0 || !m_f.contains(offset, end + 4 - offset)) {
-        m_messages.information("TIFF Read Error: An image directory is empty or runs past the end of the file.");
+        m_messages.information(UiText(9570, "TIFF Read Error: An image directory is empty or runs past the end of the file."));
         return false;
     }
     DICOMdata& d = image.data;
@@ -174,7 +175,7 @@ bool TiffStackWalk::readDirectory(int64_t offset, TiffImage& image, int64_t& nex
         case StripOffsets:
         case StripByteCounts:
             if (e.count > 0 && !m_f.contains(e.position, e.bytes())) {
-                m_messages.information("TIFF Read Error: The strip table of an image lies outside the file.");
+                m_messages.information(UiText(9571, "TIFF Read Error: The strip table of an image lies outside the file."));
                 return false;
             }
             if (e.tag == StripOffsets) {
@@ -276,15 +277,14 @@ void ReadTiffStackHeader(DICOMdata& Data, bool AllowSliceTable, bool& HeaderOk, 
     if (!walked)
         return run.stop({});
     if (walk.slices() == 0)
-        return run.stop("TIFF Read Error: The file holds no image.");
+        return run.stop(UiText(9572, "TIFF Read Error: The file holds no image."));
     if (!walk.hasStrips())
-        return run.stop("TIFF Read Error: The image has no strip offsets.");
+        return run.stop(UiText(9573, "TIFF Read Error: The image has no strip offsets."));
     if (walk.slicesSplit() || (!walk.contiguous() && !AllowSliceTable))
         return run.stop(kNotContiguous);
     if (!walk.contiguous() && walk.slices() > 1) {
         if (walk.slices() > static_cast<int32_t>(kKeptSlices))
-            return run.stop("TIFF Read Error: Image data is not stored contiguously and the stack has more than 6000 "
-                            "slices.");
+            return run.stop(UiText(9574, "TIFF Read Error: Image data is not stored contiguously and the stack has more than 6000 slices."));
         for (int64_t position : walk.positions())
             tables.Frames.Entries.push_back({position, 0});
     }

@@ -1,4 +1,5 @@
 #include "platform/AviWriter.h"
+#include "platform/UiText.h"
 
 #include "platform/FileIo.h"
 #include "platform/JpegEncoder.h"
@@ -92,31 +93,31 @@ struct WaveSound {
 
 bool readWave(const std::string& path, int fd, WaveSound& wave, std::string& error)
 {
-    auto bad = [&](const std::string& why) {
-        error = "The sound file \"" + path + "\" " + why;
+    auto bad = [&](int id, const char* why) {
+        error = UiText(9616, "The sound file \"%1\" %2", {path, UiText(id, why)});
         return false;
     };
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        return bad("is not a file.");
+        return bad(9617, "is not a file.");
     const uint64_t size = static_cast<uint64_t>(st.st_size);
     uint8_t head[12];
     if (size < 12 || ::pread(fd, head, 12, 0) != 12 || std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0)
-        return bad("is not a WAV file.");
+        return bad(9618, "is not a WAV file.");
     bool haveFormat = false;
     uint64_t at = 12;
     while (at + 8 <= size) {
         uint8_t chunk[8];
         if (::pread(fd, chunk, 8, static_cast<off_t>(at)) != 8)
-            return bad("cannot be read.");
+            return bad(9619, "cannot be read.");
         const uint32_t length = read32(chunk + 4);
         const uint64_t body = at + 8;
         if (std::memcmp(chunk, "fmt ", 4) == 0) {
             uint8_t f[16];
             if (length < 16 || body + 16 > size || ::pread(fd, f, 16, static_cast<off_t>(body)) != 16)
-                return bad("has a broken format chunk.");
+                return bad(9620, "has a broken format chunk.");
             if (read16(f) != 1)
-                return bad("does not hold PCM sound.");
+                return bad(9621, "does not hold PCM sound.");
             wave.channels = read16(f + 2);
             wave.sampleRate = read32(f + 4);
             wave.blockAlign = read16(f + 12);
@@ -126,11 +127,11 @@ bool readWave(const std::string& path, int fd, WaveSound& wave, std::string& err
                               wave.bitsPerSample % 8 == 0 &&
                               wave.blockAlign == wave.channels * wave.bitsPerSample / 8;
             if (!sane)
-                return bad("has a sound format that is not supported.");
+                return bad(9622, "has a sound format that is not supported.");
             haveFormat = true;
         } else if (std::memcmp(chunk, "data", 4) == 0) {
             if (!haveFormat)
-                return bad("has its samples before their format.");
+                return bad(9623, "has its samples before their format.");
             const uint64_t available = std::min<uint64_t>(length, size - body); // a cut file keeps what it has
             wave.dataOffset = body;
             wave.dataSize = static_cast<uint32_t>(available - available % wave.blockAlign);
@@ -138,7 +139,7 @@ bool readWave(const std::string& path, int fd, WaveSound& wave, std::string& err
         }
         at = body + length + (length & 1);
     }
-    return bad(haveFormat ? "holds no samples." : "has no format chunk.");
+    return haveFormat ? bad(9624, "holds no samples.") : bad(9625, "has no format chunk.");
 }
 
 } // namespace
@@ -189,7 +190,7 @@ struct AviWriter::Impl {
 
     uint32_t failSystem(const std::string& what, int code)
     {
-        return fail(what + " \"" + tempName + "\": " + systemReason(code));
+        return fail(UiText(9626, "%1 \"%2\": %3", {what, tempName, systemReason(code)}));
     }
 
     void closeAll()
@@ -444,7 +445,7 @@ struct AviWriter::Impl {
     bool writeBytes(std::span<const uint8_t> bytes)
     {
         if (!WriteAll(fd, {reinterpret_cast<const char*>(bytes.data()), bytes.size()})) {
-            failSystem("Cannot write", errno);
+            failSystem(UiText(9627, "Cannot write"), errno);
             return false;
         }
         pos += bytes.size();
@@ -457,7 +458,7 @@ struct AviWriter::Impl {
         const uint64_t padded = data.size() + (data.size() & 1);
         const uint64_t indexAfter = 8 + 16 * (index.size() + 1);
         if (pos + 8 + padded + indexAfter > kAviMaxFileSize) {
-            fail("The movie \"" + settings.FileName + "\" would be larger than 1 GiB.");
+            fail(UiText(9628, "The movie \"%1\" would be larger than 1 GiB.", {settings.FileName}));
             return false;
         }
         std::vector<uint8_t> head;
@@ -482,7 +483,7 @@ struct AviWriter::Impl {
         std::vector<uint8_t> samples(static_cast<size_t>(target - audioWritten));
         const ssize_t got = ::pread(waveFd, samples.data(), samples.size(), static_cast<off_t>(wave.dataOffset + audioWritten));
         if (got != static_cast<ssize_t>(samples.size())) {
-            fail("The sound file \"" + settings.WavFileName + "\" cannot be read.");
+            fail(UiText(9616, "The sound file \"%1\" %2", {settings.WavFileName, UiText(9619, "cannot be read.")}));
             return false;
         }
         if (!writeChunk("01wb", samples))
@@ -564,26 +565,26 @@ uint32_t AviWriter::InitVideo()
     if (w.failed)
         return kAviError;
     if (w.started)
-        return w.fail("The movie has already been started.");
+        return w.fail(UiText(9629, "The movie has already been started."));
     w.started = true;
     const AviSettings& s = w.settings;
     if (s.FileName.empty())
-        return w.fail("The movie has no file name.");
+        return w.fail(UiText(9630, "The movie has no file name."));
     if (!s.Codec.empty() && s.Codec != "MJPG")
-        return w.fail("The codec \"" + s.Codec + "\" is not available.");
+        return w.fail(UiText(9631, "The codec \"%1\" is not available.", {s.Codec}));
     if (s.Width < 1 || s.Height < 1 || s.Width > 32768 || s.Height > 32768)
-        return w.fail("The movie's frame size " + std::to_string(s.Width) + " x " + std::to_string(s.Height) +
-                      " is not possible.");
+        return w.fail(UiText(9632, "The movie's frame size %1 x %2 is not possible.",
+                             {std::to_string(s.Width), std::to_string(s.Height)}));
     if (s.FrameTime < 1)
-        return w.fail("The movie's frame time " + std::to_string(s.FrameTime) + " ms is not possible.");
+        return w.fail(UiText(9633, "The movie's frame time %1 ms is not possible.", {std::to_string(s.FrameTime)}));
     w.bits = bitsOf(s.PixelFormat);
     w.stride = ((static_cast<uint32_t>(s.Width) * static_cast<uint32_t>(w.bits) + 31) / 32) * 4;
     if (uint64_t{w.stride} * static_cast<uint32_t>(s.Height) > kAviMaxFileSize)
-        return w.fail("The movie \"" + s.FileName + "\" would be larger than 1 GiB.");
+        return w.fail(UiText(9628, "The movie \"%1\" would be larger than 1 GiB.", {s.FileName}));
     if (!s.WavFileName.empty()) {
         w.waveFd = ::open(s.WavFileName.c_str(), O_RDONLY | O_CLOEXEC);
         if (w.waveFd < 0)
-            return w.fail("Cannot open the sound file \"" + s.WavFileName + "\": " + systemReason(errno));
+            return w.fail(UiText(9634, "Cannot open the sound file \"%1\": %2", {s.WavFileName, systemReason(errno)}));
         std::string why;
         if (!readWave(s.WavFileName, w.waveFd, w.wave, why))
             return w.fail(why);
@@ -592,7 +593,7 @@ uint32_t AviWriter::InitVideo()
     w.tempName = s.TempFileName.empty() ? TempFileNameFor(s.FileName) : s.TempFileName;
     w.fd = ::open(w.tempName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (w.fd < 0)
-        return w.failSystem("Cannot create file", errno);
+        return w.failSystem(UiText(9635, "Cannot create file"), errno);
     return 0;
 }
 
@@ -602,9 +603,9 @@ uint32_t AviWriter::AddFrame(int width, int height, std::span<const uint8_t> rgb
     if (w.failed)
         return kAviError;
     if (w.fd < 0 || w.finished)
-        return w.fail("The movie has not been started.");
+        return w.fail(UiText(9636, "The movie has not been started."));
     if (width < 1 || height < 1 || rgb.size() != static_cast<size_t>(width) * height * 3)
-        return w.fail("Frame " + std::to_string(w.frames + 1) + " holds no picture.");
+        return w.fail(UiText(9637, "Frame %1 holds no picture.", {std::to_string(w.frames + 1)}));
     const AviSettings& s = w.settings;
     RgbImage frame = s.Stretch ? StretchRgb(width, height, rgb, s.Width, s.Height)
                                : PlaceRgbTopLeft(width, height, rgb, s.Width, s.Height);
@@ -628,10 +629,10 @@ uint32_t AviWriter::AddFrame(int width, int height, std::span<const uint8_t> rgb
                     ::unlink(name.c_str());
             }
             if (w.spool < 0)
-                return w.failSystem("Cannot keep the frames of", errno);
+                return w.failSystem(UiText(9638, "Cannot keep the frames of"), errno);
         }
         if (!WriteAll(w.spool, {reinterpret_cast<const char*>(frame.pixels.data()), frame.pixels.size()}))
-            return w.failSystem("Cannot keep the frames of", errno);
+            return w.failSystem(UiText(9638, "Cannot keep the frames of"), errno);
         ++w.spooled;
     } else if (!w.writeFrame(frame)) {
         return kAviError;
@@ -648,15 +649,15 @@ uint32_t AviWriter::FinalizeVideo()
     if (w.failed)
         return kAviError;
     if (w.fd < 0 || w.finished)
-        return w.fail("The movie has not been started.");
+        return w.fail(UiText(9636, "The movie has not been started."));
     if (w.frames == 0)
-        return w.fail("The movie \"" + w.settings.FileName + "\" has no frame.");
+        return w.fail(UiText(9639, "The movie \"%1\" has no frame.", {w.settings.FileName}));
     // Frames kept for the end are compressed now, in their order.
     RgbImage frame{w.settings.Width, w.settings.Height, std::vector<uint8_t>(w.frameBytes())};
     for (int i = 0; i < w.spooled; ++i) {
         const auto offset = static_cast<off_t>(w.frameBytes() * static_cast<size_t>(i));
         if (::pread(w.spool, frame.pixels.data(), frame.pixels.size(), offset) != static_cast<ssize_t>(frame.pixels.size()))
-            return w.failSystem("Cannot read the kept frames of", errno ? errno : EIO);
+            return w.failSystem(UiText(9640, "Cannot read the kept frames of"), errno ? errno : EIO);
         if (!w.writeFrame(frame))
             return kAviError;
     }
@@ -678,25 +679,25 @@ uint32_t AviWriter::FinalizeVideo()
     std::vector<uint8_t> tail;
     Impl::chunk(tail, "idx1", idx);
     if (w.pos + tail.size() > kAviMaxFileSize)
-        return w.fail("The movie \"" + w.settings.FileName + "\" would be larger than 1 GiB.");
+        return w.fail(UiText(9628, "The movie \"%1\" would be larger than 1 GiB.", {w.settings.FileName}));
     if (!w.writeBytes(tail))
         return kAviError;
     const std::vector<uint8_t> head = w.headers(w.pos, moviSize);
     if (::pwrite(w.fd, head.data(), head.size(), 0) != static_cast<ssize_t>(head.size()))
-        return w.failSystem("Cannot write", errno ? errno : EIO);
+        return w.failSystem(UiText(9627, "Cannot write"), errno ? errno : EIO);
     if (::fsync(w.fd) != 0)
-        return w.failSystem("Cannot write", errno);
+        return w.failSystem(UiText(9627, "Cannot write"), errno);
     const int fd = w.fd;
     w.fd = -1;
     if (::close(fd) != 0) {
         const int code = errno;
         ::unlink(w.tempName.c_str());
-        return w.fail("Cannot write \"" + w.tempName + "\": " + systemReason(code));
+        return w.fail(UiText(9626, "%1 \"%2\": %3", {UiText(9627, "Cannot write"), w.tempName, systemReason(code)}));
     }
     if (::rename(w.tempName.c_str(), w.settings.FileName.c_str()) != 0) {
         const int code = errno;
         ::unlink(w.tempName.c_str());
-        return w.fail("Cannot create file \"" + w.settings.FileName + "\": " + systemReason(code));
+        return w.fail(UiText(9626, "%1 \"%2\": %3", {UiText(9635, "Cannot create file"), w.settings.FileName, systemReason(code)}));
     }
     w.closeAll();
     w.finished = true;

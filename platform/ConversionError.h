@@ -1,6 +1,8 @@
 #pragma once
 // Raised where a text had to be a number and was not (a setter that checks a decimal number, the recent-files
 // bound, the formatted scanner). The caller decides whether the user hears of it.
+#include "platform/UiText.h"
+
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -12,10 +14,10 @@ public:
     // "'abc' is not a valid integer value"
     static ConversionError notInteger(std::string_view text)
     {
-        return ConversionError("'" + std::string(text) + "' is not a valid integer value");
+        return ConversionError(UiText(9550, "'%1' is not a valid integer value", {text}));
     }
     static ConversionError notFloat(std::string_view text)
     {
-        return ConversionError("'" + std::string(text) + "' is not a valid floating point value");
+        return ConversionError(UiText(9551, "'%1' is not a valid floating point value", {text}));
     }
 };

@@ -1,4 +1,5 @@
 #include "platform/FileIo.h"
+#include "platform/UiText.h"
 
 #include "platform/OpenDatabases.h"
 
@@ -42,8 +43,13 @@ bool WriteAll(int fd, std::string_view bytes)
 
 static bool failedToCreate(std::string& error, const std::string& path, int code)
 {
-    error = "Cannot create file \"" + path + "\". " + std::system_category().message(code);
+    error = UiText(9592, "Cannot create file \"%1\". %2", {path, std::system_category().message(code)});
     return false;
+}
+
+static std::string copyFailure(const std::string& from, const std::string& to, int code)
+{
+    return UiText(9593, "Cannot copy \"%1\" to \"%2\". %3", {from, to, std::system_category().message(code)});
 }
 
 namespace {
@@ -104,7 +110,7 @@ bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes
 std::string CopyFileBeside(const std::string& from, const std::string& to, std::string& error)
 {
     auto failed = [&](int code) {
-        error = "Cannot copy \"" + from + "\" to \"" + to + "\". " + std::system_category().message(code);
+        error = copyFailure(from, to, code);
         return std::string();
     };
     if (IsOpenDatabaseFile(from) || IsOpenDatabaseFile(to))
@@ -151,7 +157,7 @@ bool CopyFileAtomically(const std::string& from, const std::string& to, std::str
     if (::rename(temp.c_str(), to.c_str()) != 0) {
         const int code = errno;
         ::unlink(temp.c_str());
-        error = "Cannot copy \"" + from + "\" to \"" + to + "\". " + std::system_category().message(code);
+        error = copyFailure(from, to, code);
         return false;
     }
     return true;

@@ -1,4 +1,5 @@
 #include "platform/JpegEncoder.h"
+#include "platform/UiText.h"
 
 #include <algorithm>
 #include <csetjmp>
@@ -45,7 +46,7 @@ bool encode(int width, int height, int channels, const uint8_t* pixels, int qual
     // Everything below may jump back here; it keeps no object whose destructor a jump would skip.
     if (setjmp(err.jump)) {
         jpeg_destroy_compress(&cinfo);
-        error = std::string("JPEG encoding error: ") + err.text;
+        error = UiText(9594, "JPEG encoding error: %1", {err.text});
         return false;
     }
     jpeg_create_compress(&cinfo);
@@ -76,7 +77,7 @@ bool EncodeJpeg(int width, int height, int channels, std::span<const uint8_t> pi
     const bool usable = width > 0 && height > 0 && (channels == 1 || channels == 3) &&
                         pixels.size() == static_cast<size_t>(width) * static_cast<size_t>(height) * channels;
     if (!usable) {
-        error = "There is no picture to encode.";
+        error = UiText(9595, "There is no picture to encode.");
         return false;
     }
     unsigned char* buffer = nullptr;

@@ -1,4 +1,5 @@
 #include "archive/core/DicomEditorModel.h"
+#include "platform/UiText.h"
 
 #include "imagefiles/DicomCharset.h"
 #include "frame/core/ConversionError.h"
@@ -39,10 +40,10 @@ int64_t openedFileSize(const std::string& path)
     std::ifstream in(path, std::ios::binary);
     std::error_code ec;
     if (!in || !std::filesystem::is_regular_file(path, ec))
-        throw std::runtime_error("Cannot open file " + path);
+        throw std::runtime_error(UiText(9602, "Cannot open file %1", {path}));
     auto size = std::filesystem::file_size(path, ec);
     if (ec)
-        throw std::runtime_error("Cannot open file " + path + ": " + ec.message());
+        throw std::runtime_error(UiText(9602, "Cannot open file %1", {path}) + ": " + ec.message());
     return static_cast<int64_t>(size);
 }
 

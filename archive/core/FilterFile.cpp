@@ -1,4 +1,5 @@
 #include "archive/core/FilterFile.h"
+#include "platform/UiText.h"
 
 #include "platform/FileIo.h"
 
@@ -32,11 +33,11 @@ std::string FilterFileBytes(const TFilterCells& cells)
 bool ParseFilterFile(const std::string& bytes, TFilterCells& cells, std::string& error)
 {
     if (bytes.size() > kMaxFilterFileBytes) {
-        error = "the file is too large for a filter (" + std::to_string(bytes.size()) + " bytes)";
+        error = UiText(9603, "the file is too large for a filter (%1 bytes)", {std::to_string(bytes.size())});
         return false;
     }
     if (bytes.empty() || bytes.back() != kRowEnd) {
-        error = "the file does not end a row of filter cells";
+        error = UiText(9604, "the file does not end a row of filter cells");
         return false;
     }
     TFilterCells read;
@@ -44,14 +45,14 @@ bool ParseFilterFile(const std::string& bytes, TFilterCells& cells, std::string&
     for (char c : bytes) {
         if (c == kCellEnd) {
             if (row.size() == kFilterColumns) {
-                error = "row " + std::to_string(read.size() + 1) + " has more than "
-                    + std::to_string(kFilterColumns) + " cells";
+                error = UiText(9605, "row %1 has more than %2 cells",
+                    {std::to_string(read.size() + 1), std::to_string(kFilterColumns)});
                 return false;
             }
             row.emplace_back();
         } else if (c == kRowEnd) {
             if (read.size() == kMaxFilterRows) {
-                error = "the file has more than " + std::to_string(kMaxFilterRows) + " rows";
+                error = UiText(9606, "the file has more than %1 rows", {std::to_string(kMaxFilterRows)});
                 return false;
             }
             read.push_back(std::move(row));
@@ -72,12 +73,12 @@ bool ReadFilterFile(const std::string& path, TFilterCells& cells, std::string& e
         return false;
     };
     if (!fs::is_regular_file(path, ec))
-        return fail("not a file that can be read");
+        return fail(UiText(9607, "not a file that can be read"));
     uintmax_t size = fs::file_size(path, ec);
     if (ec)
         return fail(ec.message());
     if (size > kMaxFilterFileBytes)
-        return fail("the file is too large for a filter (" + std::to_string(size) + " bytes)");
+        return fail(UiText(9603, "the file is too large for a filter (%1 bytes)", {std::to_string(size)}));
     std::optional<std::string> bytes = ReadWholeFile(path);
     if (!bytes)
         return fail("cannot be read");

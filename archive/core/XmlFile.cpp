@@ -1,4 +1,5 @@
 #include "archive/core/XmlFile.h"
+#include "platform/UiText.h"
 
 #include <filesystem>
 #include <libxml/parser.h>
@@ -33,12 +34,12 @@ XmlDocument ReadXmlFile(const std::string& path, std::string& error)
     xmlInitParser();
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {
-        error = path + ": no such file";
+        error = path + ": " + UiText(9613, "no such file");
         return nullptr;
     }
     std::unique_ptr<xmlParserCtxt, CtxtFree> ctxt(xmlNewParserCtxt());
     if (!ctxt) {
-        error = "out of memory";
+        error = UiText(9614, "out of memory");
         return nullptr;
     }
     // Errors stay in the context (read back below) instead of going to standard error.
@@ -48,7 +49,7 @@ XmlDocument ReadXmlFile(const std::string& path, std::string& error)
         xmlCtxtReadFile(ctxt.get(), path.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
     if (!doc || !xmlDocGetRootElement(doc.get())) {
         const xmlError* e = xmlCtxtGetLastError(ctxt.get());
-        error = path + ": " + (e && e->message ? trimmed(e->message) : "no XML document");
+        error = path + ": " + (e && e->message ? trimmed(e->message) : UiText(9615, "no XML document"));
         return nullptr;
     }
     return doc;

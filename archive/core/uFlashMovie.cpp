@@ -1,4 +1,5 @@
 #include "archive/core/uFlashMovie.h"
+#include "platform/UiText.h"
 
 #include "frame/core/ConsoleApp.h"
 #include "frame/core/LogFile.h"
@@ -24,9 +25,19 @@ std::string absolutePath(const std::string& path)
 std::string plainSetting(const std::string& value, std::string_view key)
 {
     if (value.starts_with('-'))
-        throw EFlashArgumentError("The setting " + std::string(key) + " \"" + value +
-                                  "\" is not accepted: it would read as an option of jpeg2swf.");
+        throw EFlashArgumentError(UiText(9608, "The setting %1 \"%2\" is not accepted: it would read as an option of jpeg2swf.",
+                                         {key, value}));
     return value;
+}
+
+// A setting that must be a whole number from `low` to `high`: the movie is not made with any other.
+std::string settingInRange(const std::string& value, std::string_view key, int low, int high)
+{
+    int32_t n = 0;
+    if (!TryParseInt32(TrimText(value), n) || n < low || n > high)
+        throw EFlashArgumentError(UiText(9653, "The setting %1 \"%2\" is not accepted: it must be a whole number from %3 to %4.",
+                                         {key, value, std::to_string(low), std::to_string(high)}));
+    return std::to_string(n);
 }
 
 // Hundredths of the value, rounded half to even.
@@ -81,8 +92,11 @@ std::string TFlashMovie::FrameList() const
 
 CommandLine TFlashMovie::BuildCommand(const std::string& outputPath) const
 {
-    const std::string quality = plainSetting(ConfFile->GetFlashCompQuality(), "flash-comp-quality");
-    const std::string version = plainSetting(ConfFile->GetVideoFlashVersion(), "flash-version");
+    // The JPEG quality of the frames, and the versions the preferences offer.
+    const std::string quality = settingInRange(plainSetting(ConfFile->GetFlashCompQuality(), "flash-comp-quality"),
+                                               "flash-comp-quality", 1, 100);
+    const std::string version = settingInRange(plainSetting(ConfFile->GetVideoFlashVersion(), "flash-version"),
+                                               "flash-version", 4, 8);
     CommandLine command{LocateConsoleApp("jpeg2swf"), "-o", absolutePath(outputPath), "-q", quality,
         "-X", std::to_string(FlashMovieSize(m_frameWidth, ConfFile->GetVideoFlashMovieWidth())),
         "-Y", std::to_string(FlashMovieSize(m_frameHeight, ConfFile->GetVideoFlashMovieHeight())), "-T", version};

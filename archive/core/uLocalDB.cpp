@@ -7,6 +7,7 @@
 #include "frame/core/uDicomObject.h"
 #include "frame/core/uFunctions.h"
 #include "platform/FileIo.h"
+#include "platform/UiText.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -24,11 +25,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kSopInstanceUid = "0008,0018";
-// Texts of an import that failed: the file and why; the copy, the header and the rows that could not be written.
-constexpr int kTextNotArchived = 9206;
-constexpr int kTextImagesFolderRefused = 9207;
-constexpr int kTextTemporaryFolderRefused = 9208;
-constexpr int kTextArchiveRefused = 9209;
 // The rows of (0008,0018) are selected with the condition of their partial index, written out, so that SQLite
 // uses it; the tag has no letters, so its case does not matter.
 const char* const kSopInstanceUidOfImage = "SELECT value FROM tbl_iod_attribute "
@@ -58,15 +54,10 @@ void copyIntoArchive(const std::string& from, const std::string& folder, const s
     CopyFileAtomically(from, to, error);
 }
 
-std::string lang(int id)
-{
-    return ConfFile ? ConfFile->LangText(id) : std::string();
-}
-
-// "The file F was not archived: " and why, the sentence of the language file.
+// "The file F was not archived: " and why.
 std::string notArchived(const std::string& file, const std::string& why)
 {
-    return FillText(lang(kTextNotArchived), {file, why});
+    return UiText(9206, "The file %1 was not archived: %2", {file, why});
 }
 
 // The whole copy of an imported file under a temporary name in the images folder; deleted unless it was put in
@@ -199,7 +190,7 @@ uint32_t convertHeader(const std::string& filePath, Convert&& convert)
         return convert();
     } catch (const EConsoleOutputError& e) {
         const std::string temp = ConfFile ? ConfFile->ToAbsolutePath(ConfFile->GetTemporaryFolder()) : std::string();
-        const std::string why = notArchived(filePath, FillText(lang(kTextTemporaryFolderRefused), {temp, e.Reason()}));
+        const std::string why = notArchived(filePath, UiText(9208, "its header cannot be written into the temporary folder %1 (%2).", {temp, e.Reason()}));
         LogFile::instance().add("Not imported: " + filePath + ": " + e.what());
         throw ImportError(why);
     }
@@ -369,7 +360,7 @@ int32_t TLocalDB::ImportDicomFile(const std::string& filePath, const std::string
     StagedCopy copy;
     std::error_code ec;
     if (!fs::equivalent(filePath, target, ec) && !copy.make(filePath, target, error))
-        throw ImportError(failed(FillText(lang(kTextImagesFolderRefused), {folder, error})));
+        throw ImportError(failed(UiText(9207, "the copy into the images folder %1 failed (%2).", {folder, error})));
     int32_t imageId = 0;
     bool newRow = false;
     int64_t firstAttribute = 0;
@@ -386,7 +377,7 @@ int32_t TLocalDB::ImportDicomFile(const std::string& filePath, const std::string
         }
         transaction.commit();
     } catch (const SqliteError& e) {
-        throw SqliteError(e.code(), failed(FillText(lang(kTextArchiveRefused), {e.what()})));
+        throw SqliteError(e.code(), failed(UiText(9209, "the archive refuses the writing (%1).", {e.what()})));
     }
     if (const int code = copy.place(target); code != 0) {
         // The rows go again: the file they would name is not there.
@@ -395,7 +386,7 @@ int32_t TLocalDB::ImportDicomFile(const std::string& filePath, const std::string
         if (newRow)
             m_db.prepare("DELETE FROM tbl_iod WHERE id = ?").bind(1, imageId).run();
         undo.commit();
-        throw ImportError(failed(FillText(lang(kTextImagesFolderRefused), {folder, std::strerror(code)})));
+        throw ImportError(failed(UiText(9207, "the copy into the images folder %1 failed (%2).", {folder, std::strerror(code)})));
     }
     return imageId;
 }

@@ -1,6 +1,7 @@
 // The archive's search by header values and its backups: the choice of the images of the next backup medium
 // and the record of a medium once made.
 #include "archive/core/uLocalDB.h"
+#include "platform/UiText.h"
 
 #include "frame/core/ConversionError.h"
 #include "frame/core/uConfigFile.h"
@@ -90,7 +91,7 @@ int32_t TLocalDB::Search()
     for (size_t k = 0; k < m_filters.size(); ++k) {
         const char* comparison = comparisonOf(m_filters[k].Operator);
         if (!comparison)
-            throw SearchOperatorError("'" + m_filters[k].Operator + "' is not a search operator");
+            throw SearchOperatorError(UiText(9552, "'%1' is not a search operator", {m_filters[k].Operator}));
         std::string a = "a" + std::to_string(k);
         conditions += std::string(k == 0 ? " WHERE " : " AND ") + a + ".group_number = ? COLLATE NOCASE AND " + a
             + ".element_number = ? COLLATE NOCASE AND " + a + ".value " + comparison;

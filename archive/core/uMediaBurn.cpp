@@ -2,6 +2,7 @@
 // of the job before it.
 #include "archive/core/uMediaBurn.h"
 
+#include "frame/core/uActionThread.h"
 #include "archive/core/uDicomdir.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
@@ -41,7 +42,8 @@ std::string lastWords(const LogLines& lines, const std::string& doneText, const 
 {
     for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
         std::string line(TrimBlanks(*it));
-        if (!line.empty() && line != doneText && line != abortText && (failedText.empty() || !line.starts_with(failedText)))
+        if (!line.empty() && line != doneText && line != abortText && !IsJobFailedLine(line) &&
+            (failedText.empty() || !line.starts_with(failedText)))
             return line;
     }
     return {};

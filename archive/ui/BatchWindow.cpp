@@ -1,5 +1,6 @@
 #include "archive/ui/BatchWindow.h"
 
+#include "imageview/qt/WorkProgress.h"
 #include "archive/core/uOrganizeDB.h"
 #include "archive/ui/OrganizePanel.h"
 #include "frame/core/LogFile.h"
@@ -292,6 +293,7 @@ void TBatchWindow::TimerTimer()
     const std::string path = SourceFolder() + m_files[m_index];
     BatchFileResult result;
     try {
+        WorkProgress busy(nullptr, 0); // the busy cursor while the file is converted
         result = ProcessOneFile(path);
     } catch (const std::exception& e) {
         result = {BatchFileResult::Outcome::Skipped, {}};

@@ -1,5 +1,6 @@
 #include "archive/ui/uBatchConverter.h"
 
+#include "imageview/qt/WorkProgress.h"
 #include "archive/core/uOrganizeDB.h"
 #include "archive/ui/EditorHeader.h"
 #include "archive/ui/OrganizePanel.h"
@@ -37,7 +38,9 @@ public:
     bool SaveFrame(int frame, const std::string& path) override
     {
         m_basket.setDCMslice(frame);
-        return m_basket.Set_DCMsaveToFile(QString::fromStdString(path));
+        const bool saved = m_basket.Set_DCMsaveToFile(QString::fromStdString(path));
+        WorkProgress::Paint(); // the windows keep painting through a file of many frames
+        return saved;
     }
     int ImageWidth() const override { return m_basket.DCMimageWid(); }
     int ImageHeight() const override { return m_basket.DCMimageHt(); }

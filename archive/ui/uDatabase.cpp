@@ -1,4 +1,5 @@
 #include "archive/ui/uDatabase.h"
+#include "platform/UiText.h"
 
 #include "archive/core/uDicomdir.h"
 #include "archive/ui/FilterGrid.h"
@@ -241,7 +242,7 @@ void TDatabase::actToolBarSearchExecute()
 {
     TLocalDB* archive = m_hooks.archive ? m_hooks.archive() : nullptr;
     if (!archive) {
-        m_messages.error("No archive: its database could not be opened.");
+        m_messages.error(UiText(9601, "No archive: its database could not be opened."));
         return;
     }
     archive->ClearFilters();

@@ -1,5 +1,6 @@
 #include "archive/ui/uDicomDictionary.h"
 
+#include "archive/core/DictionaryWords.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "frame/ui/FileDialogs.h"
@@ -75,16 +76,17 @@ QVariant DictionaryGridModel::data(const QModelIndex& index, int role) const
     case 1: return qs(e.element);
     case 2: return qs(e.tag);
     case 3: return qs(e.vr);
-    case 4: return qs(e.description);
+    case 4: return qs(e.description.empty() ? KeywordAsWords(e.tag) : e.description);
     default: return {};
     }
 }
 
 QVariant DictionaryGridModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    static const char* const kTitles[] = {"Group", "Element", "Tag", "VR", "Description"};
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < 5)
-        return QString(kTitles[section]);
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < 5) {
+        const int ids[] = {9540, 9541, 0, 0, 9542}; // Group, Element, Description; "Tag" and "VR" as they stand
+        return ids[section] ? LangQText(ids[section]) : QString(section == 2 ? "Tag" : "VR");
+    }
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 
@@ -200,13 +202,13 @@ void TDicomDictionary::buildForm()
     cream.setColor(QPalette::AlternateBase, QColor(255, 251, 240));
     DcmDicGrid->setPalette(cream);
     const int widths[] = {45, 45, 149, 45, 150};
-    for (int c = 0; c < 5; ++c)
-        DcmDicGrid->setColumnWidth(c, widths[c]);
+    for (int c = 0; c < 5; ++c) // a column is never narrower than its title
+        DcmDicGrid->setColumnWidth(c, std::max(widths[c], DcmDicGrid->horizontalHeader()->fontMetrics().horizontalAdvance(DcmDicGrid->model()->headerData(c, Qt::Horizontal).toString()) + 16));
     connect(DcmDicGrid, &QTableView::doubleClicked, this, [this] { guarded([&] { DcmDicGridDblClick(); }); });
     layout->addWidget(DcmDicGrid, 1);
 
     auto* fields = new QHBoxLayout;
-    auto addField = [&](QLineEdit*& edit, const char* name, const char* label, int width) {
+    auto addField = [&](QLineEdit*& edit, const char* name, const QString& label, int width) {
         fields->addWidget(new QLabel(label, panel));
         edit = new QLineEdit(panel);
         edit->setObjectName(name);
@@ -214,10 +216,10 @@ void TDicomDictionary::buildForm()
             edit->setMaximumWidth(width);
         fields->addWidget(edit, width ? 0 : 1);
     };
-    addField(txtGroup, "txtGroup", "Group", 50);
-    addField(txtElement, "txtElement", "Element", 50);
+    addField(txtGroup, "txtGroup", LangQText(9540), 50);
+    addField(txtElement, "txtElement", LangQText(9541), 50);
     addField(txtVR, "txtVR", "VR", 40);
-    addField(txtValue, "txtValue", "Value", 0);
+    addField(txtValue, "txtValue", LangQText(9543), 0);
     layout->addLayout(fields);
 
     m_status = new QLabel(panel);

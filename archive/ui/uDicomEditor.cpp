@@ -1,5 +1,6 @@
 #include "archive/ui/uDicomEditor.h"
 
+#include "imageview/qt/RowWheel.h"
 #include "archive/ui/uDicomDictionary.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
@@ -114,6 +115,7 @@ void TDicomEditor::buildForm()
     connect(EditorGrid, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
         guarded([&] { EditorGridSetEditText(item); });
     });
+    RowWheel::InstallOn(EditorGrid);
     layout->addWidget(EditorGrid, 1);
     setFocusProxy(EditorGrid);
 

@@ -13,6 +13,7 @@
 #include "imageview/ui/ToolWindowActivity.h"
 #include "imageview/ui/uPreview.h"
 #include "platform/MessageSink.h"
+#include "platform/UiText.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -164,7 +165,7 @@ void TNetDicomWindow::buildForm()
                                    {"lightStorescpSuccess", "lightStorescpRunning", "lightStorescpFailure"},
                                    {"lightMovescuSuccess", "lightMovescuRunning", "lightMovescuFailure"}};
     const QColor colours[] = {QColor(0, 128, 0), QColor(255, 255, 0), QColor(255, 0, 0)};
-    const char* labels[] = {"success", "running", "failure"};
+    const int labels[] = {9536, 9537, 9538}; // success, running, failure
     for (int g = 0; g < 4; ++g) {
         auto* box = new QGroupBox(lights);
         box->setObjectName(boxNames[g]);
@@ -175,7 +176,8 @@ void TNetDicomWindow::buildForm()
             light->setObjectName(lightNames[g][l]);
             m_lightWidgets[g][l] = light;
             grid->addWidget(light, 0, l, Qt::AlignHCenter);
-            grid->addWidget(new QLabel(labels[l], box), 1, l, Qt::AlignHCenter);
+            grid->addWidget(new QLabel(QString::fromStdString(ConfFile ? ConfFile->LangText(labels[l]) : ""), box), 1, l,
+                            Qt::AlignHCenter);
         }
         lightsLayout->addWidget(box);
     }
@@ -378,7 +380,7 @@ void TNetDicomWindow::ImportIntoArchive(const std::vector<std::string>& files)
     for (const std::string& file : files)
         guarded([&] {
             if (archive->ImportDicomFile(file, true) == 0)
-                AddMemo(QString::fromStdString(FillText(ConfFile->LangText(9210), {file})));
+                AddMemo(QString::fromStdString(UiText(9210, "The file %1 is in the archive already: it was not copied.", {file})));
         });
 }
 

@@ -5,10 +5,12 @@
 #include "frame/core/uFunctions.h"
 #include "frame/ui/FileDialogs.h"
 #include "imageview/qt/WaitCursor.h"
+#include "imageview/qt/WorkProgress.h"
 #include "imageview/engine/PictureFile.h"
 #include "imageview/ui/ToolWindowActivity.h"
 #include "platform/AviWriter.h"
 #include "platform/MessageSink.h"
+#include "platform/UiText.h"
 
 #include <QAction>
 #include <QAudioOutput>
@@ -441,9 +443,11 @@ void TVideoEditor::actToolBarSaveExecute()
         std::string error;
         const uint32_t result = WriteAviMovie(settings, files, error, [this](int frames) {
             m_progress->setValue(frames);
-            repaint();
+            WorkProgress::Paint();
         });
-        m_statusBar->showMessage(lang(28));
+        // Only a movie that was written says so.
+        m_statusBar->showMessage(result == kAviError ? QString::fromStdString(UiText(9649, "The movie was not written."))
+                                                     : lang(28));
         if (result == kAviError)
             m_messages.warning(ConfFile->LangText(43) + "\n" + error);
         else if (ConfFile->GetVideoOpenVideo())

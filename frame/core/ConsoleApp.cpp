@@ -1,4 +1,5 @@
 #include "frame/core/ConsoleApp.h"
+#include "platform/UiText.h"
 
 #include "frame/core/uFunctions.h"
 #include "platform/FileIo.h"

@@ -1,6 +1,8 @@
 #pragma once
 // Runs one short outside program on the calling thread and waits for it. Its standard output comes back cut
 // into lines; its standard error stays the program's own.
+#include "platform/UiText.h"
+
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
@@ -21,7 +23,7 @@ public:
 class EConsoleOutputError : public EConsoleAppError {
 public:
     EConsoleOutputError(const std::string& file, const std::string& reason)
-        : EConsoleAppError("Could not write " + file + ": " + reason), m_reason(reason)
+        : EConsoleAppError(UiText(9611, "Could not write %1: %2", {file, reason})), m_reason(reason)
     {
     }
     const std::string& Reason() const { return m_reason; }

@@ -49,27 +49,45 @@ PrintPlacement LayoutPrintQueue(int imagesPerPage, double pageWidth, double page
     PrintPlacement p;
     p.page = index / n;
     const int k = index % n;
+    double cellWidth = 0, cellHeight = 0;
     switch (n) {
     case 1:
-        p.width = pageWidth - 0.5;
-        p.height = p.width * h / w;
+        cellWidth = pageWidth - 0.5;
+        cellHeight = pageHeight - 0.5;
         p.x = m;
         p.y = m;
         break;
     case 2:
-        p.height = pageHeight / 2 - 0.5;
-        p.width = p.height * w / h;
+        cellWidth = pageWidth - 0.5;
+        cellHeight = pageHeight / 2 - 0.5;
         p.x = m;
-        p.y = k == 0 ? m : p.height + 2 * m;
+        p.y = k == 0 ? m : cellHeight + 2 * m;
         break;
     default: {
-        p.width = pageWidth / 2 - 0.5;
-        p.height = p.width * h / w;
+        cellWidth = pageWidth / 2 - 0.5;
+        cellHeight = pageHeight / 3 - m;
         const int column = k % 2, row = k / 2;
-        p.x = m + column * (p.width + m);
+        p.x = m + column * (cellWidth + m);
         p.y = m + row * pageHeight / 3;
         break;
     }
+    }
+    // The picture's side that the layout sets (the width; the height for two a page) fills the cell, unless the
+    // other side, in proportion, would then leave it: then that side fills it.
+    if (n == 2) {
+        p.height = cellHeight;
+        p.width = p.height * w / h;
+    } else {
+        p.width = cellWidth;
+        p.height = p.width * h / w;
+    }
+    if (p.width > cellWidth) {
+        p.width = cellWidth;
+        p.height = p.width * h / w;
+    }
+    if (p.height > cellHeight) {
+        p.height = cellHeight;
+        p.width = p.height * w / h;
     }
     return p;
 }

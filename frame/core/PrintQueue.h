@@ -51,10 +51,11 @@ struct PrintPlacement {
 
 // The place of queue entry `index` (from 0) of a picture of `pictureWidth` x `pictureHeight` pixels, at
 // `imagesPerPage` pictures a page (1, 2, 4 or 6; any other count is taken as 6) on pages of `pageWidth` x
-// `pageHeight` inches. The margin is 0.3 inch. One a page: the page width less half an inch wide; two: half
-// the page height less half an inch high, one under the other; four or six: half the page width less half an
-// inch wide, two a row, rows a third of the page apart. The other side follows the picture's proportions, and
-// nothing limits a height: a tall picture runs past its share.
+// `pageHeight` inches. The margin is 0.3 inch. Each picture has a cell: one a page, the page less half an inch
+// each way; two, the page width less half an inch by half the page height less half an inch, one under the
+// other; four or six, half the page width less half an inch wide, two a row, rows a third of the page apart and
+// a margin less high. A picture is as wide as its cell (as high, at two a page) with the other side in
+// proportion, and smaller, in proportion, where that would leave its cell: a tall picture fits its share.
 PrintPlacement LayoutPrintQueue(int imagesPerPage, double pageWidth, double pageHeight, int index, int pictureWidth,
                                 int pictureHeight);
 

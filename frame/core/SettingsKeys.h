@@ -25,7 +25,8 @@ enum class Check {
     NotBlank,      // writes nothing when the value is blank; otherwise writes it unchanged, blanks included
     AboveZero,     // writes nothing when the value is 0 or less
     Minutes,       // a decimal number from 0 to 60, else nothing; not a number: conversion error
-    PositiveCount, // a decimal number above 0, else nothing; not a number: conversion error
+    PositiveSize,  // a number above 0, decimals welcome, or blank (no value, the default); else nothing; not a
+                   // number: conversion error
     PageLayout,    // "1", "2", "4" or "6"; any other value is written as "6" (the getter reads it so too)
 };
 
@@ -64,7 +65,7 @@ struct Key {
     X(LocalDbImagesFolder, "LocalDB", "localdb-images-folder", Folder, "", NotBlank)                                   \
     X(LocalDbIndexImages, "LocalDB", "localdb-index-images", Flag, "1", None)                                          \
     X(LocalDbIndexImagesRemote, "LocalDB", "localdb-index-images-remote", Flag, "1", None)                             \
-    X(LocalDbMaxDim, "LocalDB", "localdb-max-dim", Text, "", PositiveCount)                                            \
+    X(LocalDbMaxDim, "LocalDB", "localdb-max-dim", Text, "", PositiveSize)                                            \
     X(LocalDbThreshold, "LocalDB", "localdb-threshold", Text, "700", None)                                             \
     X(LocalDbThresholdActive, "LocalDB", "localdb-threshold-active", OneOnly, "0", None)                               \
     X(LocalDbThresholdActiveIso, "LocalDB", "localdb-threshold-active-iso", OneOnly, "0", None)                        \

@@ -1,4 +1,5 @@
 #include "frame/core/SystemValues.h"
+#include "platform/UiText.h"
 
 #include "frame/core/LogFile.h"
 #include "frame/core/LoginCipher.h"
@@ -23,7 +24,7 @@ LoginCipher cipher()
         throw std::logic_error("the settings are not loaded");
     const std::string phrase = ConfFile->GetLoginPassPhrase();
     if (phrase.empty())
-        throw std::runtime_error("The setting LoginPassPhrase in conf.ini is empty: the login values cannot be read or written.");
+        throw std::runtime_error(UiText(9609, "The setting LoginPassPhrase in conf.ini is empty: the login values cannot be read or written."));
     return LoginCipher(phrase);
 }
 

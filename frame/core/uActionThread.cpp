@@ -1,4 +1,5 @@
 #include "frame/core/uActionThread.h"
+#include "platform/UiText.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -7,6 +8,10 @@
 #include <utility>
 
 namespace {
+
+// The end of a command that failed, "%1" its exit code.
+constexpr int kFailedId = 9652;
+constexpr std::string_view kFailedEnglish = "Operation failed (exit code %1)";
 
 // The jobs that run now, and the dispatcher new jobs get. Never destroyed: a worker that has just ended may
 // still be on its way out while the program exits.
@@ -78,7 +83,8 @@ TActionThread::TActionThread(std::vector<CommandLine> commands, TActionKind kind
     , m_gui(gui)
     , m_doneText(std::move(doneText))
     , m_abortText(std::move(abortText))
-    , m_failedText(std::move(failedText))
+    // A caller's own failure text is followed by the code in brackets; without one, the program's own text.
+    , m_failedText(failedText.empty() ? UiText(kFailedId, kFailedEnglish) : failedText + " (%1)")
 {
 }
 
@@ -155,13 +161,29 @@ void TActionThread::RunCommand(const CommandLine& command)
         m_child = nullptr;
         m_exitCodes.push_back(code);
     }
+    // Only a command that ended well says it is done; one that failed says so, with its exit code.
     if (m_stop)
         SyncAddLine(m_abortText);
-    else if (code != 0 && !m_failedText.empty())
-        SyncAddLine(m_failedText + " (" + std::to_string(code) + ")");
+    else if (code != 0)
+        SyncAddLine(FillTextArgs(m_failedText, {std::to_string(code)}));
     else
         SyncAddLine(m_doneText);
     SyncAddLine("");
+}
+
+std::string JobFailedLine(int exitCode)
+{
+    return UiText(kFailedId, kFailedEnglish, {std::to_string(exitCode)});
+}
+
+bool IsJobFailedLine(std::string_view line)
+{
+    const std::string pattern = UiText(kFailedId, kFailedEnglish);
+    const size_t at = pattern.find("%1");
+    if (at == std::string::npos)
+        return line == pattern;
+    const std::string_view head(pattern.data(), at), tail(pattern.data() + at + 2, pattern.size() - at - 2);
+    return line.size() > head.size() + tail.size() && line.starts_with(head) && line.ends_with(tail);
 }
 
 // The target's last line is the terminal's current line. Text is appended to it; a line feed, alone or after a

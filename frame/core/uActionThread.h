@@ -64,7 +64,8 @@ private:
     const TActionKind m_kind;
     TLogWin m_sink; // touched on the GUI thread only
     GuiDispatcher& m_gui;
-    const std::string m_doneText, m_abortText, m_failedText;
+    const std::string m_doneText, m_abortText;
+    const std::string m_failedText; // ends a command whose exit code was not 0: "%1" the code
     std::atomic<bool> m_stop{false};
 
     // Terminal state of the running command, on the worker thread.
@@ -82,8 +83,9 @@ void SetActionThreadDispatcher(GuiDispatcher* gui);
 
 // On the GUI thread, after the caller registered its target and window with TLogWin::SetTarget: starts a job
 // running `commands` (each beginning with the program's full path) and stores it in `job` before it runs.
-// `doneText` and `abortText` (texts 1605 and 1606) end each command, as it ran to its end or was stopped; with
-// `failedText`, a command that ended with an exit code other than 0 ends with that text and the code instead.
+// `doneText` and `abortText` (texts 1605 and 1606) end each command, as it ran to its end or was stopped;
+// a command that ended with an exit code other than 0 ends with `failedText` and the code in brackets instead,
+// or, without `failedText`, with the program's own failure text (text 9652) and the code.
 // The job lives while it runs and while `job` holds it. Throws std::logic_error when no dispatcher is installed.
 void StartActionThread(std::vector<CommandLine> commands, std::shared_ptr<TActionThread>& job, TActionKind kind,
     std::string doneText, std::string abortText, std::string failedText = {});
@@ -91,6 +93,11 @@ void StartActionThread(std::vector<CommandLine> commands, std::shared_ptr<TActio
 // Stops `job` (nothing when it is none). The running program gets SIGINT, then SIGTERM, then SIGKILL, sent to
 // its whole process group; the job then adds `abortText`, copies its list to the log file and reports its end.
 void StopActionThread(const std::shared_ptr<TActionThread>& job);
+
+// The line that ends a command whose program ended with an exit code other than 0 (in place of the done text),
+// and whether a line is one.
+std::string JobFailedLine(int exitCode);
+bool IsJobFailedLine(std::string_view line);
 
 // On the GUI thread, for a window that goes away: neither the sink nor any running job sends to it afterwards.
 void ForgetJobWindow(MessageReceiver* wnd);

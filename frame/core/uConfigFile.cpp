@@ -1,9 +1,11 @@
 #include "frame/core/uConfigFile.h"
 
 #include "frame/core/ConversionError.h"
+#include "frame/core/ShippedTexts.h"
 #include "frame/core/uFunctions.h"
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
+#include "platform/UiText.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -52,19 +54,43 @@ TConfFile::TConfFile(std::string folder, MessageSink* messages)
     m_languages = m_ini.sectionValues(kLanguageSection);
     for (auto& [key, path] : m_ini.sectionValues(kMruSection))
         m_mru.push_back(std::move(path));
+    m_language = std::string(kDefaultLanguage);
+    // The code below the windows speaks the program's language while this object exists.
+    SetUiTextSource(this, [this](int id) { return LangText(id); });
+}
+
+TConfFile::~TConfFile()
+{
+    ClearUiTextSource(this);
 }
 
 void TConfFile::LoadLanguage()
 {
     m_texts.clear();
+    m_language = GetLang();
     for (auto& [id, text] : m_ini.sectionValues(GetLang()))
         m_texts.emplace(std::move(id), std::move(text));
 }
 
+// A text that conf.ini lacks (or holds empty) is the one the program ships for the language, or for the
+// default language when the current one is not shipped.
+// A line of conf.ini holds no line break: a text writes one as "\n".
 std::string TConfFile::LangText(std::string_view id) const
 {
+    auto unescaped = [](std::string text) {
+        for (size_t at = text.find("\\n"); at != std::string::npos; at = text.find("\\n", at + 1))
+            text.replace(at, 2, "\n");
+        return text;
+    };
     auto it = m_texts.find(id);
-    return it == m_texts.end() ? std::string() : it->second;
+    if (it != m_texts.end() && !it->second.empty())
+        return unescaped(it->second);
+    for (const auto* shipped : {&ShippedTexts(m_language), &ShippedTexts(kDefaultLanguage)}) {
+        auto s = shipped->find(id);
+        if (s != shipped->end())
+            return unescaped(s->second);
+    }
+    return {};
 }
 
 std::string TConfFile::LanguageName(int i) const
@@ -226,10 +252,18 @@ void TConfFile::WriteText(const Key& key, std::string_view value)
             return;
         break;
     }
-    case Check::PositiveCount:
-        if (decimalOrThrow(value) <= 0)
+    case Check::PositiveSize: {
+        if (isBlank(value)) {
+            value = {};
+            break;
+        }
+        double size = 0;
+        if (!TryParseDouble(TrimText(value), size))
+            throw ConversionError::notFloat(value);
+        if (!(size > 0))
             return;
         break;
+    }
     case Check::PageLayout:
         if (!isPageLayout(value))
             value = "6";

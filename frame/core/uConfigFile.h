@@ -23,6 +23,7 @@ public:
     // conf.ini cannot be written; it may be set later (the program has no message boxes before its
     // application object exists).
     explicit TConfFile(std::string folder, MessageSink* messages = nullptr);
+    ~TConfFile();
     TConfFile(const TConfFile&) = delete;
     TConfFile& operator=(const TConfFile&) = delete;
 
@@ -31,7 +32,10 @@ public:
     const std::string& Folder() const { return m_folder; }
     const std::string& FileName() const { return m_ini.path(); }
 
-    // Text table: the section named by Lang, read anew by LoadLanguage. A missing id gives an empty text.
+    // Text table: the section named by Lang, read anew by LoadLanguage. An id the section lacks, or holds
+    // empty, gives the text the program ships for that language (or for the default one); an id the program
+    // does not ship either gives an empty text. While this object exists it is also the text source of the
+    // code below the windows (UiText).
     void LoadLanguage();
     std::string LangText(std::string_view id) const;
     std::string LangText(int id) const { return LangText(std::to_string(id)); }
@@ -69,7 +73,7 @@ public:
     bool ReadBool(const settings::Key& key) const;
     int32_t ReadInteger(const settings::Key& key) const;
     std::string ReadText(const settings::Key& key) const;
-    // Writers apply the key's check: a value it refuses writes nothing; Minutes and PositiveCount throw
+    // Writers apply the key's check: a value it refuses writes nothing; Minutes and PositiveSize throw
     // ConversionError for a text that is not a number.
     void WriteBool(const settings::Key& key, bool value);
     void WriteInteger(const settings::Key& key, int32_t value);
@@ -457,6 +461,7 @@ private:
     MessageSink* m_messages = nullptr;
     bool m_toldNotWritable = false;
     std::map<std::string, std::string, std::less<>> m_texts;
+    std::string m_language; // the section LoadLanguage read
     std::vector<std::pair<std::string, std::string>> m_languages;
     std::vector<std::string> m_mru;
 };

@@ -350,21 +350,6 @@ std::string CleanDicomText(std::string_view text, bool keep)
     return std::string(trimmed);
 }
 
-std::string FillText(std::string_view text, std::initializer_list<std::string_view> values)
-{
-    std::string filled;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const size_t place = i + 1 < text.size() && text[i] == '%' ? static_cast<size_t>(text[i + 1] - '1') : 9;
-        if (place < values.size()) {
-            filled += *(values.begin() + place);
-            ++i;
-        } else {
-            filled += text[i];
-        }
-    }
-    return filled;
-}
-
 int ScanText(std::string_view text, std::string_view format, const std::vector<ScanTarget>& targets)
 {
     // 0-based cursors into the text (t) and the format (f).

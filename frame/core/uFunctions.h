@@ -6,7 +6,6 @@
 #include "platform/Numbers.h"
 
 #include <cstdint>
-#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -70,9 +69,6 @@ std::string TagElement(std::string_view tag);
 // Every '^' becomes a blank and the text is trimmed; without `keep` its first and last characters (the
 // brackets around a bracketed value) go too.
 std::string CleanDicomText(std::string_view text, bool keep);
-// A text of the language file with its places filled: "%1" is the first value, "%2" the second, up to "%9"; a
-// place without a value stays as it is. The values themselves are not looked into.
-std::string FillText(std::string_view text, std::initializer_list<std::string_view> values);
 
 // A small formatted scanner: %d (integer), %f (floating point) and %s (word) conversions, blanks in the format
 // skipped, any other format character skips the text up to and past that character. Each conversion fills the

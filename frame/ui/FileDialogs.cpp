@@ -3,6 +3,7 @@
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "platform/MessageSink.h"
+#include "platform/UiText.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -12,9 +13,6 @@
 #include <QRegularExpression>
 
 namespace {
-
-constexpr int kTextWrittenAs = 9204;
-constexpr int kTextReplace = 9205;
 
 FileDialogAnswer& answerer()
 {
@@ -47,12 +45,13 @@ QString suffixOf(const QString& filter)
 {
     static const QRegularExpression pattern(R"(\(\*\.([^ )]+))");
     const QRegularExpressionMatch m = pattern.match(filter);
-    return m.hasMatch() ? m.captured(1) : QString();
+    return m.hasMatch() ? m.captured(1).toLower() : QString();
 }
 
+// A name without an extension gets the default one, in lower case as files are named here.
 QString withSuffix(const QString& file, const QString& suffix)
 {
-    return file.isEmpty() || suffix.isEmpty() || !QFileInfo(file).suffix().isEmpty() ? file : file + "." + suffix;
+    return file.isEmpty() || suffix.isEmpty() || !QFileInfo(file).suffix().isEmpty() ? file : file + "." + suffix.toLower();
 }
 
 bool isProgramFolder(const QString& folder)
@@ -95,7 +94,7 @@ QStringList runDialog(QWidget* parent, const FileDialogRequest& request)
         dialog.setNameFilters(request.filters.isEmpty() ? QStringList{"All files (*)"} : request.filters);
         if (request.filterIndex >= 0 && request.filterIndex < request.filters.size())
             dialog.selectNameFilter(request.filters[request.filterIndex]);
-        dialog.setDefaultSuffix(request.defaultSuffix);
+        dialog.setDefaultSuffix(request.defaultSuffix.toLower());
     }
     switch (request.mode) {
     case FileDialogRequest::Mode::Save:
@@ -105,7 +104,7 @@ QStringList runDialog(QWidget* parent, const FileDialogRequest& request)
         // The extension follows the kind of file chosen in the filter list.
         QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, &request](const QString& filter) {
             const QString suffix = suffixOf(filter);
-            dialog.setDefaultSuffix(suffix.isEmpty() ? request.defaultSuffix : suffix);
+            dialog.setDefaultSuffix(suffix.isEmpty() ? request.defaultSuffix.toLower() : suffix);
         });
         break;
     case FileDialogRequest::Mode::Folder:
@@ -168,11 +167,10 @@ QString AskForSaveFile(QWidget* parent, MessageSink& messages, FileDialogRequest
     if (chosen.isEmpty())
         return {};
     const QString written = writtenName ? writtenName(chosen.front()) : chosen.front();
-    auto lang = [](int id) { return ConfFile ? ConfFile->LangText(id) : std::string(); };
     if (written != chosen.front() &&
-        !messages.confirm(FillText(lang(kTextWrittenAs), {chosen.front().toStdString(), written.toStdString()})))
+        !messages.confirm(UiText(9204, "%1 is not of a kind that can be written here: the file will be saved as %2. Go on?", {chosen.front().toStdString(), written.toStdString()})))
         return {};
-    if (QFileInfo::exists(written) && !messages.confirm(FillText(lang(kTextReplace), {written.toStdString()})))
+    if (QFileInfo::exists(written) && !messages.confirm(UiText(9205, "The file %1 exists already. Replace it?", {written.toStdString()})))
         return {};
     return written;
 }

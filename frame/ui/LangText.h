@@ -9,3 +9,6 @@ inline QString LangQText(int id)
 {
     return ConfFile ? QString::fromStdString(ConfFile->LangText(id)) : QString();
 }
+
+// The language's code for Qt's own translations ("it").
+inline constexpr int kTextQtLanguage = 9500;

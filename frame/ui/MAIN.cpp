@@ -11,6 +11,7 @@
 #include "frame/ui/QtGuiDispatcher.h"
 #include "frame/ui/PrintReport.h"
 #include "imageview/qt/QtMessageSink.h"
+#include "platform/UiText.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -95,10 +96,10 @@ void TMainForm::PrepareTemporaryFolder()
     case TemporaryFolderStart::Emptied:
         break;
     case TemporaryFolderStart::NotOurs:
-        Messages().warning(FillText(ConfFile->LangText(9203), {folder}));
+        Messages().warning(UiText(9203, "The temporary folder %1 holds files KX_Viewer did not make: it is not emptied. Choose a new or empty folder in the Preferences.", {folder}));
         break;
     case TemporaryFolderStart::Failed:
-        Messages().warning(FillText(ConfFile->LangText(9202), {folder, error}));
+        Messages().warning(UiText(9202, "The temporary folder %1 cannot be prepared: %2", {folder, error}));
         break;
     }
 }

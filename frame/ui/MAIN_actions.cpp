@@ -60,7 +60,7 @@ const TMainForm::ActionRow TMainForm::kActions[] = {
     {"WindowTileHorizontal1",     "",       37,   nullptr,               32,   "windows", false, &TMainForm::WindowTileHorizontal1Execute, "r 1 1 14 6; r 1 9 14 6"},
     {"WindowTileVertical1",       "",       38,   nullptr,               33,   "windows", false, &TMainForm::WindowTileVertical1Execute,  "r 1 1 6 14; r 9 1 6 14"},
     {"WindowMinimizeAll1",        "",       39,   nullptr,               0,    "windows", false, &TMainForm::WindowMinimizeAll1Execute,   ""},
-    {"WindowArrange1",            "",       0,    "&Arrange All",        0,    "windows", false, &TMainForm::WindowArrange1Execute,       ""},
+    {"WindowArrange1",            "",       9539, nullptr,               0,    "windows", false, &TMainForm::WindowArrange1Execute,       ""},
     // Help (what's this is the platform's own command, made beside these)
     {"HelpManual",                "",       4008, nullptr,               0,    "help", false, &TMainForm::HelpManualExecute,               ""},
     {"HelpAbout1",                "",       4005, nullptr,               0,    "help", false, &TMainForm::HelpAbout1Execute,               ""},

@@ -8,6 +8,7 @@
 #include "imageview/ui/uDicomImage.h"
 #include "imageview/ui/uPreview.h"
 #include "platform/MessageSink.h"
+#include "platform/UiText.h"
 
 int32_t TMainForm::ArchiveImage(const std::string& path, const std::string& sopInstanceUid)
 {
@@ -18,7 +19,7 @@ int32_t TMainForm::ArchiveImage(const std::string& path, const std::string& sopI
     if (id <= 0)
         id = m_localDb->ImportDicomFile(path, false);
     if (id < 0)
-        Messages().warning(FillText(ConfFile->LangText(9206), {path, m_localDb->LastImportProblem()}));
+        Messages().warning(UiText(9206, "The file %1 was not archived: %2", {path, m_localDb->LastImportProblem()}));
     return id;
 }
 
@@ -55,11 +56,15 @@ void TMainForm::actToolsInsDBExecute()
             return;
         const std::string path = image->windowTitle().toStdString();
         const int32_t id = ArchiveImage(path, CurrentSopInstanceUid());
-        if (id <= 0)
+        if (id <= 0) {
+            if (m_localDb) // without an archive the window has said so at start
+                Messages().warning(UiText(9651, "The image \"%1\" was not archived: the log file says why.", {path}));
             return;
+        }
         WaitCursor wait;
         m_localDb->SaveGraphicFilters(id, image->FilterList);
         m_localDb->SaveDrawObjects(id, image->DrawList);
+        SetStatusText(0, QString::fromStdString(UiText(9650, "Archived: %1", {path})));
     } catch (const std::exception& e) {
         Messages().error(e.what());
     }

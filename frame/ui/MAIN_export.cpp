@@ -3,6 +3,7 @@
 // to the video editor. The movies are made from a frame series that the image window writes as JPEG files into
 // the image's work folder.
 #include "archive/core/MovieExport.h"
+#include "platform/UiText.h"
 #include "archive/core/uFlashMovie.h"
 #include "archive/ui/uVideoEditor.h"
 #include "frame/core/uConfigFile.h"
@@ -11,11 +12,14 @@
 #include "frame/ui/FileDialogs.h"
 #include "frame/ui/MAIN.h"
 #include "imageview/qt/WaitCursor.h"
+#include "imageview/qt/WorkProgress.h"
 #include "imageview/ui/ImageWindowRules.h"
 #include "imageview/ui/uDicomImage.h"
 #include "platform/MessageSink.h"
 
 #include <QMenu>
+#include <QProgressBar>
+#include <QStatusBar>
 #include <QUrl>
 
 #include <filesystem>
@@ -36,21 +40,37 @@ bool isFile(const std::string& path)
     return fs::is_regular_file(path, ec);
 }
 
-// The frames of an image window: each shown and saved as the window saves a picture.
+// The frames of an image window: each shown and saved as the window saves a picture; the progress counts them.
 class ImageFrames final : public FrameSource {
 public:
-    explicit ImageFrames(TDicomImage& image) : m_image(image) {}
+    ImageFrames(TDicomImage& image, WorkProgress& progress) : m_image(image), m_progress(progress) {}
     int FrameCount() const override { return m_image.DCMimageSlices(); }
     bool SaveFrame(int frame, const std::string& path) override
     {
         m_image.setDCMslice(frame);
         m_image.Set_DCMsaveToFile(QString::fromStdString(path));
+        m_progress.Step(frame);
         return isFile(path); // when it is not, the window has said why
     }
 
 private:
     TDicomImage& m_image;
+    WorkProgress& m_progress;
 };
+
+// The progress bar of the main window's status bar, made at its first use; hidden while no work runs.
+QProgressBar* statusProgress(TMainForm& form)
+{
+    auto* bar = form.statusBar()->findChild<QProgressBar*>("ProgressBar");
+    if (!bar) {
+        bar = new QProgressBar(form.statusBar());
+        bar->setObjectName("ProgressBar");
+        bar->setMaximumWidth(200);
+        form.statusBar()->addPermanentWidget(bar);
+        bar->hide();
+    }
+    return bar;
+}
 
 // The work folder of a movie export, gone again when the export ends however it ends.
 struct WorkFolder {
@@ -67,11 +87,12 @@ struct WorkFolder {
 };
 
 // The frames of a movie export as pictures in its work folder (made anew), under the busy cursor with the
-// status texts; false when the folder cannot be made (said) or a frame was not written (said by the window).
+// status texts and the progress bar (`steps` for the whole export, the frames first); false when the folder
+// cannot be made (said) or a frame was not written (said by the window).
 bool writeMovieFrames(TMainForm& form, TDicomImage& image, const std::string& source, const WorkFolder& work,
-    std::optional<WaitCursor>& busy, std::vector<std::string>& pictures)
+    std::optional<WorkProgress>& busy, int steps, std::vector<std::string>& pictures)
 {
-    busy.emplace();
+    busy.emplace(statusProgress(form), steps, true);
     form.SetStatusText(0, lang(29));
     if (!RecreateFolder(work.path)) {
         busy.reset();
@@ -79,7 +100,7 @@ bool writeMovieFrames(TMainForm& form, TDicomImage& image, const std::string& so
         form.Messages().warning(ConfFile->LangText(30));
         return false;
     }
-    ImageFrames frames(image);
+    ImageFrames frames(image, *busy);
     return WriteFrameSeries(frames, work.path, source, pictures);
 }
 
@@ -147,17 +168,19 @@ void TMainForm::ExportAvi(TDicomImage& image)
         QString::fromStdString(FileNameNoExt(source) + ".avi"));
     if (movie.empty())
         return;
-    std::optional<WaitCursor> busy;
+    std::optional<WorkProgress> busy;
     WorkFolder work(MovieWorkFolder(source));
     std::vector<std::string> pictures;
-    if (!writeMovieFrames(*this, image, source, work, busy, pictures))
+    const int frames = image.DCMimageSlices();
+    if (!writeMovieFrames(*this, image, source, work, busy, 2 * frames, pictures))
         return;
     const AviSettings settings = AviSettingsFromConf(movie, image.DCMimageWid(), image.DCMimageHt(), ReadFrameTiming(source));
     SetStatusText(0, lang(26));
     std::string error;
-    const uint32_t result = WriteAviMovie(settings, pictures, error);
+    const uint32_t result = WriteAviMovie(settings, pictures, error, [&](int written) { busy->Step(frames + written); });
     update();
-    SetStatusText(0, lang(28));
+    // Only a movie that was written says so.
+    SetStatusText(0, result == kAviError ? QString::fromStdString(UiText(9649, "The movie was not written.")) : lang(28));
     RemoveFolder(work.path);
     busy.reset();
     if (result == kAviError)
@@ -173,10 +196,11 @@ void TMainForm::ExportFlash(TDicomImage& image)
         QString::fromStdString(FileNameNoExt(source) + ".swf"));
     if (movie.empty())
         return;
-    std::optional<WaitCursor> busy;
+    std::optional<WorkProgress> busy;
     WorkFolder work(MovieWorkFolder(source));
     std::vector<std::string> pictures;
-    if (!writeMovieFrames(*this, image, source, work, busy, pictures) || pictures.empty())
+    const int frames = image.DCMimageSlices();
+    if (!writeMovieFrames(*this, image, source, work, busy, frames + 1, pictures) || pictures.empty())
         return;
     TFlashMovie maker(image.DCMimageWid(), this, pictures, image.DCMimageHt());
     if (ConfFile->GetVideoFlashFrameRateDcm()) {
@@ -188,9 +212,9 @@ void TMainForm::ExportFlash(TDicomImage& image)
     RemoveFolder(work.path);
     busy.reset();
     if (exitCode != 0 || !isFile(movie)) {
-        const std::string why = !maker.LastLine().empty() ? maker.LastLine()
-                                                          : "jpeg2swf ended with exit code " + std::to_string(exitCode) + ".";
-        Messages().warning("The Flash movie \"" + movie + "\" was not written.\n" + why);
+        const std::string why = !maker.LastLine().empty()
+            ? maker.LastLine() : UiText(9598, "%1 ended with exit code %2.", {"jpeg2swf", std::to_string(exitCode)});
+        Messages().warning(UiText(9596, "The Flash movie \"%1\" was not written.\n%2", {movie, why}));
     } else if (ConfFile->GetVideoFlashOpenMovie()) {
         m_openUrl(QUrl::fromLocalFile(QString::fromStdString(movie)));
     }
@@ -207,9 +231,9 @@ void TMainForm::ExportHeaderXml(TDicomImage& image)
     const uint32_t exitCode = header.ConvertToXml(xml);
     busy.reset();
     if (exitCode != 0 || !isFile(xml)) {
-        const std::string why = !header.LastLine().empty() ? header.LastLine()
-                                                           : "dcm2xml ended with exit code " + std::to_string(exitCode) + ".";
-        Messages().warning("The header of \"" + source + "\" was not written to \"" + xml + "\".\n" + why);
+        const std::string why = !header.LastLine().empty()
+            ? header.LastLine() : UiText(9598, "%1 ended with exit code %2.", {"dcm2xml", std::to_string(exitCode)});
+        Messages().warning(UiText(9597, "The header of \"%1\" was not written to \"%2\".\n%3", {source, xml, why}));
     }
 }
 
@@ -221,7 +245,7 @@ void TMainForm::actToolsVideoExecute()
         return;
     try {
         const std::string source = image->windowTitle().toStdString();
-        std::optional<WaitCursor> busy(std::in_place);
+        std::optional<WorkProgress> busy(std::in_place, statusProgress(*this), image->DCMimageSlices(), true);
         SetStatusText(0, lang(29));
         WorkFolder work(MovieWorkFolder(source));
         if (!RecreateFolder(work.path)) {
@@ -236,7 +260,7 @@ void TMainForm::actToolsVideoExecute()
             editor->ResetSettings();
         else
             editor = qobject_cast<TVideoEditor*>(MakeNamedToolWindow(ToolWindow::VideoEditor));
-        ImageFrames frames(*image);
+        ImageFrames frames(*image, *busy);
         std::vector<std::string> pictures;
         if (!editor || !WriteFrameSeries(frames, work.path, source, pictures)) {
             SetStatusText(0, {});

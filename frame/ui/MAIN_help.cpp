@@ -2,6 +2,7 @@
 // desktop's browser at its contents or at a command's section (F1 over a button or a menu item), and the
 // what's-this texts (Shift+F1, or the right button's "Che cos'è?" over a tool-bar button).
 #include "frame/core/uConfigFile.h"
+#include "platform/UiText.h"
 #include "frame/core/uFunctions.h"
 #include "frame/ui/MAIN.h"
 
@@ -33,7 +34,7 @@ void TMainForm::OpenHelp(const QString& actionName)
 {
     QFileInfo manual(QString::fromStdString(m_helpFile));
     if (!manual.isFile()) {
-        Messages().warning("The help file " + m_helpFile + " cannot be found.");
+        Messages().warning(UiText(9599, "The help file %1 cannot be found.", {m_helpFile}));
         return;
     }
     QUrl url = QUrl::fromLocalFile(manual.absoluteFilePath());
@@ -46,9 +47,8 @@ void TMainForm::OpenHelp(const QString& actionName)
     }
     // A desktop without a browser leaves the user the manual's path.
     if (!m_openUrl(url))
-        Messages().warning("The help cannot be shown: no program of the desktop opens " +
-                           url.toLocalFile().toStdString() + ". Open the manual " +
-                           manual.absoluteFilePath().toStdString() + " in a browser.");
+        Messages().warning(UiText(9600, "The help cannot be shown: no program of the desktop opens %1. Open the manual %2 in a browser.",
+                                  {url.toLocalFile().toStdString(), manual.absoluteFilePath().toStdString()}));
 }
 
 // The command F1 asks about: the highlighted item of an open menu, or the tool button under the pointer.

@@ -96,8 +96,11 @@ void TMainForm::BuildWindowMenu()
         item->setCheckable(true);
         item->setChecked(w == m_mdi->activeSubWindow());
         connect(item, &QAction::triggered, m_mdi, [this, w = QPointer<QMdiSubWindow>(w)] {
-            if (w)
-                m_mdi->setActiveSubWindow(w);
+            if (!w)
+                return;
+            if (w->isMinimized()) // a window chosen from the list comes back to be seen
+                w->showNormal();
+            m_mdi->setActiveSubWindow(w);
         });
     }
 }

@@ -1,3 +1,4 @@
+#include "platform/UiText.h"
 #include "frame/ui/PrintReport.h"
 
 #include "frame/core/uFunctions.h"
@@ -79,7 +80,8 @@ bool LoadPrintPicture(const std::string& path, QImage& picture, std::string& err
     reader.setAutoTransform(false);
     picture = reader.read();
     if (picture.isNull() || picture.width() < 1 || picture.height() < 1) {
-        error = path + ": " + reader.errorString().toStdString();
+        error = UiText(9646, "The picture \"%1\" of the print queue cannot be loaded (%2): nothing was printed.",
+                       {path, reader.errorString().toStdString()});
         return false;
     }
     return true;

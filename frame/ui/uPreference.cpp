@@ -14,6 +14,7 @@
 #include "platform/MessageSink.h"
 #include "platform/NetworkAdapters.h"
 #include "platform/Numbers.h"
+#include "platform/UiText.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -49,12 +50,34 @@ QString q(const std::string& s)
     return QString::fromStdString(s);
 }
 
-// A fixed English caption from a key: its name without the section prefix, hyphens as blanks.
+// The caption of a key's control, from the text table: by its name without the section's prefix; the
+// network sections' transfer-syntax keys read "Proponi ..." or "Preferisci ..." and the syntax.
 QString keyCaption(const settings::Key& key)
 {
-    std::string name(key.name);
-    std::replace(name.begin(), name.end(), '-', ' ');
-    return q(name);
+    std::string_view name = key.name;
+    for (std::string_view prefix : {"localdb-backup-", "make-iso-on-association-"})
+        if (name.starts_with(prefix))
+            name.remove_prefix(prefix.size());
+    static const std::pair<std::string_view, int> kNames[] = {
+        {"abort", 9501}, {"acse-timeout", 9502}, {"association-negotiation-profile", 9503}, {"debug-mode", 9504},
+        {"dimse-timeout", 9505}, {"max-pdu", 9506}, {"max-send-pdu", 9507}, {"no-halt", 9508}, {"repeat", 9509},
+        {"timeout", 9510}, {"uid-padding", 9511}, {"invent-instance", 9512}, {"invent-series", 9513},
+        {"invent-study", 9514}, {"invent-patient", 9515}, {"make-iso-on-association", 9529}, {"autorun", 5054},
+        {"include-dicomdir", 5053}, {"joliet", 5025}, {"jolietlongnames", 5026}, {"udf", 5027}, {"publisher", 5064},
+        {"preparer", 5065}, {"system", 5066}, {"volumeset", 5067}, {"copyright", 5068}, {"abstract", 5069},
+        {"bibliographic", 5070}};
+    for (const auto& [n, id] : kNames)
+        if (name == n)
+            return LangQText(id);
+    static const std::pair<std::string_view, int> kSyntaxes[] = {{"uncompr", 9518}, {"little", 9519}, {"big", 9520},
+        {"lossless", 9521}, {"jpeg8", 9522}, {"jpeg12", 9523}, {"rle", 9524}, {"j2k-lossless", 9525},
+        {"j2k-lossy", 9526}, {"implicit", 9527}, {"deflated", 9528}};
+    for (auto [verb, id] : {std::pair<std::string_view, int>{"propose-", 9516}, {"prefer-", 9517}})
+        if (name.starts_with(verb))
+            for (const auto& [syntax, sid] : kSyntaxes)
+                if (name.substr(verb.size()) == syntax)
+                    return LangQText(id).arg(LangQText(sid));
+    return q(std::string(name));
 }
 
 int textAsInt(const std::string& text, int fallback)
@@ -358,12 +381,12 @@ QWidget* TPreference::BuildArchivePage()
     caption(bound(LocalDbSearchMedia), 1027);
     auto* folder = static_cast<QLineEdit*>(bound(LocalDbBackupFolder));
     b->addRow(label(1050, "+"), withButton(folder, folderButton(folder, "btnBackupFolder")));
-    b->addRow(fixedLabel("Volume label"), bound(LocalDbBackupLabel));
+    b->addRow(label(5056), bound(LocalDbBackupLabel));
     b->addRow(bound(LocalDbBackupIncludeDicomdir));
     b->addRow(bound(LocalDbBackupAutorun));
-    b->addRow(fixedLabel("ISO level"), bound(LocalDbBackupIsoLevel));
-    b->addRow(fixedLabel("Character set"), bound(LocalDbBackupIsoCharset));
-    b->addRow(fixedLabel("ISO format"), bound(LocalDbBackupIsoFormat));
+    b->addRow(label(5060), bound(LocalDbBackupIsoLevel));
+    b->addRow(label(5061), bound(LocalDbBackupIsoCharset));
+    b->addRow(label(5062), bound(LocalDbBackupIsoFormat));
     for (const Key* k : {&LocalDbBackupJoliet, &LocalDbBackupJolietLongNames, &LocalDbBackupUdf})
         b->addRow(bound(*k));
     for (const Key* k : {&LocalDbBackupPublisher, &LocalDbBackupPreparer, &LocalDbBackupSystem, &LocalDbBackupVolumeSet,
@@ -402,7 +425,7 @@ QWidget* TPreference::BuildVideoPage()
     auto* wave = named(new QToolButton, "btnWaveFile");
     wave->setText("...");
     connect(wave, &QToolButton::clicked, this, [this] { ChooseWaveFile(); });
-    a->addRow(fixedLabel("Wave file"), withButton(bound(VideoWaveFile), wave));
+    a->addRow(label(281), withButton(bound(VideoWaveFile), wave));
     a->addRow(bound(VideoOpenVideo));
     caption(bound(VideoOpenVideo), 1070);
 
@@ -458,9 +481,9 @@ QWidget* TPreference::BuildEchoPage()
     using namespace settings;
     PageBuilder page;
     QFormLayout* f = page.plain();
-    f->addRow(fixedLabel("Calling AE title"), bound(EchoscuAet));
-    f->addRow(fixedLabel("Called AE title"), bound(EchoscuAec));
-    f->addRow(fixedLabel("Peer"), bound(EchoscuPeer));
+    f->addRow(label(9532), bound(EchoscuAet));
+    f->addRow(label(9531), bound(EchoscuAec));
+    f->addRow(label(9533), bound(EchoscuPeer));
     f->addRow(label(510), bound(EchoscuPortNumber));
     f->addRow(bound(EchoscuDebugMode));
     return page.done();
@@ -472,12 +495,12 @@ QWidget* TPreference::BuildSendPage()
     PageBuilder page;
     auto* local = named(new QGroupBox, "grpStorescuLocal");
     caption(local, 523, "+");
-    page.group(local)->addRow(fixedLabel("AE title"), bound(StorescuAet));
+    page.group(local)->addRow(label(9530), bound(StorescuAet));
     auto* remote = named(new QGroupBox, "grpStorescuRemote");
     caption(remote, 524, "+");
     QFormLayout* r = page.group(remote);
-    r->addRow(fixedLabel("Called AE title"), bound(StorescuAec));
-    r->addRow(fixedLabel("Host"), bound(StorescuPeer));
+    r->addRow(label(9531), bound(StorescuAec));
+    r->addRow(label(9533), bound(StorescuPeer));
     r->addRow(label(510), bound(StorescuPortNumber));
     QFormLayout* f = page.plain();
     for (const Key* k : {&StorescuAssociationNegotiationProfile, &StorescuProposeUncompr, &StorescuProposeLittle,
@@ -503,7 +526,7 @@ QWidget* TPreference::BuildReceivePage()
     auto* local = named(new QGroupBox, "grpStorescpLocal");
     caption(local, 523, "+");
     QFormLayout* l = page.group(local);
-    l->addRow(fixedLabel("AE title"), bound(StorescpAet));
+    l->addRow(label(9530), bound(StorescpAet));
     l->addRow(label(510), bound(StorescpPortNumber));
     auto* out = static_cast<QLineEdit*>(bound(StorescpOutputDirectory));
     l->addRow(label(525), withButton(out, folderButton(out, "btnStorescpOutputDirectory")));
@@ -523,7 +546,7 @@ QWidget* TPreference::BuildReceivePage()
     auto* level = static_cast<QComboBox*>(bound(StorescpPreferDeflatedCompressionLevel));
     for (int i = 0; i <= 9; ++i)
         level->addItem(QString::number(i));
-    f->addRow(fixedLabel("compression level"), level);
+    f->addRow(label(9535), level);
     f->addRow(bound(StorescpPreferImplicit));
     for (const Key* k : {&StorescpDimseTimeout, &StorescpAcseTimeout, &StorescpMaxPdu})
         f->addRow(fixedLabel(keyCaption(*k)), bound(*k));
@@ -533,15 +556,15 @@ QWidget* TPreference::BuildReceivePage()
     auto* iso = named(new QGroupBox, "grpStorescpMakeIso");
     QFormLayout* i = page.group(iso);
     i->addRow(bound(StorescpMakeIsoOnAssociation));
-    i->addRow(fixedLabel("Medium"), bound(StorescpMakeIsoOnAssociationThreshold));
+    i->addRow(label(1025), bound(StorescpMakeIsoOnAssociationThreshold));
     auto* isoFolder = static_cast<QLineEdit*>(bound(StorescpMakeIsoOnAssociationFolder));
-    i->addRow(fixedLabel("ISO folder"), withButton(isoFolder, folderButton(isoFolder, "btnStorescpIsoFolder")));
+    i->addRow(label(9534), withButton(isoFolder, folderButton(isoFolder, "btnStorescpIsoFolder")));
     i->addRow(bound(StorescpMakeIsoOnAssociationIncludeDicomdir));
     i->addRow(bound(StorescpMakeIsoOnAssociationAutorun));
-    i->addRow(fixedLabel("Volume label"), bound(StorescpMakeIsoOnAssociationLabel));
-    i->addRow(fixedLabel("ISO level"), bound(StorescpMakeIsoOnAssociationIsoLevel));
-    i->addRow(fixedLabel("Character set"), bound(StorescpMakeIsoOnAssociationIsoCharset));
-    i->addRow(fixedLabel("ISO format"), bound(StorescpMakeIsoOnAssociationIsoFormat));
+    i->addRow(label(5056), bound(StorescpMakeIsoOnAssociationLabel));
+    i->addRow(label(5060), bound(StorescpMakeIsoOnAssociationIsoLevel));
+    i->addRow(label(5061), bound(StorescpMakeIsoOnAssociationIsoCharset));
+    i->addRow(label(5062), bound(StorescpMakeIsoOnAssociationIsoFormat));
     for (const Key* k : {&StorescpMakeIsoOnAssociationJoliet, &StorescpMakeIsoOnAssociationJolietLongNames,
                          &StorescpMakeIsoOnAssociationUdf})
         i->addRow(bound(*k));
@@ -560,16 +583,16 @@ QWidget* TPreference::BuildRetrievePage()
     auto* local = named(new QGroupBox, "grpMovescuLocal");
     caption(local, 523, "+");
     QFormLayout* l = page.group(local);
-    l->addRow(fixedLabel("AE title"), bound(MovescuAet));
+    l->addRow(label(9530), bound(MovescuAet));
     l->addRow(label(510), bound(MovescuPort));
     auto* out = static_cast<QLineEdit*>(bound(MovescuOutputDirectory));
     l->addRow(label(525), withButton(out, folderButton(out, "btnMovescuOutputDirectory")));
     auto* remote = named(new QGroupBox, "grpMovescuRemote");
     caption(remote, 524, "+");
     QFormLayout* r = page.group(remote);
-    r->addRow(fixedLabel("Called AE title"), bound(MovescuAec));
-    r->addRow(fixedLabel("Host"), bound(MovescuPeer));
-    r->addRow(fixedLabel("Port"), bound(MovescuPortNumber));
+    r->addRow(label(9531), bound(MovescuAec));
+    r->addRow(label(9533), bound(MovescuPeer));
+    r->addRow(label(510), bound(MovescuPortNumber));
     QFormLayout* f = page.plain();
     for (const Key* k : {&MovescuAssociationNegotiationProfile, &MovescuPreferUncompr, &MovescuPreferLittle,
                          &MovescuPreferBig, &MovescuPreferLossless, &MovescuPreferJpeg8, &MovescuPreferJpeg12,
@@ -675,8 +698,11 @@ void TPreference::FillControls()
         case Kind::Language:
             break; // filled above
         case Kind::Timeout: {
-            // Step 7.
+            // Step 7. A stored value the box cannot show is named, with what the box shows instead.
             const int t = textAsInt(ConfFile->GetTimeout(), 0);
+            if (t > 60)
+                m_messages.warning(UiText(9644, "%1: the stored value %2 is outside 0 to 60 minutes; the dialog shows %3, which Apply stores.",
+                                          {TrimText(ConfFile->LangText(1062)), ConfFile->GetTimeout(), "60"}));
             auto* spin = static_cast<QSpinBox*>(w);
             m_chkTimeout->setChecked(t >= 1);
             spin->setMinimum(t >= 1 ? 1 : 0);
@@ -905,11 +931,11 @@ void TPreference::txt_localdb_max_dimExit()
     m_checkingMaxDim = true;
     auto* box = static_cast<QLineEdit*>(Control("txt_localdb_max_dim"));
     const std::string text = box->text().toStdString();
-    int32_t maximum = 0;
-    if (!TryParseInt32(TrimText(text), maximum)) {
-        m_messages.error(ConversionError::notInteger(text).what());
+    double maximum = 0;
+    if (!MaximumSizeAccepted(text)) {
+        m_messages.warning(MaximumSizeRefused(text));
         box->setFocus();
-    } else {
+    } else if (!TrimText(text).empty() && TryParseDouble(TrimText(text), maximum)) {
         const std::string images = ImagesFolderPath(ConfFile->GetLocalDbImagesFolder());
         const int64_t free = GetDiskFreeOfPath(images);
         if (free >= 0 && maximum > free / 1048576) {
@@ -967,9 +993,7 @@ void TPreference::WriteControl(const preferences::Control& c)
     case Kind::Text:
     case Kind::Folder: {
         const std::string text = static_cast<QLineEdit*>(w)->text().toStdString();
-        if (&key == &settings::LocalDbMaxDim && TrimText(text).empty())
-            break; // no maximum given: the stored one stays
-        ConfFile->WriteText(key, text);
+        ConfFile->WriteText(key, text); // an empty maximum size is stored empty again: no maximum
         break;
     }
     case Kind::Spin: {
@@ -1009,19 +1033,30 @@ void TPreference::WriteControl(const preferences::Control& c)
     }
 }
 
+// The maximum size as its readers take it: a number above 0, decimals welcome, or nothing (no maximum).
+bool TPreference::MaximumSizeAccepted(const std::string& text)
+{
+    double size = 0;
+    const std::string_view t = TrimText(text);
+    return t.empty() || (TryParseDouble(t, size) && size > 0);
+}
+
+std::string TPreference::MaximumSizeRefused(const std::string& text)
+{
+    return UiText(9643, "%1: \"%2\" is not accepted. Write a number above 0 (decimals are welcome), or nothing for no maximum.",
+                  {TrimText(ConfFile->LangText(1023)), text});
+}
+
+// Every value the dialog accepts is written; a maximum size its readers would not take, and the login without
+// a password (nobody could log in at the next start), are left as stored and named to the user: false then,
+// and the dialog stays open.
 bool TPreference::btnApplyClick()
 {
     try {
-        // A value that cannot be converted stops everything before anything is written.
         auto* maxDim = static_cast<QLineEdit*>(Control("txt_localdb_max_dim"));
         const std::string maxText = maxDim->text().toStdString();
-        int32_t maximum = 0;
-        if (!TrimText(maxText).empty() && !TryParseInt32(maxText, maximum)) {
-            m_messages.error(ConversionError::notInteger(maxText).what());
-            m_pages->setCurrentIndex(1);
-            maxDim->setFocus();
-            return false;
-        }
+        const bool maxAccepted = MaximumSizeAccepted(maxText);
+        const bool loginRefused = m_chkLogin->isChecked() && ReadSystemValue(SystemColumn::fld03).empty();
         // Step 1: the language.
         ConfFile->SetLang(m_chosenLanguage);
         initLanguageControls();
@@ -1039,15 +1074,32 @@ bool TPreference::btnApplyClick()
         for (const preferences::Control& c : preferences::Controls()) {
             if (c.page != preferences::Page::General && !loginWritten) {
                 loginWritten = true;
-                WriteSystemValue(SystemColumn::fld01, m_chkLogin->isChecked() ? "1" : "0");
+                if (!loginRefused)
+                    WriteSystemValue(SystemColumn::fld01, m_chkLogin->isChecked() ? "1" : "0");
                 const std::string user(TrimText(m_txtUser->text().toStdString()));
                 if (!user.empty())
                     WriteSystemValue(SystemColumn::fld02, user);
             }
+            if (c.key == &settings::LocalDbMaxDim && !maxAccepted)
+                continue;
             WriteControl(c);
+        }
+        if (loginRefused) {
+            m_messages.warning(UiText(9645, "The login cannot be switched on before a password is set: set one with \"%1\" first.",
+                                      {QString(LangQText(1058)).remove('&').toStdString()}));
+            m_pages->setCurrentIndex(0);
+            m_txtNewPwd->setFocus();
+            return false;
+        }
+        if (!maxAccepted) {
+            m_messages.warning(MaximumSizeRefused(maxText));
+            m_pages->setCurrentIndex(1);
+            maxDim->setFocus();
+            return false;
         }
     } catch (const std::exception& e) {
         m_messages.error(e.what());
+        return false;
     }
     return true;
 }
@@ -1062,12 +1114,12 @@ bool TPreference::AcceptTemporaryFolder(const std::string& folder)
     if (state == TemporaryFolderState::NotOurs) {
         if (folder == current)
             return true;
-        m_messages.warning(FillText(ConfFile->LangText(9201), {folder}));
+        m_messages.warning(UiText(9201, "The folder %1 is not empty and is not the temporary folder of KX_Viewer. The program empties its temporary folder at every start and would delete the files it holds: choose a new or empty folder.", {folder}));
         return false;
     }
     std::string error;
     if (!ClaimTemporaryFolder(folder, error)) {
-        m_messages.warning(FillText(ConfFile->LangText(9202), {folder, error}));
+        m_messages.warning(UiText(9202, "The temporary folder %1 cannot be prepared: %2", {folder, error}));
         return false;
     }
     return true;

@@ -47,6 +47,9 @@ public:
     // Writes the settings; false, with nothing written, when a value cannot be converted (the user was told
     // and the focus is on its box).
     bool btnApplyClick();
+    // The maximum size as its readers take it (a number above 0, or nothing), and the message that refuses one.
+    static bool MaximumSizeAccepted(const std::string& text);
+    static std::string MaximumSizeRefused(const std::string& text);
     void btnOKClick();
     void btnCloseClick();
     void btnPwdClick();

@@ -1,4 +1,5 @@
 #include "imageview/engine/DisplayEngine.h"
+#include "platform/UiText.h"
 
 #include "imagefiles/HeaderFields.h"
 #include "imagefiles/JPEG_IO.h"
@@ -398,8 +399,9 @@ bool DisplayEngine::showSlices(int slice, double width)
 {
     const Branch branch = branchOf();
     if (branch == Branch::None) {
-        messages().information("Unable to show images of " + std::to_string(Header.BitsAllocated) +
-                               (Header.FloatData ? "-bit floating-point samples." : " bits per sample."));
+        messages().information(Header.FloatData
+            ? UiText(9557, "Unable to show images of %1-bit floating-point samples.", {std::to_string(Header.BitsAllocated)})
+            : UiText(9556, "Unable to show images of %1 bits per sample.", {std::to_string(Header.BitsAllocated)}));
         return false;
     }
     const int64_t X = Header.XDim, Y = Header.YDim;
@@ -419,8 +421,9 @@ bool DisplayEngine::showSlices(int slice, double width)
         cols = across * (X + 2) + 2;
         rows = down * (Y + 2) + 2;
         if (cols * rows > kMaxMosaicSamples) {
-            messages().information("Unable to show the mosaic: it would be " + std::to_string(cols) + " x " +
-                                   std::to_string(rows) + " pixels, more than this program can show.");
+            messages().information(UiText(9300, "Unable to show the mosaic: it would be %1 x %2 pixels, more than this "
+                                                 "program can show.",
+                                          {std::to_string(cols), std::to_string(rows)}));
             return false;
         }
         if (Z < DCMmosaicFirstSlice)
@@ -678,8 +681,8 @@ void DisplayEngine::buildPicture(int rows, int cols, int bits, std::vector<uint8
     pixels.resize(count * channels);
     const int paletteChannels = bits == 8 && FilePaletteEntries >= 1 ? 3 : channels;
     if (!pictureFits(rows, cols, paletteChannels, DCMzoomPct)) { // a zoom kept from a smaller image
-        messages().information("The picture is too large to show at " + std::to_string(DCMzoomPct) +
-                               " %: it is shown at 100 %.");
+        messages().information(
+            UiText(9301, "The picture is too large to show at %1 %: it is shown at 100 %.", {std::to_string(DCMzoomPct)}));
         DCMzoomPct = 100;
     }
     const double zoom = DCMzoomPct / 100.0;
@@ -790,9 +793,10 @@ bool DisplayEngine::SetZoomPct(int percent)
 {
     const PictureSize size = zoomedPictureSize(BufferRows, BufferCols, percent);
     if (!pictureFits(BufferRows, BufferCols, pictureChannels(), percent)) {
-        messages().information("Unable to zoom to " + std::to_string(percent) + " %: the picture would be " +
-                               std::to_string(size.width) + " x " + std::to_string(size.height) +
-                               " pixels, more than this program can show.");
+        messages().information(UiText(9302, "Unable to zoom to %1 %: the picture would be %2 x %3 pixels, more than this "
+                                           "program can show.",
+                                      {std::to_string(percent), std::to_string(size.width),
+                                       std::to_string(size.height)}));
         return false;
     }
     DCMzoomPct = percent;

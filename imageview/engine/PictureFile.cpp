@@ -1,4 +1,5 @@
 #include "imageview/engine/PictureFile.h"
+#include "platform/UiText.h"
 
 #include "imagefiles/JPEG_IO.h"
 #include "imageview/engine/BmpPicture.h"
@@ -10,7 +11,7 @@ bool ReadPictureFile(const std::string& path, RgbImage& picture, std::string& er
 {
     const std::optional<std::string> file = ReadWholeFile(path);
     if (!file) {
-        error = "Cannot read the picture \"" + path + "\".";
+        error = UiText(9585, "Cannot read the picture \"%1\".", {path});
         return false;
     }
     const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(file->data()), file->size());
@@ -18,7 +19,7 @@ bool ReadPictureFile(const std::string& path, RgbImage& picture, std::string& er
         JpegBitmap bitmap;
         std::string why;
         if (!DecodeJpegToBitmap(bitmap, bytes, 3, 0, 0, why)) {
-            error = "The picture \"" + path + "\" cannot be decoded: " + why;
+            error = UiText(9586, "The picture \"%1\" cannot be decoded: %2", {path, why});
             return false;
         }
         picture = {bitmap.width, bitmap.height, std::move(bitmap.pixels)};
@@ -36,6 +37,6 @@ bool ReadPictureFile(const std::string& path, RgbImage& picture, std::string& er
             }
         return true;
     }
-    error = "The file \"" + path + "\" is not a JPEG or bitmap picture.";
+    error = UiText(9587, "The file \"%1\" is not a JPEG or bitmap picture.", {path});
     return false;
 }

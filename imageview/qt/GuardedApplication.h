@@ -5,6 +5,7 @@
 // catches at the command itself. Header only, so that both programs use it without linking each other's
 // libraries.
 #include "platform/MessageSink.h"
+#include "platform/UiText.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -32,7 +33,7 @@ public:
         } catch (const std::exception& e) {
             report(receiver, e.what());
         } catch (...) {
-            report(receiver, "unknown error");
+            report(receiver, UiText(9610, "unknown error"));
         }
         return false;
     }
@@ -53,7 +54,7 @@ public:
         } catch (const std::exception& e) {
             app->report(command, e.what());
         } catch (...) {
-            app->report(command, "unknown error");
+            app->report(command, UiText(9610, "unknown error"));
         }
     }
 

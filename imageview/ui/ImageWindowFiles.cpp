@@ -1,4 +1,5 @@
 #include "imageview/ui/ImageWindowFiles.h"
+#include "platform/UiText.h"
 
 #include "imagefiles/OpenJpegCoding.h"
 #include "imagefiles/dicom.h"
@@ -31,7 +32,7 @@ bool usable(const RasterImage& image, std::string& error)
     const bool ok = image.width > 0 && image.height > 0 && (image.channels == 1 || image.channels == 3) &&
                     image.pixels.size() == static_cast<size_t>(image.width) * image.height * image.channels;
     if (!ok)
-        error = "There is no picture to save.";
+        error = UiText(9588, "There is no picture to save.");
     return ok;
 }
 
@@ -104,7 +105,7 @@ bool encodeJpeg2000(const RasterImage& image, int quality, std::vector<uint8_t>&
     e.image = opj_image_create(static_cast<OPJ_UINT32>(image.channels), parts,
                                image.channels == 3 ? OPJ_CLRSPC_SRGB : OPJ_CLRSPC_GRAY);
     if (!e.image) {
-        error = "JPEG 2000 encoding error: out of memory.";
+        error = UiText(9589, "JPEG 2000 encoding error: out of memory.");
         return false;
     }
     e.image->x1 = width;
@@ -127,7 +128,7 @@ bool encodeJpeg2000(const RasterImage& image, int quality, std::vector<uint8_t>&
     e.codec = opj_create_compress(OPJ_CODEC_JP2);
     e.stream = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_FALSE);
     if (!e.codec || !e.stream) {
-        error = "JPEG 2000 encoding error: out of memory.";
+        error = UiText(9589, "JPEG 2000 encoding error: out of memory.");
         return false;
     }
     e.keepFirstError(error);
@@ -139,7 +140,7 @@ bool encodeJpeg2000(const RasterImage& image, int quality, std::vector<uint8_t>&
                     opj_start_compress(e.codec, e.image, e.stream) && opj_encode(e.codec, e.stream) &&
                     opj_end_compress(e.codec, e.stream);
     if (!ok) {
-        error = "JPEG 2000 encoding error: " + (error.empty() ? std::string("the picture cannot be encoded") : error) + ".";
+        error = UiText(9590, "JPEG 2000 encoding error: %1.", {error.empty() ? UiText(9591, "the picture cannot be encoded") : error});
         return false;
     }
     out = std::move(stream.bytes);

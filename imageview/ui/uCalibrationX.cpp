@@ -97,16 +97,16 @@ void TCalibrationX::buildForm()
 
     m_toolBar = new QToolBar(panel);
     m_toolBar->setObjectName("ToolBar");
-    auto makeAction = [this](const char* name, QStyle::StandardPixmap icon, const char* text) {
-        auto* action = new QAction(style()->standardIcon(icon), text, this);
+    auto makeAction = [this](const char* name, QStyle::StandardPixmap icon, int text) {
+        auto* action = new QAction(style()->standardIcon(icon), langText(text), this);
         action->setObjectName(name);
         return action;
     };
-    actApply = makeAction("actApply", QStyle::SP_DialogApplyButton, "Apply");
-    actGet = makeAction("actGet", QStyle::SP_ArrowDown, "Get");
-    actReset = makeAction("actReset", QStyle::SP_DialogResetButton, "Reset");
-    actAddDb = makeAction("actAddDb", QStyle::SP_DialogSaveButton, "Add");
-    actDelDb = makeAction("actDelDb", QStyle::SP_TrashIcon, "Delete");
+    actApply = makeAction("actApply", QStyle::SP_DialogApplyButton, 503);
+    actGet = makeAction("actGet", QStyle::SP_ArrowDown, 1108);
+    actReset = makeAction("actReset", QStyle::SP_DialogResetButton, 1104);
+    actAddDb = makeAction("actAddDb", QStyle::SP_DialogSaveButton, 1105);
+    actDelDb = makeAction("actDelDb", QStyle::SP_TrashIcon, 1106);
     const std::pair<QAction*, const char*> buttons[] = {{actApply, "ToolButtonApply"}, {actGet, "ToolButtonGet"},
         {actReset, "ToolButtonReset"}, {nullptr, nullptr}, {actAddDb, "ToolButtonAddDb"}, {actDelDb, "ToolButtonDelDb"}};
     for (auto [action, name] : buttons) {

@@ -1,4 +1,5 @@
 #include "imageview/ui/uEchocardiographic.h"
+#include "platform/UiText.h"
 
 #include "frame/core/LogFile.h"
 #include "frame/core/uConfigFile.h"
@@ -318,7 +319,8 @@ bool TEchocardiographic::SaveReport(const QString& fileName)
         text += '\n';
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
-        m_messages.error(("The report cannot be written: " + fileName + "\n\n" + file.errorString()).toStdString());
+        m_messages.error(UiText(9612, "The report cannot be written: %1\n\n%2",
+                                {fileName.toStdString(), file.errorString().toStdString()}));
         return false;
     }
     return true;

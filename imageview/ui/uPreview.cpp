@@ -11,6 +11,7 @@
 #include "imageview/ui/PreviewRules.h"
 #include "imageview/ui/ToolWindowActivity.h"
 #include "platform/MessageSink.h"
+#include "platform/UiText.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -90,7 +91,8 @@ void PreviewThumbnail::mouseDoubleClickEvent(QMouseEvent* event)
 // ---- The window ------------------------------------------------------------------------------------------
 
 TPreview::TPreview(MessageSink& messages, TLocalDB* archive, QWidget* parent)
-    : QDockWidget(parent), m_messages(messages), m_archive(archive), m_engine(*this, messages)
+    : QDockWidget(parent), m_messages(messages), m_archive(archive), m_engineMessages(messages),
+      m_engine(*this, m_engineMessages)
 {
     buildForm();
     FormCreate();
@@ -98,7 +100,8 @@ TPreview::TPreview(MessageSink& messages, TLocalDB* archive, QWidget* parent)
 }
 
 TPreview::TPreview(MessageSink& messages, HiddenEngine)
-    : QDockWidget(nullptr), m_messages(messages), m_archive(nullptr), m_engine(*this, messages)
+    : QDockWidget(nullptr), m_messages(messages), m_archive(nullptr), m_engineMessages(messages),
+      m_engine(*this, m_engineMessages)
 {
     buildForm();
     m_engine.Header.YBRflag = true;
@@ -319,10 +322,57 @@ bool TPreview::Contains(const std::string& path) const
     return indexOf(path) >= 0;
 }
 
+MessageAnswer TPreview::EngineMessages::show(MessageKind kind, std::string_view text, std::string_view caption)
+{
+    if (!kept || kind == MessageKind::Question)
+        return m_user.show(kind, text, caption);
+    kept->emplace_back(text);
+    return MessageAnswer::Ok;
+}
+
+// The files that cannot be added are told in one message at the end: a single file with what the engine said
+// of it, several counted and named, each with the engine's reason.
 void TPreview::AddFiles(const std::vector<std::string>& names, const std::string& prefix)
 {
-    for (const std::string& name : names)
-        AddFile(prefix + name);
+    std::vector<std::pair<std::string, std::vector<std::string>>> failed;
+    for (const std::string& name : names) {
+        const std::string path = prefix + name;
+        if (Contains(path))
+            continue;
+        std::vector<std::string> said;
+        m_engineMessages.kept = &said;
+        std::string item;
+        try {
+            item = loadForBasket(path, false);
+        } catch (...) {
+            m_engineMessages.kept = nullptr;
+            throw;
+        }
+        m_engineMessages.kept = nullptr;
+        if (!item.empty()) {
+            AddThumbnail(item);
+            for (const std::string& text : said) // a file that loaded: what was said of it stands as it was
+                m_messages.information(text);
+        } else {
+            failed.emplace_back(path, std::move(said));
+        }
+    }
+    if (failed.size() == 1) {
+        for (const std::string& text : failed.front().second)
+            m_messages.information(text);
+    } else if (failed.size() > 1) {
+        constexpr size_t kNamed = 20;
+        std::string text = UiText(9647, "%1 files were not added to the preview basket:", {std::to_string(failed.size())});
+        for (size_t i = 0; i < failed.size() && i < kNamed; ++i) {
+            std::string why;
+            for (const std::string& said : failed[i].second)
+                why += (why.empty() ? "" : " ") + said;
+            text += "\n" + failed[i].first + (why.empty() ? "" : ": " + why);
+        }
+        if (failed.size() > kNamed)
+            text += "\n" + UiText(9648, "... and %1 more.", {std::to_string(failed.size() - kNamed)});
+        m_messages.warning(text);
+    }
 }
 
 void TPreview::AddFile(const std::string& path)

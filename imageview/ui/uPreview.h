@@ -13,6 +13,7 @@
 // of the flow panel. The window tells the main window about its contents (WM_PREVIEW_ADDED,
 // WM_PREVIEW_REMOVED) and asks it to open an item (WM_OPEN_IMAGE_PATH with PreviewOpenPath). GUI thread only.
 #include "imageview/engine/DisplayEngine.h"
+#include "platform/MessageSink.h"
 
 #include <QDockWidget>
 #include <QImage>
@@ -167,8 +168,20 @@ private:
     void OnClickImageInPreview(PreviewThumbnail* thumbnail);
     void OnDblClickImageInPreview(PreviewThumbnail* thumbnail);
 
+    // What the engine says goes to the user, or, while a list of files is added, is kept for one message.
+    class EngineMessages final : public MessageSink {
+    public:
+        explicit EngineMessages(MessageSink& user) : m_user(user) {}
+        MessageAnswer show(MessageKind kind, std::string_view text, std::string_view caption = {}) override;
+        std::vector<std::string>* kept = nullptr;
+
+    private:
+        MessageSink& m_user;
+    };
+
     MessageSink& m_messages;
     TLocalDB* m_archive;
+    EngineMessages m_engineMessages;
     DisplayEngine m_engine;
     bool m_pictureMade = false; // the engine made a picture since the last load began
 

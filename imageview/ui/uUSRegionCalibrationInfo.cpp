@@ -84,9 +84,9 @@ TUSRegionCalibrationInfo::TUSRegionCalibrationInfo(MessageSink& messages, QWidge
 
     m_toolBar = new QToolBar(panel);
     m_toolBar->setObjectName("ToolBar");
-    actApply = new QAction(style()->standardIcon(QStyle::SP_DialogApplyButton), "Apply", this);
+    actApply = new QAction(style()->standardIcon(QStyle::SP_DialogApplyButton), langText(1095), this);
     actApply->setObjectName("actApply");
-    actReset = new QAction(style()->standardIcon(QStyle::SP_BrowserReload), "Reset", this);
+    actReset = new QAction(style()->standardIcon(QStyle::SP_BrowserReload), langText(1096), this);
     actReset->setObjectName("actReset");
     actApply->setToolTip(langText(1095));
     actReset->setToolTip(langText(1096));

@@ -1,5 +1,6 @@
 #include "frame/core/uDicomObject.h"
 
+#include "frame/core/uActionThread.h"
 #include "archive/core/DicomXml.h"
 #include "platform/ProcessRunner.h"
 #include "tests/archive/ArchiveTestSupport.h"
@@ -167,7 +168,9 @@ TEST_F(DicomObjectJobTest, ModifyTagChangesOrInsertsOneValueAsItStands)
         fs::copy_file(archiveFixture("latin1.dcm"), file);
         auto lines = modify(file, c.tag, c.value, c.insert);
         ASSERT_GE(lines.size(), 3u);
-        EXPECT_EQ(lines[lines.size() - 2], "Operazione completata");
+        // Changing an element the file does not have fails (dcmodify ends with exit code 1), and the job says so.
+        const bool changesNothing = !c.insert && c.want.empty();
+        EXPECT_EQ(lines[lines.size() - 2], changesNothing ? JobFailedLine(1) : "Operazione completata") << c.tag;
         EXPECT_EQ(lines.front(), QuoteCommandLine({FindProgram("dcmodify"), "-nb", c.insert ? "-i" : "-m",
                                                    "(" + c.tag + ")=" + c.value, file}));
         EXPECT_EQ(kxtest::dumpValue(file, c.tag), c.want) << c.tag << " " << c.value;

@@ -3,6 +3,7 @@
 #include "frame/core/LogFile.h"
 #include "frame/core/uDicomObject.h"
 #include "frame/core/uFunctions.h"
+#include "platform/UiText.h"
 #include "tests/archive/ArchiveTestSupport.h"
 #include "tests/runners/JobTestSupport.h"
 
@@ -340,7 +341,7 @@ protected:
             ADD_FAILURE() << "the import went through";
         } catch (const Error& e) {
             const std::string text = e.what();
-            EXPECT_TRUE(text.starts_with(FillText(conf->LangText(9206), {files()[0], ""}))) << text;
+            EXPECT_TRUE(text.starts_with(FillTextArgs(conf->LangText(9206), {files()[0], ""}))) << text;
             for (const std::string& part : parts)
                 EXPECT_NE(text.find(part), std::string::npos) << part << " in " << text;
         }

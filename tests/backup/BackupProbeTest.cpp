@@ -1,5 +1,7 @@
 // The archive-size check at start, through kx_backup: which archives start a backup run, what the run makes
 // (ISO image files in the backup folder, or discs through a stand-in recorder) and what the archive records.
+#include "frame/core/ShippedTexts.h"
+#include "platform/UiText.h"
 #include "archive/core/uLocalDB.h"
 #include "frame/core/SqliteDb.h"
 #include "tests/archive/ArchiveTestSupport.h"
@@ -195,7 +197,7 @@ TEST_F(BackupAtStart, ABadSizeSettingIsReportedAndNothingStarts)
     settings("lots", false, true);
     CommandResult r = backup();
     EXPECT_EQ(firstLine(r.out), "CHECK none");
-    EXPECT_THAT(r.err, HasSubstr("'lots' is not a valid floating point value"));
+    EXPECT_THAT(r.err, HasSubstr(FillTextArgs(ShippedTexts("Lang01").at("9551"), {"lots"}))); // the program's language
     EXPECT_EQ(number("SELECT COUNT(*) FROM tbl_iod WHERE storaged = 1"), 0);
 }
 

@@ -1,3 +1,5 @@
+#include "frame/core/ShippedTexts.h"
+#include "platform/UiText.h"
 #include "imageview/engine/LengthCalibration.h"
 #include "imageview/engine/uCalibration.h"
 #include "platform/ConversionError.h"
@@ -187,8 +189,10 @@ TEST(RegionCalibration, TheHeaderEditorsReadingOfRealUltrasoundFiles)
 TEST(RegionCalibration, RealFilesWithValuesThatAreNoNumbersFailWithTheConversionError)
 {
     struct Case { std::string file, message; };
-    for (const Case& k : std::initializer_list<Case>{{"us-baddelta.dcm", "'0.1\\0.2' is not a valid floating point value"},
-             {"us-huge.dcm", "'4294967295' is not a valid integer value"}}) {
+    // The probe speaks the program's language.
+    auto text = [](const char* id, const char* value) { return FillTextArgs(ShippedTexts("Lang01").at(id), {value}); };
+    for (const Case& k : std::initializer_list<Case>{{"us-baddelta.dcm", text("9551", "0.1\\0.2")},
+             {"us-huge.dcm", text("9550", "4294967295")}}) {
         CommandResult r = calib({"regions", usFixture(k.file)});
         EXPECT_EQ(r.exitCode, 1) << k.file;
         EXPECT_NE(r.err.find(k.message), std::string::npos) << k.file << ": " << r.err;

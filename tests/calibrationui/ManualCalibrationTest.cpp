@@ -1,3 +1,4 @@
+#include "platform/ConversionError.h"
 #include "imageview/ui/uCalibrationX.h"
 #include "platform/Numbers.h"
 #include "tests/calibrationui/CalibrationUiSupport.h"
@@ -84,7 +85,7 @@ TEST(ManualCalibration, TheDistancesGiveTheDeltaAndApplyCalibratesTheImage)
     w->txtDistReal->setText("0");
     EXPECT_EQ(w->txtPhysicalDelta->text(), "0.2500000");
     w->txtDistReal->setText("12a");
-    EXPECT_EQ(p.errors(), (std::vector<std::string>{"'12a' is not a valid floating point value"}));
+    EXPECT_EQ(p.errors(), (std::vector<std::string>{ConversionError::notFloat("12a").what()}));
     EXPECT_EQ(w->txtPhysicalDelta->text(), "0.2500000");
     p.messages.messages.clear();
     w->txtDistReal->setText("50");
@@ -127,7 +128,7 @@ TEST(ManualCalibration, TheDistancesGiveTheDeltaAndApplyCalibratesTheImage)
     w->txtDistReal->setText("5");
     w->txtPhysicalDelta->setText("x");
     w->actApply->trigger();
-    EXPECT_EQ(p.errors(), (std::vector<std::string>{"'x' is not a valid floating point value"}));
+    EXPECT_EQ(p.errors(), (std::vector<std::string>{ConversionError::notFloat("x").what()}));
     EXPECT_EQ(image->DCMmmWid(), 1);
 
     // Get: the active image's measured line becomes the pixel distance.

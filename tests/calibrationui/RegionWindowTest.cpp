@@ -1,3 +1,4 @@
+#include "platform/ConversionError.h"
 #include "imageview/ui/uUSRegionCalibrationInfo.h"
 #include "tests/calibrationui/CalibrationUiSupport.h"
 
@@ -126,7 +127,7 @@ TEST(RegionCalibration, AHeaderValueThatIsNoNumberIsReportedAndTheImageStillOpen
     CalibrationProgram p;
     TDicomImage* image = p.open(CalibrationProgram::us("us-baddelta.dcm"));
     ASSERT_TRUE(image);
-    EXPECT_EQ(p.errors(), (std::vector<std::string>{"'0.1\\0.2' is not a valid floating point value"}));
+    EXPECT_EQ(p.errors(), (std::vector<std::string>{ConversionError::notFloat("0.1\\0.2").what()}));
     EXPECT_EQ(image->Calibration.GetRegionCount(), 2);
 }
 
@@ -157,7 +158,7 @@ TEST(RegionWindow, ShowsTheChosenRegionAndAppliesTheDeltasOneAfterTheOther)
     window->actApply->trigger();
     EXPECT_EQ(image->Calibration.PhysicalDeltaX, 0.5);
     EXPECT_EQ(image->Calibration.PhysicalDeltaY, -1.5e-05);
-    EXPECT_EQ(p.errors(), (std::vector<std::string>{"'abc' is not a valid floating point value"}));
+    EXPECT_EQ(p.errors(), (std::vector<std::string>{ConversionError::notFloat("abc").what()}));
     // Reset reads the region from the header again.
     window->actReset->trigger();
     EXPECT_EQ(image->Calibration.PhysicalDeltaX, 0.01);

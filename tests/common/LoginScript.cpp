@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -31,6 +32,19 @@ void LoginScript::tell(const std::string& line)
     lines.push_back(line);
     if (report)
         report(line);
+}
+
+// Key events that carry their text, one a character: any letter, "À" and "ö" as well as "a" (QTest::keyClicks
+// knows only the keys of ASCII).
+void LoginScript::typeText(QWidget* box, const QString& text)
+{
+    for (QChar c : text) {
+        const int key = c.unicode() < 0x80 && c.isLetterOrNumber() ? c.toUpper().unicode() : Qt::Key_unknown;
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(box, &press);
+        QApplication::sendEvent(box, &release);
+    }
 }
 
 bool LoginScript::eventFilter(QObject* watched, QEvent* event)
@@ -67,8 +81,8 @@ void LoginScript::answer(TAboutBox* box)
     }
     box->UserBox()->clear();
     box->PasswordBox()->clear();
-    QTest::keyClicks(box->UserBox(), step.user);
-    QTest::keyClicks(box->PasswordBox(), step.password);
+    typeText(box->UserBox(), step.user);
+    typeText(box->PasswordBox(), step.password);
     m_lastWarning.clear();
     QTest::mouseClick(box->LoginOkButton(), Qt::LeftButton);
     std::string outcome = "admitted";

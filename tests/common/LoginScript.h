@@ -7,6 +7,8 @@
 #include "platform/MessageSink.h"
 
 #include <QObject>
+
+class QWidget;
 #include <QString>
 
 #include <functional>
@@ -36,6 +38,9 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+    // Types the text into the box as a user would, whatever letters it holds.
+    static void typeText(QWidget* box, const QString& text);
 
 private:
     void answer(TAboutBox* box);

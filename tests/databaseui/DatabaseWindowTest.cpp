@@ -190,7 +190,7 @@ TEST(DatabaseWindow, AnUnknownOperatorIsReportedAndTheArchiveStaysAsItWas)
     f.window->actToolBarSearch->trigger();
     ASSERT_EQ(f.program.messages.messages.size(), 1u);
     EXPECT_EQ(f.program.messages.messages[0].kind, MessageKind::Error);
-    EXPECT_THAT(f.program.messages.messages[0].text, testing::HasSubstr("is not a search operator"));
+    EXPECT_THAT(f.program.messages.messages[0].text, testing::HasSubstr(ConfFile->LangText(9552).substr(5)));
     EXPECT_EQ(f.basket, nullptr);
     SqliteDb db(AppFolder + "KX_Viewer.s3db");
     SqliteStatement q = db.prepare("SELECT COUNT(*) FROM sqlite_master");

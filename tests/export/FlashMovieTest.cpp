@@ -83,6 +83,31 @@ TEST(FlashMovie, SettingsThatWouldReadAsOptionsAreRefused)
     }
 }
 
+TEST(FlashMovie, AQualityOrVersionOutsideTheirRangeIsRefusedNamingTheSetting)
+{
+    kxtest::ScratchProgram program;
+    ProgramsOnPath path;
+    TempDir dir;
+    struct Case { const char *quality, *version, *named; };
+    for (const Case& c : {Case{"500", "6", "flash-comp-quality"}, Case{"0", "6", "flash-comp-quality"},
+             Case{"high", "6", "flash-comp-quality"}, Case{"80", "99", "flash-version"}, Case{"80", "3", "flash-version"}}) {
+        ConfFile->SetFlashCompQuality(c.quality);
+        ConfFile->SetVideoFlashVersion(c.version);
+        TFlashMovie movie(60, nullptr, {fixture("export/pic0.jpg")}, 40);
+        try {
+            movie.MakeFlashMovie(dir.file("m.swf"));
+            ADD_FAILURE() << c.quality << " " << c.version << " was taken";
+        } catch (const EFlashArgumentError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.named), std::string::npos) << e.what();
+        }
+        EXPECT_FALSE(fs::exists(dir.file("m.swf")));
+    }
+    ConfFile->SetFlashCompQuality("100");
+    ConfFile->SetVideoFlashVersion("8");
+    TFlashMovie movie(60, nullptr, {fixture("export/pic0.jpg")}, 40);
+    EXPECT_EQ(movie.MakeFlashMovie(dir.file("m.swf")), 0u);
+}
+
 TEST(FlashMovie, MakesTheMovieAndLogsItsCommandLine)
 {
     kxtest::ScratchProgram program;

@@ -1,3 +1,4 @@
+#include "platform/UiText.h"
 #include "archive/core/MovieExport.h"
 #include "archive/core/DicomXml.h"
 #include "frame/core/LogFile.h"
@@ -6,6 +7,12 @@
 #include "tests/exportui/ExportUiSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <QCursor>
+
+#include <QTimer>
+
+#include <QProgressBar>
 
 #include <QApplication>
 #include <QDir>
@@ -159,10 +166,11 @@ TEST(ExportActiveImage, PictureHeaderAndClipboard)
     ExportProgram program;
     TempDir out;
     auto form = program.startWith(fixture("export/frames.dcm"));
-    program.answerWith(out.file("shown")); // the default extension follows
+    program.answerWith(out.file("shown")); // the default extension follows, in lower case
     form->ExportActiveImage(50);
     EXPECT_EQ(program.requests.back().filterIndex, 1);
-    EXPECT_TRUE(fs::exists(out.file("shown.JPG")));
+    EXPECT_TRUE(fs::exists(out.file("shown.jpg")));
+    EXPECT_FALSE(fs::exists(out.file("shown.JPG")));
     program.answerWith(out.file("shown.bmp"));
     form->ExportActiveImage(50);
     EXPECT_EQ(kxtest::readFile(out.file("shown.bmp")).substr(0, 2), "BM");
@@ -191,7 +199,7 @@ TEST(ExportActiveImage, APictureIsWrittenUnderTheNameTheUserConfirmed)
     program.messages.answer = MessageAnswer::Cancel;
     form->ExportActiveImage(50);
     EXPECT_EQ(program.messages.texts(),
-              std::vector<std::string>{FillText(lang(9204), {out.file("report.png"), out.file("report.bmp")})});
+              std::vector<std::string>{FillTextArgs(lang(9204), {out.file("report.png"), out.file("report.bmp")})});
     EXPECT_EQ(kxtest::namesIn(out.path()), std::vector<std::string>{});
     program.messages.messages.clear();
     program.messages.answer = MessageAnswer::Ok;
@@ -205,15 +213,15 @@ TEST(ExportActiveImage, APictureIsWrittenUnderTheNameTheUserConfirmed)
     program.messages.answer = MessageAnswer::Cancel;
     program.answerWith(out.file("report.bmp"));
     form->ExportActiveImage(50);
-    EXPECT_EQ(program.messages.texts(), std::vector<std::string>{FillText(lang(9205), {out.file("report.bmp")})});
+    EXPECT_EQ(program.messages.texts(), std::vector<std::string>{FillTextArgs(lang(9205), {out.file("report.bmp")})});
     EXPECT_EQ(kxtest::readFile(out.file("report.bmp")), "the user's picture");
     program.messages.messages.clear();
     program.messages.answer = MessageAnswer::Ok;
     program.answerWith(out.file("report.png"));
     form->ExportActiveImage(50);
     EXPECT_EQ(program.messages.texts(),
-              (std::vector<std::string>{FillText(lang(9204), {out.file("report.png"), out.file("report.bmp")}),
-                                        FillText(lang(9205), {out.file("report.bmp")})}));
+              (std::vector<std::string>{FillTextArgs(lang(9204), {out.file("report.png"), out.file("report.bmp")}),
+                                        FillTextArgs(lang(9205), {out.file("report.bmp")})}));
     EXPECT_EQ(kxtest::readFile(out.file("report.bmp")).substr(0, 2), "BM");
     EXPECT_EQ(kxtest::namesIn(out.path()), std::vector<std::string>{"report.bmp"});
 }
@@ -265,6 +273,7 @@ TEST(ExportActiveImage, FailuresAreToldAndLeaveNoMovie)
     form->ExportActiveImage(51);
     EXPECT_TRUE(hasMessage(program.messages, lang(43) + "\n"));
     EXPECT_TRUE(hasMessage(program.messages, dir.file("plain")));
+    EXPECT_EQ(form->StatusText(0).toStdString(), UiText(9649, "The movie was not written.")) << "not the text of a movie made";
     program.messages.messages.clear();
     program.answerWith(dir.file("plain/h.xml"));
     form->ExportActiveImage(53);
@@ -294,6 +303,40 @@ TEST(ExportActiveImage, FailuresAreToldAndLeaveNoMovie)
     form->ExportActiveImage(51);
     EXPECT_TRUE(program.messages.messages.empty());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST(ExportActiveImage, MovieExportsShowTheirProgressUnderTheBusyCursorAndTheWindowsKeepPainting)
+{
+    ExportProgram program;
+    TempDir out;
+    auto form = program.startWith(fixture("export/frames.dcm"));
+    form->show();
+    for (int tag : {51, 52}) {
+        program.answerWith(out.file(tag == 51 ? "m.avi" : "m.swf"));
+        int ticks = 0, barShown = 0, most = 0;
+        bool busy = true;
+        QTimer watch; // runs only while the export lets the event loop run
+        watch.setInterval(0);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            ++ticks;
+            const QCursor* cursor = QApplication::overrideCursor();
+            busy = busy && cursor && cursor->shape() == Qt::WaitCursor;
+            if (auto* bar = form->findChild<QProgressBar*>("ProgressBar"); bar && bar->isVisible()) {
+                ++barShown;
+                most = std::max(most, bar->value());
+            }
+        });
+        watch.start();
+        form->ExportActiveImage(tag);
+        watch.stop();
+        EXPECT_GT(ticks, 2) << tag;
+        EXPECT_TRUE(busy) << tag;
+        EXPECT_GT(barShown, 0) << tag;
+        EXPECT_GE(most, 2) << tag << ": the bar counts the frames";
+        EXPECT_FALSE(form->findChild<QProgressBar*>("ProgressBar")->isVisible()) << tag;
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr) << tag;
+    }
+    EXPECT_TRUE(program.messages.messages.empty()) << program.messages.texts().front();
 }
 
 TEST(KxExportProbe, TellsWhatTheExportDid)

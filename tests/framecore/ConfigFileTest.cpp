@@ -1,3 +1,4 @@
+#include "frame/core/ShippedTexts.h"
 #include "frame/core/uConfigFile.h"
 #include "tests/common/TestSupport.h"
 
@@ -134,11 +135,12 @@ TEST(ConfFile, TextTableComesFromTheSectionNamedByLang)
     Folder f("[INI]\nLang=Lang02\n[Language]\nLang01=Italiano\nlang02=English\nLang03=English\n"
              "[Lang01]\n1605=Apri\n[Lang02]\n1605=Open\n 5078 = Close \n");
     TConfFile conf(f.folder);
-    EXPECT_EQ(conf.LangText("1605"), "") << "empty until LoadLanguage";
+    const std::string shipped = ShippedTexts("Lang01").at("1605");
+    EXPECT_EQ(conf.LangText("1605"), shipped) << "the shipped text until LoadLanguage";
     conf.LoadLanguage();
     EXPECT_EQ(conf.LangText("1605"), "Open");
     EXPECT_EQ(conf.LangText(5078), "Close");
-    EXPECT_EQ(conf.LangText("1"), "") << "no fallback to another language";
+    EXPECT_EQ(conf.LangText("1"), "") << "an id the program does not ship either";
 
     EXPECT_EQ(conf.LanguageCount(), 3);
     EXPECT_EQ(conf.LanguageName(0), "Italiano");
@@ -150,7 +152,7 @@ TEST(ConfFile, TextTableComesFromTheSectionNamedByLang)
 
     conf.SetLang("Lang09");
     conf.LoadLanguage();
-    EXPECT_EQ(conf.LangText("1605"), "");
+    EXPECT_EQ(conf.LangText("1605"), shipped) << "a language without texts falls back on the shipped default";
 }
 
 TEST(ConfFile, WithoutALanguageSectionTheTextsStillComeFromLang)

@@ -145,13 +145,6 @@ TEST(Functions, SmallTextHelpers)
                                                {"", false, ""}})
         EXPECT_EQ(CleanDicomText(c.text, c.keep), c.want) << c.text;
 
-    struct Fill { const char* text; std::initializer_list<std::string_view> values; const char* want; };
-    for (auto c : std::initializer_list<Fill>{{"file %1: %2", {"a%2", "b"}, "file a%2: b"},
-                                              {"%2 then %1", {"x", "y"}, "y then x"},
-                                              {"%3 %0 %", {"x"}, "%3 %0 %"},
-                                              {"100%", {}, "100%"}})
-        EXPECT_EQ(FillText(c.text, c.values), c.want) << c.text;
-
     EXPECT_EQ(TagGroup("0008,0018"), "0008");
     EXPECT_EQ(TagElement("0008,0018"), "0018");
     EXPECT_EQ(TagElement("0008"), "");

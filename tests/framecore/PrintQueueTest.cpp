@@ -63,16 +63,20 @@ TEST(PrintQueue, EachPictureHasItsPlaceOnThePage)
     const std::vector<PlaceCase> cases = {
         // One a page: the page width less half an inch, the height in proportion.
         {1, 0, 200, 100, {0, 0.3, 0.3, kA4W - 0.5, (kA4W - 0.5) / 2}},
-        {1, 2, 100, 300, {2, 0.3, 0.3, kA4W - 0.5, (kA4W - 0.5) * 3}}, // taller than the page: not limited
+        {1, 2, 100, 300, {2, 0.3, 0.3, (kA4H - 0.5) / 3, kA4H - 0.5}}, // taller than the page: fitted to it
         // Two a page: half the page height less half an inch, one under the other.
-        {2, 0, 100, 50, {0, 0.3, 0.3, halfH * 2, halfH}},
-        {2, 1, 100, 50, {0, 0.3, halfH + 0.6, halfH * 2, halfH}},
+        {2, 0, 100, 80, {0, 0.3, 0.3, halfH * 1.25, halfH}}, // as high as its half: fits the width too
+        {2, 1, 100, 50, {0, 0.3, halfH + 0.6, kA4W - 0.5, (kA4W - 0.5) / 2}}, // as high, it would leave the page
         {2, 2, 50, 100, {1, 0.3, 0.3, halfH / 2, halfH}},
+        {2, 3, 1000, 100, {1, 0.3, halfH + 0.6, kA4W - 0.5, (kA4W - 0.5) / 10}}, // wider than the page: fitted
         // Four and six: two a row, rows a third of the page apart.
         {4, 3, 120, 80, {0, 0.3 + half + 0.3, 0.3 + third, half, half * 80 / 120}},
         {4, 4, 120, 80, {1, 0.3, 0.3, half, half * 80 / 120}},
-        {6, 5, 60, 90, {0, 0.3 + half + 0.3, 0.3 + 2 * third, half, half * 1.5}},
-        {6, 6, 60, 90, {1, 0.3, 0.3, half, half * 1.5}},
+        {6, 5, 60, 90, {0, 0.3 + half + 0.3, 0.3 + 2 * third, (third - 0.3) / 1.5, third - 0.3}},
+        {6, 6, 120, 80, {1, 0.3, 0.3, half, half * 80 / 120}},
+        // A picture taller than its row: as high as the row less the margin, the width in proportion.
+        {6, 1, 256, 1024, {0, 0.3 + half + 0.3, 0.3, (third - 0.3) / 4, third - 0.3}},
+        {4, 2, 256, 1024, {0, 0.3, 0.3 + third, (third - 0.3) / 4, third - 0.3}},
     };
     for (const PlaceCase& c : cases) {
         const PrintPlacement p = LayoutPrintQueue(c.perPage, kA4W, kA4H, c.index, c.w, c.h);

@@ -132,13 +132,16 @@ TEST(SettingsKeys, EveryKeyHasItsNameDefaultAndCheck)
             conf.WriteText(k, "0");
             EXPECT_EQ(conf.ReadText(k), "0");
             break;
-        case Check::PositiveCount:
+        case Check::PositiveSize:
             conf.WriteText(k, "0");
+            conf.WriteText(k, "-5");
             EXPECT_EQ(stored(), std::nullopt);
-            EXPECT_THROW(conf.WriteText(k, "1.5"), ConversionError);
+            EXPECT_THROW(conf.WriteText(k, "ten"), ConversionError);
             EXPECT_EQ(stored(), std::nullopt);
-            conf.WriteText(k, "4096");
-            EXPECT_EQ(conf.ReadText(k), "4096");
+            conf.WriteText(k, "700.5"); // its readers take a decimal number
+            EXPECT_EQ(conf.ReadText(k), "700.5");
+            conf.WriteText(k, " ");
+            EXPECT_EQ(stored(), "") << "blank restores the default: no value";
             break;
         case Check::PageLayout:
             for (const char* v : {"1", "2", "4", "6"}) {

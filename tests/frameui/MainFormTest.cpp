@@ -1,8 +1,10 @@
+#include "frame/core/ShippedTexts.h"
 #include "frame/core/LogFile.h"
 #include "frame/core/TemporaryFolder.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "frame/ui/MAIN.h"
+#include "platform/UiText.h"
 #include "tests/common/ProgramSupport.h"
 
 #include <gtest/gtest.h>
@@ -73,7 +75,7 @@ TEST(MainForm, BadSettingsStartOnDefaults)
         Program program(conf);
         TMainForm form;
         EXPECT_EQ(kxtest::namesIn(program.pf.file("temp")), std::vector<std::string>{kTemporaryFolderMark}) << conf;
-        EXPECT_EQ(ConfFile->LangText("9100"), "") << conf;
+        EXPECT_EQ(ConfFile->LangText("9100"), ShippedTexts("Lang01").at("9100")) << conf << ": the texts the program ships";
     }
 }
 
@@ -86,7 +88,7 @@ TEST(MainForm, AnEmptyTemporaryFolderSettingDoesNotWipeTheProgramFolder)
     EXPECT_TRUE(fs::exists(program.pf.file("conf.ini")));
     EXPECT_TRUE(fs::exists(program.pf.file("KX_Viewer.s3db")));
     EXPECT_TRUE(fs::exists(program.pf.file("temp/old.xml")));
-    EXPECT_EQ(messages.texts(), std::vector<std::string>{FillText(ConfFile->LangText(9203), {AppFolder})});
+    EXPECT_EQ(messages.texts(), std::vector<std::string>{FillTextArgs(ConfFile->LangText(9203), {AppFolder})});
 }
 
 // The start empties only a temporary folder the program made or found empty: a folder that holds the user's
@@ -101,7 +103,7 @@ TEST(MainForm, ATemporaryFolderHoldingOtherFilesIsLeftWhole)
     kxtest::RecordingMessageSink messages;
     {
         TMainForm form(nullptr, &messages);
-        EXPECT_EQ(messages.texts(), std::vector<std::string>{FillText(ConfFile->LangText(9203), {users.path() + "/"})});
+        EXPECT_EQ(messages.texts(), std::vector<std::string>{FillTextArgs(ConfFile->LangText(9203), {users.path() + "/"})});
     }
     EXPECT_EQ(kxtest::namesIn(users.path()), (std::vector<std::string>{"report.pdf", "study"}));
     EXPECT_EQ(readFile(users.file("study/IM0001")), "the user's too");

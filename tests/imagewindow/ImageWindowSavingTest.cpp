@@ -1,4 +1,5 @@
 // Saving the shown picture through a real image window: names, formats, quality, what is saved, and failures.
+#include "platform/UiText.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "tests/imagewindow/ImageWindowTestSupport.h"
@@ -96,7 +97,7 @@ TEST_F(ImageWindowSaving, AFolderThatCannotBeWrittenSaysSoAndKeepsNothing)
     image->Set_DCMsaveToFile(QString::fromStdString(missing));
     ASSERT_EQ(host.messages.messages.size(), 1u);
     EXPECT_EQ(host.messages.messages[0].kind, MessageKind::Error);
-    EXPECT_TRUE(host.messages.messages[0].text.starts_with("Cannot create file \"" + missing + "\". "))
+    EXPECT_TRUE(host.messages.messages[0].text.starts_with(UiText(9592, "Cannot create file \"%1\". %2", {missing, ""})))
         << host.messages.messages[0].text;
     EXPECT_TRUE(fs::is_empty(dir.path()));
 }

@@ -1,5 +1,6 @@
 // A real image window on real files: sizes, frames, the player, the wheel, limits of its properties, the
 // track bars, the clipboard and what it shows.
+#include "platform/UiText.h"
 #include "imageview/engine/DisplayEngine.h"
 #include "imageview/qt/ImageControl.h"
 #include "tests/engine/EngineTestSupport.h"
@@ -337,7 +338,8 @@ TEST_F(ImageWindow, AFrameThatCannotBeDecodedStopsThePlayerWithOneMessage)
     for (int i = 0; i < 20; ++i)
         QApplication::processEvents();
     ASSERT_EQ(host.messages.messages.size(), 1u);
-    EXPECT_TRUE(host.messages.messages[0].text.starts_with("The file has no data for frame "))
+    const std::string noData = UiText(9553, "The file has no data for frame %1");
+    EXPECT_TRUE(host.messages.messages[0].text.starts_with(noData.substr(0, noData.find("%1"))))
         << host.messages.messages[0].text;
     // The user goes on: stop shows frame 1 again.
     image->PlayerStop();
@@ -490,7 +492,8 @@ TEST_F(ImageWindow, AHeaderThatLiesAboutItsSizeIsRefusedWithAMessage)
     const long before = PeakMemoryKb();
     TDicomImage* image = host.open(fixture("engine/lying_ct_j2k.dcm"));
     ASSERT_FALSE(host.messages.messages.empty());
-    EXPECT_TRUE(host.messages.messages[0].text.starts_with("The image is too large to show: a frame of 65535 x 65535"))
+    const std::string tooLarge = UiText(9303, "The image is too large to show: a frame of %1");
+    EXPECT_TRUE(host.messages.messages[0].text.starts_with(tooLarge.substr(0, tooLarge.find("%1"))))
         << host.messages.messages[0].text;
     EXPECT_LT(PeakMemoryKb() - before, 256 * 1024);
     // The window goes on: another file opens in it.

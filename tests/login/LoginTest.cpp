@@ -445,3 +445,17 @@ TEST(LoginProbe, RunsTheRealWindowThroughTheLogin)
     }
     EXPECT_EQ(readFile(program.pf.file("KX_Viewer.log")).find("Password1"), std::string::npos);
 }
+
+// Italian names and passwords: letters outside ASCII are typed as they stand.
+TEST(LoginProbe, TypesNamesAndPasswordsWithLettersOutsideAscii)
+{
+    LoginProgram program(true, "0");
+    WriteSystemValue(SystemColumn::fld02, "Dott.ssa D'Àngelo");
+    WriteSystemValue(SystemColumn::fld03, "Pässwörd");
+    const std::string probe = kxtest::binDir() + "/kx_login";
+    auto r = kxtest::run({probe, program.pf.path(), "run", "Dott.ssa D'Angelo", "Pässwörd", "Dott.ssa D'Àngelo",
+                          "Passwörd", "Dott.ssa D'Àngelo", "Pässwörd"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "login\nattempt 1 1061\nattempt 2 1061\nattempt 3 admitted\nRESULT closed\n") << r.err;
+    EXPECT_EQ(r.out.find("Pässwörd"), std::string::npos);
+}

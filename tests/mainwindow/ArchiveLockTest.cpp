@@ -8,6 +8,7 @@
 #include "imageview/ui/uPreview.h"
 #include "platform/ProcessRunner.h"
 #include "platform/ProgramFolderLock.h"
+#include "platform/UiText.h"
 #include "tests/mainwindow/MainWindowTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -150,7 +151,7 @@ TEST(ArchiveLocks, TheOpenDialogAndTheReadersLeaveTheArchiveLockedAndASecondCopy
         fs::copy_file(kxtest::binDir() + "/KX_Viewer", AppFolder + "KX_Viewer");
     r = runAtMostAMinute({AppFolder + "KX_Viewer"});
     EXPECT_EQ(r.exitCode, 1) << r.err;
-    EXPECT_NE(r.err.find(FillText(ConfFile->LangText(9200), {AppFolder})), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(FillTextArgs(ConfFile->LangText(9200), {AppFolder})), std::string::npos) << r.err;
     EXPECT_TRUE(fs::exists(database + "-wal"));
 
     // The first goes on archiving.

@@ -1,3 +1,4 @@
+#include "platform/UiText.h"
 #include "frame/core/LogFile.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
@@ -116,8 +117,8 @@ TEST(OpenImageFile, AFileWhoseFirstFrameCannotBeShownFailsItsOpen)
     EXPECT_EQ(p.messages.texts().size(), 2u);
     p.messages.messages.clear();
     ASSERT_EQ(p.form->OpenImageFile(fixture("dicom/ct_jpeg_ls.dcm")), -1);
-    EXPECT_EQ(p.messages.texts().front(), "Unable to show this image: no decoder reads its transfer syntax JPEG-LS "
-                                          "Lossless (1.2.840.10008.1.2.4.80).");
+    EXPECT_EQ(p.messages.texts().front(), UiText(9575, "Unable to show this image: no decoder reads its transfer syntax %1.",
+                                                 {"JPEG-LS Lossless (1.2.840.10008.1.2.4.80)"}));
 }
 
 TEST(OpenImageFile, DamagedNumericSettingsNeverEndTheProgram)

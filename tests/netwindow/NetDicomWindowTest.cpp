@@ -1,5 +1,6 @@
 // The DICOM network window as its user works it: verify, send, receive, query, retrieve, against dcmtk peers on
 // 127.0.0.1.
+#include "platform/UiText.h"
 #include "archive/core/uLocalDB.h"
 #include "archive/ui/FilterGrid.h"
 #include "frame/core/uConfigFile.h"
@@ -166,7 +167,7 @@ TEST(NetDicomWindow, FilterFilesKeepTheWholeGridAndAreRefusedWhenMalformed)
     kxtest::writeFile(p.pf.file("bad.filter"), std::string("a\0b\0c\0d\0e\0f\0g\1", 14));
     EXPECT_FALSE(w.LoadFilter(p.pf.file("bad.filter")));
     ASSERT_EQ(p.messages.messages.size(), 1u);
-    EXPECT_NE(p.messages.messages[0].text.find("more than 6 cells"), std::string::npos);
+    EXPECT_NE(p.messages.messages[0].text.find(UiText(9605, "row %1 has more than %2 cells", {"1", "6"})), std::string::npos);
     EXPECT_EQ(w.StdFilterGrid->Cell(0, TFilterGrid::ColValue), "M\u00dcLLER");
 }
 

@@ -10,6 +10,7 @@
 #include "frame/ui/MAIN.h"
 #include "frame/ui/uPreference.h"
 #include "platform/NetworkAdapters.h"
+#include "platform/UiText.h"
 #include "tests/common/GuiTestSupport.h"
 #include "tests/common/ProgramSupport.h"
 #include "tests/mainwindow/MainWindowTestSupport.h"
@@ -305,7 +306,7 @@ TEST(Preferences, ANewTemporaryFolderMustBeNewOrEmpty)
     d.set("txtTemporaryFolder", QString::fromStdString(dir.file("backup")));
     d.set("txtImagesForPage", "1");
     d.apply();
-    EXPECT_EQ(d.messages.texts(), std::vector<std::string>{FillText(ConfFile->LangText(9201), {dir.file("backup/")})});
+    EXPECT_EQ(d.messages.texts(), std::vector<std::string>{FillTextArgs(ConfFile->LangText(9201), {dir.file("backup/")})});
     EXPECT_EQ(d.conf(), before);
     EXPECT_EQ(kxtest::namesIn(dir.file("backup")), (std::vector<std::string>{"Backup_1.iso", "study"}));
 
@@ -324,18 +325,63 @@ TEST(Preferences, ANewTemporaryFolderMustBeNewOrEmpty)
     EXPECT_TRUE(d.messages.messages.empty());
 }
 
-TEST(Preferences, AMaximumSizeThatIsNoNumberStopsApplyBeforeAnythingIsWritten)
+TEST(Preferences, AMaximumSizeItsReadersWouldNotTakeIsNamedAndTheRestIsWritten)
+{
+    struct Case { const char* typed; const char* stored; bool accepted; };
+    for (const Case& c : {Case{"700.5", "700.5", true}, Case{"", "", true}, Case{"12x", "900", false},
+             Case{"-5", "900", false}, Case{"0", "900", false}}) {
+        Dialog d(withValue(shippedConf(), "localdb-max-dim", "900"));
+        d.set("txtImagesForPage", "4");
+        d.set("txt_localdb_max_dim", c.typed); // leaving the box tells the user at once
+        EXPECT_EQ(d.messages.messages.size(), c.accepted ? 0u : 1u) << c.typed;
+        d.messages.messages.clear();
+        EXPECT_EQ(d.dialog->btnApplyClick(), c.accepted) << c.typed;
+        EXPECT_EQ(iniValue(d.conf(), "LocalDB", "localdb-max-dim"), c.stored) << c.typed;
+        EXPECT_EQ(iniValue(d.conf(), "INI", "ImagesForPage"), "4") << c.typed << ": the other values are written";
+        if (c.accepted) {
+            EXPECT_TRUE(d.messages.messages.empty()) << c.typed;
+            continue;
+        }
+        ASSERT_EQ(d.messages.messages.size(), 1u) << c.typed;
+        const std::string& told = d.messages.messages[0].text;
+        EXPECT_NE(told.find(std::string(TrimText(ConfFile->LangText(1023)))), std::string::npos) << told; // the field
+        EXPECT_NE(told.find(std::string("\"") + c.typed + "\""), std::string::npos) << told;
+        EXPECT_EQ(QApplication::focusWidget(), d.dialog->Control("txt_localdb_max_dim"));
+    }
+}
+
+TEST(Preferences, AStoredTimeoutTheBoxCannotShowIsNamed)
+{
+    {
+        Dialog d(withValue(shippedConf(), "Timeout", "500"));
+        ASSERT_EQ(d.messages.messages.size(), 1u);
+        const std::string& told = d.messages.messages[0].text;
+        EXPECT_NE(told.find(std::string(TrimText(ConfFile->LangText(1062)))), std::string::npos) << told;
+        EXPECT_NE(told.find("500"), std::string::npos) << told;
+        EXPECT_EQ(d.widget<QSpinBox>("txtTimeout")->value(), 60);
+    }
+    Dialog fine(withValue(shippedConf(), "Timeout", "15"));
+    EXPECT_TRUE(fine.messages.messages.empty());
+}
+
+TEST(Preferences, TheLoginIsNotSwitchedOnBeforeAPasswordIsSet)
 {
     Dialog d;
-    const std::string before = d.conf();
-    d.set("txtImagesForPage", "4");
-    d.set("txt_localdb_max_dim", "12x"); // leaving the box tells the user
-    ASSERT_EQ(d.messages.messages.size(), 1u);
-    d.messages.messages.clear();
+    d.set("chkLogin", "1");
+    d.set("txtUser", "admin");
+    d.set("txtImagesForPage", "2");
     EXPECT_FALSE(d.dialog->btnApplyClick());
-    EXPECT_EQ(d.messages.messages.size(), 1u);
-    EXPECT_EQ(d.conf(), before);
-    EXPECT_EQ(QApplication::focusWidget(), d.dialog->Control("txt_localdb_max_dim"));
+    ASSERT_EQ(d.messages.messages.size(), 1u);
+    EXPECT_NE(ReadSystemValue(SystemColumn::fld01), "1") << "nobody could log in at the next start";
+    EXPECT_EQ(iniValue(d.conf(), "INI", "ImagesForPage"), "2");
+    EXPECT_EQ(QApplication::focusWidget(), d.dialog->Control("txtNewPwd"));
+
+    d.messages.messages.clear();
+    d.widget<QLineEdit>("txtNewPwd")->setText("Pässwörd");
+    d.widget<QPushButton>("btnPwd")->click();
+    EXPECT_TRUE(d.dialog->btnApplyClick());
+    EXPECT_TRUE(d.messages.messages.empty());
+    EXPECT_EQ(ReadSystemValue(SystemColumn::fld01), "1");
 }
 
 TEST(Preferences, AMaximumSizeAboveTheFreeSpaceIsReported)
@@ -354,6 +400,7 @@ TEST(Preferences, AMaximumSizeAboveTheFreeSpaceIsReported)
 TEST(Preferences, LoginValuesAndThePasswordChange)
 {
     Dialog d;
+    WriteSystemValue(SystemColumn::fld03, "Password0"); // the login needs a password
     d.set("chkLogin", "1");
     d.set("txtUser", "admin");
     d.apply();
@@ -372,7 +419,7 @@ TEST(Preferences, LoginValuesAndThePasswordChange)
     };
     const std::string t1059 = ConfFile->LangText(1059), t1060 = ConfFile->LangText(1060);
     for (const Step& s : {Step{"", "  ", t1060.c_str()}, Step{"wrong", "Password1", t1059.c_str()},
-             Step{"", "Password1", ""}, Step{"Password1", "", t1060.c_str()}}) {
+             Step{"Password0", "Password1", ""}, Step{"Password1", "", t1060.c_str()}}) {
         d.messages.messages.clear();
         oldBox->setText(s.oldText);
         newBox->setText(s.newText);

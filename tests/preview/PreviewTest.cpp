@@ -1,5 +1,6 @@
 // The preview basket as its users drive it: filled from real files and folders, selected, emptied, saved
 // from, imported into a scratch archive, and telling the main window (a recording receiver) what changed.
+#include "platform/UiText.h"
 #include "archive/core/uLocalDB.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
@@ -107,6 +108,29 @@ TEST_F(PreviewTest, FilesAreAddedOnceEachWithAFullSizeThumbnail)
     EXPECT_TRUE(messages.messages.empty());
 }
 
+TEST_F(PreviewTest, ManyFilesThatCannotBeShownAreToldInOneMessageThatCountsAndNamesThem)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < 50; ++i) {
+        names.push_back("bad" + std::to_string(i) + ".dcm");
+        fs::copy_file(fixture("archive/notdicom.dcm"), dir.file(names.back()));
+    }
+    names.insert(names.begin() + 10, "ct.dcm");
+    fs::copy_file(ct, dir.file("ct.dcm"));
+    basket->AddFiles(names, dir.path() + "/");
+    EXPECT_EQ(basket->FileList(), Paths{dir.file("ct.dcm")});
+    ASSERT_EQ(messages.messages.size(), 1u);
+    const std::string& told = messages.messages[0].text;
+    EXPECT_NE(told.find(UiText(9647, "%1 files were not added to the preview basket:", {"50"})), std::string::npos) << told;
+    EXPECT_NE(told.find(dir.file("bad0.dcm") + ": Error reading image."), std::string::npos) << told;
+    EXPECT_NE(told.find(dir.file("bad19.dcm")), std::string::npos) << told;
+    EXPECT_NE(told.find(UiText(9648, "... and %1 more.", {"30"})), std::string::npos) << told;
+
+    messages.messages.clear(); // one file alone keeps what the engine said of it
+    basket->AddFiles({"bad0.dcm"}, dir.path() + "/");
+    EXPECT_EQ(messages.texts(), Paths{"Error reading image."});
+}
+
 TEST_F(PreviewTest, AFileThatCannotBeShownIsReportedAndGetsNoThumbnail)
 {
     basket->AddFile(ct);
@@ -116,8 +140,8 @@ TEST_F(PreviewTest, AFileThatCannotBeShownIsReportedAndGetsNoThumbnail)
     for (const Case& c : {Case{missing, {"Unable to find the file: " + missing}},
                           Case{fixture("archive/notdicom.dcm"), {"Error reading image."}},
                           // a transfer syntax no decoder reads: named, and the file refused
-                          Case{jpegLs, {"Unable to show this image: no decoder reads its transfer syntax JPEG-LS "
-                                        "Lossless (1.2.840.10008.1.2.4.80).",
+                          Case{jpegLs, {UiText(9575, "Unable to show this image: no decoder reads its transfer syntax %1.",
+                                               {"JPEG-LS Lossless (1.2.840.10008.1.2.4.80)"}),
                                         "Error reading image."}}}) {
         messages.messages.clear();
         basket->AddFile(c.path);

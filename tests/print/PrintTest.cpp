@@ -16,12 +16,14 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QImage>
 #include <QMenu>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 
 #include <cstdio>
+#include <iterator>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -194,6 +196,64 @@ TEST(PrintQueuePdf, PagesHoldTheirShareOfPicturesInTheComputedPlaces)
                 if (outside < page.width && pic.x > 1.0) // the right column
                     EXPECT_TRUE(near(page.at(outside, static_cast<int>((pic.y + pic.h / 2) * dpi)), kWhite));
             }
+        }
+    }
+}
+
+TEST(PrintQueuePdf, ATallPictureFitsItsCellAndLeavesTheNextOneFree)
+{
+    kxtest::TempDir dir;
+    const std::string tall = dir.file("tall.jpg");
+    QImage picture(256, 1024, QImage::Format_RGB32);
+    picture.fill(QColor(255, 0, 0));
+    ASSERT_TRUE(picture.save(QString::fromStdString(tall), "JPEG"));
+    for (int perPage : {1, 2, 4, 6}) {
+        SCOPED_TRACE(std::to_string(perPage) + " a page");
+        kxtest::ScratchProgramFolder pf;
+        setImagesForPage(pf.folder(), perPage);
+        const std::string pdf = pf.file("out.pdf");
+        const kxtest::CommandResult r = run({kxtest::binDir() + "/kx_print", pf.folder(), pdf, tall, tall, tall,
+                                             fixture("print/blue.bmp")});
+        ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+        const std::vector<Printed> printed = printedOf(r.out);
+        ASSERT_EQ(printed.size(), 4u) << r.out;
+        // The page, in inches, as the PDF has it.
+        double pageW = 0, pageH = 0;
+        const std::string info = run({"pdfinfo", pdf}).out;
+        ASSERT_EQ(std::sscanf(info.c_str() + info.find("Page size:"), "Page size: %lf x %lf", &pageW, &pageH), 2) << info;
+        pageW /= 72;
+        pageH /= 72;
+        const double cellW = perPage == 1 || perPage == 2 ? pageW - 0.5 : pageW / 2 - 0.5;
+        const double cellH = perPage == 1 ? pageH - 0.5 : perPage == 2 ? pageH / 2 - 0.5 : pageH / 3 - 0.3;
+        // Each picture as the PDF draws it (pixels over pixels per inch, which pdfimages rounds to whole numbers)
+        // stays inside its cell.
+        std::istringstream lines(run({"pdfimages", "-list", pdf}).out);
+        int images = 0;
+        for (std::string line; std::getline(lines, line);) {
+            int page = 0, num = 0, width = 0, height = 0, xppi = 0, yppi = 0;
+            char type[16] = {};
+            if (std::sscanf(line.c_str(), "%d %d %15s %d %d", &page, &num, type, &width, &height) != 5 ||
+                std::string(type) != "image")
+                continue;
+            std::istringstream words(line);
+            std::vector<std::string> w{std::istream_iterator<std::string>(words), {}};
+            ASSERT_GE(w.size(), 14u) << line;
+            xppi = std::stoi(w[12]);
+            yppi = std::stoi(w[13]);
+            EXPECT_LE(double(width) / xppi, cellW * 1.01 + 0.02) << line;
+            EXPECT_LE(double(height) / yppi, cellH * 1.01 + 0.02) << line;
+            ++images;
+        }
+        EXPECT_EQ(images, 4);
+        // No picture leaves its cell, reaches into the one below it, nor off the page.
+        for (size_t i = 0; i < printed.size(); ++i) {
+            EXPECT_LE(printed[i].w, cellW + 1e-6) << i;
+            EXPECT_LE(printed[i].h, cellH + 1e-6) << i;
+            EXPECT_LE(printed[i].y + printed[i].h, pageH) << i;
+            for (size_t k = 0; k < printed.size(); ++k)
+                if (k != i && printed[k].page == printed[i].page && printed[k].y > printed[i].y &&
+                    printed[k].x < printed[i].x + printed[i].w && printed[i].x < printed[k].x + printed[k].w)
+                    EXPECT_LE(printed[i].y + printed[i].h, printed[k].y) << i << " runs into " << k;
         }
     }
 }

@@ -1,3 +1,4 @@
+#include "platform/UiText.h"
 #include "frame/core/uActionThread.h"
 
 #include "frame/core/LogFile.h"
@@ -201,7 +202,8 @@ TEST_F(ActionThreadTest, ACommandThatCannotStartShowsTheErrorAndTheJobGoesOn)
                                  {shown, "A Win32 API error has occurred:", "  Code   : 2",
                                      "  Message: No such file or directory", "  Info   : posix_spawn()",
                                      "           " + shown, ""},
-                                 {QuoteCommandLine(failing), "bad", "", kDone, ""},
+                                 // only a command that ended well says it is done
+                                 {QuoteCommandLine(failing), "bad", "", UiText(9652, "Operation failed (exit code %1)", {"3"}), ""},
                                  {QuoteCommandLine(fine), "", kDone, ""},
                              }));
     EXPECT_EQ(job->ExitCodes(), (std::vector<int>{-1, 3, 0}));
