@@ -195,7 +195,7 @@ void TLocalDB::loadDetail(int32_t imageId, int32_t index, int64_t detailId, TDra
         if (!q.step())
             return;
         for (const TiPoint& p : storedPoints(closed))
-            object.AddPoint(p.GetX(), p.GetY());
+            object.AddStoredPoint(p.GetX(), p.GetY());
         object.SetCoordsVisible(q.intAt("coordsvisible") != 0);
         object.SetNumbersVisible(q.intAt("numbersvisible") != 0);
         object.SetActiveIndex(q.intAt("activeindex"));
@@ -223,11 +223,13 @@ void TLocalDB::loadDetail(int32_t imageId, int32_t index, int64_t detailId, TDra
         SqliteStatement q = detailRow("tbl_draw_objects_freehand");
         if (q.step()) {
             for (const TiPoint& p : storedPoints(true))
-                record.Freehand->AddPoint(p.GetX(), p.GetY());
+                record.Freehand->AddStoredPoint(p.GetX(), p.GetY());
             record.Freehand->SetLineColor(colorAt(q, "linecolor"));
             record.Freehand->SetSx(q.doubleAt("sx"));
             record.Freehand->SetSy(q.doubleAt("sy"));
-            record.Freehand->Recalc(); // the stored zoom is not read: the image window draws at its own
+            // The zoom the curve was drawn at comes back with it, as the other objects' does.
+            setStoredZoom(*record.Freehand, q.doubleAt("zoom") * 100);
+            record.Freehand->Recalc();
         }
     } else if (record.Kind == itLine2) {
         record.Line2 = std::make_shared<TiLine>();

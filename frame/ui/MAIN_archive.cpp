@@ -55,16 +55,23 @@ void TMainForm::actToolsInsDBExecute()
         if (!CurrentHeaderEditor())
             return;
         const std::string path = image->windowTitle().toStdString();
+        const bool archived = m_localDb && m_localDb->FindImageBySopInstanceUid(CurrentSopInstanceUid()) > 0;
         const int32_t id = ArchiveImage(path, CurrentSopInstanceUid());
         if (id <= 0) {
             if (m_localDb) // without an archive the window has said so at start
                 Messages().warning(UiText(9651, "The image \"%1\" was not archived: the log file says why.", {path}));
             return;
         }
-        WaitCursor wait;
-        m_localDb->SaveGraphicFilters(id, image->FilterList);
-        m_localDb->SaveDrawObjects(id, image->DrawList);
+        {
+            WaitCursor wait;
+            m_localDb->SaveGraphicFilters(id, image->FilterList);
+            m_localDb->SaveDrawObjects(id, image->DrawList);
+        }
         SetStatusText(0, QString::fromStdString(UiText(9650, "Archived: %1", {path})));
+        // An image the archive held already keeps its file there; its drawings and operations are now the ones
+        // shown, the ones stored before are gone: the user is told.
+        if (archived)
+            Messages().information(ConfFile->LangText(9353));
     } catch (const std::exception& e) {
         Messages().error(e.what());
     }

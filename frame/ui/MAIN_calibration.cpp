@@ -182,9 +182,13 @@ void TMainForm::actUSRegionCalibrationPreviousExecute()
     StepRegion(-1);
 }
 
+// The one region window, shown.
 void TMainForm::actUSRegionCalibrationInfoExecute()
 {
-    auto* window = qobject_cast<TUSRegionCalibrationInfo*>(NewToolWindow(ToolWindow::USRegionInfo));
+    QWidget* made = NewOrExistingToolWindow(ToolWindow::USRegionInfo);
+    if (made)
+        ShowDocked(made);
+    auto* window = qobject_cast<TUSRegionCalibrationInfo*>(made);
     TDicomImage* image = ActiveImage();
     if (window && image && image->Calibration.Region > 0)
         window->SetCalibration(*image);

@@ -165,6 +165,12 @@ QWidget* TMainForm::NewToolWindow(ToolWindow kind)
     return window;
 }
 
+QWidget* TMainForm::NewOrExistingToolWindow(ToolWindow kind)
+{
+    QWidget* window = FindToolWindow(kind);
+    return window ? window : MakeNamedToolWindow(kind);
+}
+
 void TMainForm::MakeHiddenToolWindow(ToolWindow kind)
 {
     if (!FindToolWindow(kind))

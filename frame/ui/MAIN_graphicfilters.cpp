@@ -7,6 +7,7 @@
 #include "frame/ui/MAIN.h"
 #include "imagefiles/HeaderFields.h"
 #include "imageview/ui/uDicomImage.h"
+#include "imageview/ui/uDrawingChronology.h"
 #include "imageview/ui/uGraphicFilters.h"
 #include "platform/MessageSink.h"
 
@@ -30,10 +31,17 @@ int32_t TMainForm::RestoreArchivedImage(TDicomImage& image, const std::string& p
         const int32_t id = m_localDb->FindImageBySopInstanceUid(CurrentSopInstanceUid());
         if (id <= 0)
             return 0;
-        if (m_localDb->LoadGraphicFilters(id, image.FilterList))
-            actToolsGraphicFiltersExecute();
+        // An image with operations shows the operation window (open already, it stays so).
+        if (m_localDb->LoadGraphicFilters(id, image.FilterList)) {
+            if (QWidget* window = NewOrExistingToolWindow(ToolWindow::GraphicFilters))
+                ShowDocked(window);
+            ConfFile->SetLoadGraphicFilters(true);
+        }
         m_localDb->LoadDrawObjects(id, image.DrawList);
         image.RedrawDrawingLayer();
+        // The chronology lists them at once: the image told its activation before they were there.
+        if (auto* chronology = qobject_cast<TDrawingChronology*>(FindToolWindow(ToolWindow::DrawingChronology)))
+            chronology->FillGrid(image.DrawList);
         return id;
     } catch (const std::exception& e) {
         Messages().error(e.what());

@@ -35,6 +35,12 @@ public:
     virtual void lineTo(int32_t x, int32_t y) = 0;
     // Brush fill of the rectangle; the right and bottom edges are left out.
     virtual void fillRect(int32_t left, int32_t top, int32_t right, int32_t bottom) = 0;
+    // Brush fill of the ellipse in the rectangle, or of the rectangle with rounded corners of that radius;
+    // right and bottom edges left out, no outline.
+    virtual void fillEllipse(int32_t left, int32_t top, int32_t right, int32_t bottom) = 0;
+    virtual void fillRoundRect(int32_t left, int32_t top, int32_t right, int32_t bottom, double radius) = 0;
+    // A dotted line in `color` from (x1, y1) to (x2, y2); the pen stays as it was.
+    virtual void dottedLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, ColorValue color) = 0;
     virtual void setPixel(int32_t x, int32_t y, ColorValue color) = 0;
     // UTF-8 text in the current font, its top-left corner at (x, y), on the brush unless the brush is clear.
     virtual void textOut(int32_t x, int32_t y, std::string_view text) = 0;

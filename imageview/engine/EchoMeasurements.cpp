@@ -60,8 +60,8 @@ DopplerNumbers MeasureDoppler(double area, double mmWid, double xFirst, double x
                               double yMin)
 {
     DopplerNumbers n;
-    n.Peak = RoundTwoDecimals(mmHt * std::abs(yMax - yMin));
-    const double width = mmWid * std::abs(xFirst - xLast);
+    n.Peak = RoundTwoDecimals(std::abs(mmHt) * std::abs(yMax - yMin));
+    const double width = std::abs(mmWid) * std::abs(xFirst - xLast);
     if (width != 0)
         n.Mean = RoundTwoDecimals(area / width);
     return n;

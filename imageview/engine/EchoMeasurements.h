@@ -136,8 +136,9 @@ public:
 };
 
 // The Doppler numbers of a trace: the area A (already rounded), the pixel width and height, the trace's first
-// and last x and its lowest and highest y (image pixels). Mean = A / (width × |x1 - x2|), peak = height ×
-// |y1 - y2|, both rounded to two decimals; the mean has none for a trace of no width.
+// and last x and its lowest and highest y (image pixels). Mean = A / (|width| × |x1 - x2|), peak = |height| ×
+// |y1 - y2|, both rounded to two decimals; the mean has none for a trace of no width. The velocities are
+// magnitudes: a Doppler region's pixel height is negative (velocities grow upward on the screen).
 struct DopplerNumbers {
     double Peak = 0;
     std::optional<double> Mean;

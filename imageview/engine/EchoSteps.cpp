@@ -1,6 +1,5 @@
 #include "imageview/engine/EchoSteps.h"
 
-#include "imageview/engine/ImageTools.h"
 #include "imageview/engine/uDrawingObject.h"
 #include "platform/Numbers.h"
 
@@ -405,7 +404,7 @@ double EchoSteps::length() const
 }
 
 // The contour's area, its long axis from the base midpoint to the farthest point (drawn as the two-point
-// line, which takes pointer positions) and the disc volume along it.
+// line) and the disc volume along it.
 EchoSteps::Contour EchoSteps::contour()
 {
     Contour c;
@@ -413,9 +412,7 @@ EchoSteps::Contour EchoSteps::contour()
     c.A = RoundTwoDecimals(std::abs(m_image->DCMarea()));
     const int x1 = m_image->DCMxBetween(), y1 = m_image->DCMyBetween();
     const int x2 = m_image->DCMxMoreDistant(x1, y1), y2 = m_image->DCMyMoreDistant(x1, y1);
-    const int zoom = m_image->DCMzoomPct();
-    m_image->DCMline2Draw(ImageToControlPixel(x1, zoom), ImageToControlPixel(y1, zoom),
-                          ImageToControlPixel(x2, zoom), ImageToControlPixel(y2, zoom));
+    m_image->DCMline2Draw(x1, y1, x2, y2);
     c.L = length();
     c.Volume = m_image->DCMvolumeSimpson();
     return c;

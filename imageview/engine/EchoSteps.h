@@ -21,8 +21,8 @@
 
 // The image window as the steps use it: its tools, the M-mode axes, the drawing layer, the measurements of
 // the line, the freehand contour and the two-point long axis, the disc volume, the pixel size and zoom, the
-// frames, the wheel and the calibration's units. Positions are pointer positions (picture-control pixels)
-// where the image window takes them so, image pixels where it gives them so.
+// frames, the wheel and the calibration's units. The pointer (DCMgetX, DCMgetY) and the axis positions
+// (DCMxAxis, DCMyAxis) are picture-control pixels; the lines drawn and every point read are image pixels.
 class EchoImage {
 public:
     virtual ~EchoImage() = default;

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <numeric>
 #include <span>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -50,6 +53,60 @@ std::optional<Kernel> kernelOf(int32_t code, bool& preBlur)
     }
 }
 
+// ---- Running a pass over the rows ------------------------------------------------------------------------------
+
+// A pass of an operation over the rows of its picture, and the share of the operation it stands for.
+struct Pass {
+    OperationProgress* progress = nullptr;
+    double from = 0;
+    double span = 1;
+};
+
+bool cancelled(const Pass& pass)
+{
+    return pass.progress && pass.progress->cancelled.load(std::memory_order_relaxed);
+}
+
+// Rows 0 .. rows - 1 in bands, one band per core (a small picture in one). `makeWorker()` is called once per
+// band, in the band's own thread, and gives the function that works one row (with buffers of its own). The
+// pass stops early when the progress is cancelled: false then. What a band throws is thrown here.
+template <class MakeWorker>
+bool forEachRow(int rows, const Pass& pass, MakeWorker makeWorker)
+{
+    const int cores = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    const int bands = std::max(1, std::min(cores, rows / 64));
+    std::atomic<int> done{0};
+    std::vector<std::exception_ptr> failures(static_cast<size_t>(bands));
+    auto band = [&](int b) {
+        try {
+            auto worker = makeWorker();
+            const int y0 = int(int64_t(rows) * b / bands), y1 = int(int64_t(rows) * (b + 1) / bands);
+            for (int y = y0; y < y1; ++y) {
+                if (cancelled(pass))
+                    return;
+                worker(y);
+                const int n = done.fetch_add(1, std::memory_order_relaxed) + 1;
+                if (pass.progress && n % 16 == 0)
+                    pass.progress->done.store(pass.from + pass.span * n / rows, std::memory_order_relaxed);
+            }
+        } catch (...) {
+            failures[size_t(b)] = std::current_exception();
+        }
+    };
+    {
+        std::vector<std::jthread> others;
+        for (int b = 1; b < bands; ++b)
+            others.emplace_back(band, b);
+        band(0);
+    }
+    for (const std::exception_ptr& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
+    if (pass.progress)
+        pass.progress->done.store(pass.from + pass.span, std::memory_order_relaxed);
+    return !cancelled(pass);
+}
+
 // ---- The samples an operation works on ------------------------------------------------------------------------
 
 // Interleaved samples of `channels` channels, rows top first.
@@ -61,7 +118,8 @@ struct Plane {
     int range = 255;
     std::span<T> samples;
 
-    T& at(int x, int y, int c) const { return samples[(size_t(y) * size_t(width) + size_t(x)) * channels + c]; }
+    size_t stride() const { return size_t(width) * size_t(channels); }
+    T& at(int x, int y, int c) const { return samples[size_t(y) * stride() + size_t(x) * channels + c]; }
 };
 
 // Position n - h .. n + h clamped into 0 .. limit - 1, for every n: the nearest edge pixel outside.
@@ -73,109 +131,321 @@ std::vector<int> clampedIndices(int limit, int half)
     return index;
 }
 
+// The plane's rows widened by `half` pixels on each side with copies of their edge pixels, so that a
+// kernel's row reads contiguous samples.
 template <class T>
-void correlate(const Plane<T>& plane, const Kernel& kernel)
+std::vector<T> paddedRows(const Plane<T>& plane, int half)
+{
+    const size_t ch = size_t(plane.channels), width = size_t(plane.width) + 2 * size_t(half);
+    std::vector<T> padded(width * ch * size_t(plane.height));
+    const std::vector<int> cols = clampedIndices(plane.width, half);
+    for (int y = 0; y < plane.height; ++y) {
+        const T* in = plane.samples.data() + size_t(y) * plane.stride();
+        T* out = padded.data() + size_t(y) * width * ch;
+        for (size_t x = 0; x < width; ++x)
+            std::copy_n(in + size_t(cols[x]) * ch, ch, out + x * ch);
+    }
+    return padded;
+}
+
+// Whether the kernel is the outer product of a column and a row of whole numbers (the Gaussians, Sobel and
+// Prewitt): then two passes of `size` taps each give exactly the sums of the kernel's size² taps.
+bool separable(const Kernel& kernel, std::vector<int>& column, std::vector<int>& row)
+{
+    const int n = kernel.size;
+    auto w = [&](int r, int c) { return kernel.weights[size_t(r * n + c)]; };
+    int pr = -1, pc = -1;
+    for (int i = 0; i < n * n && pr < 0; ++i)
+        if (kernel.weights[size_t(i)] != 0) {
+            pr = i / n;
+            pc = i % n;
+        }
+    if (pr < 0)
+        return false;
+    row.assign(size_t(n), 0);
+    column.assign(size_t(n), 0);
+    // Row pr divided by its greatest common divisor is the row vector; each row is a whole multiple of it.
+    int g = 0;
+    for (int c = 0; c < n; ++c)
+        g = std::gcd(g, w(pr, c));
+    for (int c = 0; c < n; ++c)
+        row[size_t(c)] = w(pr, c) / g;
+    for (int r = 0; r < n; ++r) {
+        if (w(r, pc) % row[size_t(pc)] != 0)
+            return false;
+        column[size_t(r)] = w(r, pc) / row[size_t(pc)];
+        for (int c = 0; c < n; ++c)
+            if (w(r, c) != column[size_t(r)] * row[size_t(c)])
+                return false;
+    }
+    return true;
+}
+
+// The sample a sum of weighted samples becomes: divided by the divisor, the bias added, rounded half to even
+// and clamped to the range. For 8-bit samples the sums are few: a table of every one.
+class SumToSample {
+public:
+    SumToSample(const Kernel& kernel, int range) : m_divisor(kernel.divisor), m_bias(kernel.bias * range), m_range(range)
+    {
+        if (range > 255)
+            return;
+        int64_t negative = 0, positive = 0;
+        for (int w : kernel.weights)
+            (w < 0 ? negative : positive) += int64_t(w) * range;
+        m_lowest = negative;
+        m_table.resize(size_t(positive - negative + 1));
+        for (int64_t sum = negative; sum <= positive; ++sum)
+            m_table[size_t(sum - negative)] = static_cast<uint16_t>(compute(sum));
+    }
+    int operator()(int64_t sum) const
+    {
+        return m_table.empty() ? compute(sum) : m_table[size_t(sum - m_lowest)];
+    }
+
+private:
+    int compute(int64_t sum) const
+    {
+        return static_cast<int>(std::clamp(RoundHalfEven(double(sum) / m_divisor + m_bias), 0.0, double(m_range)));
+    }
+    double m_divisor;
+    double m_bias;
+    int m_range;
+    int64_t m_lowest = 0;
+    std::vector<uint16_t> m_table;
+};
+
+// Sums stay within 32 bits: every kernel here weighs at most 256 in all, times at most 65535.
+using Sum = int32_t;
+
+template <class T>
+bool correlate(const Plane<T>& plane, const Kernel& kernel, const Pass& pass)
 {
     const int half = kernel.size / 2;
-    const std::vector<int> cols = clampedIndices(plane.width, half), rows = clampedIndices(plane.height, half);
-    const std::vector<T> source(plane.samples.begin(), plane.samples.end());
-    const double bias = kernel.bias * plane.range;
-    const size_t rowStride = size_t(plane.width) * plane.channels;
-    std::vector<int64_t> sums(rowStride);
-    for (int y = 0; y < plane.height; ++y) {
-        std::fill(sums.begin(), sums.end(), 0);
-        for (int r = 0; r < kernel.size; ++r) {
-            const T* line = source.data() + size_t(rows[y + r]) * rowStride;
-            for (int c = 0; c < kernel.size; ++c) {
-                const int w = kernel.weights[r * kernel.size + c];
-                if (w == 0)
-                    continue;
-                for (int x = 0; x < plane.width; ++x) {
-                    const T* px = line + size_t(cols[x + c]) * plane.channels;
-                    int64_t* sum = sums.data() + size_t(x) * plane.channels;
-                    for (int ch = 0; ch < plane.channels; ++ch)
-                        sum[ch] += int64_t(w) * px[ch];
+    const std::vector<T> padded = paddedRows(plane, half);
+    const std::vector<int> rows = clampedIndices(plane.height, half);
+    const size_t ch = size_t(plane.channels), stride = plane.stride();
+    const size_t paddedStride = (size_t(plane.width) + 2 * size_t(half)) * ch;
+    const SumToSample toSample(kernel, plane.range);
+    std::vector<int> column, row;
+    const bool twoPasses = separable(kernel, column, row);
+    // `weights` of one kernel row over padded source row `source`, added into `sums`.
+    auto addRow = [&](std::vector<Sum>& sums, int source, const int* weights) {
+        const T* line = padded.data() + size_t(source) * paddedStride;
+        for (int c = 0; c < kernel.size; ++c)
+            if (const Sum w = weights[c])
+                for (size_t i = 0, o = size_t(c) * ch; i < stride; ++i)
+                    sums[i] += w * Sum(line[o + i]);
+    };
+    // A separable kernel sums each source row across once (its row vector), and those sums down (its column
+    // vector); a band's rows come in order, so it keeps the last `size` source rows summed across.
+    struct Across {
+        int source = -1;
+        std::vector<Sum> sums;
+    };
+    return forEachRow(plane.height, pass, [&] {
+        std::vector<Across> kept(twoPasses ? size_t(kernel.size) : 0, Across{-1, std::vector<Sum>(stride)});
+        return [&, kept = std::move(kept), oldest = size_t(0), sums = std::vector<Sum>(stride)](int y) mutable {
+            auto acrossOf = [&](int source) -> const std::vector<Sum>& {
+                for (const Across& a : kept)
+                    if (a.source == source)
+                        return a.sums;
+                Across& a = kept[oldest++ % kept.size()];
+                a.source = source;
+                std::fill(a.sums.begin(), a.sums.end(), 0);
+                addRow(a.sums, source, row.data());
+                return a.sums;
+            };
+            std::fill(sums.begin(), sums.end(), 0);
+            for (int r = 0; r < kernel.size; ++r) {
+                const int source = rows[size_t(y + r)];
+                if (!twoPasses) {
+                    addRow(sums, source, kernel.weights.data() + r * kernel.size);
+                } else if (const Sum k = column[size_t(r)]) {
+                    const std::vector<Sum>& a = acrossOf(source);
+                    for (size_t i = 0; i < stride; ++i)
+                        sums[i] += k * a[i];
                 }
             }
-        }
-        T* out = plane.samples.data() + size_t(y) * rowStride;
-        for (size_t i = 0; i < rowStride; ++i) {
-            const double v = RoundHalfEven(double(sums[i]) / kernel.divisor + bias);
-            out[i] = static_cast<T>(std::clamp(v, 0.0, double(plane.range)));
-        }
-    }
+            T* out = plane.samples.data() + size_t(y) * stride;
+            for (size_t i = 0; i < stride; ++i)
+                out[i] = static_cast<T>(toSample(sums[i]));
+        };
+    });
 }
 
 enum class Rank { Median, Min, Max };
 
+// The minimum or maximum over a size x size window is that over a row of size and then a column of size.
 template <class T>
-void rankFilter(const Plane<T>& plane, int size, Rank rank)
+bool extremeFilter(const Plane<T>& plane, int size, Rank rank, const Pass& pass)
 {
     const int half = size / 2;
-    const std::vector<int> cols = clampedIndices(plane.width, half), rows = clampedIndices(plane.height, half);
-    const std::vector<T> source(plane.samples.begin(), plane.samples.end());
-    const size_t rowStride = size_t(plane.width) * plane.channels;
-    std::vector<T> window(size_t(size) * size);
-    for (int y = 0; y < plane.height; ++y)
-        for (int x = 0; x < plane.width; ++x)
-            for (int ch = 0; ch < plane.channels; ++ch) {
-                size_t n = 0;
-                for (int r = 0; r < size; ++r) {
-                    const T* line = source.data() + size_t(rows[y + r]) * rowStride + ch;
-                    for (int c = 0; c < size; ++c)
-                        window[n++] = line[size_t(cols[x + c]) * plane.channels];
+    const size_t ch = size_t(plane.channels), stride = plane.stride();
+    const std::vector<int> rows = clampedIndices(plane.height, half);
+    auto better = [rank](T a, T b) { return rank == Rank::Min ? std::min(a, b) : std::max(a, b); };
+    std::vector<T> across(plane.samples.size());
+    const std::vector<T> padded = paddedRows(plane, half);
+    const size_t paddedStride = (size_t(plane.width) + 2 * size_t(half)) * ch;
+    const Pass first{pass.progress, pass.from, pass.span / 2}, second{pass.progress, pass.from + pass.span / 2, pass.span / 2};
+    if (!forEachRow(plane.height, first, [&] {
+            return [&](int y) {
+                const T* line = padded.data() + size_t(y) * paddedStride;
+                T* out = across.data() + size_t(y) * stride;
+                for (size_t i = 0; i < stride; ++i) {
+                    T v = line[i];
+                    for (int c = 1; c < size; ++c)
+                        v = better(v, line[i + size_t(c) * ch]);
+                    out[i] = v;
                 }
-                T v;
-                if (rank == Rank::Min)
-                    v = *std::min_element(window.begin(), window.end());
-                else if (rank == Rank::Max)
-                    v = *std::max_element(window.begin(), window.end());
-                else {
-                    std::nth_element(window.begin(), window.begin() + window.size() / 2, window.end());
-                    v = window[window.size() / 2];
-                }
-                plane.at(x, y, ch) = v;
+            };
+        }))
+        return false;
+    return forEachRow(plane.height, second, [&] {
+        return [&](int y) {
+            T* out = plane.samples.data() + size_t(y) * stride;
+            std::copy_n(across.data() + size_t(rows[size_t(y)]) * stride, stride, out);
+            for (int r = 1; r < size; ++r) {
+                const T* line = across.data() + size_t(rows[size_t(y + r)]) * stride;
+                for (size_t i = 0; i < stride; ++i)
+                    out[i] = better(out[i], line[i]);
             }
+        };
+    });
+}
+
+// The median of each size x size window (the middle of its size² samples, edge pixels repeated outside).
+// Along a row the window slides by a column at a time: 8-bit samples keep a histogram of the window and its
+// median (the count of samples below it tells which way it moves); 16-bit ones keep the window sorted.
+template <class T>
+bool medianFilter(const Plane<T>& plane, int size, const Pass& pass)
+{
+    const int half = size / 2;
+    const size_t ch = size_t(plane.channels), stride = plane.stride();
+    const size_t middle = size_t(size) * size_t(size) / 2;
+    const std::vector<int> rows = clampedIndices(plane.height, half);
+    const std::vector<T> padded = paddedRows(plane, half);
+    const size_t paddedStride = (size_t(plane.width) + 2 * size_t(half)) * ch;
+    return forEachRow(plane.height, pass, [&] {
+        return [&, window = std::vector<T>(size_t(size) * size_t(size)), histogram = std::vector<int32_t>(256)](int y) mutable {
+            T* out = plane.samples.data() + size_t(y) * stride;
+            // The samples of padded column x of channel c in the window's rows.
+            auto columnOf = [&](size_t x, size_t c, auto take) {
+                for (int r = 0; r < size; ++r)
+                    take(padded[size_t(rows[size_t(y + r)]) * paddedStride + x * ch + c]);
+            };
+            for (size_t c = 0; c < ch; ++c) {
+                if constexpr (sizeof(T) == 1) {
+                    std::fill(histogram.begin(), histogram.end(), 0);
+                    for (int x = 0; x < size; ++x)
+                        columnOf(size_t(x), c, [&](T v) { ++histogram[v]; });
+                    size_t below = 0; // samples of the window below `median`
+                    int median = 0;
+                    auto settle = [&] {
+                        while (below > middle)
+                            below -= size_t(histogram[size_t(--median)]);
+                        while (below + size_t(histogram[size_t(median)]) <= middle)
+                            below += size_t(histogram[size_t(median++)]);
+                    };
+                    settle();
+                    for (int x = 0;; ++x) {
+                        out[size_t(x) * ch + c] = static_cast<T>(median);
+                        if (x + 1 == plane.width)
+                            break;
+                        columnOf(size_t(x), c, [&](T v) {
+                            --histogram[v];
+                            below -= v < median;
+                        });
+                        columnOf(size_t(x + size), c, [&](T v) {
+                            ++histogram[v];
+                            below += v < median;
+                        });
+                        settle();
+                    }
+                } else {
+                    size_t n = 0;
+                    for (int x = 0; x < size; ++x)
+                        columnOf(size_t(x), c, [&](T v) { window[n++] = v; });
+                    std::sort(window.begin(), window.end());
+                    for (int x = 0;; ++x) {
+                        out[size_t(x) * ch + c] = window[middle];
+                        if (x + 1 == plane.width)
+                            break;
+                        columnOf(size_t(x), c, [&](T v) { window.erase(std::lower_bound(window.begin(), window.end(), v)); });
+                        columnOf(size_t(x + size), c, [&](T v) { window.insert(std::upper_bound(window.begin(), window.end(), v), v); });
+                    }
+                }
+            }
+        };
+    });
 }
 
 // The picture turned or reflected: the new picture's pixel (x, y) is the old one's at source(x, y).
 template <class T, class Source>
-std::vector<T> transformed(const Plane<T>& plane, int newWidth, int newHeight, Source source)
+std::vector<T> transformed(const Plane<T>& plane, int newWidth, int newHeight, const Pass& pass, Source source)
 {
     std::vector<T> out(plane.samples.size());
-    size_t i = 0;
-    for (int y = 0; y < newHeight; ++y)
-        for (int x = 0; x < newWidth; ++x) {
-            auto [sx, sy] = source(x, y);
-            for (int ch = 0; ch < plane.channels; ++ch)
-                out[i++] = plane.at(sx, sy, ch);
-        }
+    const size_t ch = size_t(plane.channels);
+    forEachRow(newHeight, pass, [&] {
+        return [&](int y) {
+            T* row = out.data() + size_t(y) * size_t(newWidth) * ch;
+            for (int x = 0; x < newWidth; ++x) {
+                auto [sx, sy] = source(x, y);
+                std::copy_n(&plane.at(sx, sy, 0), ch, row + size_t(x) * ch);
+            }
+        };
+    });
     return out;
+}
+
+// The picture reflected in place: upside down (`rows`), left to right (`columns`), or both (a half turn).
+template <class T>
+void reflect(const Plane<T>& plane, bool rows, bool columns, const Pass& pass)
+{
+    const size_t ch = size_t(plane.channels), stride = plane.stride();
+    // Each pair of rows is swapped by the band of its upper row; a row in the middle only turns round.
+    const int pairs = rows ? (plane.height + 1) / 2 : plane.height;
+    forEachRow(pairs, pass, [&] {
+        return [&](int y) {
+            T* top = plane.samples.data() + size_t(y) * stride;
+            T* bottom = plane.samples.data() + size_t(rows ? plane.height - 1 - y : y) * stride;
+            auto turnRound = [&](T* row) {
+                for (size_t l = 0, r = stride - ch; l < r; l += ch, r -= ch)
+                    std::swap_ranges(row + l, row + l + ch, row + r);
+            };
+            if (top != bottom)
+                std::swap_ranges(top, top + stride, bottom);
+            if (columns) {
+                turnRound(top);
+                if (top != bottom)
+                    turnRound(bottom);
+            }
+        };
+    });
 }
 
 // Rotations and reflections; the new width and height go to `width` and `height`.
 template <class T>
-void transform(const Plane<T>& plane, int32_t code, int& width, int& height)
+void transform(const Plane<T>& plane, int32_t code, int& width, int& height, const Pass& pass)
 {
     const int w = plane.width, h = plane.height;
     std::vector<T> out;
     switch (code) {
     case foClock90: // a quarter clockwise
     case foClockwise270:
-        out = transformed(plane, h, w, [&](int x, int y) { return std::pair{y, h - 1 - x}; });
+        out = transformed(plane, h, w, pass, [&](int x, int y) { return std::pair{y, h - 1 - x}; });
         std::swap(width, height);
         break;
     case foClock270: // a quarter counter-clockwise
     case foClockwise90:
-        out = transformed(plane, h, w, [&](int x, int y) { return std::pair{w - 1 - y, x}; });
+        out = transformed(plane, h, w, pass, [&](int x, int y) { return std::pair{w - 1 - y, x}; });
         std::swap(width, height);
         break;
     case foClock180:
     case foClockwise180:
-        out = transformed(plane, w, h, [&](int x, int y) { return std::pair{w - 1 - x, h - 1 - y}; });
-        break;
-    case foFlip: out = transformed(plane, w, h, [&](int x, int y) { return std::pair{x, h - 1 - y}; }); break;
-    case foMirror: out = transformed(plane, w, h, [&](int x, int y) { return std::pair{w - 1 - x, y}; }); break;
+    case foFlip:
+    case foMirror:
+        reflect(plane, code != foMirror, code != foFlip, pass);
+        return;
     default: return;
     }
     std::copy(out.begin(), out.end(), plane.samples.begin());
@@ -193,7 +463,7 @@ void swapChannels(const Plane<T>& plane, int a, int b)
 // Invert, threshold, gamma, contrast and brightness through a table of every sample value. False when the
 // value leaves the picture as it is (a gamma of 0 or less).
 template <class T>
-bool pointOperation(const Plane<T>& plane, int32_t code, double value)
+bool pointOperation(const Plane<T>& plane, int32_t code, double value, const Pass& pass)
 {
     const double range = plane.range;
     std::vector<T> table(size_t(plane.range) + 1);
@@ -215,31 +485,38 @@ bool pointOperation(const Plane<T>& plane, int32_t code, double value)
         }
         table[v] = static_cast<T>(RoundHalfEven(std::clamp(y, 0.0, 1.0) * range));
     }
-    for (T& s : plane.samples)
-        s = table[s];
-    return true;
+    return forEachRow(plane.height, pass, [&] {
+        return [&](int y) {
+            T* row = plane.samples.data() + size_t(y) * plane.stride();
+            for (size_t i = 0; i < plane.stride(); ++i)
+                row[i] = table[row[i]];
+        };
+    });
 }
 
 template <class T>
-OperationResult channelOperation(const Plane<T>& plane, int32_t code, double value, int& width, int& height)
+OperationResult channelOperation(const Plane<T>& plane, int32_t code, double value, int& width, int& height,
+                                 OperationProgress* progress)
 {
     bool preBlur = false;
+    const Pass whole{progress, 0, 1};
     if (std::optional<Kernel> kernel = kernelOf(code, preBlur)) {
-        if (preBlur)
-            correlate(plane, kGauss3);
-        correlate(plane, *kernel);
-    } else if (code >= foMedian3x3 && code <= foMax5x5) {
-        const Rank rank = code <= foMedian5x5 ? Rank::Median : code <= foMin5x5 ? Rank::Min : Rank::Max;
-        rankFilter(plane, (code - foMedian3x3) % 2 == 0 ? 3 : 5, rank);
+        if (preBlur && !correlate(plane, kGauss3, {progress, 0, 0.5}))
+            return OperationResult::Applied; // cancelled: the caller drops the copy
+        correlate(plane, *kernel, preBlur ? Pass{progress, 0.5, 0.5} : whole);
+    } else if (code >= foMedian3x3 && code <= foMedian5x5) {
+        medianFilter(plane, code == foMedian3x3 ? 3 : 5, whole);
+    } else if (code >= foMin3x3 && code <= foMax5x5) {
+        extremeFilter(plane, (code - foMedian3x3) % 2 == 0 ? 3 : 5, code <= foMin5x5 ? Rank::Min : Rank::Max, whole);
     } else if (code >= foClock90 && code <= foMirror) {
-        transform(plane, code, width, height);
+        transform(plane, code, width, height, whole);
     } else if (code == foRedBlue) {
         swapChannels(plane, 0, 2);
     } else if (code == foRedGreen) {
         swapChannels(plane, 0, 1);
     } else if (code == foGreenBlue) {
         swapChannels(plane, 1, 2);
-    } else if (!pointOperation(plane, code, value)) {
+    } else if (!pointOperation(plane, code, value, whole)) {
         return OperationResult::Unchanged;
     }
     return OperationResult::Applied;
@@ -402,7 +679,8 @@ bool IsReplayable(const TFilterObject& record)
     return record.Code >= foGaussianBlur && record.Code <= foEqualizeColor && IsOperationChannel(record.Channel);
 }
 
-OperationResult ApplyImageOperation(ImagingImage& copy, int32_t code, double value, int32_t channel)
+OperationResult ApplyImageOperation(ImagingImage& copy, int32_t code, double value, int32_t channel,
+                                    OperationProgress* progress)
 {
     if (code < foGaussianBlur || code > foEqualizeColor || !std::isfinite(value))
         return OperationResult::Unchanged;
@@ -416,12 +694,12 @@ OperationResult ApplyImageOperation(ImagingImage& copy, int32_t code, double val
     OperationResult result;
     if (copy.isGrey16()) {
         Plane<uint16_t> plane{p.width, p.height, 1, 65535, copy.grey16};
-        result = channelOperation(plane, code, value, p.width, p.height);
+        result = channelOperation(plane, code, value, p.width, p.height, progress);
         showGrey16(copy);
     } else {
         expandToRgb(p);
         Plane<uint8_t> plane{p.width, p.height, 3, 255, p.pixels};
-        result = channelOperation(plane, code, value, p.width, p.height);
+        result = channelOperation(plane, code, value, p.width, p.height, progress);
     }
     return result;
 }

@@ -16,6 +16,7 @@
 #include "imageview/engine/uFiltersObject.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -36,9 +37,18 @@ constexpr bool IsOperationChannel(int32_t channel)
 // A record that a replay applies: a known code and channel.
 bool IsReplayable(const TFilterObject& record);
 
+// How far an operation running on another thread is, and whether it is to stop: the operation writes the share
+// of its work done and reads `cancelled` as it goes; a cancelled operation stops early and leaves the copy half
+// done (the caller drops it).
+struct OperationProgress {
+    std::atomic<bool> cancelled{false};
+    std::atomic<double> done{0}; // 0 .. 1
+};
+
 // Applies one operation to the copy. `value` is the point operations' parameter (gamma, contrast or brightness
-// percent); `channel` the channel choice of code 42.
-OperationResult ApplyImageOperation(ImagingImage& copy, int32_t code, double value, int32_t channel);
+// percent); `channel` the channel choice of code 42. The work is spread over the processor's cores.
+OperationResult ApplyImageOperation(ImagingImage& copy, int32_t code, double value, int32_t channel,
+                                    OperationProgress* progress = nullptr);
 
 // ---- Histograms as the window draws them ----------------------------------------------------------------
 

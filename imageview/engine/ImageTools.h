@@ -97,6 +97,18 @@ WindowCentreWidth ContrastMove16(const ContrastAngleCentre& start, int32_t dx, i
 ContrastAngleCentre BeginContrastDrag(DisplayEngine& engine);
 void MoveContrastDrag(DisplayEngine& engine, const ContrastAngleCentre& start, int32_t dx, int32_t dy);
 
+// The window a rectangle of image pixels gives ("window from a rectangle"): its edges are clamped into the
+// image, and the lowest and highest value over it, edges included (colour images by their green channel),
+// make the width (highest - lowest) and the centre (lowest + width div 2).
+struct RectangleWindow {
+    int32_t Lowest = 0;
+    int32_t Highest = 0;
+    int32_t Width = 0;
+    int32_t Centre = 0;
+    bool operator==(const RectangleWindow&) const = default;
+};
+RectangleWindow WindowOfRectangle(const DisplayEngine& engine, PictureRect imageRect);
+
 // The distance (5), vertical (8) and horizontal (9) line tools while dragged. The live rectangle keeps the start
 // point in Right and Bottom; the pointer's end goes to Left and Top, a vertical line standing at x = pinnedX and
 // a horizontal one at y = pinnedY when those are above 0. The segment to measure is the whole line, its vertical

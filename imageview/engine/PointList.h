@@ -36,6 +36,13 @@ public:
     void clear() { m_vertices.clear(); }
     // New vertices with the coordinates of the source's.
     void copyFrom(const PointList& source);
+    // Every vertex once (a closed list's closing entry is vertex 0 itself).
+    template <class F>
+    void forEachVertex(F&& f)
+    {
+        for (auto& v : m_vertices)
+            f(*v);
+    }
 
     // The last vertex (the entry before the closing one); nullptr when empty.
     TiPoint* lastVertex() const;

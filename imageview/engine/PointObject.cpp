@@ -16,8 +16,13 @@ TiPoint* PickablePointObject::NearestPoint(int32_t x, int32_t y) const
 
 void PickablePointObject::MovePoint(TiPoint* point, int32_t x, int32_t y)
 {
+    MoveStoredPoint(point, toStored(x), toStored(y));
+}
+
+void PickablePointObject::MoveStoredPoint(TiPoint* point, int32_t x, int32_t y)
+{
     if (point)
-        point->SetXY(toStored(x), toStored(y));
+        point->SetXY(x, y);
 }
 
 void PickablePointObject::Clear()

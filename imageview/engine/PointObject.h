@@ -6,6 +6,8 @@
 #include "imageview/engine/DrawingCanvas.h"
 #include "imageview/engine/PointList.h"
 
+#include <utility>
+
 class PointObject {
 public:
     PointObject(const PointObject&) = delete;
@@ -15,6 +17,8 @@ public:
     // The zoom factor becomes percent / 100.
     void SetZoom(double percent) { ZoomFactor = percent / 100; }
     double GetZoom() const { return ZoomFactor; }
+    // The factor itself, as GetZoom gives it.
+    void SetZoomFactor(double factor) { ZoomFactor = factor; }
 
     // Entries, a closed curve's closing entry included.
     int32_t GetPointCount() const { return Points.count(); }
@@ -30,6 +34,16 @@ public:
 
     // Removes every point; the measured value stays until the next measurement.
     virtual void Clear() { Points.clear(); }
+
+    // Every vertex in stored coordinates, once each (the closing entry is vertex 0): the image turned or
+    // reflected under the drawing takes its points along.
+    template <class F>
+    void ForEachVertex(F&& f)
+    {
+        Points.forEachVertex(f);
+    }
+    // The physical sizes of a pixel change places (the image turned a quarter).
+    void SwapPixelSizes() { std::swap(Sx, Sy); }
 
 protected:
     PointObject(bool closed, double pixelSize) : Points(closed), Sx(pixelSize), Sy(pixelSize) {}
@@ -61,6 +75,9 @@ public:
     TiPoint* NearestPoint(int32_t x, int32_t y) const;
     // Gives the vertex the canvas position (x, y); nothing for none.
     void MovePoint(TiPoint* point, int32_t x, int32_t y);
+    // The same with a position in stored coordinates (image pixels), as the tool controller works.
+    TiPoint* NearestStoredPoint(int32_t x, int32_t y) const { return Points.nearest(x, y); }
+    void MoveStoredPoint(TiPoint* point, int32_t x, int32_t y);
 
     // Also forgets the selected vertex, which goes with the points.
     void Clear() override;
@@ -100,9 +117,11 @@ template <class Base>
 class ClosedCurve : public Base {
 public:
     // Appends a vertex given in canvas coordinates and recomputes the area.
-    void AddPoint(int32_t x, int32_t y)
+    void AddPoint(int32_t x, int32_t y) { AddStoredPoint(this->toStored(x), this->toStored(y)); }
+    // Appends a vertex given in stored coordinates (image pixels) and recomputes the area.
+    void AddStoredPoint(int32_t x, int32_t y)
     {
-        this->Points.append(this->toStored(x), this->toStored(y));
+        this->Points.append(x, y);
         Recalc();
     }
     // The signed area in physical units (Sx, Sy): positive when the vertices run clockwise on the screen.

@@ -80,18 +80,20 @@ RulerLayout LayOutRuler(const RulerLayoutInput& in)
     };
 
     if (in.division == dvCustom) {
-        // Calibrated: s units per physical unit; none when the delta gives no whole step.
+        // Calibrated: s units per physical unit; none when the delta gives no whole step. A negative delta (a
+        // Doppler velocity axis) counts down from the origin.
         if (!std::isfinite(in.delta) || in.delta == 0)
             return out;
-        const int64_t s = RoundToInt64(1.0 / in.delta);
+        const int64_t s = RoundToInt64(1.0 / std::abs(in.delta));
         if (s == 0)
             return out;
+        const int64_t sign = in.delta < 0 ? -1 : 1;
         const int64_t period = s == 1 ? 100 : s < 5 ? saturatedTimes(10, s) : s;
         const int64_t half = period / 2;
         for (int64_t n = firstShown; n <= lastShown; ++n) {
             const int64_t fromOrigin = n - in.origin;
             if (multipleOf(fromOrigin, period)) {
-                addLabel(n, std::to_string(fromOrigin / s), horizontal, horizontal);
+                addLabel(n, std::to_string(sign * (fromOrigin / s)), horizontal, horizontal);
                 out.ticks.push_back({positionOf(n), kTickLong, 0});
             } else if (s > 20 && multipleOf(fromOrigin, half)) {
                 out.ticks.push_back({positionOf(n), kTickMedium, 0});

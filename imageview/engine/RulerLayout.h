@@ -12,7 +12,8 @@
 //   calibration  with the step s = round(1 / Delta) units per physical unit and origin o (X0 on a horizontal
 //                ruler, Y0 on a vertical one): a long tick and the label (n - o) / s every P units from the
 //                origin (P = 100 s for s = 1, 10 s for s < 5, otherwise s), and for s > 20 a medium tick
-//                every P / 2. A Delta of 0, of 2 or more (s = 0) or not finite draws nothing.
+//                every P / 2. A negative Delta counts down from the origin: s from its magnitude, the labels
+//                negated. A Delta of 0, of magnitude 2 or more (s = 0) or not finite draws nothing.
 // A label is drawn only where its position is above 0, except on a horizontal calibrated ruler.
 #include <cstdint>
 #include <string>

@@ -38,8 +38,13 @@ Legs legsOf(const TiPoint& a, const TiPoint& v, const TiPoint& b)
 
 void TiAngle::AddPoint(int32_t x, int32_t y)
 {
+    AddStoredPoint(toStored(x), toStored(y));
+}
+
+void TiAngle::AddStoredPoint(int32_t x, int32_t y)
+{
     if (Points.count() < 3)
-        Points.append(toStored(x), toStored(y));
+        Points.append(x, y);
 }
 
 void TiAngle::Recalc()

@@ -10,6 +10,8 @@ public:
 
     // Appends a point given in canvas coordinates; ignored when three points are present.
     void AddPoint(int32_t x, int32_t y);
+    // The same with a point in stored coordinates (image pixels).
+    void AddStoredPoint(int32_t x, int32_t y);
     // The angle in degrees, [0, 360), as the last measurement left it.
     double GetAngle() const { return AngleValue; }
     // Measures the angle when three points are present (in stored pixels; Sx and Sy do not apply). A leg of

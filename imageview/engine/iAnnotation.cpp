@@ -4,5 +4,5 @@ void TiAnnotation::Draw(DrawingCanvas& canvas) const
 {
     canvas.setBrushClear();
     canvas.setFont(Font);
-    canvas.textOut(X, Y, Text);
+    canvas.textOut(storedToCanvas(X, ZoomFactor), storedToCanvas(Y, ZoomFactor), Text);
 }

@@ -1,6 +1,8 @@
 #pragma once
-// The text of the text tool. Its corner is a canvas position, not scaled by any zoom.
+// The text of the text tool. Its corner is kept in stored coordinates (image pixels), as the other drawings'
+// points are, and drawn at the zoom factor (percent / 100); the text itself keeps its size at every zoom.
 #include "imageview/engine/DrawingCanvas.h"
+#include "imageview/engine/PointList.h"
 
 #include <string>
 
@@ -17,13 +19,16 @@ public:
         X = x;
         Y = y;
     }
+    void SetZoom(double percent) { ZoomFactor = percent / 100; }
+    double GetZoom() const { return ZoomFactor; }
+    void SetZoomFactor(double factor) { ZoomFactor = factor; }
     // The index of the drawing record that holds this annotation in the image's list; -1 for none.
     int32_t GetObjectIndex() const { return ObjectIndex; }
     void SetObjectIndex(int32_t value) { ObjectIndex = value; }
 
-    // The text without background, in its font, with its top-left corner at (X, Y).
+    // The text without background, in its font, with its top-left corner at the canvas position of (X, Y).
     void Draw(DrawingCanvas& canvas) const;
-    // Text, corner, font and record index of the source.
+    // Text, corner, zoom, font and record index of the source.
     void Assign(const TiAnnotation& source) { *this = source; }
 
 private:
@@ -32,4 +37,5 @@ private:
     int32_t X = 0;
     int32_t Y = 0;
     int32_t ObjectIndex = -1;
+    double ZoomFactor = 1.0;
 };

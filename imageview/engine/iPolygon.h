@@ -10,8 +10,10 @@ public:
     // Inserts a vertex given in canvas coordinates before the selected vertex, or after the last vertex when
     // vertex 0 is selected. The selection stays; the area waits for the next add, move or delete.
     void InsertPoint(int32_t x, int32_t y);
-    // Gives the vertex the canvas position (x, y) and recomputes the area.
+    void InsertStoredPoint(int32_t x, int32_t y);
+    // Gives the vertex the canvas position (x, y), or the stored position, and recomputes the area.
     void MovePoint(TiPoint* point, int32_t x, int32_t y);
+    void MoveStoredPoint(TiPoint* point, int32_t x, int32_t y);
     // Removes the selected vertex (a closing entry follows the new vertex 0), clears the selection and
     // recomputes the area.
     void DeleteActivePoint();

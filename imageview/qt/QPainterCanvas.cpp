@@ -21,6 +21,18 @@ QColor ToQColor(ColorValue color)
     return QApplication::palette().color(role);
 }
 
+bool PaintOn(QImage& picture, ColorValue pen, const std::function<void(DrawingCanvas&)>& paint)
+{
+    if (picture.isNull())
+        return false;
+    QPainter painter(&picture);
+    painter.setPen(QPen(ToQColor(pen), 1, Qt::SolidLine));
+    painter.setBrush(Qt::NoBrush);
+    QPainterCanvas canvas(painter);
+    paint(canvas);
+    return true;
+}
+
 void QPainterCanvas::setPenColor(ColorValue color)
 {
     QPen pen = m_painter.pen();
@@ -78,6 +90,37 @@ void QPainterCanvas::fillRect(int32_t left, int32_t top, int32_t right, int32_t 
 {
     if (right > left && bottom > top)
         m_painter.fillRect(QRect(left, top, right - left, bottom - top), m_painter.brush());
+}
+
+// The shapes are filled with the brush alone; the pen comes back afterwards.
+template <class Draw>
+static void fillWithoutPen(QPainter& painter, int32_t left, int32_t top, int32_t right, int32_t bottom, Draw draw)
+{
+    if (right <= left || bottom <= top)
+        return;
+    const QPen pen = painter.pen();
+    painter.setPen(Qt::NoPen);
+    draw(QRect(left, top, right - left, bottom - top));
+    painter.setPen(pen);
+}
+
+void QPainterCanvas::fillEllipse(int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    fillWithoutPen(m_painter, left, top, right, bottom, [this](const QRect& r) { m_painter.drawEllipse(r); });
+}
+
+void QPainterCanvas::fillRoundRect(int32_t left, int32_t top, int32_t right, int32_t bottom, double radius)
+{
+    fillWithoutPen(m_painter, left, top, right, bottom,
+                   [this, radius](const QRect& r) { m_painter.drawRoundedRect(r, radius, radius); });
+}
+
+void QPainterCanvas::dottedLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, ColorValue color)
+{
+    const QPen pen = m_painter.pen();
+    m_painter.setPen(QPen(ToQColor(color), 1, Qt::DotLine));
+    m_painter.drawLine(x1, y1, x2, y2);
+    m_painter.setPen(pen);
 }
 
 void QPainterCanvas::setPixel(int32_t x, int32_t y, ColorValue color)

@@ -5,7 +5,10 @@
 
 #include <QColor>
 #include <QFont>
+#include <QImage>
 #include <QPoint>
+
+#include <functional>
 
 class QPainter;
 
@@ -13,6 +16,10 @@ class QPainter;
 QColor ToQColor(ColorValue color);
 // The font of a text's attributes, over `base` for what they leave open (an empty face, a size of 0).
 QFont ToQFont(const FontAttributes& font, QFont base = QFont());
+
+// Paints on a picture through a canvas, the pen solid in `pen` and the brush clear; false (nothing painted) for
+// a null picture.
+bool PaintOn(QImage& picture, ColorValue pen, const std::function<void(DrawingCanvas&)>& paint);
 
 class QPainterCanvas final : public DrawingCanvas {
 public:
@@ -25,6 +32,9 @@ public:
     void moveTo(int32_t x, int32_t y) override;
     void lineTo(int32_t x, int32_t y) override;
     void fillRect(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
+    void fillEllipse(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
+    void fillRoundRect(int32_t left, int32_t top, int32_t right, int32_t bottom, double radius) override;
+    void dottedLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, ColorValue color) override;
     void setPixel(int32_t x, int32_t y, ColorValue color) override;
     void textOut(int32_t x, int32_t y, std::string_view text) override;
 

@@ -3,7 +3,9 @@
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "frame/core/uMessages.h"
+#include "imageview/qt/ToolMouse.h"
 #include "imageview/ui/CustomRuler.h"
+#include "imageview/ui/OperationProgressDialog.h"
 #include "imageview/ui/ImageWindowRules.h"
 #include "imageview/ui/PanelStatusBar.h"
 #include "imageview/qt/PictureImage.h"
@@ -47,8 +49,15 @@ int saturated(int64_t v)
 } // namespace
 
 TDicomImage::TDicomImage(MessageSink& messages, QWidget* parent)
-    : QWidget(parent), m_messages(messages), m_engine(*this, messages)
+    : ImageHostWidget(messages, ToolStyle{.records = true}, parent), m_messages(messages)
 {
+    m_waiter = std::make_unique<OperationProgressDialog>(this);
+    m_operations.SetWaiter(m_waiter.get());
+    auto mouse = std::make_unique<ToolMouse>(m_tools, [this](QPoint p) { return pointerAt(p); });
+    mouse->OnEnter = [] { SendMessageToMain(WM_IMAGE_MOUSE_ENTER); };
+    mouse->OnLeave = [] { SendMessageToMain(WM_IMAGE_MOUSE_LEAVE); };
+    mouse->OnDoubleClick = [this](QPoint p) { mouseDoubleClicked(p); };
+    m_mouse = std::move(mouse);
     buildForm();
     FormCreate();
 }
@@ -139,9 +148,9 @@ void TDicomImage::buildForm()
     // The picture and, on top of it, the transparent drawing layer; both stretch their pictures.
     ImageArea = new QWidget;
     ImageArea->setObjectName("ImageArea");
-    Image = new ImageControl(*this, ImageArea);
+    Image = new ImageControl(*m_mouse, ImageArea);
     Image->setObjectName("Image");
-    ImageDrawing = new ImageControl(*this, ImageArea);
+    ImageDrawing = new ImageControl(*m_mouse, ImageArea);
     ImageDrawing->setObjectName("ImageDrawing");
     AnnotationEdit = new QLineEdit(ImageArea);
     AnnotationEdit->setObjectName("AnnotationEdit");
@@ -172,15 +181,12 @@ void TDicomImage::FormCreate()
     GraphicRulerHor->hide();
     GraphicRulerVer->hide();
     ResetMModeAxes();
-    newCurrentObjects();
+    m_tools.SetCalibration(&Calibration);
     m_engine.LayerBackup.emplace();
     TrackBarsArmed = false;
-    AnnotationFont.Color = 0x00FFFF; // yellow
-    CurrentAnnotation = std::make_shared<TiAnnotation>();
-    CurrentAnnotation->SetFont(AnnotationFont);
     AnnotationEdit->installEventFilter(this);
     ImageDrawing->setFocusPolicy(Qt::ClickFocus); // the Delete key reaches the window
-    ImageDrawing->setCursor(kSightCursor);
+    setToolCursor(ToolCursor::Sight);
 }
 
 // ---- The frame and its messages -------------------------------------------------------------------------
@@ -281,12 +287,6 @@ QWidget* TDicomImage::outerWindow()
 
 // ---- The engine's host ----------------------------------------------------------------------------------
 
-PictureSize TDicomImage::clientSize() const
-{
-    const QSize client = ScrollBox->viewport()->size();
-    return {client.width(), client.height()};
-}
-
 void TDicomImage::pictureChanged(const Picture& picture, PictureSize control)
 {
     QImage image = ToQImage(picture);
@@ -305,17 +305,6 @@ void TDicomImage::pictureChanged(const Picture& picture, PictureSize control)
 void TDicomImage::setCaption(const std::string& fileName)
 {
     setWindowTitle(qs(fileName));
-}
-
-void TDicomImage::prepareTools()
-{
-    m_color = 0xFFFFFF;
-    m_shapeColor = 0xFFFFFF;
-    m_shapeType = 2;
-    m_sights = false;
-    MaskRect = {};
-    m_simpson = {};
-    newCurrentObjects();
 }
 
 // ---- Properties -----------------------------------------------------------------------------------------
@@ -371,11 +360,6 @@ void TDicomImage::setDCMslice(int slice)
     showSliceText();
 }
 
-int TDicomImage::DCMimageSlices() const
-{
-    return m_engine.ImageSlices();
-}
-
 void TDicomImage::showSliceText()
 {
     StatusBar->setPanelText(2, qs(SliceText(m_engine.DCMslice, DCMimageSlices())));
@@ -392,15 +376,15 @@ void TDicomImage::setDCMuseRecommendedContrast(bool on)
 void TDicomImage::setDCMmmWid(double mm)
 {
     m_engine.Header.XMm = mm;
-    CurrentPolygon->SetSx(mm);
-    CurrentFreehand->SetSx(mm);
+    m_tools.CurrentPolygon->SetSx(mm);
+    m_tools.CurrentFreehand->SetSx(mm);
 }
 
 void TDicomImage::setDCMmmHt(double mm)
 {
     m_engine.Header.YMm = mm;
-    CurrentPolygon->SetSy(mm);
-    CurrentFreehand->SetSy(mm);
+    m_tools.CurrentPolygon->SetSy(mm);
+    m_tools.CurrentFreehand->SetSy(mm);
 }
 
 void TDicomImage::setDCMzoomPct(int percent)
@@ -444,22 +428,6 @@ void TDicomImage::Set_DCMmosaicX(int rows, int cols, int firstSlice, int lastSli
     m_engine.Redisplay();
 }
 
-void TDicomImage::setDCMtool(int tool)
-{
-    if (tool != m_engine.DCMtool) {
-        m_engine.MagnifierRect = {};
-        m_engine.LiveRect = {};
-    }
-    m_engine.DCMtool = tool;
-    // A fresh object rather than the old one cleared: the old one may be a highlighted record's own.
-    switch (tool) {
-    case itPolygon: CurrentPolygon = EmptyLike(*CurrentPolygon); break;
-    case itFreehand: CurrentFreehand = EmptyLike(*CurrentFreehand); break;
-    case itLine2: CurrentLine = EmptyLike(*CurrentLine); break;
-    case itAngle: CurrentAngle = EmptyLike(*CurrentAngle); break;
-    }
-}
-
 ColorValue TDicomImage::chooseColor(ColorValue current)
 {
     const QColor chosen = QColorDialog::getColor(ToQColor(current), this);
@@ -468,28 +436,12 @@ ColorValue TDicomImage::chooseColor(ColorValue current)
 
 void TDicomImage::setDCMColor(ColorValue colour)
 {
-    m_color = colour < 0 ? chooseColor(m_color) : colour;
+    m_tools.DCMColor = colour < 0 ? chooseColor(m_tools.DCMColor) : colour;
 }
 
 void TDicomImage::setDCMshapeColor(ColorValue colour)
 {
-    m_shapeColor = colour < 0 ? chooseColor(m_shapeColor) : colour;
-}
-
-void TDicomImage::setDCMshapeType(int shape)
-{
-    if (shape >= 1 && shape <= 3)
-        m_shapeType = shape;
-}
-
-int TDicomImage::DCMhorzScrollPosition() const
-{
-    return ScrollBox->horizontalScrollBar()->value();
-}
-
-int TDicomImage::DCMvertScrollPosition() const
-{
-    return ScrollBox->verticalScrollBar()->value();
+    m_tools.DCMshapeColor = colour < 0 ? chooseColor(m_tools.DCMshapeColor) : colour;
 }
 
 QString TDicomImage::DCMversionInfo() const

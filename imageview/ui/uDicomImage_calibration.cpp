@@ -76,6 +76,7 @@ void TDicomImage::ShowCalibration()
         painter.drawRect(x0, y0, x1 - 1 - x0, y1 - 1 - y0); // the corner (x1, y1) itself is outside
         painter.end();
         ImageDrawing->update();
+        DCMSaveImage(); // the tools start again from the layer with the rectangle
     }
     GraphicRulerHor->setX0(c.RegionMinX0);
     GraphicRulerVer->setY0(c.RegionMinY0);
@@ -86,8 +87,8 @@ void TDicomImage::ShowCalibration()
         ruler->update(); // a new origin shows even when the division and delta stay
     }
     StatusBar->setPanelText(0, GraphicRulerHor->GetDivisionsName());
-    StatusBar->setPanelText(7, qs(MeasuredText("hor: ", LastLineHor, c.PhysicalUnitsX)));
-    StatusBar->setPanelText(8, qs(MeasuredText("ver: ", LastLineVer, c.PhysicalUnitsY)));
+    // The last line went with the drawings: its extents read 0 in the region's units.
+    m_tools.ShowLineExtents();
     // The drawing layer stays above the picture: behind it, it would hide the rectangle and the drawings.
 }
 

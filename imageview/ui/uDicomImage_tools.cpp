@@ -1,9 +1,12 @@
-// The image window's tools: the tool commands, the mouse over the picture (drawing, measuring, contrast,
-// magnifier, pan and text), the status texts, and the measurements the tool windows read.
+// The image window as the host of its tools: the mouse and the keys handed to the tool controller, and what the
+// controller draws, shows and tells painted on the drawing layer, written in the status bar, added to the
+// drawing chronology and sent to the main window.
 #include "frame/core/uMessages.h"
-#include "imageview/ui/PanelStatusBar.h"
 #include "imageview/qt/QPainterCanvas.h"
+#include "imageview/qt/ToolMouse.h"
+#include "imageview/ui/PanelStatusBar.h"
 #include "imageview/ui/uDicomImage.h"
+#include "imageview/ui/uDrawingChronology.h"
 
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -12,560 +15,17 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
-#include <cmath>
+// ---- The mouse and the keys ----------------------------------------------------------------------------------
 
-namespace {
-
-constexpr ColorValue kWhite = 0xFFFFFF;
-constexpr ColorValue kYellow = 0x00FFFF;
-
-QString qs(const std::string& text)
+// The layer covers the picture control: its pixels are the control's.
+ToolPointer TDicomImage::pointerAt(QPoint control) const
 {
-    return QString::fromStdString(text);
+    const QPoint screen = ImageDrawing->mapToGlobal(control);
+    return MakeToolPointer({control.x(), control.y()}, drawingZoom(), {control.x(), control.y()},
+                           {screen.x(), screen.y()});
 }
 
-template <class Object>
-void colourLikeALoad(Object& object)
-{
-    object.SetLineColor(kWhite);
-    object.SetSpotColor(kYellow);
-    object.SetActiveColor(kWhite);
-}
-
-} // namespace
-
-void TDicomImage::newCurrentObjects()
-{
-    CurrentLine = std::make_shared<TiLine>();
-    CurrentPolygon = std::make_shared<TiPolygon>();
-    CurrentAngle = std::make_shared<TiAngle>();
-    CurrentFreehand = std::make_shared<TiFreehand>();
-    colourLikeALoad(*CurrentLine);
-    colourLikeALoad(*CurrentPolygon);
-    colourLikeALoad(*CurrentAngle);
-    CurrentFreehand->SetLineColor(kWhite);
-    CurrentPolygon->SetSx(DCMmmWid());
-    CurrentPolygon->SetSy(DCMmmHt());
-    CurrentFreehand->SetSx(DCMmmWid());
-    CurrentFreehand->SetSy(DCMmmHt());
-}
-
-template <class Object>
-void TDicomImage::drawOnLayer(Object& object)
-{
-    paintOnLayer([&object](QPainter& painter) {
-        QPainterCanvas canvas(painter);
-        object.Draw(canvas);
-    });
-}
-
-// ---- Tool commands --------------------------------------------------------------------------------------
-
-void TDicomImage::selectDrawingTool(int tool)
-{
-    setDCMtool(tool);
-    DCMSaveImage();
-    DrawPending = true;
-    ImageDrawing->setCursor(kSightCursor);
-}
-
-void TDicomImage::SelectNoTool()
-{
-    setDCMtool(itNoTool);
-    ImageDrawing->setCursor(kSightCursor);
-}
-
-void TDicomImage::SelectContrastTool()
-{
-    setDCMtool(itContrast);
-    ImageDrawing->setCursor(kContrastCursor);
-}
-
-void TDicomImage::SelectPanTool()
-{
-    setDCMtool(itPan);
-    ImageDrawing->setCursor(kPanCursor);
-}
-
-void TDicomImage::SelectMagnifyTool()
-{
-    setDCMtool(itMagnifier);
-}
-
-void TDicomImage::SelectLineTool()
-{
-    selectDrawingTool(itLine);
-}
-
-void TDicomImage::SelectLineVerTool()
-{
-    m_yAxis = -1;
-    selectDrawingTool(itLineVer);
-}
-
-void TDicomImage::SelectLineHorTool()
-{
-    m_xAxis = -1;
-    selectDrawingTool(itLineHor);
-}
-
-void TDicomImage::SelectLine2Tool()
-{
-    selectDrawingTool(itLine2);
-}
-
-void TDicomImage::SelectPolygonTool()
-{
-    selectDrawingTool(itPolygon);
-    PolygonFirst = true;
-}
-
-void TDicomImage::SelectFreehandTool()
-{
-    selectDrawingTool(itFreehand);
-}
-
-void TDicomImage::SelectAngleTool()
-{
-    selectDrawingTool(itAngle);
-    AngleFirst = true;
-}
-
-void TDicomImage::SelectMaskTool()
-{
-    selectDrawingTool(itShape);
-}
-
-// Texts are recorded by the edit's Enter alone, never by a release of the mouse.
-void TDicomImage::SelectTextTool()
-{
-    setDCMtool(itText);
-    DrawPending = false;
-    ImageDrawing->setCursor(kTextCursor);
-}
-
-void TDicomImage::SelectMModeTool()
-{
-    setDCMtool(itLineVerAxis);
-    ResetMModeAxes();
-    DCMSaveImage();
-    ImageDrawing->setCursor(kSightCursor);
-}
-
-void TDicomImage::ResetMModeAxes()
-{
-    m_xAxis = -1;
-    m_yAxis = -1;
-    setDCMtool(itDefault);
-}
-
-void TDicomImage::ChooseMaskColor()
-{
-    setDCMColor(-1);
-}
-
-void TDicomImage::ClearDrawings()
-{
-    DCMClear();
-}
-
-void TDicomImage::SetLayers(bool allFrames)
-{
-    AllFramesLayer = allFrames;
-}
-
-// ---- Measuring -----------------------------------------------------------------------------------------
-
-void TDicomImage::measureSegment(int x1, int y1, int x2, int y2)
-{
-    const SegmentLength s = MeasureSegment(x1, y1, x2, y2, DCMzoomPct(), DCMmmWid(), DCMmmHt());
-    LastLineHor = s.Hor;
-    LastLineVer = s.Ver;
-    m_engine.DCMlineMM = s.Length;
-    showLineExtents();
-}
-
-// The last line's extents, in the unit of its numbers: the calibration's, else millimetres of the header's pixel
-// spacing, or pixels when the spacing is 1.
-void TDicomImage::showLineExtents()
-{
-    const std::string unitX = LengthUnit(Calibration.PhysicalUnitsX, DCMmmWid());
-    const std::string unitY = LengthUnit(Calibration.PhysicalUnitsY, DCMmmHt());
-    StatusBar->setPanelText(7, qs(MeasuredText("hor: ", LastLineHor, unitX)));
-    StatusBar->setPanelText(8, qs(MeasuredText("ver: ", LastLineVer, unitY)));
-}
-
-void TDicomImage::measureCurrentLine()
-{
-    measureSegment(CurrentLine->GetX1(), CurrentLine->GetY1(), CurrentLine->GetX2(), CurrentLine->GetY2());
-}
-
-// The position counts from the calibration's origin, in image pixels times the pixel size.
-void TDicomImage::showPointerTexts(QPoint p)
-{
-    const int zoom = DCMzoomPct();
-    const double x = DCMmmWid() * (double(ControlToImagePixel(p.x(), zoom)) - Calibration.RegionMinX0);
-    const double y = DCMmmHt() * (double(ControlToImagePixel(p.y(), zoom)) - Calibration.RegionMinY0);
-    StatusBar->setPanelText(3, qs(MeasuredText("x: ", x)));
-    StatusBar->setPanelText(4, qs(MeasuredText("y: ", y)));
-    showLineExtents();
-}
-
-void TDicomImage::showMeasuredText(int panel, const char* label, double value)
-{
-    StatusBar->setPanelText(panel, qs(MeasuredText(label, value)));
-}
-
-void TDicomImage::DCMlineDraw(int x1, int y1, int x2, int y2)
-{
-    if (m_engine.picture().empty())
-        return;
-    measureSegment(x1, y1, x2, y2);
-    paintOnLayer([&](QPainter& painter) { painter.drawLine(x1, y1, x2, y2); });
-}
-
-void TDicomImage::DCMline2Draw(int x1, int y1, int x2, int y2)
-{
-    setDCMtool(itLine2);
-    measureSegment(x1, y1, x2, y2);
-    CurrentLine->AddPoint(x1, y1);
-    CurrentLine->AddPoint(x2, y2);
-    CurrentLine->SetLineColor(m_color);
-    CurrentLine->SetZoom(DCMzoomPct());
-    drawOnLayer(*CurrentLine);
-    AddDrawObject(true);
-}
-
-// ---- The mouse over the picture --------------------------------------------------------------------------
-
-void TDicomImage::ImageMouseDown(Qt::MouseButton button, Qt::MouseButtons held, Qt::KeyboardModifiers keys, QPoint p)
-{
-    const int tool = DCMtool();
-    // The polygon, freehand, two-point line, mask and angle use both buttons; every other tool needs the left.
-    const bool eitherButton =
-        tool == itPolygon || tool == itFreehand || tool == itLine2 || tool == itShape || tool == itAngle;
-    if (!eitherButton && !held.testFlag(Qt::LeftButton))
-        return;
-    switch (tool) {
-    case itLine:
-    case itPolygon:
-    case itFreehand:
-    case itLineVer:
-    case itLineHor:
-    case itLine2:
-    case itShape:
-    case itAngle:
-        drawingMouseDown(button, held, keys, p);
-        return; // the drawing tools tell the main window nothing here
-    case itPan:
-        PanStart = ImageDrawing->mapToGlobal(p);
-        DragActive = true;
-        break;
-    case itMagnifier:
-        PanStart = {-1, -1};
-        DragActive = true;
-        m_engine.ShowMagnifier(p.x(), p.y());
-        break;
-    case itContrast:
-        contrastMouseDown(p);
-        break;
-    case itText:
-        textMouseDown(button, p);
-        break;
-    }
-    if (button == Qt::RightButton)
-        SendMessageToMain(WM_IMAGE_MOUSE_DOWN);
-}
-
-void TDicomImage::drawingMouseDown(Qt::MouseButton button, Qt::MouseButtons held, Qt::KeyboardModifiers keys, QPoint p)
-{
-    const bool left = button == Qt::LeftButton;
-    const bool right = button == Qt::RightButton;
-    const int zoom = DCMzoomPct();
-    // A right click picks the point nearest to the pointer and moves it there.
-    auto pickAndMove = [p](auto& object) {
-        TiPoint* nearest = object.NearestPoint(p.x(), p.y());
-        object.SetActivePoint(nearest);
-        object.MovePoint(nearest, p.x(), p.y());
-    };
-    switch (DCMtool()) {
-    case itFreehand:
-        if (left) {
-            CurrentFreehand->Clear();
-            CurrentFreehand->SetZoom(zoom);
-        }
-        break;
-    case itPolygon:
-        restoreLayer();
-        if (left) {
-            CurrentPolygon->SetZoom(zoom);
-            if (keys.testFlag(Qt::ControlModifier))
-                CurrentPolygon->InsertPoint(p.x(), p.y());
-            else
-                CurrentPolygon->AddPoint(p.x(), p.y());
-        } else if (right && CurrentPolygon->GetPointCount() > 0) {
-            pickAndMove(*CurrentPolygon);
-        }
-        drawOnLayer(*CurrentPolygon);
-        break;
-    case itAngle:
-        restoreLayer();
-        if (left) {
-            CurrentAngle->SetZoom(zoom);
-            CurrentAngle->AddPoint(p.x(), p.y());
-        } else if (right && CurrentAngle->GetPointCount() > 0) {
-            pickAndMove(*CurrentAngle);
-        }
-        CurrentAngle->SetLineColor(m_color);
-        drawOnLayer(*CurrentAngle);
-        break;
-    case itLine2:
-        if (left) {
-            CurrentLine->AddPoint(p.x(), p.y());
-            CurrentLine->SetLineColor(m_color);
-            drawOnLayer(*CurrentLine);
-            if (CurrentLine->GetPointCount() == 2)
-                measureCurrentLine();
-        } else if (right && CurrentLine->GetPointCount() > 0) {
-            pickAndMove(*CurrentLine);
-            CurrentLine->SetLineColor(m_color);
-            drawOnLayer(*CurrentLine);
-        }
-        break;
-    case itLine:
-    case itLineVer:
-    case itLineHor:
-        DragActive = true;
-        m_engine.LiveRect = {-666, 0, p.x(), p.y()}; // the start point in Right and Bottom
-        ImageMouseMove(held, keys, p);
-        break;
-    case itShape:
-        DragActive = true;
-        if (left) {
-            MaskRect = {-666, 0, p.x(), p.y()};
-            ImageMouseMove(held, keys, p);
-        }
-        break;
-    }
-}
-
-void TDicomImage::contrastMouseDown(QPoint p)
-{
-    if (!m_engine.IsMedicalImage)
-        return;
-    PanStart = {-1, -1};
-    m_contrastFrom = BeginContrastDrag(m_engine);
-    m_contrastStart = p;
-    DragActive = true;
-}
-
-bool TDicomImage::onAnnotation(QPoint p) const
-{
-    const QString text = QString::fromStdString(CurrentAnnotation->GetText());
-    const QFontMetrics metrics(ToQFont(CurrentAnnotation->GetFont()), &ImageDrawing->picture());
-    const QRect box(CurrentAnnotation->GetX(), CurrentAnnotation->GetY(), metrics.horizontalAdvance(text),
-                    metrics.height());
-    return p.x() >= box.left() && p.x() <= box.left() + box.width() && p.y() >= box.top() &&
-           p.y() <= box.top() + box.height();
-}
-
-void TDicomImage::textMouseDown(Qt::MouseButton button, QPoint p)
-{
-    if (onAnnotation(p)) {
-        CurrentAnnotation->SetObjectIndex(SelectedDraw);
-        if (button == Qt::LeftButton) {
-            DragActive = true;
-            TextGrab = p - QPoint(CurrentAnnotation->GetX(), CurrentAnnotation->GetY());
-        }
-        return;
-    }
-    DCMSaveImage();
-    AnnotationEdit->move(p);
-    AnnotationEdit->show();
-    AnnotationEdit->raise();
-    AnnotationEdit->setFocus();
-}
-
-void TDicomImage::ImageMouseMove(Qt::MouseButtons held, Qt::KeyboardModifiers, QPoint p)
-{
-    m_pointer = p;
-    showPointerTexts(p);
-    const int tool = DCMtool();
-    const bool follows = tool == itAngle || tool == itPolygon || tool == itFreehand || tool == itLine2 ||
-                         tool == itLineVerAxis || tool == itLineHorAxis || tool == itText || DragActive;
-    if (!follows || Image->width() < m_contrastStart.x() || Image->height() < m_contrastStart.y())
-        return;
-    switch (tool) {
-    case itText:
-        textMouseMove(p);
-        break;
-    case itContrast:
-    case itMagnifier:
-    case itPan:
-        dragMouseMove(p);
-        break;
-    default:
-        drawingMouseMove(held, p);
-        break;
-    }
-}
-
-void TDicomImage::drawingMouseMove(Qt::MouseButtons held, QPoint p)
-{
-    PictureRect& live = m_engine.LiveRect;
-    const int zoom = DCMzoomPct();
-    auto drawLiveKind = [this](int kind, const PictureRect& r) {
-        paintOnLayer([this, kind, r](QPainter& painter) { drawLive(painter, kind, r); });
-    };
-    // The right button drags the point a right click picked on a polygon, an angle or a two-point line.
-    const bool dragsPoint = held.testFlag(Qt::RightButton);
-    auto dragPicked = [&](auto& object) {
-        if (!dragsPoint || object.GetPointCount() == 0)
-            return false;
-        restoreLayer();
-        object.MovePoint(object.GetActivePoint(), p.x(), p.y());
-        drawOnLayer(object);
-        return true;
-    };
-    switch (DCMtool()) {
-    case itFreehand:
-        if (held.testFlag(Qt::LeftButton) && p != FreehandLast) {
-            restoreLayer();
-            CurrentFreehand->AddPoint(p.x(), p.y());
-            CurrentFreehand->SetLineColor(m_color);
-            drawOnLayer(*CurrentFreehand);
-            FreehandLast = p;
-            showMeasuredText(6, "A: ", std::abs(DCMarea()));
-        }
-        break;
-    case itPolygon:
-        if (dragPicked(*CurrentPolygon))
-            showMeasuredText(6, "A: ", std::abs(DCMarea()));
-        break;
-    case itAngle:
-        if (dragPicked(*CurrentAngle))
-            showMeasuredText(5, "V: ", CurrentAngle->GetAngle());
-        break;
-    case itLine2:
-        if (dragsPoint && CurrentLine->GetPointCount() > 0) {
-            CurrentLine->SetZoom(zoom);
-            CurrentLine->SetLineColor(m_color);
-        }
-        if (dragPicked(*CurrentLine)) {
-            measureCurrentLine();
-            showMeasuredText(5, "L: ", DCMlineMM());
-        }
-        break;
-    case itLine:
-    case itLineVer:
-    case itLineHor: {
-        restoreLayer();
-        const Segment s = DragLineEnd(DCMtool(), live, p.x(), p.y(), m_yAxis, m_xAxis);
-        measureSegment(s.x1, s.y1, s.x2, s.y2);
-        drawLiveKind(DCMtool(), live);
-        showMeasuredText(5, "L: ", DCMlineMM());
-        break;
-    }
-    case itLineVerAxis:
-    case itLineHorAxis:
-        restoreLayer();
-        live = DCMtool() == itLineVerAxis
-                   ? PictureRect{p.x(), 0, p.x(), ImageToControlPixel(DCMimageHt(), zoom)}
-                   : PictureRect{0, p.y(), ImageToControlPixel(DCMimageWid(), zoom), p.y()};
-        drawLiveKind(DCMtool(), live);
-        showMeasuredText(5, "L: ", DCMlineMM());
-        break;
-    case itShape:
-        MaskRect.Left = p.x();
-        MaskRect.Top = p.y();
-        restoreLayer();
-        drawLiveKind(itShape, MaskRect);
-        break;
-    }
-}
-
-void TDicomImage::textMouseMove(QPoint p)
-{
-    ImageDrawing->setCursor(onAnnotation(p) ? kTextDragCursor : kTextCursor);
-    if (!DragActive)
-        return;
-    const QPoint corner = p - TextGrab;
-    CurrentAnnotation->SetXY(corner.x(), corner.y());
-    if (CountDrawObjectsOfFrame(DCMslice()) == 1) {
-        HighlightDrawObject(SelectedDraw);
-        return;
-    }
-    // From the layer as it was before the text went on it, so that the text does not smear along its way.
-    restoreLayer();
-    drawOnLayer(*CurrentAnnotation);
-}
-
-void TDicomImage::dragMouseMove(QPoint p)
-{
-    if (PanStart.x() >= 0) {
-        const QPoint s = ImageDrawing->mapToGlobal(p);
-        QScrollBar* vertical = ScrollBox->verticalScrollBar();
-        QScrollBar* horizontal = ScrollBox->horizontalScrollBar();
-        vertical->setValue(vertical->value() + PanStart.y() - s.y());
-        horizontal->setValue(horizontal->value() + PanStart.x() - s.x());
-        PanStart = s;
-    } else if (DCMtool() == itMagnifier) {
-        if (m_engine.CleanPicture)
-            m_engine.ShowMagnifier(p.x(), p.y());
-    } else if (DCMtool() == itContrast) {
-        MoveContrastDrag(m_engine, m_contrastFrom, p.x() - m_contrastStart.x(), p.y() - m_contrastStart.y());
-        showWindowValues();
-    }
-}
-
-void TDicomImage::ImageMouseUp(Qt::MouseButton button, Qt::MouseButtons, Qt::KeyboardModifiers, QPoint)
-{
-    const int tool = DCMtool();
-    PanStart = {-1, -1};
-    AddDrawObject(false);
-    switch (tool) {
-    case itLine:
-    case itLineVer:
-    case itLineHor:
-    case itShape:
-        DragActive = false;
-        DCMSaveImage();
-        break;
-    case itText: // moving a text tells the main window nothing
-        if (DragActive) {
-            ImageDrawing->setCursor(kTextCursor);
-            const int index = CurrentAnnotation->GetObjectIndex();
-            if (index >= 0 && index < GetDrawObjectCount() && DrawList[index]->Annotation)
-                DrawList[index]->Annotation->SetXY(CurrentAnnotation->GetX(), CurrentAnnotation->GetY());
-        }
-        DragActive = false;
-        return;
-    default:
-        if (tool == itFreehand)
-            DCMSaveImage();
-        if (tool == itMagnifier && m_engine.CleanPicture) { // the magnifier goes
-            m_engine.SetPicture(*m_engine.CleanPicture);
-            ImageDrawing->raise();
-        }
-        DragActive = false;
-        if (tool == itFreehand && button == Qt::RightButton)
-            return;
-        break;
-    }
-    SendMessageToMain(WM_IMAGE_MOUSE_UP);
-}
-
-void TDicomImage::ImageMouseEnter()
-{
-    SendMessageToMain(WM_IMAGE_MOUSE_ENTER);
-}
-
-void TDicomImage::ImageMouseLeave()
-{
-    SendMessageToMain(WM_IMAGE_MOUSE_LEAVE);
-}
-
-void TDicomImage::ImageDblClick(QPoint p)
+void TDicomImage::mouseDoubleClicked(QPoint p)
 {
     m_engine.ImageDblClick(p.x(), p.y());
     showSliceText();
@@ -576,112 +36,107 @@ void TDicomImage::AnnotationEditKeyDown(int key)
     if (key != Qt::Key_Return && key != Qt::Key_Enter)
         return;
     AnnotationEdit->hide();
-    CurrentAnnotation = std::make_shared<TiAnnotation>();
-    CurrentAnnotation->SetText(AnnotationEdit->text().toStdString());
-    CurrentAnnotation->SetXY(AnnotationEdit->x(), AnnotationEdit->y());
-    CurrentAnnotation->SetFont(AnnotationFont);
-    AddDrawObject(true);
-    drawOnLayer(*CurrentAnnotation);
+    m_tools.TextEntered(AnnotationEdit->text().toStdString(), {AnnotationEdit->x(), AnnotationEdit->y()});
 }
 
-void TDicomImage::keyPressEvent(QKeyEvent* event)
+// ---- The drawing layer -----------------------------------------------------------------------------------------
+
+// The layer as DCMSaveImage kept it (a clear one when that was of another size).
+void TDicomImage::restoreDrawing()
 {
-    if (event->key() != Qt::Key_Delete) {
-        QWidget::keyPressEvent(event);
-        return;
+    if (m_layerBackup.size() == Image->size())
+        ImageDrawing->setPicture(m_layerBackup);
+    else
+        ClearDrawingLayer();
+}
+
+PictureSize TDicomImage::textExtent(const FontAttributes& font, const std::string& text) const
+{
+    const QFontMetrics metrics(ToQFont(font), &ImageDrawing->picture());
+    return {metrics.horizontalAdvance(QString::fromStdString(text)), metrics.height()};
+}
+
+void TDicomImage::setToolCursor(ToolCursor cursor)
+{
+    switch (cursor) {
+    case ToolCursor::Sight: ImageDrawing->setCursor(Qt::CrossCursor); break;
+    case ToolCursor::Contrast: ImageDrawing->setCursor(Qt::SizeAllCursor); break;
+    case ToolCursor::Pan: ImageDrawing->setCursor(Qt::PointingHandCursor); break;
+    case ToolCursor::Text: ImageDrawing->setCursor(Qt::IBeamCursor); break;
+    case ToolCursor::TextDrag: ImageDrawing->setCursor(Qt::DragMoveCursor); break;
     }
-    CurrentPolygon->DeleteActivePoint();
-    restoreLayer();
-    drawOnLayer(*CurrentPolygon);
 }
 
-// ---- Measurements the tool windows read ----------------------------------------------------------------
+// ---- What the tools show and tell ------------------------------------------------------------------------
 
-ToolObjects TDicomImage::toolObjects() const
+void TDicomImage::showStatus(int panel, const std::string& text)
 {
-    return {DCMtool(), *CurrentPolygon, *CurrentFreehand, *CurrentLine};
+    StatusBar->setPanelText(panel, QString::fromStdString(text));
 }
 
-double TDicomImage::DCMarea() const { return ToolArea(toolObjects()); }
-int TDicomImage::DCMxMin() const { return CurveCoordinate(toolObjects(), CurvePick::MinY, false); }
-int TDicomImage::DCMyMin() const { return CurveCoordinate(toolObjects(), CurvePick::MinY, true); }
-int TDicomImage::DCMxMax() const { return CurveCoordinate(toolObjects(), CurvePick::MaxY, false); }
-int TDicomImage::DCMyMax() const { return CurveCoordinate(toolObjects(), CurvePick::MaxY, true); }
-int TDicomImage::DCMxMostLeft() const { return CurveCoordinate(toolObjects(), CurvePick::MinX, false); }
-int TDicomImage::DCMyMostLeft() const { return CurveCoordinate(toolObjects(), CurvePick::MinX, true); }
-int TDicomImage::DCMxMostRight() const { return CurveCoordinate(toolObjects(), CurvePick::MaxX, false); }
-int TDicomImage::DCMyMostRight() const { return CurveCoordinate(toolObjects(), CurvePick::MaxX, true); }
-double TDicomImage::DCMxFirstPoint() const { return CurveEndCoordinate(toolObjects(), CurvePick::First, false); }
-double TDicomImage::DCMyFirstPoint() const { return CurveEndCoordinate(toolObjects(), CurvePick::First, true); }
-double TDicomImage::DCMxLastPoint() const { return CurveEndCoordinate(toolObjects(), CurvePick::Last, false); }
-double TDicomImage::DCMyLastPoint() const { return CurveEndCoordinate(toolObjects(), CurvePick::Last, true); }
-
-int TDicomImage::DCMxBetween() const
+void TDicomImage::notify(ToolNotice notice)
 {
-    return CurrentFreehand->MidX();
+    SendMessageToMain(notice == ToolNotice::MouseDown ? WM_IMAGE_MOUSE_DOWN : WM_IMAGE_MOUSE_UP);
 }
 
-int TDicomImage::DCMyBetween() const
+void TDicomImage::editTextAt(PixelPoint pointer)
 {
-    return CurrentFreehand->MidY();
+    AnnotationEdit->move(pointer.X, pointer.Y);
+    AnnotationEdit->show();
+    AnnotationEdit->raise();
+    AnnotationEdit->setFocus();
 }
 
-int TDicomImage::DCMline2x1() const { return LineEndCoordinate(*CurrentLine, 0, false); }
-int TDicomImage::DCMline2y1() const { return LineEndCoordinate(*CurrentLine, 0, true); }
-int TDicomImage::DCMline2x2() const { return LineEndCoordinate(*CurrentLine, 1, false); }
-int TDicomImage::DCMline2y2() const { return LineEndCoordinate(*CurrentLine, 1, true); }
-
-int TDicomImage::DCMxMoreDistant(int x, int y) const
+void TDicomImage::showFrame(int32_t frame)
 {
-    const TiPoint* far = DCMtool() == itFreehand ? CurrentFreehand->FarthestPoint(x, y) : nullptr;
-    return far ? far->GetX() : 0;
+    setDCMslice(frame);
+    showSliceText();
 }
 
-int TDicomImage::DCMyMoreDistant(int x, int y) const
+void TDicomImage::recordAdded(const std::shared_ptr<TDrawObject>& record)
 {
-    const TiPoint* far = DCMtool() == itFreehand ? CurrentFreehand->FarthestPoint(x, y) : nullptr;
-    return far ? far->GetY() : 0;
+    if (TDrawingChronology* chronology = TDrawingChronology::Current())
+        chronology->AddRow(record);
 }
 
-// The axis was added in control pixels; the contour keeps image pixels: both meet in image pixels.
-double TDicomImage::DCMvolumeSimpson()
+void TDicomImage::topRecordRemoved()
 {
-    m_simpson = {};
-    if (CurrentLine->GetPointCount() < 2)
-        return 0;
-    const DrawRect axis = ScreenRectToImage(
-        {CurrentLine->GetX1(), CurrentLine->GetY1(), CurrentLine->GetX2(), CurrentLine->GetY2()});
-    m_simpson = ComputeSimpson({axis.Left, axis.Top}, {axis.Right, axis.Bottom}, *CurrentFreehand, DCMimageWid(),
-                               DCMimageHt(), DCMmmWid(), DCMmmHt(), DCMlineMM());
-    if (m_showSimpson) {
-        const int zoom = DCMzoomPct();
-        paintOnLayer([this, zoom](QPainter& painter) {
-            for (int i = 0; i < kSimpsonDiscs; ++i)
-                if (m_simpson.Start[i] != m_simpson.End[i])
-                    painter.drawLine(ImageToControlPixel(m_simpson.Start[i].X, zoom),
-                                     ImageToControlPixel(m_simpson.Start[i].Y, zoom),
-                                     ImageToControlPixel(m_simpson.End[i].X, zoom),
-                                     ImageToControlPixel(m_simpson.End[i].Y, zoom));
-        });
-    }
-    return m_simpson.Volume;
+    if (TDrawingChronology* chronology = TDrawingChronology::Current())
+        chronology->DeleteRow(1);
 }
 
-double TDicomImage::DCMsegSimpson(int i) const
+void TDicomImage::selectedValueChanged(double value)
 {
-    return i >= 0 && i < kSimpsonDiscs ? m_simpson.Radius[i] : -1;
+    if (TDrawingChronology* chronology = TDrawingChronology::Current())
+        chronology->SetSelectedValue(value);
 }
 
-int TDicomImage::DCMsegSimpson1(int i, bool y) const
+void TDicomImage::recordsCleared()
 {
-    if (i < 0 || i >= kSimpsonDiscs)
-        return -1;
-    return y ? m_simpson.Start[i].Y : m_simpson.Start[i].X;
+    if (TDrawingChronology* chronology = TDrawingChronology::Current())
+        chronology->ClearGrid();
 }
 
-int TDicomImage::DCMsegSimpson2(int i, bool y) const
+// ---- The drags that change the view ------------------------------------------------------------------------
+
+// The picture under the magnifier (with the frame's operations) comes back when it goes.
+void TDicomImage::magnify(PixelPoint pointer)
 {
-    if (i < 0 || i >= kSimpsonDiscs)
-        return -1;
-    return y ? m_simpson.End[i].Y : m_simpson.End[i].X;
+    if (!m_beforeMagnifier)
+        m_beforeMagnifier = m_engine.picture();
+    m_engine.ShowMagnifier(pointer.X, pointer.Y);
+}
+
+void TDicomImage::endMagnifier()
+{
+    if (m_beforeMagnifier)
+        m_engine.SetPicture(std::move(*m_beforeMagnifier));
+    m_beforeMagnifier.reset();
+    ImageDrawing->raise();
+}
+
+void TDicomImage::changeWindow(const std::function<void()>& change)
+{
+    change();
+    showWindowValues();
 }

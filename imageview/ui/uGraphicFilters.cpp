@@ -424,10 +424,21 @@ void TGraphicFilters::ReplayFrameOperations(int frame)
     ClearChronoGrid();
     if (!m_dicom)
         return;
-    for (const auto& record : FilterObjectsOfFrame(m_dicom->FilterList, frame)) {
-        replay(*record);
+    showOutcome(m_dicom->Operations().Replay(frame));
+    listFrame(frame);
+}
+
+// A stored record with an unknown code or channel is listed but not applied.
+void TGraphicFilters::listFrame(int frame)
+{
+    for (const auto& record : FilterObjectsOfFrame(m_dicom->Operations().Records, frame))
         insertTopRow(record);
-    }
+}
+
+void TGraphicFilters::showOutcome(OperationOutcome outcome)
+{
+    if (outcome == OperationOutcome::Refused)
+        m_messages.error(kRefusedFormat);
 }
 
 void TGraphicFilters::SelectFrame(int oldFrame, int newFrame)
@@ -441,11 +452,9 @@ void TGraphicFilters::ShowFrameOperations(int oldFrame, int newFrame)
     ClearChronoGrid();
     if (!m_dicom)
         return;
-    for (const auto& record : FilterObjectsOfFrame(m_dicom->FilterList, newFrame)) {
-        if (oldFrame != newFrame)
-            replay(*record);
-        insertTopRow(record);
-    }
+    if (oldFrame != newFrame)
+        showOutcome(m_dicom->Operations().Replay(newFrame));
+    listFrame(newFrame);
 }
 
 void TGraphicFilters::cmbChronoChange()
@@ -464,50 +473,26 @@ void TGraphicFilters::ApplyFilterOperation(int code, bool record, double value, 
 {
     if (!m_dicom)
         return;
-    switch (ApplyImageOperation(m_dicom->ImagingCopy(), code, value, channel)) {
-    case OperationResult::Refused:
-        m_messages.error(kRefusedFormat);
-        break;
-    case OperationResult::Applied:
-        m_dicom->ImagingToPicture();
-        if (code >= foStretchHisto) {
-            m_dicom->CalculateHistogram();
-            DrawHistograms();
-        }
-        break;
-    case OperationResult::Unchanged:
-        break;
-    }
-    if (record)
-        RecordFilterOperation(code, channel, value);
+    OperationList& operations = m_dicom->Operations();
+    const std::string name = langText(FilterOperationTextId(code)).toStdString();
+    const size_t before = operations.Records.size();
+    const OperationOutcome outcome = operations.Apply({code, value, channel}, record ? &name : nullptr);
+    showOutcome(outcome);
+    if (outcome == OperationOutcome::Cancelled)
+        m_dicom->ImagingToPicture(); // the picture as it was before (a slider's preview goes too)
+    if (outcome == OperationOutcome::Applied && code >= foStretchHisto)
+        DrawHistograms();
+    if (operations.Records.size() > before)
+        insertTopRow(operations.Records.back());
 }
 
 void TGraphicFilters::RecordFilterOperation(int code, int channel, double value)
 {
     if (!m_dicom)
         return;
-    auto record = std::make_shared<TFilterObject>();
-    record->Code = code;
-    record->Frame = m_dicom->DCMslice();
-    record->Text = langText(FilterOperationTextId(code)).toStdString();
-    record->Value = static_cast<float>(value);
-    record->Channel = channel;
-    m_dicom->FilterList.push_back(record);
-    insertTopRow(record);
-}
-
-// A stored record with an unknown code or channel is listed but not applied.
-void TGraphicFilters::replay(const TFilterObject& record)
-{
-    if (IsReplayable(record))
-        ApplyFilterOperation(record.Code, false, record.Value, record.Channel);
-}
-
-void TGraphicFilters::reapplyChosenFrame()
-{
-    m_dicom->DCMReset();
-    for (const auto& record : FilterObjectsOfFrame(m_dicom->FilterList, ChosenFrame()))
-        replay(*record);
+    OperationList& operations = m_dicom->Operations();
+    operations.Record({code, value, channel}, langText(FilterOperationTextId(code)).toStdString());
+    insertTopRow(operations.Records.back());
 }
 
 // ---- The operation list -------------------------------------------------------------------------------------
@@ -558,7 +543,7 @@ void TGraphicFilters::btnChronoPasteClick()
     if (m_copyFrame == 0 || !m_copyWindow || !m_dicom)
         return;
     std::vector<TFilterObject> snapshot;
-    for (const auto& record : FilterObjectsOfFrame(m_copyWindow->FilterList, m_copyFrame))
+    for (const auto& record : FilterObjectsOfFrame(m_copyWindow->Operations().Records, m_copyFrame))
         snapshot.push_back(*record);
     for (const TFilterObject& record : snapshot)
         ApplyFilterOperation(record.Code, true, record.Value, record.Channel);
@@ -571,22 +556,18 @@ void TGraphicFilters::btnChronoDelRowClick()
         return;
     WaitCursor wait;
     auto* cell = static_cast<FilterGridCell*>(m_grid->item(row, ColNumber));
-    if (std::shared_ptr<TFilterObject> record = cell->Record.lock()) {
-        FilterObjectList& list = m_dicom->FilterList;
-        list.erase(std::remove(list.begin(), list.end(), record), list.end());
-    }
+    const std::shared_ptr<TFilterObject> record = cell->Record.lock();
     m_grid->removeRow(row);
     RenumberGrid(*m_grid, ColNumber);
-    reapplyChosenFrame();
+    if (record)
+        m_dicom->Operations().Remove(record);
 }
 
 void TGraphicFilters::btnChronoEmptyClick()
 {
     ClearChronoGrid();
-    if (!m_dicom)
-        return;
-    m_dicom->ClearFilterObjects();
-    m_dicom->DCMReset();
+    if (m_dicom)
+        m_dicom->Operations().Clear();
 }
 
 void TGraphicFilters::spreadColumns()

@@ -4,6 +4,9 @@
 // the records of a chosen frame (newest at the top), replays them when the frame is shown again, and draws the
 // red, green, blue and grey histograms of the frame.
 //
+// The operations themselves, the list and its replays are the image window's (OperationList): the window shows
+// them and asks for them; they run with a progress bar, and a new one can be cancelled.
+//
 // Four pages: 0 the operation list (frame choice, copy, paste, delete, empty), 1 the histograms (linear or
 // logarithmic scale, stretch and equalization), 2 the filters (convolutions and rank filters), 3 the
 // transformations (rotations, reflections, colour swaps, invert, threshold and the gamma, contrast and
@@ -13,6 +16,7 @@
 // One window at a time: it sets GraphicFiltersOpen while it exists and goes away when the user closes it.
 #include "imageview/engine/ImageOperations.h"
 #include "imageview/engine/ImagingImage.h"
+#include "imageview/engine/OperationList.h"
 #include "imageview/engine/uFiltersObject.h"
 
 #include <QDockWidget>
@@ -119,9 +123,10 @@ private:
 
     void insertTopRow(const std::shared_ptr<TFilterObject>& record);
     void spreadColumns();
-    // The chosen frame's records applied again, unrecorded, from the frame's unprocessed picture.
-    void reapplyChosenFrame();
-    void replay(const TFilterObject& record);
+    // Lists a frame's records, the newest at the top.
+    void listFrame(int frame);
+    // A refused operation shows the error box.
+    void showOutcome(OperationOutcome outcome);
     void drawHistogram(int which, const HistogramCounts& counts, int64_t pixels, QRgb colour);
 
     // Sliders: focus in, position change, focus out.

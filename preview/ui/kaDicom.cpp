@@ -1,11 +1,9 @@
 #include "preview/ui/kaDicom.h"
 
 #include "imagefiles/HeaderFields.h"
-#include "imageview/engine/iFreehand.h"
-#include "imageview/engine/iLine.h"
-#include "imageview/engine/iPolygon.h"
 #include "imageview/qt/PictureImage.h"
 #include "imageview/qt/QPainterCanvas.h"
+#include "imageview/qt/ToolMouse.h"
 #include "preview/core/ControlRules.h"
 #include "preview/core/ToolGeometry.h"
 
@@ -25,9 +23,6 @@
 #include <limits>
 
 namespace {
-
-constexpr ColorValue kWhite = 0xFFFFFF;
-constexpr ColorValue kYellow = 0x00FFFF;
 
 QString nameWithoutFolder(const std::string& path)
 {
@@ -63,9 +58,21 @@ private:
 
 } // namespace
 
+namespace {
+
+// KX_Preview's tools keep no records and write the length of a line beside it; the polygon's and the line's
+// handles are white, the picked one yellow.
+constexpr ToolStyle kPreviewTools{.records = false, .lengthLabels = true, .spotColor = 0xFFFFFF, .activeColor = 0x00FFFF};
+
+} // namespace
+
 TkaDicom::TkaDicom(MessageSink& messages, QWidget* parent)
-    : QWidget(parent), m_messages(messages), m_engine(*this, messages)
+    : ImageHostWidget(messages, kPreviewTools, parent), m_messages(messages)
 {
+    m_pictureMouse = std::make_unique<ToolMouse>(m_tools, [this](QPoint p) { return pointerAt(p); });
+    m_pictureMouse->OnDoubleClick = [this](QPoint p) { ImageDblClick(p); };
+    m_pictureMouse->Enabled = false;
+    m_handlers = std::make_unique<ToolMouse>(m_tools, [this](QPoint p) { return pointerAt(p); });
     std::setlocale(LC_NUMERIC, "C");
     setObjectName("kaDicom");
     auto* layout = new QVBoxLayout(this);
@@ -75,7 +82,7 @@ TkaDicom::TkaDicom(MessageSink& messages, QWidget* parent)
     ScrollBox->setFrameShape(QFrame::NoFrame);
     ScrollBox->setWidgetResizable(false);
     layout->addWidget(ScrollBox);
-    Image = new ImageControl(m_relay, nullptr);
+    Image = new ImageControl(*m_pictureMouse, nullptr);
     Image->setObjectName("Image");
     ScrollBox->setWidget(Image);
     setFocusPolicy(Qt::ClickFocus);
@@ -92,9 +99,8 @@ TkaDicom::TkaDicom(MessageSink& messages, QWidget* parent)
     m_engine.NotLoaded = false;
     m_engine.DCMzoomPct = 100;
     m_engine.ColorScheme();
-    m_polygon = std::make_unique<TiPolygon>();
-    m_freehand = MakePreviewFreehand();
-    m_line = std::make_unique<TiLine>();
+    m_tools.CurrentFreehand = MakePreviewFreehand();
+    m_tools.DCMshapeColor = 0;
     resize(100, 100);
 }
 
@@ -106,12 +112,6 @@ TkaDicom::~TkaDicom()
 
 // ---- The engine's host ----------------------------------------------------------------------------------
 
-PictureSize TkaDicom::clientSize() const
-{
-    const QSize client = ScrollBox->viewport()->size();
-    return {client.width(), client.height()};
-}
-
 void TkaDicom::pictureChanged(const Picture& picture, PictureSize control)
 {
     QImage image = ToQImage(picture);
@@ -122,7 +122,7 @@ void TkaDicom::pictureChanged(const Picture& picture, PictureSize control)
     Image->resize(size);
     // The tools start again from the picture as rebuilt (another window, zoom or frame), except from the
     // magnifier's, which its release takes away again.
-    if (m_layerBackup && !(m_dragActive && m_engine.DCMtool == 3))
+    if (m_layerBackup && !(m_tools.Dragging() && m_engine.DCMtool == itMagnifier))
         m_layerBackup = Image->picture();
 }
 
@@ -153,35 +153,6 @@ SeriesFrame TkaDicom::seriesFrame(int b) const
 ReaderSwitches TkaDicom::readerSwitches() const
 {
     return {.ReportInterfileNumbers = true, .KeepPictureOnJpegSize = true};
-}
-
-void TkaDicom::prepareTools()
-{
-    const DICOMdata& h = m_engine.Header;
-    m_polygon = std::make_unique<TiPolygon>();
-    m_polygon->SetLineColor(kWhite);
-    m_polygon->SetSpotColor(kWhite);
-    m_polygon->SetActiveColor(kYellow);
-    m_polygon->SetSx(h.XMm);
-    m_polygon->SetSy(h.YMm);
-    m_freehand = MakePreviewFreehand();
-    m_freehand->SetLineColor(kWhite);
-    m_freehand->SetSx(h.XMm);
-    m_freehand->SetSy(h.YMm);
-    m_line = std::make_unique<TiLine>();
-    m_line->SetLineColor(kWhite);
-    m_line->SetSpotColor(kWhite);
-    m_line->SetActiveColor(kYellow);
-    m_polygonDamage = {};
-    m_loadMmWid = h.XMm;
-    m_loadMmHt = h.YMm;
-    m_engine.MagnifierRect = {};
-    m_engine.LiveRect = {};
-    m_sights = false;
-    m_shapeColor = 0;
-    m_shapeType = 2;
-    m_maskRect = {};
-    m_simpson = {};
 }
 
 void TkaDicom::frozen(const std::function<void()>& rebuild)
@@ -318,16 +289,6 @@ void TkaDicom::setDCMsmoothOn(bool on)
     frozen([&] { m_engine.SetSmoothOn(on); });
 }
 
-int TkaDicom::DCMhorzScrollPosition() const
-{
-    return ScrollBox->horizontalScrollBar()->value();
-}
-
-int TkaDicom::DCMvertScrollPosition() const
-{
-    return ScrollBox->verticalScrollBar()->value();
-}
-
 void TkaDicom::setDCMmosaicCols(int cols)
 {
     m_engine.DCMmosaicCols = cols;
@@ -348,38 +309,10 @@ bool TkaDicom::DCMcopyHeader2Clipboard()
     return true;
 }
 
-void TkaDicom::setDCMtool(int tool)
-{
-    if (tool != m_engine.DCMtool) {
-        m_engine.MagnifierRect = {};
-        m_engine.LiveRect = {};
-    }
-    m_engine.DCMtool = tool;
-    switch (tool) {
-    case 6:
-        m_polygon->Clear();
-        break;
-    case 7:
-        m_freehand->Clear();
-        break;
-    case 10:
-        m_line->Clear();
-        break;
-    default:
-        break;
-    }
-}
-
 void TkaDicom::setDCMshapeColor(ColorValue colour)
 {
     if (colour >= 0)
-        m_shapeColor = colour;
-}
-
-void TkaDicom::setDCMshapeType(int shape)
-{
-    if (shape >= 1 && shape <= 3)
-        m_shapeType = shape;
+        m_tools.DCMshapeColor = colour;
 }
 
 // ---- The series -----------------------------------------------------------------------------------------

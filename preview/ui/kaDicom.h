@@ -7,13 +7,13 @@
 // picture control shows; the engine's clean copy (CleanPicture) and LayerBackup keep it without them.
 // A redraw of the picture holds the control's painting until the picture is whole.
 // A quiet try (DCMerrorRead set before a load) says nothing at all: not even the readers' and decoders' messages.
-// The mouse handlers of the picture are there for a host that connects them (ConnectImageMouse); KX_Preview
-// connects none. They draw on the picture itself: the line tools, the polygon and the freehand curve in white,
-// the mask in DCMshapeColor, the lengths in DCMoverlayColor. Messages go to the sink given at creation.
-// GUI thread only.
+// The picture's mouse goes to the tool controller (ToolController, the image window's) for a host that connects
+// it (ConnectImageMouse); KX_Preview connects none. The tools draw on the picture itself: the line tools, the
+// polygon and the freehand curve in white, the mask in DCMshapeColor, the lengths in DCMoverlayColor; they keep
+// no drawing records and tell no one. Messages go to the sink given at creation. GUI thread only.
 #include "imageview/engine/DisplayEngine.h"
-#include "imageview/engine/ImageTools.h"
 #include "imageview/qt/ImageControl.h"
+#include "imageview/qt/ImageHostWidget.h"
 #include "preview/core/InfoBlock.h"
 #include "preview/core/SeriesJoin.h"
 
@@ -27,109 +27,46 @@
 
 class QPainter;
 class QScrollArea;
-class TiFreehand;
-class TiLine;
-class TiPoint;
-class TiPolygon;
+class ToolMouse;
 
-class TkaDicom final : public QWidget, private EngineHost {
+class TkaDicom final : public ImageHostWidget<> {
     Q_OBJECT
 public:
     explicit TkaDicom(MessageSink& messages, QWidget* parent = nullptr);
     ~TkaDicom() override;
 
-    QScrollArea* ScrollBox = nullptr;
     ImageControl* Image = nullptr;
 
-    // ---- Published properties ---------------------------------------------------------------------------
+    // ---- Published properties (the ones that only read or store: ImageHostProperties) ----------------------
     // Writing the file name loads the file.
     QString DCMfilename() const;
     void setDCMfilename(const QString& name);
-    // Set before loading for a quiet try: a file that cannot be shown then clears it instead of a message.
-    bool DCMerrorRead() const { return m_engine.DCMerrorRead; }
-    void setDCMerrorRead(bool on) { m_engine.DCMerrorRead = on; }
-    int DCMimageWid() const { return m_engine.Header.XDim; }
-    int DCMimageHt() const { return m_engine.Header.YDim; }
-    // The file's frames when above 1, else the joined series' files when 2 or more, else 1.
-    int DCMimageSlices() const { return m_engine.ImageSlices(); }
-    // The frame shown, from 1. Writing shows that frame in the window shown; values outside 1 ..
-    // DCMimageSlices, and any value while no image is read, are ignored.
-    int DCMslice() const { return m_engine.DCMslice; }
+    // Writing the frame shows it in the window shown; values outside 1 .. DCMimageSlices, and any value while
+    // no image is read, are ignored.
     void setDCMslice(int slice);
-    // Join the folder's series at the next load.
-    bool DCMloadMultipleFiles() const { return m_engine.DCMloadMultipleFiles; }
-    void setDCMloadMultipleFiles(bool on) { m_engine.DCMloadMultipleFiles = on; }
-    double DCMmmWid() const { return m_engine.Header.XMm; }
-    double DCMmmHt() const { return m_engine.Header.YMm; }
-    double DCMmmSlices() const { return m_engine.Header.ZMm; }
-    double DCMslope() const { return m_engine.Header.Slope; }
-    double DCMintercept() const { return m_engine.Header.Intercept; }
-    int DCMrecWinWidth() const { return m_engine.Header.WindowWidth; }
-    int DCMrecWinCenter() const { return m_engine.Header.WindowCenter; }
-    // Lowest and highest value of the frame shown (real values for 16-bit images).
-    int DCMsliceMinBright() const { return m_engine.SliceMin; }
-    int DCMsliceMaxBright() const { return m_engine.SliceMax; }
     // The window in real units; writing redraws.
-    double DCMwinWidth() const { return m_engine.DCMwinWidth; }
     void setDCMwinWidth(double width);
-    double DCMwinCenter() const { return m_engine.DCMwinCenter; }
     void setDCMwinCenter(double centre);
     // Writing redraws the frame, in the header's window while the flag is set.
-    bool DCMuseRecommendedContrast() const { return m_engine.DCMuseRecommendedContrast; }
     void setDCMuseRecommendedContrast(bool on);
     // 1 grey, 2 colour ramp, negative reversed; writing rebuilds the palette and redraws.
-    int DCMcolorScheme() const { return m_engine.DCMcolorScheme; }
     void setDCMcolorScheme(int scheme);
-    int DCMzoomPct() const { return m_engine.DCMzoomPct; }
     void setDCMzoomPct(int percent);
-    bool DCMbestFitZoom() const { return m_engine.DCMbestFitZoom; }
     void setDCMbestFitZoom(bool on);
-    bool DCMsmoothOn() const { return m_engine.DCMsmoothOn; }
     void setDCMsmoothOn(bool on);
-    int DCMhorzScrollPosition() const;
-    int DCMvertScrollPosition() const;
-    // Rows, first and last frame are stored only; writing the columns redraws.
-    int DCMmosaicRows() const { return m_engine.DCMmosaicRows; }
-    void setDCMmosaicRows(int rows) { m_engine.DCMmosaicRows = rows; }
-    int DCMmosaicCols() const { return m_engine.DCMmosaicCols; }
+    // Writing the columns redraws.
     void setDCMmosaicCols(int cols);
-    int DCMmosaicFirstSlice() const { return m_engine.DCMmosaicFirstSlice; }
-    void setDCMmosaicFirstSlice(int slice) { m_engine.DCMmosaicFirstSlice = slice; }
-    int DCMmosaicLastSlice() const { return m_engine.DCMmosaicLastSlice; }
-    void setDCMmosaicLastSlice(int slice) { m_engine.DCMmosaicLastSlice = slice; }
     // The block goes onto every redraw while set; writing stores it only.
-    bool DCMoverlayOn() const { return m_engine.DCMoverlayOn; }
     void setDCMoverlayOn(bool on) { m_engine.DCMoverlayOn = on; }
     // Colour (0x00BBGGRR) of the block and of the line tools' length labels; stored only.
-    ColorValue DCMoverlayColor() const { return m_engine.DCMoverlayColor; }
     void setDCMoverlayColor(ColorValue colour) { m_engine.DCMoverlayColor = colour; }
-    // YBR 4:2:2 data read as grey-compatible; stored only.
-    bool DCMYBRflag() const { return m_engine.Header.YBRflag; }
-    void setDCMYBRflag(bool on) { m_engine.Header.YBRflag = on; }
     QString DCMversionInfo() const { return QStringLiteral("kaDicom Component - Version 01.00.00"); }
     // Put the picture, or the header text, on the clipboard. The header text goes only when there is one (a
     // load builds none for DICOM files): false otherwise.
     bool DCMcopyImage2Clipboard();
     bool DCMcopyHeader2Clipboard();
-    // The tool code (0 none, 1 contrast, 2 window from a rectangle, 3 magnifier, 4 pan, 5 line, 6 polygon,
-    // 7 freehand, 8 and 9 vertical and horizontal line, 10 two-point line, 11 and 12 M-mode axes, 13 mask).
-    // A new code forgets the magnifier's area and the line being drawn; 6, 7 and 10 empty their object.
-    int DCMtool() const { return m_engine.DCMtool; }
-    void setDCMtool(int tool);
-    double DCMlineMM() const { return m_engine.DCMlineMM; }
-    bool DCMshowSimpson() const { return m_showSimpson; }
-    void setDCMshowSimpson(bool on) { m_showSimpson = on; }
-    bool DCMsights() const { return m_sights; }
-    void setDCMsights(bool on) { m_sights = on; }
-    int DCMyAxis() const { return m_yAxis; }
-    void setDCMyAxis(int x) { m_yAxis = x; }
-    int DCMxAxis() const { return m_xAxis; }
-    // The mask colour (0x00BBGGRR; a negative value is ignored) and shape (1 ellipse, 2 rectangle, 3 rounded
-    // rectangle; other values are ignored). Black and rectangle after every load.
-    ColorValue DCMshapeColor() const { return m_shapeColor; }
+    // The mask colour (0x00BBGGRR; a negative value is ignored); black after every load.
     void setDCMshapeColor(ColorValue colour);
-    int DCMshapeType() const { return m_shapeType; }
-    void setDCMshapeType(int shape);
     // The control's own click and double click (not the picture's).
     std::function<void()> OnClick;
     std::function<void()> OnDblClick;
@@ -200,125 +137,56 @@ public:
     int32_t RescaleFromBuffer(int32_t stored) const { return m_engine.RescaleFromBuffer(stored); }
     int32_t VxlVal(int col, int row, bool channelOnly) const { return m_engine.VxlVal(col, row, channelOnly); }
 
-    // The engine, for what the properties above do not reach (tests, the probe).
-    const DisplayEngine& Engine() const { return m_engine; }
     // The picture as shown, block and drawings included.
     const QImage& ShownPicture() const;
 
-    // The tools' objects of the loaded image, in picture pixels.
-    TiPolygon& Polygon() const { return *m_polygon; }
-    TiFreehand& Freehand() const { return *m_freehand; }
-    TiLine& Line() const { return *m_line; }
+    // The tools' objects of the loaded image, in image pixels.
+    TiPolygon& Polygon() const { return *m_tools.CurrentPolygon; }
+    TiFreehand& Freehand() const { return *m_tools.CurrentFreehand; }
+    TiLine& Line() const { return *m_tools.CurrentLine; }
 
-    // Hands the picture's mouse events to the handlers below, or (the default, KX_Preview's way) to nothing.
-    void ConnectImageMouse(bool on) { m_relay.target = on ? this : nullptr; }
+    // Hands the picture's mouse events to the tools, or (the default, KX_Preview's way) to nothing.
+    void ConnectImageMouse(bool on);
 
-    // ---- The picture's mouse handlers and the measurements ----------------------------------------------
-    // Positions are in picture-control pixels; the tools work in the picture's own pixels and draw on it.
+    // ---- The picture's mouse handlers -------------------------------------------------------------------
+    // Positions are in picture-control pixels; the tools work in image pixels and draw on the picture.
     void ImageMouseDown(Qt::MouseButton button, Qt::MouseButtons held, Qt::KeyboardModifiers keys, QPoint p);
     void ImageMouseMove(Qt::MouseButtons held, Qt::KeyboardModifiers keys, QPoint p);
     void ImageMouseUp(Qt::MouseButton button, Qt::MouseButtons held, Qt::KeyboardModifiers keys, QPoint p);
     // A mosaic shows the tile under the pointer alone; the next double click returns to the mosaic.
     void ImageDblClick(QPoint p);
-    // The last pointer position over the picture, in picture-control pixels.
-    int DCMgetX() const { return m_pointer.x(); }
-    int DCMgetY() const { return m_pointer.y(); }
-    // The signed area of the polygon (tool 6) or the freehand curve (tool 7); 0 for other tools.
-    double DCMarea() const;
-    // X and Y of that object's topmost, bottommost, leftmost and rightmost point (picture pixels); 0 for other
-    // tools and while it has no point.
-    int DCMxMin() const;
-    int DCMyMin() const;
-    int DCMxMax() const;
-    int DCMyMax() const;
-    int DCMxMostLeft() const;
-    int DCMyMostLeft() const;
-    int DCMxMostRight() const;
-    int DCMyMostRight() const;
-    // Its first and last point; -1 while it has no point, 0 for other tools.
-    double DCMxFirstPoint() const;
-    double DCMyFirstPoint() const;
-    double DCMxLastPoint() const;
-    double DCMyLastPoint() const;
-    // The midpoint between the freehand curve's first and last point; -1 while it has no point.
-    int DCMxBetween() const { return m_freehand->MidX(); }
-    int DCMyBetween() const { return m_freehand->MidY(); }
-    // The two-point line's end points; -1 for an end point it does not have yet.
-    int DCMline2x1() const;
-    int DCMline2y1() const;
-    int DCMline2x2() const;
-    int DCMline2y2() const;
-    // The Simpson volume of the freehand contour along the two-point line (the long axis), drawn on the picture
-    // with DCMshowSimpson; 0 without an axis.
-    double DCMvolumeSimpson();
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
-    // Delete removes the polygon's selected vertex.
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    // Hands the picture's mouse events to the control's handlers once connected; entering and leaving the
-    // picture concern no one in KX_Preview.
-    struct Relay final : ImageMouseHandler {
-        TkaDicom* target = nullptr;
-        void ImageMouseDown(Qt::MouseButton b, Qt::MouseButtons h, Qt::KeyboardModifiers k, QPoint p) override
-        {
-            if (target)
-                target->ImageMouseDown(b, h, k, p);
-        }
-        void ImageMouseMove(Qt::MouseButtons h, Qt::KeyboardModifiers k, QPoint p) override
-        {
-            if (target)
-                target->ImageMouseMove(h, k, p);
-        }
-        void ImageMouseUp(Qt::MouseButton b, Qt::MouseButtons h, Qt::KeyboardModifiers k, QPoint p) override
-        {
-            if (target)
-                target->ImageMouseUp(b, h, k, p);
-        }
-        void ImageMouseEnter() override {}
-        void ImageMouseLeave() override {}
-        void ImageDblClick(QPoint p) override
-        {
-            if (target)
-                target->ImageDblClick(p);
-        }
-    };
-
     // EngineHost
-    PictureSize clientSize() const override;
     void pictureChanged(const Picture& picture, PictureSize control) override;
     void setCaption(const std::string& fileName) override;
     void imageAccepted() override;
-    void prepareTools() override;
     int seriesCount() const override { return m_series.SeriesCount; }
     SeriesFrame seriesFrame(int b) const override;
     ReaderSwitches readerSwitches() const override;
     // The walks through a folder pass over what they cannot show without a word.
     bool quietTriesAreSilent() const override { return true; }
 
-    // The tools (kaDicom_tools.cpp).
-    QPoint toPicture(QPoint control) const;
-    void measureSegment(int x1, int y1, int x2, int y2);
-    // Paints on the picture shown with a white pen and a clear brush.
-    void paintPicture(const std::function<void(QPainter&)>& paint);
-    // The picture back from LayerBackup (when it has the picture's size), and the picture into it.
-    void restorePicture();
-    void DCMSaveImage();
-    // LayerBackup follows the engine's: made at a load, refreshed by a frame change, gone with it.
+    // ToolHost (kaDicom_tools.cpp): the picture itself is the drawing surface.
+    ImageControl* drawingSurface() const override { return Image; }
+    int32_t drawingZoom() const override;
+    void keepDrawing() override;
+    void restoreDrawing() override;
+    void clearDrawing() override;
+    void invertFrame(const PictureRect& corners) override;
+    void magnify(PixelPoint pointer) override;
+    void endMagnifier() override;
+    void changeWindow(const std::function<void()>& change) override;
+
+    // A pointer position on the picture control: the picture's pixel under it, and the image pixel.
+    ToolPointer pointerAt(QPoint control) const;
+    // The picture the tools start from follows the engine's LayerBackup: made at a load, refreshed by a frame
+    // change, gone with it.
     void followBackup(bool refresh);
-    void drawPolygon();
-    void drawLine2();
-    void drawLive(int kind, const PictureRect& r);
-    void lengthLabel(int x, int y);
-    void toggleFocusRect(const QRect& r);
-    void drawingMouseDown(Qt::MouseButton button, Qt::MouseButtons held, Qt::KeyboardModifiers keys, QPoint p);
-    void drawingMouseMove(Qt::MouseButtons held, QPoint q);
-    void dragMouseMove(QPoint p);
-    void windowFromRectangle();
-    ToolObjects toolObjects() const;
 
     // Runs a rebuild of the picture with the control's painting held until it is done.
     void frozen(const std::function<void()>& rebuild);
@@ -328,34 +196,12 @@ private:
     std::vector<BlockLine> blockLines(int pictureWidth, QSize control) const;
 
     MessageSink& m_messages;
-    DisplayEngine m_engine;
-    Relay m_relay;
+    // The picture's own mouse (connected or not) and the published handlers (always the tools').
+    std::unique_ptr<ToolMouse> m_pictureMouse;
+    std::unique_ptr<ToolMouse> m_handlers;
     SeriesList m_series;
     QString m_caption;
     bool m_accepted = false; // the load under way accepted its file as a medical image
     std::mt19937 m_random{std::random_device{}()};
-
-    std::unique_ptr<TiPolygon> m_polygon;
-    std::unique_ptr<TiFreehand> m_freehand;
-    std::unique_ptr<TiLine> m_line;
-    bool m_showSimpson = false;
-    bool m_sights = false;
-    int m_yAxis = 0;
-    int m_xAxis = 0;
-    ColorValue m_shapeColor = 0;
-    int m_shapeType = 2;
-    QRect m_polygonDamage; // where the polygon was drawn last; none when null
-    double m_loadMmWid = 1.0; // the voxel size at load, for the line tools
-    double m_loadMmHt = 1.0;
     std::optional<QImage> m_layerBackup; // the picture without what a tool is drawing
-    bool m_dragActive = false;
-    QPoint m_panStart{-1, -1};
-    QPoint m_contrastStart;
-    ContrastAngleCentre m_contrastFrom;
-    QPoint m_freehandLast{-1, -1};
-    QPoint m_rectStart;               // tool 2: where the rectangle began, picture pixels
-    QRect m_focusRect;                // tool 2: the rectangle shown inverted, none when null
-    PictureRect m_maskRect;
-    QPoint m_pointer;
-    SimpsonDiscs m_simpson;
 };

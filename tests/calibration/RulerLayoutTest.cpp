@@ -132,10 +132,21 @@ TEST(RulerLayout, ADeltaWithoutAWholeStepDrawsNothingAndNegativeDeltasCountDown)
     }
     Drawn doppler = probeRuler({"Calibration", "200", "-1.5e-05", "25"});
     EXPECT_EQ(doppler.raw, (std::vector<std::string>{"tick 25 10", "label 25 0"}));
+    // A negative delta takes its period from its magnitude and counts down: the values before the origin are
+    // above 0, those after it below.
     Drawn down = probeRuler({"Calibration", "100", "-0.1", "40"});
-    EXPECT_EQ(down.labels, (std::map<int64_t, std::string>{{40, "0"}}));
-    EXPECT_EQ(LayOutRuler({.division = dvCustom, .length = 400, .delta = -0.05, .origin = 0}).labels,
-              (std::vector<RulerLabel>{{0, "0", true}, {200, "-10", true}}));
+    EXPECT_EQ(down.labels, (std::map<int64_t, std::string>{{0, "4"}, {10, "3"}, {20, "2"}, {30, "1"}, {40, "0"},
+                               {50, "-1"}, {60, "-2"}, {70, "-3"}, {80, "-4"}, {90, "-5"}}));
+    Drawn velocity = probeRuler({"Calibration", "260", "-0.02", "100"});
+    EXPECT_EQ(velocity.labels, (std::map<int64_t, std::string>{{0, "2"}, {50, "1"}, {100, "0"}, {150, "-1"},
+                                   {200, "-2"}, {250, "-3"}}));
+    EXPECT_EQ(positionsOf(velocity.ticks, kTickMedium), (std::set<int64_t>{25, 75, 125, 175, 225}));
+    EXPECT_EQ(LayOutRuler({.division = dvCustom, .length = 400, .delta = -0.5, .origin = 0}).labels,
+              (std::vector<RulerLabel>{{0, "0", true}, {20, "-10", true}, {40, "-20", true}, {60, "-30", true},
+                  {80, "-40", true}, {100, "-50", true}, {120, "-60", true}, {140, "-70", true}, {160, "-80", true},
+                  {180, "-90", true}, {200, "-100", true}, {220, "-110", true}, {240, "-120", true},
+                  {260, "-130", true}, {280, "-140", true}, {300, "-150", true}, {320, "-160", true},
+                  {340, "-170", true}, {360, "-180", true}, {380, "-190", true}}));
     // Not finite: nothing.
     EXPECT_TRUE(LayOutRuler({.division = dvCustom, .length = 100, .delta = std::nan("")}).ticks.empty());
     EXPECT_TRUE(LayOutRuler({.division = dvCustom, .length = 100, .delta = INFINITY}).ticks.empty());

@@ -3,6 +3,7 @@
 #include "tests/calibrationui/CalibrationUiSupport.h"
 
 #include <QApplication>
+#include <QDockWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -166,9 +167,16 @@ TEST(RegionWindow, ShowsTheChosenRegionAndAppliesTheDeltasOneAfterTheOther)
     // Next shows the new region in the window.
     p.run("actUSRegionCalibrationNext");
     EXPECT_EQ(regionWindowValues(*window)[0], "2D (tissue or flow)");
-    // A second use of the command makes another window.
+    // A second use of the command shows the one window again: no second dock joins the first.
+    p.form->HideDocked(window);
     p.run("actUSRegionCalibrationInfo");
-    EXPECT_NE(p.form->FindToolWindow(TMainForm::ToolWindow::USRegionInfo), window);
+    EXPECT_EQ(p.form->FindToolWindow(TMainForm::ToolWindow::USRegionInfo), window);
+    EXPECT_TRUE(window->isVisible());
+    p.run("actUSRegionCalibrationInfo");
+    int docks = 0;
+    for (QDockWidget* dock : p.form->findChildren<QDockWidget*>())
+        docks += dock->widget() == window || dock == window;
+    EXPECT_EQ(docks, 1);
 }
 
 TEST(RegionWindow, KeepsItsValuesAndStopsActingWhenItsImageCloses)

@@ -122,10 +122,8 @@ private:
         xFirstPoint = xLastPoint = -1;
         yMin = yMax = xMoreDistant = yMoreDistant = 0;
     }
-    void measure(int x1, int y1, int x2, int y2)
-    {
-        lineMM = MeasureSegment(x1, y1, x2, y2, zoomPct, mmWid, mmHt).Length;
-    }
+    // The lines come in image pixels, whatever the zoom.
+    void measure(int x1, int y1, int x2, int y2) { lineMM = MeasureSegment(x1, y1, x2, y2, 100, mmWid, mmHt).Length; }
     Runner& m_runner;
 };
 

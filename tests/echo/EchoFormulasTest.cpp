@@ -116,6 +116,14 @@ TEST(EchoFormulas, EveryFormulaGivesTheHandWorkedNumber)
         EXPECT_EQ(EchoGradientLine("G", d.GradientFromMean()), "G: - (mmHg)");
         EXPECT_EQ(flat.Peak, 100);
     }
+
+    // A Doppler region's pixel height is negative: the peak, like the mean, is a magnitude.
+    const DopplerNumbers velocity = MeasureDoppler(500, 0.01, 20, 120, -0.5, 260, 60);
+    EXPECT_EQ(velocity.Peak, 100);
+    EXPECT_EQ(velocity.Mean, 500);
+    TDoppler d;
+    d.Peak = velocity.Peak;
+    EXPECT_EQ(EchoGradientLine("G", RoundHalfEven(d.GradientFromPeak())), "G: 4 (mmHg)");
 }
 
 TEST(EchoFormulas, ResultsAreRoundedHalfToEvenAtTwoDecimals)

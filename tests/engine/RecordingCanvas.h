@@ -1,6 +1,7 @@
 #pragma once
 // A canvas that writes down every call, one short text each: "brush 255", "fill 9 9 11 11", "move 10 10",
-// "pen 16777215", "line 20 10", "pixel 3 4 255", "clear", "font Arial 12", "text 5 6 hello".
+// "pen 16777215", "line 20 10", "pixel 3 4 255", "clear", "font Arial 12", "text 5 6 hello", "ellipse 1 2 9 9",
+// "round 1 2 9 9", "dotted 1 2 3 4 8421504".
 #include "imageview/engine/DrawingCanvas.h"
 
 #include <string>
@@ -15,6 +16,15 @@ public:
     void moveTo(int32_t x, int32_t y) override { add("move " + xy(x, y)); }
     void lineTo(int32_t x, int32_t y) override { add("line " + xy(x, y)); }
     void fillRect(int32_t l, int32_t t, int32_t r, int32_t b) override { add("fill " + xy(l, t) + " " + xy(r, b)); }
+    void fillEllipse(int32_t l, int32_t t, int32_t r, int32_t b) override { add("ellipse " + xy(l, t) + " " + xy(r, b)); }
+    void fillRoundRect(int32_t l, int32_t t, int32_t r, int32_t b, double) override
+    {
+        add("round " + xy(l, t) + " " + xy(r, b));
+    }
+    void dottedLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, ColorValue c) override
+    {
+        add("dotted " + xy(x1, y1) + " " + xy(x2, y2) + " " + std::to_string(c));
+    }
     void setPixel(int32_t x, int32_t y, ColorValue c) override { add("pixel " + xy(x, y) + " " + std::to_string(c)); }
     void textOut(int32_t x, int32_t y, std::string_view text) override { add("text " + xy(x, y) + " " + std::string(text)); }
 

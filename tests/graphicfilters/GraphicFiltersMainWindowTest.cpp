@@ -6,6 +6,7 @@
 #include "frame/core/uFunctions.h"
 #include "imageview/qt/ImageControl.h"
 #include "imageview/ui/uDicomImage.h"
+#include "imageview/ui/uDrawingChronology.h"
 #include "imageview/ui/uGraphicFilters.h"
 #include "tests/mainwindow/MainWindowTestSupport.h"
 
@@ -96,10 +97,12 @@ TEST(GraphicFiltersInTheMainWindow, AnArchivedImageOpensAgainWithItsOperationsAn
     FilterObjectList stored;
     EXPECT_TRUE(p.form->LocalDB()->LoadGraphicFilters(id, stored));
     EXPECT_EQ(stored.size(), 3u);
-    // Archiving again keeps one set.
+    // Archiving again keeps one set, and says that the stored lists were replaced.
     p.trigger("actToolsInsDB");
     EXPECT_TRUE(p.form->LocalDB()->LoadGraphicFilters(id, stored));
     EXPECT_EQ(stored.size(), 3u);
+    EXPECT_EQ(p.messages.texts(), std::vector<std::string>{ConfFile->LangText(9353)});
+    p.messages.messages.clear();
 
     p.form->mdiArea()->closeAllSubWindows();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -162,4 +165,30 @@ TEST(GraphicFiltersInTheMainWindow, TheWindowFollowsTheActiveImageAndItsWindowCh
     ASSERT_NE(p.filters(), nullptr);
     EXPECT_TRUE(GraphicFiltersOpen);
     EXPECT_EQ(p.filters()->Get_dicomImage(), first);
+}
+
+TEST(GraphicFiltersInTheMainWindow, AnArchivedImageShowsItsOperationsAndListsItsDrawingsAtOnce)
+{
+    Program p;
+    const std::string file = kxtest::fixture("imagetools/frames5.dcm");
+    ASSERT_EQ(p.form->OpenImageFile(file), 0);
+    TDicomImage* image = p.form->ActiveImage();
+    p.trigger("actToolsGraphicFilters");
+    p.filters()->ApplyFilterOperation(foInvertColor, true, 0, 0);
+    image->DCMline2Draw(10, 10, 50, 40);
+    p.trigger("actToolsInsDB");
+    p.form->mdiArea()->closeAllSubWindows();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // The operation window open already stays open, and is still to be reopened at the next start.
+    ASSERT_TRUE(p.filters()->isVisible());
+    ASSERT_EQ(p.form->OpenImageFile(p.pf.file("images/frames5.dcm")), 0);
+    EXPECT_TRUE(p.filters()->isVisible());
+    EXPECT_TRUE(ConfFile->GetLoadGraphicFilters());
+    // The chronology lists the restored drawing without waiting for another image to become active.
+    auto* chronology =
+        qobject_cast<TDrawingChronology*>(p.form->FindToolWindow(TMainForm::ToolWindow::DrawingChronology));
+    ASSERT_TRUE(chronology);
+    ASSERT_EQ(chronology->RowCount(), 2);
+    EXPECT_EQ(chronology->CellText(1, 1), QString::fromStdString(ConfFile->LangText(811)));
 }

@@ -129,7 +129,7 @@ std::pair<int, size_t> worstDifference(const std::vector<int>& a, const std::vec
 TEST(ImageOperations, EveryOperationEqualsTheNumpyReference)
 {
     const std::vector<Case> cases = referenceCases();
-    ASSERT_EQ(cases.size(), 176u);
+    ASSERT_EQ(cases.size(), 198u);
     for (const Case& c : cases) {
         ImagingImage copy = copyOf(readPnm(fixture("imageops/" + c.input)));
         ASSERT_EQ(ApplyImageOperation(copy, std::stoi(c.code), std::stod(c.value), std::stoi(c.channel)),

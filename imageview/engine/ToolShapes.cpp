@@ -1,9 +1,6 @@
-#include "imageview/qt/ToolShapes.h"
+#include "imageview/engine/ToolShapes.h"
 
 #include "imageview/engine/uDrawingObject.h"
-#include "imageview/qt/QPainterCanvas.h"
-
-#include <QPainter>
 
 #include <algorithm>
 
@@ -15,9 +12,8 @@ constexpr double kMaskCornerRadius = 4.5;   // the rounded mask's corners are 9 
 
 } // namespace
 
-void DrawToolShape(QPainter& painter, int kind, const PictureRect& r, ColorValue pen, ColorValue mask, int shape)
+void DrawToolShape(DrawingCanvas& canvas, int kind, const PictureRect& r, ColorValue pen, ColorValue mask, int shape)
 {
-    QPainterCanvas canvas(painter);
     auto line = [&canvas](int x1, int y1, int x2, int y2, ColorValue colour) {
         canvas.setPenColor(colour);
         canvas.moveTo(x1, y1);
@@ -39,24 +35,21 @@ void DrawToolShape(QPainter& painter, int kind, const PictureRect& r, ColorValue
         break;
     case itLineVerAxis:
     case itLineHorAxis:
-        painter.setPen(QPen(ToQColor(kAxisColor), 1, Qt::DotLine));
-        painter.drawLine(r.Left, r.Bottom, r.Right, r.Top);
+        canvas.dottedLine(r.Left, r.Bottom, r.Right, r.Top, kAxisColor);
         break;
     case itShape: {
-        const QRect box(QPoint(std::min(r.Left, r.Right), std::min(r.Top, r.Bottom)),
-                        QPoint(std::max(r.Left, r.Right) - 1, std::max(r.Top, r.Bottom) - 1));
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(ToQColor(mask));
+        const int left = std::min(r.Left, r.Right), right = std::max(r.Left, r.Right);
+        const int top = std::min(r.Top, r.Bottom), bottom = std::max(r.Top, r.Bottom);
+        canvas.setBrushColor(mask);
         if (shape == 1)
-            painter.drawEllipse(box);
+            canvas.fillEllipse(left, top, right, bottom);
         else if (shape == 3)
-            painter.drawRoundedRect(box, kMaskCornerRadius, kMaskCornerRadius);
+            canvas.fillRoundRect(left, top, right, bottom, kMaskCornerRadius);
         else
-            painter.drawRect(box);
+            canvas.fillRect(left, top, right, bottom);
         break;
     }
     }
-    painter.setPen(QPen(ToQColor(pen), 1, Qt::SolidLine));
-    painter.setBrush(Qt::NoBrush);
+    canvas.setPenColor(pen);
+    canvas.setBrushClear();
 }
-
