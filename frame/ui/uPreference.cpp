@@ -1067,8 +1067,11 @@ bool TPreference::btnApplyClick()
             m_messages.warning(ConfFile->LangText(1052));
             return true;
         }
-        if (!AcceptTemporaryFolder(temp))
-            return true;
+        if (!AcceptTemporaryFolder(temp)) { // the dialog stays, for another folder
+            m_pages->setCurrentIndex(0);
+            Control("txtTemporaryFolder")->setFocus();
+            return false;
+        }
         // Step 3: every control, page by page; the login values after the general page.
         bool loginWritten = false;
         for (const preferences::Control& c : preferences::Controls()) {

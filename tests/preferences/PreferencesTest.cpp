@@ -305,8 +305,9 @@ TEST(Preferences, ANewTemporaryFolderMustBeNewOrEmpty)
     const std::string before = d.conf();
     d.set("txtTemporaryFolder", QString::fromStdString(dir.file("backup")));
     d.set("txtImagesForPage", "1");
-    d.apply();
+    EXPECT_FALSE(d.dialog->btnApplyClick()) << "the dialog stays open for another folder";
     EXPECT_EQ(d.messages.texts(), std::vector<std::string>{FillTextArgs(ConfFile->LangText(9201), {dir.file("backup/")})});
+    EXPECT_EQ(QApplication::focusWidget(), d.dialog->Control("txtTemporaryFolder"));
     EXPECT_EQ(d.conf(), before);
     EXPECT_EQ(kxtest::namesIn(dir.file("backup")), (std::vector<std::string>{"Backup_1.iso", "study"}));
 
