@@ -7,13 +7,13 @@
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "imagefiles/HeaderFields.h"
+#include "imagefiles/RandomAccessFile.h"
 #include "platform/Numbers.h"
 #include "platform/Regex.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <set>
 
 namespace fs = std::filesystem;
@@ -23,9 +23,9 @@ namespace {
 // True for a file with "DICM" at byte 128: a DICOM file with its meta information.
 bool isDicomFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    char magic[4] = {};
-    return in.seekg(128) && in.read(magic, 4) && std::string_view(magic, 4) == "DICM";
+    const RandomAccessFile file(path);
+    uint8_t magic[4] = {};
+    return file.readAt(128, magic) == 4 && std::string_view(reinterpret_cast<const char*>(magic), 4) == "DICM";
 }
 
 // A file ID a DICOMDIR can refer to: 1 to 8 of A-Z, 0-9 and '_'.

@@ -17,6 +17,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -154,6 +155,27 @@ std::vector<std::string> namesIn(const std::string& folder)
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+int PosixLocksOn(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return 0;
+    // /proc/locks names the file "MAJ:MIN:INODE", the device numbers in hex.
+    char id[64];
+    std::snprintf(id, sizeof id, "%02x:%02x:%llu", major(st.st_dev), minor(st.st_dev),
+                  static_cast<unsigned long long>(st.st_ino));
+    std::ifstream locks("/proc/locks");
+    int count = 0;
+    for (std::string line; std::getline(locks, line);) {
+        std::istringstream words(line);
+        std::string number, type, mode, access, pid, file;
+        words >> number >> type >> mode >> access >> pid >> file;
+        if (type == "POSIX" && pid == std::to_string(::getpid()) && file == id)
+            ++count;
+    }
+    return count;
 }
 
 std::string readFile(const std::string& path)

@@ -90,6 +90,8 @@ std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& content);
 // The names in a folder, hidden ones included, sorted.
 std::vector<std::string> namesIn(const std::string& folder);
+// The POSIX record locks this process holds on the file, as /proc/locks lists them; 0 for a missing file.
+int PosixLocksOn(const std::string& path);
 
 struct RecordedMessage {
     MessageKind kind;

@@ -20,37 +20,12 @@
 #include <QTimer>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
 using kxtest::fixture;
 
 namespace {
-
-// The POSIX record locks this process holds on the file, as /proc/locks lists them ("MAJ:MIN:INODE" in hex).
-int posixLocksOn(const std::string& path)
-{
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        return 0;
-    char id[64];
-    std::snprintf(id, sizeof id, "%02x:%02x:%llu", major(st.st_dev), minor(st.st_dev),
-                  static_cast<unsigned long long>(st.st_ino));
-    std::ifstream locks("/proc/locks");
-    int count = 0;
-    for (std::string line; std::getline(locks, line);) {
-        std::istringstream words(line);
-        std::string number, type, mode, access, pid, file;
-        words >> number >> type >> mode >> access >> pid >> file;
-        if (type == "POSIX" && pid == std::to_string(::getpid()) && file == id)
-            ++count;
-    }
-    return count;
-}
 
 struct LockCount {
     int database = 0, index = 0;
@@ -59,7 +34,7 @@ struct LockCount {
 
 LockCount locksOf(const std::string& database)
 {
-    return {posixLocksOn(database), posixLocksOn(database + "-shm")};
+    return {kxtest::PosixLocksOn(database), kxtest::PosixLocksOn(database + "-shm")};
 }
 
 // Runs the program and waits for it for at most a minute; -1 as exit code when it had to be stopped.
