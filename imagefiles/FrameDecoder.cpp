@@ -173,20 +173,20 @@ void unpackTwelveBits(std::span<const uint8_t> packed, std::vector<uint16_t>& sa
 
 } // namespace
 
-void ReadImageHeader(std::string& FileName, bool forceAnalyze, bool forceEcat, DICOMdata& Data, bool& HeaderOk,
+void ReadImageHeader(std::string& FileName, const ReadImageOptions& options, DICOMdata& Data, bool& HeaderOk,
                      bool& ImageOk, std::string& HeaderText, ReaderTables& tables, MessageSink& messages)
 {
+    bool forceAnalyze = options.ForceAnalyze;
     if (std::string hdr = FindAnalyzeHeader(FileName); !hdr.empty()) {
         FileName = hdr;
         forceAnalyze = true;
     }
     if (forceAnalyze)
         ReadAnalyzeHeader(HeaderOk, ImageOk, HeaderText, FileName, Data, messages);
-    else if (forceEcat)
-        ReadEcatHeader(Data, true, true, HeaderOk, ImageOk, HeaderText, FileName, tables, messages);
+    else if (options.ForceEcat)
+        ReadEcatHeader(Data, {.BuildHeaderText = true}, HeaderOk, ImageOk, HeaderText, FileName, tables, messages);
     else
-        ReadMedicalHeader(true, false, true, true, true, true, true, Data, HeaderOk, ImageOk, HeaderText, FileName,
-                          tables, messages);
+        ReadMedicalHeader({}, Data, HeaderOk, ImageOk, HeaderText, FileName, tables, messages);
 }
 
 bool IsStoredYbr422(const DICOMdata& h)

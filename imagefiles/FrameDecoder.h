@@ -32,12 +32,18 @@ struct DecodedFrame {
     bool kept = false;
 };
 
+// The reader a display engine is told to use; `{}` lets the file decide.
+struct ReadImageOptions {
+    bool ForceAnalyze = false; // read the file as Analyze
+    bool ForceEcat = false;    // read the file as ECAT
+};
+
 // Reads the header of an image file the way the display engines load it: an Analyze pair (FindAnalyzeHeader
-// names its header) through ReadAnalyzeHeader, also with `forceAnalyze`; with `forceEcat` through
-// ReadEcatHeader; anything else through ReadMedicalHeader, compressed data decoded, every format recognised and
-// the palettes read. `FileName` becomes the file whose samples the header describes. HeaderOk and ImageOk mean
+// names its header) through ReadAnalyzeHeader, also with ForceAnalyze; with ForceEcat through ReadEcatHeader;
+// anything else through ReadMedicalHeader with its defaults (compressed data decoded, every format recognised,
+// the palettes read). `FileName` becomes the file whose samples the header describes. HeaderOk and ImageOk mean
 // what the readers' results mean: the file can be shown only when both are true.
-void ReadImageHeader(std::string& FileName, bool forceAnalyze, bool forceEcat, DICOMdata& Data, bool& HeaderOk,
+void ReadImageHeader(std::string& FileName, const ReadImageOptions& options, DICOMdata& Data, bool& HeaderOk,
                      bool& ImageOk, std::string& HeaderText, ReaderTables& tables, MessageSink& messages);
 
 // Uncompressed YBR_FULL_422 data: two pixels in four bytes (Y0 Y1 Cb Cr), as the pixel data's length tells.

@@ -2,6 +2,7 @@
 #include "platform/UiText.h"
 
 #include "imagefiles/DicomCharset.h"
+#include "imagefiles/DicomTags.h"
 #include "imagefiles/HeaderFields.h"
 #include "imagefiles/WindowedFile.h"
 #include "imagefiles/dicom_descriptions.h"
@@ -84,17 +85,11 @@ struct DecimalPair {
     bool secondGiven = false; // the value held a second number (converted or not)
 };
 
-struct WalkOptions {
-    bool DecodeCompressed = false;
-    bool BuildHeaderText = false;
-    bool ReadPalettes = false;
-};
-
 // One walk over the elements of a DICOM Part 10 or ACR-NEMA file, from the start of its data to the pixel
 // data. The state of the walk lives here; the record, the tables and the header text are the caller's.
 class DicomWalk {
 public:
-    DicomWalk(WindowedFile& file, const WalkOptions& options, DICOMdata& data, ReaderTables& tables,
+    DicomWalk(WindowedFile& file, const ReadHeaderOptions& options, DICOMdata& data, ReaderTables& tables,
               std::string& headerText, bool& imageOk, MessageSink& messages)
         : m_file(file), m_options(options), m_data(data), m_tables(tables), m_headerText(headerText),
           m_imageOk(imageOk), m_messages(messages), m_saved(data)
@@ -137,7 +132,7 @@ private:
     void appendLine(std::string_view description, std::string_view value);
 
     WindowedFile& m_file;
-    const WalkOptions& m_options;
+    const ReadHeaderOptions& m_options;
     DICOMdata& m_data;
     ReaderTables& m_tables;
     std::string& m_headerText;
@@ -242,7 +237,7 @@ bool DicomWalk::readElementHeader()
             return false;
         int64_t length = w;
         // Item and delimiter tags never carry a VR: a fragment length whose bytes happen to spell one stays a length.
-        if ((m_explicitVR || m_firstElement) && m_group != 0xFFFE) {
+        if ((m_explicitVR || m_firstElement) && m_group != tags::Item.group) {
             const uint8_t b0 = w & 0xFF, b1 = (w >> 8) & 0xFF, b2 = (w >> 16) & 0xFF, b3 = w >> 24;
             bool found = true;
             if (m_explicitVR && w == 13) {
@@ -525,7 +520,7 @@ DicomWalk::Outcome DicomWalk::dispatch()
 {
     DICOMdata& d = m_data;
     switch (uint32_t(m_group) << 16 | m_element) {
-    case 0x00020010: { // Transfer Syntax UID
+    case tags::TransferSyntaxUid: {
         m_metaSeen = true;
         if (!valueInFile())
             break;
@@ -595,7 +590,7 @@ DicomWalk::Outcome DicomWalk::dispatch()
         }
         break;
     }
-    case 0x00080005: // Specific Character Set: the first one met is the data set's own (a sequence's comes later)
+    case tags::SpecificCharacterSet: // the first one met is the data set's own (a sequence's comes later)
         if (!valueInFile())
             break;
         m_file.readInto(m_buffer, m_length);
@@ -603,81 +598,81 @@ DicomWalk::Outcome DicomWalk::dispatch()
             m_characterSet = m_buffer;
         m_file.seek(m_valuePos); // shown as the tail shows it
         break;
-    case 0x00080020:
+    case tags::StudyDate:
         d.StudyDatePos = m_valuePos;
         readTextField(d.StudyDate, false);
         break;
-    case 0x00080032:
+    case tags::AcquisitionTime:
         readTextField(d.AcquisitionTime, true);
         break;
-    case 0x00080033:
+    case tags::ContentTime:
         readTextField(d.ImageTime, true);
         break;
-    case 0x00080060:
+    case tags::Modality:
         readTextField(d.Modality, false);
         break;
-    case 0x00100010:
+    case tags::PatientName:
         d.PatientNamePos = m_valuePos;
         readTextField(d.PatientName, false);
         break;
-    case 0x00100020:
+    case tags::PatientId:
         readTextField(d.PatientID, false);
         break;
-    case 0x00100030:
+    case tags::PatientBirthDate:
         readTextField(d.BirthDate, false);
         break;
-    case 0x00100040:
+    case tags::PatientSex:
         readTextField(d.PatientSex, false);
         break;
-    case 0x00101010:
+    case tags::PatientAge:
         readTextField(d.PatientAge, false);
         break;
-    case 0x00101030:
+    case tags::PatientWeight:
         readTextField(d.PatientWeight, false, true);
         break;
-    case 0x00180050:
+    case tags::SliceThickness:
         d.ZMm = readDecimal().first;
         break;
-    case 0x00180060:
+    case tags::Kvp:
         d.Kvp = ClampToFloat(readDecimal().first);
         break;
-    case 0x00180080:
+    case tags::RepetitionTime:
         d.RepetitionTime = ClampToFloat(readDecimal().first);
         break;
-    case 0x00180081:
+    case tags::EchoTime:
         d.EchoTime = ClampToFloat(readDecimal().first);
         break;
-    case 0x00180088: // Spacing Between Slices: wins over a thinner or absent slice thickness
+    case tags::SpacingBetweenSlices: // wins over a thinner or absent slice thickness
         if (const double spacing = readDecimal().first; spacing > d.ZMm || d.ZMm == 1.0)
             d.ZMm = spacing;
         break;
-    case 0x00181151:
+    case tags::XRayTubeCurrent:
         d.TubeCurrent = ClampToFloat(readDecimal().first);
         break;
-    case 0x00181310: // Acquisition Matrix
+    case tags::AcquisitionMatrix:
         m_mosaicMatrix = static_cast<int32_t>(readWordList(false));
         break;
-    case 0x00191220: { // Siemens matrix
+    case tags::SiemensMatrix: {
         const DecimalPair ds = readDecimal();
         m_mosaicMatrix = RoundToInt32(std::max(ds.first, ds.second));
         break;
     }
-    case 0x00200010:
+    case tags::StudyId:
         readTextField(d.StudyID, false);
         break;
-    case 0x00200011:
+    case tags::SeriesNumber:
         readInteger(d.SeriesNumber);
         break;
-    case 0x00200012:
+    case tags::AcquisitionNumber:
         readInteger(d.AcquisitionNumber);
         break;
-    case 0x00200013:
+    case tags::InstanceNumber:
         readInteger(d.ImageNumber);
         break;
-    case 0x00211341:
+    case tags::SiemensMosaicSliceCount:
         readInteger(d.MosaicSlices);
         break;
-    case 0x0021134F: { // Siemens order of slices
+    case tags::SiemensOrderOfSlices: {
         d.SliceOrder = 0;
         if (!valueInFile())
             break;
@@ -688,12 +683,12 @@ DicomWalk::Outcome DicomWalk::dispatch()
         m_file.seek(m_valuePos); // shown as text by the tail
         break;
     }
-    case 0x00280002:
+    case tags::SamplesPerPixel:
         if (m_length > 255)
             m_explicitVR = true; // an explicit element read as implicit: its VR and length made the "length"
         d.SamplesPerPixel = readWord();
         break;
-    case 0x00280004: { // Photometric Interpretation
+    case tags::PhotometricInterpretation: {
         if (!valueInFile())
             break;
         m_file.readInto(m_buffer, m_length);
@@ -713,29 +708,29 @@ DicomWalk::Outcome DicomWalk::dispatch()
         setText(kept);
         break;
     }
-    case 0x00280006:
+    case tags::PlanarConfiguration:
         d.PlanarConfig = readWord();
         break;
-    case 0x00280008:
+    case tags::NumberOfFrames:
         readInteger(d.ZDim);
         d.ZDim = std::max(d.ZDim, 1);
         break;
-    case 0x00280009:
+    case tags::FrameIncrementPointer:
         readWordList(true);
         break;
-    case 0x00280010:
+    case tags::Rows:
         d.YDim = readWord();
         break;
-    case 0x00280011:
+    case tags::Columns:
         d.XDim = readWord();
         break;
-    case 0x00280030: { // Pixel Spacing: rows, then columns; one number serves both
+    case tags::PixelSpacing: { // rows, then columns; one number serves both
         const DecimalPair ds = readDecimal();
         d.YMm = ds.first;
         d.XMm = ds.secondGiven ? ds.second : ds.first;
         break;
     }
-    case 0x00280100: { // Bits Allocated
+    case tags::BitsAllocated: {
         const uint16_t v = readWord();
         if (m_failed)
             break;
@@ -755,7 +750,7 @@ DicomWalk::Outcome DicomWalk::dispatch()
         }
         break;
     }
-    case 0x00280101: { // Bits Stored
+    case tags::BitsStored: {
         const uint16_t v = readWord();
         if (m_failed)
             break;
@@ -778,19 +773,19 @@ DicomWalk::Outcome DicomWalk::dispatch()
         }
         break;
     }
-    case 0x00280102: // High Bit: shown only
+    case tags::HighBit: // shown only
         readWord();
         break;
-    case 0x00280103: { // Pixel Representation: 1 signed; a file whose numbers are byte-swapped says 0x0100
+    case tags::PixelRepresentation: { // 1 signed; a file whose numbers are byte-swapped says 0x0100
         const uint16_t v = readWord();
         d.PixelRepresentation = v == 1 || v == 0x0100 ? 1 : 0;
         break;
     }
-    case 0x00280106:
+    case tags::SmallestImagePixelValue:
         d.MinValuePresent = true;
         d.MinValue = readWord();
         break;
-    case 0x00280107:
+    case tags::LargestImagePixelValue:
         if (m_remaining == 4) {
             uint32_t v = 0;
             if (!m_file.readLong(m_data.LittleEndian == 1, v))
@@ -802,69 +797,70 @@ DicomWalk::Outcome DicomWalk::dispatch()
             d.MaxValue = readWord();
         }
         break;
-    case 0x00281050:
+    case tags::WindowCenter:
         if (m_length != 0)
             d.WindowCenter = RoundToInt32(readDecimal().first);
         break;
-    case 0x00281051:
+    case tags::WindowWidth:
         if (m_length != 0)
             d.WindowWidth = RoundToInt32(readDecimal().first);
         break;
-    case 0x00281052:
+    case tags::RescaleIntercept:
         d.Intercept = ClampToFloat(readDecimal().first);
         break;
-    case 0x00281053: {
+    case tags::RescaleSlope: {
         const double slope = readDecimal().first;
         d.Slope = slope < 0.0001 ? 1.0f : ClampToFloat(slope);
         break;
     }
-    case 0x00281101:
-    case 0x00281102:
-    case 0x00281103:
-    case 0x00540080:
+    case tags::RedPaletteColorLookupTableDescriptor:
+    case tags::GreenPaletteColorLookupTableDescriptor:
+    case tags::BluePaletteColorLookupTableDescriptor:
+    case tags::SliceVector:
         readWordList(false);
         break;
-    case 0x00281201:
+    case tags::RedPaletteColorLookupTableData:
         readPalette(m_tables.Palettes.Red);
         break;
-    case 0x00281202:
+    case tags::GreenPaletteColorLookupTableData:
         readPalette(m_tables.Palettes.Green);
         break;
-    case 0x00281203:
+    case tags::BluePaletteColorLookupTableData:
         readPalette(m_tables.Palettes.Blue);
         break;
-    case 0x00281221:
-    case 0x00281222:
-    case 0x00281223: {
+    case tags::SegmentedRedPaletteColorLookupTableData:
+    case tags::SegmentedGreenPaletteColorLookupTableData:
+    case tags::SegmentedBluePaletteColorLookupTableData: {
         int64_t* pos[] = {&d.RedSegmentPos, &d.GreenSegmentPos, &d.BlueSegmentPos};
         int64_t* size[] = {&d.RedSegmentSize, &d.GreenSegmentSize, &d.BlueSegmentSize};
-        *pos[m_element - 0x1221] = m_valuePos;
-        *size[m_element - 0x1221] = m_length;
+        const int colour = m_element - tags::SegmentedRedPaletteColorLookupTableData.element;
+        *pos[colour] = m_valuePos;
+        *size[colour] = m_length;
         m_description = "Color Palette [" + std::to_string(m_valuePos) + "]";
         skipValue();
         setLengthText();
         break;
     }
-    case 0x00291010:
+    case tags::SiemensCsaHeader:
         // Within encapsulated pixel data this element closes it; elsewhere (Siemens' CSA header) it is skipped.
         if (m_inPixelData && (d.RLE || (isJpegFamily(d) && d.ZDim <= m_frameSlots)))
             m_done = true;
         skipValue();
         setLengthText();
         break;
-    case 0x00411010:
+    case tags::PapyrusIcon:
         skipValue();
         setLengthText();
         break;
-    case 0x00411050:
+    case tags::PapyrusBizarreElement:
         if (valueEnd() == m_file.size())
             m_length = m_remaining = 8;
         break;
-    case 0x7FE00000:
+    case tags::PixelDataGroupLength:
         if (!m_imageOk)
             m_done = true;
         break;
-    case 0x7FE00010: // Pixel Data
+    case tags::PixelData:
         setLengthText();
         if (d.XDim < m_saved.XDim) {
             // The pixels of an icon image, narrower than the image around it: its attributes are undone.
@@ -881,7 +877,7 @@ DicomWalk::Outcome DicomWalk::dispatch()
         }
         m_remaining = 0; // the walk goes on into the value: it is where the image starts, or its fragments
         break;
-    case 0xFFFEE000: // Item
+    case tags::Item:
         if (m_inPixelData)
             fragment();
         m_firstItem = false;
@@ -892,7 +888,7 @@ DicomWalk::Outcome DicomWalk::dispatch()
         skipValue();
         setLengthText();
         break;
-    case 0xFFFEE0DD: // Sequence Delimiter
+    case tags::SequenceDelimitationItem:
         if (d.XDim < m_saved.XDim)
             d = m_saved; // the end of an icon image sequence
         else if (d.RLE || (isJpegFamily(d) && d.ZDim <= m_frameSlots))
@@ -909,7 +905,7 @@ DicomWalk::Outcome DicomWalk::dispatch()
         m_done = true;
         break;
     default:
-        if (m_group == 0xFFFC) { // data set trailing padding
+        if (m_group == tags::DataSetTrailingPadding.group) {
             skipValue();
             setLengthText();
         }
@@ -1011,10 +1007,8 @@ void ResetDicomData(DICOMdata& Data, ReaderTables& tables)
     tables.Palettes.clear();
 }
 
-void ReadMedicalHeader(bool DecodeCompressed, bool BuildHeaderText, bool RecogniseEcat, bool AllowSliceTable,
-                       bool RecogniseOtherFormats, bool RecogniseVendorFormats, bool ReadPalettes, DICOMdata& Data,
-                       bool& HeaderOk, bool& ImageOk, std::string& HeaderText, std::string& FileName,
-                       ReaderTables& tables, MessageSink& messages)
+void ReadMedicalHeader(const ReadHeaderOptions& options, DICOMdata& Data, bool& HeaderOk, bool& ImageOk,
+                       std::string& HeaderText, std::string& FileName, ReaderTables& tables, MessageSink& messages)
 {
     HeaderOk = false;
     ImageOk = true;
@@ -1034,16 +1028,13 @@ void ReadMedicalHeader(bool DecodeCompressed, bool BuildHeaderText, bool Recogni
     }
     Data.LittleEndian = 1;
 
-    const RecognitionSwitches switches{BuildHeaderText, RecogniseEcat, AllowSliceTable, RecogniseOtherFormats,
-                                       RecogniseVendorFormats};
-    if (RecogniseFormat(file, switches, Data, HeaderOk, ImageOk, HeaderText, FileName, tables, messages) ==
+    if (RecogniseFormat(file, options, Data, HeaderOk, ImageOk, HeaderText, FileName, tables, messages) ==
         Recognition::Done) {
         if (!HeaderOk)
             ImageOk = false;
         return;
     }
 
-    const WalkOptions options{DecodeCompressed, BuildHeaderText, ReadPalettes};
     DicomWalk walk(file, options, Data, tables, HeaderText, ImageOk, messages);
     HeaderOk = walk.run();
     if (!HeaderOk)

@@ -63,21 +63,33 @@ struct ReaderTables {
 // readers that build one replace it themselves.
 void ResetDicomData(DICOMdata& Data, ReaderTables& tables);
 
-// Reads the header of a medical image file into `Data` (reset first) and fills `tables`.
-//  DecodeCompressed       accept the JPEG transfer syntaxes and fill the frame table; when false a JPEG
-//                         syntax makes ImageOk false
-//  BuildHeaderText        fill HeaderText: one line per element, "GGGG,EEEE,Description=value" ended by a
-//                         carriage return (never a line feed), capped near 50000 characters
-//  RecogniseEcat, AllowSliceTable, RecogniseOtherFormats, RecogniseVendorFormats
-//                         switches of the recognition of other formats before the DICOM walk
-//  ReadPalettes           read the palette colour lookup table data into tables.Palettes
+// The switches of the readers. `{}` reads as an image is loaded: compressed data accepted, every format
+// recognised, the palettes read, no header text; a caller names only what it wants otherwise
+// ({.BuildHeaderText = true}).
+struct ReadHeaderOptions {
+    // Accept the JPEG transfer syntaxes and fill the frame table; when false a JPEG syntax makes ImageOk false.
+    bool DecodeCompressed = true;
+    // Fill HeaderText: one line per element, "GGGG,EEEE,Description=value" ended by a carriage return (never a
+    // line feed), capped near 50000 characters.
+    bool BuildHeaderText = false;
+    // Try the ECAT reader before the DICOM walk.
+    bool RecogniseEcat = true;
+    // Let the ECAT and TIFF stack readers describe slices that do not follow one another through the frame table.
+    bool AllowSliceTable = true;
+    // Try TIFF, BMP, BioRad, AFNI, VFF, Interfile and PAR.
+    bool RecogniseOtherFormats = true;
+    // Try VoxBo, Elscint and GE Genesis.
+    bool RecogniseVendorFormats = true;
+    // Read the palette colour lookup table data into tables.Palettes.
+    bool ReadPalettes = true;
+};
+
+// Reads the header of a medical image file into `Data` (reset first) and fills `tables`, as `options` say.
 //  HeaderOk               true when the header was read to its end
 //  ImageOk                false when the file is missing or empty or its image cannot be shown (unsupported
 //                         bits, an unknown or refused transfer syntax); always false when HeaderOk is false
 //  FileName               the file; recognition of other formats may replace it by a companion file's name
 // Messages (missing file, unsupported bits, unknown transfer syntax ...) go to `messages`.
 // An engine shows the image only when HeaderOk and ImageOk are true and XDim and YDim are at least 1.
-void ReadMedicalHeader(bool DecodeCompressed, bool BuildHeaderText, bool RecogniseEcat, bool AllowSliceTable,
-                       bool RecogniseOtherFormats, bool RecogniseVendorFormats, bool ReadPalettes, DICOMdata& Data,
-                       bool& HeaderOk, bool& ImageOk, std::string& HeaderText, std::string& FileName,
-                       ReaderTables& tables, MessageSink& messages);
+void ReadMedicalHeader(const ReadHeaderOptions& options, DICOMdata& Data, bool& HeaderOk, bool& ImageOk,
+                       std::string& HeaderText, std::string& FileName, ReaderTables& tables, MessageSink& messages);

@@ -253,7 +253,7 @@ bool EcatReader::readMatrix(int64_t firstBlock)
 
 } // namespace
 
-void ReadEcatHeader(DICOMdata& Data, bool BuildHeaderText, bool AllowSliceTable, bool& HeaderOk, bool& ImageOk,
+void ReadEcatHeader(DICOMdata& Data, const ReadHeaderOptions& options, bool& HeaderOk, bool& ImageOk,
                     std::string& HeaderText, const std::string& FileName, ReaderTables& tables, MessageSink& messages)
 {
     HeaderOk = false;
@@ -270,7 +270,7 @@ void ReadEcatHeader(DICOMdata& Data, bool BuildHeaderText, bool AllowSliceTable,
         messages.information("This file is to small to be a ECAT format image.");
         return;
     }
-    EcatReader ecat(file, Data, BuildHeaderText, HeaderText, messages);
+    EcatReader ecat(file, Data, options.BuildHeaderText, HeaderText, messages);
     if (!ecat.readMainHeader())
         return;
     HeaderOk = true;
@@ -297,7 +297,7 @@ void ReadEcatHeader(DICOMdata& Data, bool BuildHeaderText, bool AllowSliceTable,
     for (size_t i = 0; i < slices.size(); ++i)
         staggered = staggered || slices[i] != Data.ImageStart + int64_t(i) * ecat.bytesPerSlice();
     if (staggered) {
-        if (AllowSliceTable)
+        if (options.AllowSliceTable)
             for (int64_t position : slices)
                 tables.Frames.Entries.push_back({position, 0});
         else

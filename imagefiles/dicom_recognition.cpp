@@ -14,7 +14,7 @@ namespace {
 
 class Recogniser {
 public:
-    Recogniser(WindowedFile& file, const RecognitionSwitches& switches, DICOMdata& data, bool& headerOk, bool& imageOk,
+    Recogniser(WindowedFile& file, const ReadHeaderOptions& switches, DICOMdata& data, bool& headerOk, bool& imageOk,
                std::string& headerText, std::string& fileName, ReaderTables& tables, MessageSink& messages)
         : m_file(file), m_fields(file, true), m_size(file.size()), m_switches(switches), m_data(data), m_headerOk(headerOk),
           m_imageOk(imageOk), m_text(headerText), m_fileName(fileName), m_tables(tables), m_messages(messages)
@@ -51,7 +51,7 @@ private:
     WindowedFile& m_file;
     FileFields m_fields;
     const int64_t m_size;
-    const RecognitionSwitches& m_switches;
+    const ReadHeaderOptions& m_switches;
     DICOMdata& m_data;
     bool& m_headerOk;
     bool& m_imageOk;
@@ -170,8 +170,7 @@ Recognition Recogniser::laterFormats()
         return handOff([&] { ReadMincHeader(m_data, m_headerOk, m_imageOk, m_text, m_fileName, m_messages); });
     if (m_switches.RecogniseEcat && holds(0, "MATRIX")) {
         return handOff([&] {
-            ReadEcatHeader(m_data, m_switches.BuildHeaderText, m_switches.AllowSliceTable, m_headerOk, m_imageOk, m_text,
-                           m_fileName, m_tables, m_messages);
+            ReadEcatHeader(m_data, m_switches, m_headerOk, m_imageOk, m_text, m_fileName, m_tables, m_messages);
         });
     }
     if (holds(0, "*** "))
@@ -334,7 +333,7 @@ bool UseCompanionHeader(std::string& FileName)
     return true;
 }
 
-Recognition RecogniseFormat(WindowedFile& file, const RecognitionSwitches& switches, DICOMdata& Data, bool& HeaderOk,
+Recognition RecogniseFormat(WindowedFile& file, const ReadHeaderOptions& switches, DICOMdata& Data, bool& HeaderOk,
                             bool& ImageOk, std::string& HeaderText, std::string& FileName, ReaderTables& tables,
                             MessageSink& messages)
 {

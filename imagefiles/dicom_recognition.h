@@ -9,14 +9,6 @@
 
 #include <string>
 
-struct RecognitionSwitches {
-    bool BuildHeaderText = false;
-    bool RecogniseEcat = false;
-    bool AllowSliceTable = false;
-    bool RecogniseOtherFormats = false;
-    bool RecogniseVendorFormats = false;
-};
-
 // A ".REC" file is read through the ".par" of the same name and a ".BRIK" through its ".HEAD", when
 // those exist (whatever the case of their names): FileName becomes that name. True when it changed.
 bool UseCompanionHeader(std::string& FileName);
@@ -27,7 +19,8 @@ enum class Recognition {
 };
 
 // `file` is the open file FileName names; Data is reset with LittleEndian 1. A reader that takes the file
-// over gets it closed first, and may replace FileName by its data file's name.
-Recognition RecogniseFormat(WindowedFile& file, const RecognitionSwitches& switches, DICOMdata& Data, bool& HeaderOk,
+// over gets it closed first, and may replace FileName by its data file's name. Of `switches` it reads the
+// header text, the recognition switches and AllowSliceTable.
+Recognition RecogniseFormat(WindowedFile& file, const ReadHeaderOptions& switches, DICOMdata& Data, bool& HeaderOk,
                             bool& ImageOk, std::string& HeaderText, std::string& FileName, ReaderTables& tables,
                             MessageSink& messages);

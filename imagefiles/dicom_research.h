@@ -15,9 +15,10 @@
 #include <string>
 
 // ECAT 6 (little-endian, VAX floats) and ECAT 7 (big-endian, "MATRIX" at the start). Slices that are not
-// contiguous go into tables.Frames when AllowSliceTable is set (the image is refused otherwise); any table
-// left over from an earlier file is dropped first. BuildHeaderText adds the patient and study lines.
-void ReadEcatHeader(DICOMdata& Data, bool BuildHeaderText, bool AllowSliceTable, bool& HeaderOk, bool& ImageOk,
+// contiguous go into tables.Frames when options.AllowSliceTable is set (the image is refused otherwise); any
+// table left over from an earlier file is dropped first. options.BuildHeaderText adds the patient and study
+// lines; the other switches are not read.
+void ReadEcatHeader(DICOMdata& Data, const ReadHeaderOptions& options, bool& HeaderOk, bool& ImageOk,
                     std::string& HeaderText, const std::string& FileName, ReaderTables& tables, MessageSink& messages);
 
 // These replace FileName by the name of the file that holds the pixels (found whatever the case of its name

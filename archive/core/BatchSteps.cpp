@@ -2,6 +2,7 @@
 
 #include "archive/core/uFlashMovie.h"
 #include "archive/core/uOrganizeDB.h"
+#include "imagefiles/DicomTags.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "platform/FileIo.h"
@@ -33,7 +34,7 @@ HeaderValue valuesOf(HeaderSource& header)
 // The header was read and is not a DICOMDIR's.
 bool readHeader(const std::string& path, HeaderSource& header)
 {
-    return header.LoadFile(path) && header.GetTagValue("0002", "0002") != kDicomdirSopClassUid;
+    return header.LoadFile(path) && TagValue(valuesOf(header), tags::MediaStorageSopClassUid) != kDicomdirSopClassUid;
 }
 
 bool exists(const std::string& path)
@@ -147,7 +148,8 @@ BatchFileResult ConvertFile(const std::string& path, ConversionEngine& engine, H
             RemoveFolder(work);
             return skipped();
         }
-        const FrameTiming timing{header.GetTagValue("0018", "0040"), header.GetTagValue("0018", "1063")};
+        const HeaderValue value = valuesOf(header);
+        const FrameTiming timing{TagValue(value, tags::CineRate), TagValue(value, tags::FrameTime)};
         const AviSettings settings = AviSettingsFromConf(output, engine.ImageWidth(), engine.ImageHeight(), timing);
         std::string error;
         if (WriteAviMovie(settings, frames, error) == kAviError)
@@ -160,8 +162,8 @@ BatchFileResult ConvertFile(const std::string& path, ConversionEngine& engine, H
         if (made) {
             TFlashMovie maker(engine.ImageWidth(), run.flashOwner, frames, engine.ImageHeight());
             if (ConfFile->GetVideoFlashFrameRateDcm()) {
-                maker.CineRate = header.GetTagValue("0018", "0040");
-                maker.FrameTime = header.GetTagValue("0018", "1063");
+                maker.CineRate = TagValue(valuesOf(header), tags::CineRate);
+                maker.FrameTime = TagValue(valuesOf(header), tags::FrameTime);
             }
             try {
                 made = maker.MakeFlashMovie(output) == 0 && isFile(output);

@@ -5,6 +5,7 @@
 #include "frame/core/ConversionError.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
+#include "imagefiles/DicomTags.h"
 #include "imagefiles/HeaderFields.h"
 #include "imagefiles/RandomAccessFile.h"
 #include "platform/MessageSink.h"
@@ -124,12 +125,17 @@ std::string DicomEditorModel::GetTagValue(std::string_view group, std::string_vi
     return {};
 }
 
+static bool isTag(const DicomEditorRow& row, DicomTag tag)
+{
+    return row.group == GroupText(tag) && row.element == ElementText(tag);
+}
+
 void DicomEditorModel::ScanHeaderTags() const
 {
     for (const DicomEditorRow& row : m_rows) {
-        if (row.group == "0008" && row.element == "0060") {
+        if (isTag(row, tags::Modality)) {
             SendMessageToMain(WM_HEADER_MODALITY);
-        } else if (row.group == "0018" && row.element == "6012") {
+        } else if (isTag(row, tags::RegionSpatialFormat)) {
             int32_t format = 0;
             if (!TryParseInt32(row.value, format))
                 throw ConversionError::notInteger(row.value);
@@ -141,7 +147,7 @@ void DicomEditorModel::ScanHeaderTags() const
 std::string DicomEditorModel::characterSet() const
 {
     for (const DicomEditorRow& row : m_rows)
-        if (row.TopLevel() && !row.hidden && row.group == "0008" && row.element == "0005")
+        if (row.TopLevel() && !row.hidden && isTag(row, tags::SpecificCharacterSet))
             return row.value;
     return {};
 }
@@ -281,9 +287,9 @@ std::vector<DicomChange> DicomEditorModel::AnonymizeChanges(int item)
 {
     using Kind = DicomChange::Kind;
     switch (item) {
-    case 1: return {{Kind::Modify, "0010,0010", ""}};
-    case 2: return {{Kind::Modify, "0008,1030", ""}, {Kind::Modify, "0020,0010", ""}};
-    case 3: return {{Kind::Modify, "0008,0090", ""}};
+    case 1: return {{Kind::Modify, TagText(tags::PatientName), ""}};
+    case 2: return {{Kind::Modify, TagText(tags::StudyDescription), ""}, {Kind::Modify, TagText(tags::StudyId), ""}};
+    case 3: return {{Kind::Modify, TagText(tags::ReferringPhysicianName), ""}};
     default: return {};
     }
 }

@@ -4,6 +4,7 @@
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uDicomObject.h"
 #include "frame/core/uFunctions.h"
+#include "imagefiles/DicomTags.h"
 #include "imageview/engine/PictureFile.h"
 #include "platform/Numbers.h"
 
@@ -39,8 +40,8 @@ FrameTiming ReadFrameTiming(const std::string& imageFile)
         std::error_code ec;
         fs::remove(xml, ec);
         if (elements) {
-            timing.CineRate = FindDicomXmlValue(*elements, "0018,0040").value_or("");
-            timing.FrameTime = FindDicomXmlValue(*elements, "0018,1063").value_or("");
+            timing.CineRate = FindDicomXmlValue(*elements, TagText(tags::CineRate)).value_or("");
+            timing.FrameTime = FindDicomXmlValue(*elements, TagText(tags::FrameTime)).value_or("");
         }
     } catch (const std::exception&) { // no dcm2xml: the header gives nothing
     }

@@ -5,6 +5,7 @@
 #include "frame/core/ConversionError.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
+#include "imagefiles/DicomTags.h"
 #include "imagefiles/WindowedFile.h"
 
 #include <algorithm>
@@ -66,14 +67,14 @@ std::string resolveFolder(const std::string& stored, const char* fallback)
     return AddTrailingBackslash(fs::path(folder).lexically_normal().string());
 }
 
-bool isTag(const TQuery& key, std::string_view group, std::string_view element)
+bool isTag(const TQuery& key, DicomTag tag)
 {
     auto same = [](std::string_view a, std::string_view b) {
         return a.size() == b.size()
             && std::equal(a.begin(), a.end(), b.begin(),
                 [](unsigned char x, unsigned char y) { return std::toupper(x) == std::toupper(y); });
     };
-    return same(key.Group, group) && same(key.Element, element);
+    return same(key.Group, GroupText(tag)) && same(key.Element, ElementText(tag));
 }
 
 // A command line in the making: the program, "-v", then options in the order the caller adds them.
@@ -104,25 +105,25 @@ public:
         }
     }
     // "-k" and a key: "gggg,eeee=value" matches, a bare "gggg,eeee" asks for the element back.
-    void key(std::string_view tag, std::string_view value)
+    void key(DicomTag tag, std::string_view value)
     {
         add("-k");
-        add(std::string(tag) + "=" + std::string(value));
+        add(TagText(tag) + "=" + std::string(value));
     }
     // A bare key after a matching key of the same tag would replace the match by an empty value (dcmtk keeps
     // the last key of a tag), so it is left out: the matching key asks for the element back too.
-    void returnKey(std::string_view tag)
+    void returnKey(DicomTag tag)
     {
-        std::string prefix = std::string(tag) + "=";
+        std::string prefix = TagText(tag) + "=";
         for (size_t i = 1; i < m_line.size(); ++i)
             if (m_line[i - 1] == "-k" && m_line[i].starts_with(prefix))
                 return;
         add("-k");
-        add(std::string(tag));
+        add(TagText(tag));
     }
-    void returnKeys(std::initializer_list<std::string_view> tags)
+    void returnKeys(std::initializer_list<DicomTag> wanted)
     {
-        for (auto tag : tags)
+        for (auto tag : wanted)
             returnKey(tag);
     }
     // A value outside ASCII goes in UTF-8: the identifier says so with its Specific Character Set, without which
@@ -133,7 +134,7 @@ public:
             if (m_line[i - 1] == "-k"
                 && std::any_of(m_line[i].begin(), m_line[i].end(), [](unsigned char c) { return c >= 0x80; })) {
                 add("-k");
-                add("0008,0005=ISO_IR 192");
+                add(TagText(tags::SpecificCharacterSet) + "=ISO_IR 192");
                 return;
             }
     }
@@ -233,14 +234,13 @@ CommandLine findscuCommand(const std::string& prefix, const std::function<void(A
 
 // The matching value of the filter rows of one tag, or none without a row: "~" matches the value anywhere,
 // "<=" and ">=" give a range (both rows together one closed range), "=" the value itself.
-std::optional<std::string> matchingValue(const std::vector<TQuery>& keys, std::string_view group,
-    std::string_view element)
+std::optional<std::string> matchingValue(const std::vector<TQuery>& keys, DicomTag tag)
 {
     std::optional<std::string> exact;
     std::string from, to;
     bool any = false;
     for (const auto& q : keys) {
-        if (!isTag(q, group, element))
+        if (!isTag(q, tag))
             continue;
         any = true;
         if (q.Operator == ">=")
@@ -257,35 +257,34 @@ std::optional<std::string> matchingValue(const std::vector<TQuery>& keys, std::s
     return from + "-" + to;
 }
 
-void addMatchingKeys(Args& a, const std::vector<TQuery>& keys,
-    std::initializer_list<std::pair<std::string_view, std::string_view>> tags)
+void addMatchingKeys(Args& a, const std::vector<TQuery>& keys, std::initializer_list<DicomTag> matched)
 {
-    for (const auto& [group, element] : tags)
-        if (auto value = matchingValue(keys, group, element))
-            a.key(std::string(group) + "," + std::string(element), *value);
+    for (DicomTag tag : matched)
+        if (auto value = matchingValue(keys, tag))
+            a.key(tag, *value);
 }
 
 // The patient keys of the filter: the patient's name, ID and birth date; every name when none is given.
 void addPatientKeys(Args& a, const std::vector<TQuery>& keys)
 {
-    if (!matchingValue(keys, "0010", "0010") && !matchingValue(keys, "0010", "0020")
-        && !matchingValue(keys, "0010", "0030"))
-        a.key("0010,0010", "*");
-    addMatchingKeys(a, keys, {{"0010", "0010"}, {"0010", "0020"}, {"0010", "0030"}});
+    using namespace tags;
+    if (!matchingValue(keys, PatientName) && !matchingValue(keys, PatientId) && !matchingValue(keys, PatientBirthDate))
+        a.key(PatientName, "*");
+    addMatchingKeys(a, keys, {PatientName, PatientId, PatientBirthDate});
 }
 
 // The study keys of the filter: the study date and the accession number.
 void addStudyKeys(Args& a, const std::vector<TQuery>& keys)
 {
-    addMatchingKeys(a, keys, {{"0008", "0020"}, {"0008", "0050"}});
+    addMatchingKeys(a, keys, {tags::StudyDate, tags::AccessionNumber});
 }
 
 // The modality keys of the filter, whatever their operator.
 void addModalityKeys(Args& a, const std::vector<TQuery>& keys)
 {
     for (const auto& q : keys)
-        if (isTag(q, "0008", "0060"))
-            a.key("0008,0060", q.Value);
+        if (isTag(q, tags::Modality))
+            a.key(tags::Modality, q.Value);
 }
 
 } // namespace
@@ -377,10 +376,11 @@ CommandLine TNetDicomService::StorescpCommand()
 CommandLine TNetDicomService::FindPatientsCommand(const std::string& prefix) const
 {
     return findscuCommand(prefix, [&](Args& a) {
+        using namespace tags;
         a.add("-P");
-        a.key("0008,0052", "PATIENT");
+        a.key(QueryRetrieveLevel, "PATIENT");
         addPatientKeys(a, QueryKeys);
-        a.returnKeys({"0010,0010", "0010,0020"});
+        a.returnKeys({PatientName, PatientId});
     });
 }
 
@@ -388,26 +388,28 @@ CommandLine TNetDicomService::FindStudiesCommand(const std::string& patientId, c
     const std::string& patientName) const
 {
     return findscuCommand(prefix, [&](Args& a) {
+        using namespace tags;
         a.add("-S");
-        a.key("0008,0052", "STUDY");
+        a.key(QueryRetrieveLevel, "STUDY");
         // A patient without an ID is found by its name.
         if (patientId.empty() && !patientName.empty())
-            a.key("0010,0010", patientName);
-        a.key("0010,0020", patientId);
+            a.key(PatientName, patientName);
+        a.key(PatientId, patientId);
         addStudyKeys(a, QueryKeys);
-        a.returnKeys({"0010,0010", "0010,0020", "0020,000D", "0020,000E", "0020,0011", "0008,0020", "0008,0030",
-            "0008,0050", "0008,1030"});
+        a.returnKeys({PatientName, PatientId, StudyInstanceUid, SeriesInstanceUid, SeriesNumber, StudyDate,
+            StudyTime, AccessionNumber, StudyDescription});
     });
 }
 
 CommandLine TNetDicomService::FindSeriesCommand(const std::string& studyUid, const std::string& prefix) const
 {
     return findscuCommand(prefix, [&](Args& a) {
+        using namespace tags;
         addModalityKeys(a, QueryKeys);
         a.add("-S");
-        a.key("0008,0052", "SERIES");
-        a.key("0020,000D", studyUid);
-        a.returnKeys({"0010,0020", "0020,000D", "0020,000E", "0020,0011", "0008,0060"});
+        a.key(QueryRetrieveLevel, "SERIES");
+        a.key(StudyInstanceUid, studyUid);
+        a.returnKeys({PatientId, StudyInstanceUid, SeriesInstanceUid, SeriesNumber, Modality});
     });
 }
 
@@ -415,12 +417,13 @@ CommandLine TNetDicomService::FindImagesCommand(const std::string& patientId, co
     const std::string& seriesUid, const std::string& prefix)
 {
     return findscuCommand(prefix, [&](Args& a) {
+        using namespace tags;
         a.add("-S");
-        a.key("0008,0052", "IMAGE");
-        a.key("0010,0020", patientId);
-        a.key("0020,000D", studyUid);
-        a.key("0020,000E", seriesUid);
-        a.returnKeys({"0020,0011", "0008,0018", "0008,0016", "0020,0013", "0002,0002"});
+        a.key(QueryRetrieveLevel, "IMAGE");
+        a.key(PatientId, patientId);
+        a.key(StudyInstanceUid, studyUid);
+        a.key(SeriesInstanceUid, seriesUid);
+        a.returnKeys({SeriesNumber, SopInstanceUid, SopClassUid, InstanceNumber, MediaStorageSopClassUid});
     });
 }
 
@@ -428,21 +431,22 @@ CommandLine TNetDicomService::MovescuCommand(const std::string& patientId, const
     const std::string& seriesUid, const std::string& sopUid)
 {
     using namespace settings;
+    using namespace tags;
     const TConfFile& c = *ConfFile;
     Args a("movescu");
     a.add("-S");
     // The level of the identifiers given: an image by its SOP Instance UID, else its series, else its study. A
     // peer refuses a level whose own unique key is missing, and an empty UID key below the level is left out.
     const char* level = !sopUid.empty() ? "IMAGE" : !seriesUid.empty() ? "SERIES" : "STUDY";
-    a.key("0008,0052", level);
-    a.key("0010,0020", patientId);
-    a.key("0020,000D", studyUid);
+    a.key(QueryRetrieveLevel, level);
+    a.key(PatientId, patientId);
+    a.key(StudyInstanceUid, studyUid);
     if (!seriesUid.empty() || !sopUid.empty())
-        a.key("0020,000E", seriesUid);
-    a.returnKey("0020,0011");
+        a.key(SeriesInstanceUid, seriesUid);
+    a.returnKey(SeriesNumber);
     if (!sopUid.empty())
-        a.key("0008,0018", sopUid);
-    a.returnKeys({"0008,0016", "0020,0013", "0002,0002"});
+        a.key(SopInstanceUid, sopUid);
+    a.returnKeys({SopClassUid, InstanceNumber, MediaStorageSopClassUid});
     a.characterSet();
     a.flag("-d", c.GetMovescuDebugMode());
     a.number("+P", c.GetMovescuPort());
@@ -483,7 +487,7 @@ std::string ReadTransferSyntaxUid(const std::string& path)
     for (int elements = 0; elements < 256; ++elements) {
         uint16_t group = 0, element = 0, shortLength = 0;
         std::string vr;
-        if (!file.fits(8) || !file.readWord(true, group) || group != 0x0002)
+        if (!file.fits(8) || !file.readWord(true, group) || group != tags::TransferSyntaxUid.group)
             return {};
         file.readWord(true, element);
         file.readInto(vr, 2);
@@ -494,7 +498,7 @@ std::string ReadTransferSyntaxUid(const std::string& path)
             return {};
         if (length > kMaxValue || !file.fits(length))
             return {};
-        if (element == 0x0010) {
+        if (DicomTag{group, element} == tags::TransferSyntaxUid) {
             file.readInto(text, length);
             while (!text.empty() && (text.back() == '\0' || text.back() == ' '))
                 text.pop_back();

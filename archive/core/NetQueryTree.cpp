@@ -39,11 +39,20 @@ const TDcmAttribute* findAttribute(const std::vector<TDcmAttribute>& attributes,
 }
 
 // A value of a field other than a UID: empty for an element without a value.
-std::string optionalValue(const std::vector<TDcmAttribute>& attributes, std::string_view group,
-    std::string_view element)
+const TDcmAttribute* findAttribute(const std::vector<TDcmAttribute>& attributes, DicomTag tag)
 {
-    const TDcmAttribute* a = findAttribute(attributes, group, element);
+    return findAttribute(attributes, GroupText(tag), ElementText(tag));
+}
+
+std::string optionalValue(const std::vector<TDcmAttribute>& attributes, DicomTag tag)
+{
+    const TDcmAttribute* a = findAttribute(attributes, tag);
     return !a || a->NoValue || a->Value == kNoValue ? std::string() : a->Value;
+}
+
+std::string requiredValue(const std::vector<TDcmAttribute>& attributes, DicomTag tag)
+{
+    return AttributeValue(attributes, GroupText(tag), ElementText(tag));
 }
 
 // dcmdump's comment after a value, "  0, 0 Name": the length and the number of values both 0.
@@ -74,14 +83,15 @@ void addTo(std::vector<TQueryNode*>& nodes, const std::vector<std::unique_ptr<TQ
 
 const std::vector<TNetFilterRow>& NetFilterDefaultRows()
 {
+    using namespace tags;
     static const std::vector<TNetFilterRow> rows = {
-        {"0010", "0010", "PatientsName", "~"},
-        {"0010", "0020", "PatientID", "="},
-        {"0008", "0060", "Modality", "="},
-        {"0008", "0050", "AccessionNumber", "="},
-        {"0010", "0030", "PatientsBirthDate", "="},
-        {"0008", "0020", "StudyDate", ">="},
-        {"0008", "0020", "StudyDate", "<="},
+        {PatientName, "PatientsName", "~"},
+        {PatientId, "PatientID", "="},
+        {Modality, "Modality", "="},
+        {AccessionNumber, "AccessionNumber", "="},
+        {PatientBirthDate, "PatientsBirthDate", "="},
+        {StudyDate, "StudyDate", ">="},
+        {StudyDate, "StudyDate", "<="},
     };
     return rows;
 }
@@ -103,9 +113,10 @@ std::string FilterValue(const std::vector<TQuery>& rows, std::string_view group,
 
 bool PatientQueryWanted(const std::vector<TQuery>& rows)
 {
-    bool name = !FilterValue(rows, "0010", "0010").empty();
-    bool id = !FilterValue(rows, "0010", "0020").empty();
-    bool study = !FilterValue(rows, "0020", "000D").empty();
+    auto given = [&](DicomTag tag) { return !FilterValue(rows, GroupText(tag), ElementText(tag)).empty(); };
+    bool name = given(tags::PatientName);
+    bool id = given(tags::PatientId);
+    bool study = given(tags::StudyInstanceUid);
     return (!name && !id && !study) || (name && !id) || (id && !study);
 }
 
@@ -187,35 +198,36 @@ const TQueryNode* TQueryNode::ancestor(TQueryLevel wanted) const
 
 TQueryNode::Data QueryNodeData(TQueryLevel level, const std::vector<TDcmAttribute>& a)
 {
+    using namespace tags;
     switch (level) {
     case TQueryLevel::Patient: {
         TPatientAttribute p;
         // The values have no '^' left: keeping them cleaned only trims them.
-        p.patientName = CleanDicomText(optionalValue(a, "0010", "0010"), true);
-        p.patientId = CleanDicomText(optionalValue(a, "0010", "0020"), true);
+        p.patientName = CleanDicomText(optionalValue(a, PatientName), true);
+        p.patientId = CleanDicomText(optionalValue(a, PatientId), true);
         return p;
     }
     case TQueryLevel::Study: {
         TStudyAttribute s;
-        s.studyInstanceUid = AttributeValue(a, "0020", "000D");
-        s.date = optionalValue(a, "0008", "0020");
-        s.time = optionalValue(a, "0008", "0030");
-        s.description = optionalValue(a, "0008", "1030");
-        s.accessionNumber = optionalValue(a, "0008", "0050");
-        s.modalitiesInStudy = optionalValue(a, "0008", "0061");
+        s.studyInstanceUid = requiredValue(a, StudyInstanceUid);
+        s.date = optionalValue(a, StudyDate);
+        s.time = optionalValue(a, StudyTime);
+        s.description = optionalValue(a, StudyDescription);
+        s.accessionNumber = optionalValue(a, AccessionNumber);
+        s.modalitiesInStudy = optionalValue(a, ModalitiesInStudy);
         return s;
     }
     case TQueryLevel::Series: {
         TSeriesAttribute s;
-        s.seriesInstanceUid = AttributeValue(a, "0020", "000E");
-        s.modality = optionalValue(a, "0008", "0060");
-        s.seriesNumber = optionalValue(a, "0020", "0011");
+        s.seriesInstanceUid = requiredValue(a, SeriesInstanceUid);
+        s.modality = optionalValue(a, Modality);
+        s.seriesNumber = optionalValue(a, SeriesNumber);
         return s;
     }
     case TQueryLevel::Image: {
         TImagesAttribute i;
-        i.sopInstanceUid = AttributeValue(a, "0008", "0018");
-        i.number = optionalValue(a, "0020", "0013");
+        i.sopInstanceUid = requiredValue(a, SopInstanceUid);
+        i.number = optionalValue(a, InstanceNumber);
         i.kind = "image";
         return i;
     }
@@ -267,7 +279,7 @@ TQueryNode* TQueryTree::Add(TQueryLevel level, const std::vector<TDcmAttribute>&
     node->caption = QueryNodeCaption(node->data, text);
     node->ticked = ticked;
     if (level == TQueryLevel::Patient)
-        if (const TDcmAttribute* name = findAttribute(attributes, "0010", "0010"); name && !name->NoValue)
+        if (const TDcmAttribute* name = findAttribute(attributes, tags::PatientName); name && !name->NoValue)
             node->matchName = std::string(TrimBlanks(name->Raw));
     node->parent = level == TQueryLevel::Patient ? nullptr : parent;
     auto& siblings = node->parent ? node->parent->children : m_patients;

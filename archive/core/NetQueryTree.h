@@ -5,6 +5,7 @@
 #include "archive/core/DicomNodeAttributes.h"
 #include "archive/core/DicomdirTree.h"
 #include "archive/core/NetDicomService.h"
+#include "imagefiles/DicomTags.h"
 
 #include <array>
 #include <functional>
@@ -18,7 +19,8 @@
 // ---- The filter grid -------------------------------------------------------------------------------------
 // One default row of the network window's filter grid.
 struct TNetFilterRow {
-    std::string_view group, element, name, op;
+    DicomTag tag;
+    std::string_view name, op;
 };
 // Rows 1 to 7 below the title row.
 const std::vector<TNetFilterRow>& NetFilterDefaultRows();

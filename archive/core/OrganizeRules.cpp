@@ -121,9 +121,9 @@ std::string PatientFolderName(const OrganizeTemplate& naming, const HeaderValue&
 {
     std::string name;
     if (naming.PatientName)
-        name = spacedName(value("0010", "0010"));
+        name = spacedName(TagValue(value, tags::PatientName));
     if (naming.PatientID)
-        JoinOrganizeName(name, value("0010", "0020"), naming.TagSeparator);
+        JoinOrganizeName(name, TagValue(value, tags::PatientId), naming.TagSeparator);
     return finishedName(std::move(name), naming.PatientName || naming.PatientID, naming);
 }
 
@@ -131,13 +131,13 @@ std::string StudyFolderName(const OrganizeTemplate& naming, const HeaderValue& v
 {
     std::string name;
     if (naming.StudyUID)
-        name = value("0020", "000D");
+        name = TagValue(value, tags::StudyInstanceUid);
     if (naming.StudyDescription)
-        JoinOrganizeName(name, replaceAll(spacedName(value("0008", "1030")), '/', naming.Substitute), naming.TagSeparator);
+        JoinOrganizeName(name, replaceAll(spacedName(TagValue(value, tags::StudyDescription)), '/', naming.Substitute), naming.TagSeparator);
     if (naming.StudyDate)
-        JoinOrganizeName(name, value("0008", "0020"), naming.TagSeparator);
+        JoinOrganizeName(name, TagValue(value, tags::StudyDate), naming.TagSeparator);
     if (naming.StudyTime)
-        JoinOrganizeName(name, value("0008", "0030"), naming.TagSeparator);
+        JoinOrganizeName(name, TagValue(value, tags::StudyTime), naming.TagSeparator);
     return finishedName(std::move(name),
                         naming.StudyUID || naming.StudyDescription || naming.StudyDate || naming.StudyTime, naming);
 }
@@ -146,11 +146,11 @@ std::string SeriesFolderName(const OrganizeTemplate& naming, const HeaderValue& 
 {
     std::string name;
     if (naming.SeriesUID)
-        name = value("0020", "000E");
+        name = TagValue(value, tags::SeriesInstanceUid);
     if (naming.SeriesModality)
-        JoinOrganizeName(name, value("0008", "0060"), naming.TagSeparator);
+        JoinOrganizeName(name, TagValue(value, tags::Modality), naming.TagSeparator);
     if (naming.SeriesNumber)
-        JoinOrganizeName(name, value("0020", "0011"), naming.TagSeparator);
+        JoinOrganizeName(name, TagValue(value, tags::SeriesNumber), naming.TagSeparator);
     return finishedName(std::move(name), naming.SeriesUID || naming.SeriesModality || naming.SeriesNumber, naming);
 }
 
@@ -160,7 +160,7 @@ std::string OrganizedFileName(const OrganizeTemplate& naming, const HeaderValue&
     if (naming.ImagesName)
         name = FileNameNoExt(sourcePath);
     if (naming.ImagesUID)
-        JoinOrganizeName(name, value("0008", "0018"), naming.TagSeparator);
+        JoinOrganizeName(name, TagValue(value, tags::SopInstanceUid), naming.TagSeparator);
     if (name.empty())
         name = "unknown";
     return SafeOrganizeName(name, naming);
@@ -169,21 +169,21 @@ std::string OrganizedFileName(const OrganizeTemplate& naming, const HeaderValue&
 std::string OrganizedTargetFolder(const OrganizeTemplate& naming, const HeaderValue& value, TOrganizeDB* catalogue,
                                   const std::string& destination)
 {
-    auto below = [&](int level, std::string_view group, std::string_view element) -> std::string {
+    auto below = [&](int level, DicomTag tag) -> std::string {
         if (!catalogue)
             return {};
-        const std::string found = value(std::string(group), std::string(element));
-        return found.empty() ? std::string() : catalogue->FindFolderByTag(std::string(group), std::string(element), found, level);
+        const std::string found = TagValue(value, tag);
+        return found.empty() ? std::string() : catalogue->FindFolderByTag(GroupText(tag), ElementText(tag), found, level);
     };
-    if (std::string series = below(3, "0020", "000E"); !series.empty())
+    if (std::string series = below(3, tags::SeriesInstanceUid); !series.empty())
         return series;
     const std::string seriesName = SeriesFolderName(naming, value);
-    if (std::string study = below(2, "0020", "000D"); !study.empty())
+    if (std::string study = below(2, tags::StudyInstanceUid); !study.empty())
         return study + seriesName + "/";
     const std::string studyName = StudyFolderName(naming, value);
-    std::string patient = below(1, "0010", "0020");
+    std::string patient = below(1, tags::PatientId);
     if (patient.empty())
-        patient = below(1, "0010", "0010");
+        patient = below(1, tags::PatientName);
     if (!patient.empty())
         return patient + studyName + "/" + seriesName + "/";
     return AddTrailingBackslash(destination) + PatientFolderName(naming, value) + "/" + studyName + "/" + seriesName + "/";

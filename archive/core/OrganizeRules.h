@@ -6,6 +6,8 @@
 //
 // Every name built from header values stays one name inside the destination: each '/', '\' and NUL in it
 // becomes the substitute text, and a name that is then "." or ".." becomes the unknown text.
+#include "imagefiles/DicomTags.h"
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -55,6 +57,8 @@ OrganizeTemplate ReadOrganizeTemplate(TOrganizeDB& catalogue);
 // A header value by group and element, four upper-case hexadecimal digits each ("0010", "0010"); empty when
 // the file lacks it.
 using HeaderValue = std::function<std::string(const std::string& group, const std::string& element)>;
+// The value of `tag` through `value`.
+inline std::string TagValue(const HeaderValue& value, DicomTag tag) { return value(GroupText(tag), ElementText(tag)); }
 
 // `name` as one name of a folder or file: '/', '\' and NUL become the substitute text; "." and ".." then
 // become the unknown text.

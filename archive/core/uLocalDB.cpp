@@ -6,6 +6,7 @@
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uDicomObject.h"
 #include "frame/core/uFunctions.h"
+#include "imagefiles/DicomTags.h"
 #include "platform/FileIo.h"
 #include "platform/UiText.h"
 
@@ -24,7 +25,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kSopInstanceUid = "0008,0018";
 // The rows of (0008,0018) are selected with the condition of their partial index, written out, so that SQLite
 // uses it; the tag has no letters, so its case does not matter.
 const char* const kSopInstanceUidOfImage = "SELECT value FROM tbl_iod_attribute "
@@ -342,7 +342,7 @@ int32_t TLocalDB::ImportDicomFile(const std::string& filePath, const std::string
         m_lastProblem = error;
         return -1;
     }
-    std::string uid = FindDicomXmlValue(*elements, kSopInstanceUid).value_or("");
+    std::string uid = FindDicomXmlValue(*elements, TagText(tags::SopInstanceUid)).value_or("");
     if (duplicateCheck && FindImageBySopInstanceUid(uid) > 0) {
         LogFile::instance().add("Already archived: " + filePath);
         return 0; // nothing copied

@@ -99,7 +99,8 @@ int32_t TLocalDB::Search()
     SqliteStatement q = m_db.prepare(searchQuery(m_filters.size()) + conditions + " ORDER BY i.id");
     int index = 1;
     for (const TFilter& f : m_filters) {
-        q.bind(index++, f.Group).bind(index++, f.Element);
+        q.bind(index++, f.Group);
+        q.bind(index++, f.Element);
         q.bind(index++, f.Operator == "~" ? "%" + f.Value + "%" : f.Value);
     }
     struct Hit {

@@ -10,6 +10,7 @@
 #include "frame/core/uMessages.h"
 #include "frame/ui/FileDialogs.h"
 #include "frame/ui/LangText.h"
+#include "imagefiles/DicomTags.h"
 #include "imageview/qt/WaitCursor.h"
 #include "imageview/ui/ToolWindowActivity.h"
 #include "imageview/ui/uPreview.h"
@@ -33,15 +34,20 @@ namespace {
 
 const QStringList kOperators = {"<", "<=", "=", "~", ">=", ">"};
 
+TFilterGrid::DefaultRow filterRow(DicomTag tag, const char* name, const char* op)
+{
+    return {QString::fromStdString(GroupText(tag)), QString::fromStdString(ElementText(tag)), name, op};
+}
+
 const std::vector<TFilterGrid::DefaultRow> kDefaultRows = {
-    {"0010", "0010", "PatientsName", "~"},
-    {"0010", "0020", "PatientID", "="},
-    {"0020", "0010", "StudyID", "="},
-    {"0008", "0060", "Modality", "="},
-    {"0008", "0050", "AccessionNumber", "="},
-    {"0010", "0030", "PatientsBirthDate", "="},
-    {"0008", "0020", "StudyDate", ">="},
-    {"0008", "0020", "StudyDate", "<="},
+    filterRow(tags::PatientName, "PatientsName", "~"),
+    filterRow(tags::PatientId, "PatientID", "="),
+    filterRow(tags::StudyId, "StudyID", "="),
+    filterRow(tags::Modality, "Modality", "="),
+    filterRow(tags::AccessionNumber, "AccessionNumber", "="),
+    filterRow(tags::PatientBirthDate, "PatientsBirthDate", "="),
+    filterRow(tags::StudyDate, "StudyDate", ">="),
+    filterRow(tags::StudyDate, "StudyDate", "<="),
 };
 
 bool isBlank(const QString& text)
@@ -318,7 +324,8 @@ void TDatabase::RemoteSearch()
 {
     if (!chkLocalDBRetrieveRemote->isChecked())
         return;
-    const std::string name = GetFilterValue("0010", "0010"), id = GetFilterValue("0010", "0020");
+    auto filterValue = [this](DicomTag tag) { return GetFilterValue(GroupText(tag), ElementText(tag)); };
+    const std::string name = filterValue(tags::PatientName), id = filterValue(tags::PatientId);
     if (isBlank(QString::fromStdString(name)) && isBlank(QString::fromStdString(id)))
         return;
     SendMessageToMain(WM_SHOW_NET_DICOM);

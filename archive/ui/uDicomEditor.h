@@ -12,6 +12,7 @@
 // 5 VR, 6 VM, 7 Length, 8 state (hidden). Deleted rows are hidden. Rows of the groups 0000 and 0002 cannot be
 // edited.
 #include "archive/core/DicomEditorModel.h"
+#include "imagefiles/DicomTags.h"
 
 #include <QDockWidget>
 #include <QPointer>
@@ -46,6 +47,7 @@ public:
     bool LoadFile(bool full);
     // The value of the first top-level row of that group and element (upper-case hexadecimal); empty when none.
     std::string GetTagValue(std::string_view group, std::string_view element) const;
+    std::string GetTagValue(DicomTag tag) const { return GetTagValue(GroupText(tag), ElementText(tag)); }
     // WM_HEADER_MODALITY and WM_HEADER_US_REGION to the main window for the rows that call for them. Throws
     // ConversionError for an ultrasound region whose format is no integer.
     void ScanHeaderTags() const;

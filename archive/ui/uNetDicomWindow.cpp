@@ -396,7 +396,7 @@ void TNetDicomWindow::actToolBarQRReloadExecute()
     StdFilterGrid->SetColumns(titles, {kNetFilterColumnWidths.begin(), kNetFilterColumnWidths.end()});
     std::vector<TFilterGrid::DefaultRow> rows;
     for (const TNetFilterRow& r : NetFilterDefaultRows())
-        rows.push_back({QString::fromUtf8(r.group.data(), 4), QString::fromUtf8(r.element.data(), 4),
+        rows.push_back({QString::fromStdString(GroupText(r.tag)), QString::fromStdString(ElementText(r.tag)),
                         QString::fromUtf8(r.name.data(), static_cast<int>(r.name.size())),
                         QString::fromUtf8(r.op.data(), static_cast<int>(r.op.size()))});
     StdFilterGrid->SetDefaultRows(rows, true);

@@ -54,7 +54,7 @@ int main(int argc, char** argv)
         return 2;
     }
     engine = std::make_unique<DisplayEngine>(host, messages);
-    engine->LoadData(argv[1], false, false, false);
+    engine->LoadData(argv[1]);
     if (engine->Pixels16.empty()) {
         std::fprintf(stderr, "%s holds no 16-bit frame\n", argv[1]);
         return 1;

@@ -8,6 +8,7 @@
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uDicomObject.h"
 #include "frame/core/uFunctions.h"
+#include "imagefiles/DicomTags.h"
 
 #include <algorithm>
 #include <chrono>
@@ -48,9 +49,9 @@ int main(int argc, char** argv)
             const int64_t id = db.lastInsertRowId();
             for (const DicomXmlElement& e : *elements) {
                 std::string value = e.value;
-                if (e.tag == "0010,0010")
+                if (e.tag == TagText(tags::PatientName))
                     value = (i % 100 == 0 ? "Rossi^" : "Patient^") + std::to_string(i);
-                else if (e.tag == "0008,0060")
+                else if (e.tag == TagText(tags::Modality))
                     value = kModalities[i % 5];
                 row.reset();
                 row.bind(1, TagGroup(e.tag)).bind(2, TagElement(e.tag)).bind(3, e.vr).bind(4, e.vm).bind(5, e.len);
@@ -64,8 +65,8 @@ int main(int argc, char** argv)
     int32_t hits = 0;
     for (int run = 0; run < 5; ++run) {
         archive.ClearFilters();
-        archive.AddFilter("0010", "0010", "~", "rossi");
-        archive.AddFilter("0008", "0060", "=", "CT");
+        archive.AddFilter(GroupText(tags::PatientName), ElementText(tags::PatientName), "~", "rossi");
+        archive.AddFilter(GroupText(tags::Modality), ElementText(tags::Modality), "=", "CT");
         const Clock::time_point start = Clock::now();
         hits = archive.Search();
         best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());

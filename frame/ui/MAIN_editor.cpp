@@ -52,7 +52,7 @@ void TMainForm::FollowActiveHeaderEditor()
     TDicomEditor* editor = GetActiveDicomEditor();
     m_headerEditors->SetCurrent(editor);
     if (editor)
-        ActiveSopInstanceUid = editor->GetTagValue("0008", "0018");
+        ActiveSopInstanceUid = editor->GetTagValue(tags::SopInstanceUid);
 }
 
 void TMainForm::WMImageDeactivated()

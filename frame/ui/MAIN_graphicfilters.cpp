@@ -20,7 +20,7 @@ TGraphicFilters* TMainForm::GraphicFiltersWindow() const
 std::string TMainForm::CurrentSopInstanceUid() const
 {
     const TDicomEditor* editor = CurrentHeaderEditor();
-    return editor ? editor->GetTagValue("0008", "0018") : std::string();
+    return editor ? editor->GetTagValue(tags::SopInstanceUid) : std::string();
 }
 
 int32_t TMainForm::RestoreArchivedImage(TDicomImage& image, const std::string& path)
@@ -68,7 +68,7 @@ void TMainForm::GraphicFiltersFollowActiveImage(TDicomImage& active)
     active.setDCMCalculateHistogram(true);
     filters->Set_dicomImage(&active);
     active.CalculateHistogram();
-    filters->SelectFrame(active.DCMslice(), active.DCMslice());
+    filters->SelectFrame(active.DCMslice());
     filters->DrawHistograms();
 }
 
@@ -92,8 +92,7 @@ void TMainForm::PlayerFrameStep(void (TDicomImage::*command)())
     TDicomImage* image = ActiveImage();
     if (!image)
         return;
-    const int before = image->DCMslice();
     ImageCommand(command, true);
     if (TGraphicFilters* filters = GraphicFiltersWindow(); filters && GraphicFiltersOpen)
-        filters->SelectFrame(before, image->DCMslice());
+        filters->SelectFrame(image->DCMslice());
 }

@@ -78,7 +78,7 @@ DisplayEngine::~DisplayEngine() = default;
 
 // --- Loading.
 
-bool DisplayEngine::LoadData(const std::string& fileName, bool ForceAnalyze, bool ForceEcat, bool HeaderAlreadyRead)
+bool DisplayEngine::LoadData(const std::string& fileName, const LoadDataOptions& options)
 {
     if (!fileExists(fileName)) {
         messages().information("Unable to find the file: " + fileName);
@@ -100,7 +100,7 @@ bool DisplayEngine::LoadData(const std::string& fileName, bool ForceAnalyze, boo
     NotLoaded = true;
     const std::string ext = UpperExtension(fileName);
     const bool picture = ext == ".JPG" || ext == ".JPEG" || ext == ".BMP";
-    if (!(picture ? loadPicture() : loadMedical(ForceAnalyze, ForceEcat, HeaderAlreadyRead)))
+    if (!(picture ? loadPicture() : loadMedical(options)))
         return true;
     DisplayImage(true, 1, -1, 0);
     if (SliceFailed) { // the file cannot be shown: it is not kept loaded
@@ -114,16 +114,16 @@ bool DisplayEngine::LoadData(const std::string& fileName, bool ForceAnalyze, boo
     return true;
 }
 
-bool DisplayEngine::loadMedical(bool forceAnalyze, bool forceEcat, bool headerAlreadyRead)
+bool DisplayEngine::loadMedical(const LoadDataOptions& options)
 {
     IsMedicalImage = true;
     bool headerRead = false;
-    if (headerAlreadyRead) {
+    if (options.HeaderAlreadyRead) {
         headerRead = true;
         HeaderOK = true;
     } else {
-        ReadImageHeader(FileName, forceAnalyze, forceEcat, Header, headerRead, HeaderOK, HeaderText, m_readerTables,
-                        messages());
+        ReadImageHeader(FileName, {.ForceAnalyze = options.ForceAnalyze, .ForceEcat = options.ForceEcat}, Header,
+                        headerRead, HeaderOK, HeaderText, m_readerTables, messages());
     }
     RescaleInit();
     if (Header.ElscintCompressed) {
@@ -731,6 +731,7 @@ void DisplayEngine::buildPicture(int rows, int cols, int bits, std::vector<uint8
         ImagingCopy = ImagingFromPicture(m_picture);
     if (DCMCalculateHistogram)
         Histograms = HistogramsOf(m_picture);
+    m_host.pictureRebuilt();
 }
 
 void DisplayEngine::UpdatePalette(bool Refresh, int Width8)

@@ -49,6 +49,10 @@ public:
     virtual void prepareTools() {}
     // Whether the engine keeps an imaging copy of every picture it builds (the image window's operations).
     virtual bool keepsImagingCopy() const { return false; }
+    // The picture was built again from the image's samples (another frame, window, zoom or palette), and its
+    // clean copy and imaging copy with it, before it is shown: the image window puts the frame's operations
+    // back on it.
+    virtual void pictureRebuilt() {}
     // Whether a quiet try (DCMerrorRead set) says nothing at all, the readers' and decoders' messages included
     // (KX_Preview's walks through a folder), or only leaves out the engine's "Error reading image.".
     virtual bool quietTriesAreSilent() const { return false; }
@@ -72,6 +76,13 @@ struct OverlayLabels {
     std::vector<OverlayText> texts;
 };
 
+// LoadData's switches; `{}` loads a file as the image window opens it.
+struct LoadDataOptions {
+    bool ForceAnalyze = false;      // read the file as Analyze
+    bool ForceEcat = false;         // read the file as ECAT
+    bool HeaderAlreadyRead = false; // read nothing: Header is already filled
+};
+
 class DisplayEngine {
 public:
     DisplayEngine(EngineHost& host, MessageSink& messages);
@@ -83,7 +94,7 @@ public:
     // Loads one file and shows its slice 1. False only when the file does not exist; every other failure (a
     // slice 1 that cannot be shown among them) is reported (or, with DCMerrorRead set, clears DCMerrorRead),
     // leaves no image loaded and gives true.
-    bool LoadData(const std::string& fileName, bool ForceAnalyze, bool ForceEcat, bool HeaderAlreadyRead);
+    bool LoadData(const std::string& fileName, const LoadDataOptions& options = {});
     // Frees the pixel buffers, the file's palette and frame tables and the layer backup.
     void ReleaseDICOMmemory();
     void FreeBackupBitmap();
@@ -155,6 +166,8 @@ public:
     int ImageSlices() const;
 
     const Picture& picture() const { return m_picture; }
+    // Whether the picture shows a mosaic of several slices rather than one.
+    bool MosaicShown() const { return m_mosaicShown; }
     // Shows another picture in place of the one built (the clean copy once the magnifier is done, an
     // operated copy); the host is told as after a refresh.
     void SetPicture(Picture picture);
@@ -223,7 +236,7 @@ public:
 private:
     enum class Branch { None, Colour, Grey8, Grey16 };
     Branch branchOf() const;
-    bool loadMedical(bool forceAnalyze, bool forceEcat, bool headerAlreadyRead);
+    bool loadMedical(const LoadDataOptions& options);
     bool loadPicture();
     void refuse();
     bool showSlices(int slice, double width);

@@ -195,6 +195,12 @@ void OperationList::RemakeShownFrame()
         m_tools.RedrawDrawingLayer(); // the picture may have lost a turn its drawings have lost too
 }
 
+void OperationList::PictureRebuilt()
+{
+    if (!m_engine.MosaicShown() && !FilterObjectsOfFrame(Records, m_engine.DCMslice).empty())
+        Replay(m_engine.DCMslice);
+}
+
 void OperationList::Remove(const std::shared_ptr<TFilterObject>& record)
 {
     const auto at = std::find(Records.begin(), Records.end(), record);

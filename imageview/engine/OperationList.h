@@ -109,6 +109,9 @@ public:
     OperationOutcome Replay(int32_t frame);
     // The frame shown made again: its unprocessed picture and its records.
     void RemakeShownFrame();
+    // The picture was just built again from the image (another frame, window or zoom): the frame shown goes
+    // through its records again. A mosaic goes through none.
+    void PictureRebuilt();
     // Removes a record of the list; its frame, when shown, is made again, and a turn or reflection removed
     // turns the frame's drawings back.
     void Remove(const std::shared_ptr<TFilterObject>& record);

@@ -1,5 +1,6 @@
 #include "imageview/engine/uCalibration.h"
 
+#include "imagefiles/DicomTags.h"
 #include "platform/ConversionError.h"
 #include "platform/Numbers.h"
 
@@ -101,32 +102,30 @@ void TCalibration::ReadRegion(int32_t n, const HeaderTagRows& header)
 {
     int32_t k = 0;
     for (const HeaderTagRow& row : header) {
-        if (!sameHex(row.group, "0018"))
-            continue;
-        if (sameHex(row.element, "6012"))
+        auto is = [&](DicomTag tag) { return sameHex(row.group, GroupText(tag)) && sameHex(row.element, ElementText(tag)); };
+        if (is(tags::RegionSpatialFormat))
             ++k;
         if (k != n)
             continue;
-        const std::string& e = row.element;
-        if (sameHex(e, "6012"))
+        if (is(tags::RegionSpatialFormat))
             RegionSpatialFormat = RegionSpatialFormatName(integerOf(row.value));
-        else if (sameHex(e, "6014"))
+        else if (is(tags::RegionDataType))
             RegionDataType = RegionDataTypeName(integerOf(row.value));
-        else if (sameHex(e, "6018"))
+        else if (is(tags::RegionLocationMinX0))
             RegionMinX0 = integerOf(row.value);
-        else if (sameHex(e, "601A"))
+        else if (is(tags::RegionLocationMinY0))
             RegionMinY0 = integerOf(row.value);
-        else if (sameHex(e, "601C"))
+        else if (is(tags::RegionLocationMaxX1))
             RegionMaxX1 = integerOf(row.value);
-        else if (sameHex(e, "601E"))
+        else if (is(tags::RegionLocationMaxY1))
             RegionMaxY1 = integerOf(row.value);
-        else if (sameHex(e, "6024"))
+        else if (is(tags::PhysicalUnitsXDirection))
             PhysicalUnitsX = PhysicalUnitsName(integerOf(row.value));
-        else if (sameHex(e, "6026"))
+        else if (is(tags::PhysicalUnitsYDirection))
             PhysicalUnitsY = PhysicalUnitsName(integerOf(row.value));
-        else if (sameHex(e, "602C"))
+        else if (is(tags::PhysicalDeltaX))
             PhysicalDeltaX = realOf(row.value);
-        else if (sameHex(e, "602E"))
+        else if (is(tags::PhysicalDeltaY))
             PhysicalDeltaY = realOf(row.value);
     }
     if (k > 0)

@@ -257,8 +257,9 @@ bool WriteHeaderListing(const std::string& imageFile, const std::string& textFil
     ReaderTables tables;
     bool headerOk = false, imageOk = false;
     std::string text, name = imageFile;
-    ReadMedicalHeader(false, true, true, false, true, true, false, header, headerOk, imageOk, text, name, tables,
-                      messages);
+    const ReadHeaderOptions textOnly{
+        .DecodeCompressed = false, .BuildHeaderText = true, .AllowSliceTable = false, .ReadPalettes = false};
+    ReadMedicalHeader(textOnly, header, headerOk, imageOk, text, name, tables, messages);
     if (!headerOk) {
         messages.information("Unable to read: " + imageFile + " is this really a DICOM image?");
         return false;

@@ -302,6 +302,13 @@ void TDicomImage::pictureChanged(const Picture& picture, PictureSize control)
     ImageDrawing->resize(size);
 }
 
+// Clearing and the magnifier go back to the picture as built now; the frame keeps its operations.
+void TDicomImage::pictureRebuilt()
+{
+    m_engine.KeepCleanCopies(false);
+    m_operations.PictureRebuilt();
+}
+
 void TDicomImage::setCaption(const std::string& fileName)
 {
     setWindowTitle(qs(fileName));
@@ -317,7 +324,7 @@ QString TDicomImage::DCMfilename() const
 void TDicomImage::setDCMfilename(const QString& name)
 {
     const std::string path = name.toStdString();
-    m_engine.LoadData(path, false, false, false);
+    m_engine.LoadData(path);
     m_loadWidth = m_engine.DCMwinWidth;
     m_loadCenter = m_engine.DCMwinCenter;
     StatusBar->setPanelText(2, qs(SliceText(1, DCMimageSlices())));
@@ -351,12 +358,8 @@ void TDicomImage::setDCMwinWidth(double width)
 
 void TDicomImage::setDCMslice(int slice)
 {
-    const int shown = m_engine.DCMslice;
     if (!m_engine.ShowSlice(slice))
         return;
-    // The frame shown again is not built again: its clean copies stay those of its unprocessed picture.
-    if (m_engine.DCMslice != shown)
-        m_engine.KeepCleanCopies(false);
     showSliceText();
 }
 
@@ -390,7 +393,6 @@ void TDicomImage::setDCMmmHt(double mm)
 void TDicomImage::setDCMzoomPct(int percent)
 {
     m_engine.SetZoomPct(percent);
-    m_engine.KeepCleanCopies(false);
     RedrawDrawingLayer();
 }
 

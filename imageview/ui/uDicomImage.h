@@ -248,6 +248,7 @@ private:
     void pictureChanged(const Picture& picture, PictureSize control) override;
     void setCaption(const std::string& fileName) override;
     bool keepsImagingCopy() const override { return true; }
+    void pictureRebuilt() override;
 
     // ToolHost (uDicomImage_tools.cpp): the layer, the status bar, the chronology, the main window's messages.
     ImageControl* drawingSurface() const override { return ImageDrawing; }

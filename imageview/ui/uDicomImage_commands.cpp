@@ -130,7 +130,6 @@ void TDicomImage::applyZoomCounter()
 {
     if (!m_engine.Zoom(m_zoomCounter.Percent))
         m_zoomCounter.Percent = m_engine.DCMzoomPct; // a picture too large to make: the zoom stays
-    m_engine.KeepCleanCopies(false); // clearing and the magnifier go back to the picture at this zoom
     RedrawDrawingLayer();
     StatusBar->setPanelText(1, QString::number(m_zoomCounter.Percent) + "%");
 }

@@ -441,30 +441,27 @@ void TGraphicFilters::showOutcome(OperationOutcome outcome)
         m_messages.error(kRefusedFormat);
 }
 
-void TGraphicFilters::SelectFrame(int oldFrame, int newFrame)
+void TGraphicFilters::SelectFrame(int frame)
 {
-    cmbChrono->setCurrentIndex(newFrame - 1);
-    ShowFrameOperations(oldFrame, newFrame);
+    cmbChrono->setCurrentIndex(frame - 1);
+    ShowFrameOperations(frame);
 }
 
-void TGraphicFilters::ShowFrameOperations(int oldFrame, int newFrame)
+void TGraphicFilters::ShowFrameOperations(int frame)
 {
     ClearChronoGrid();
     if (!m_dicom)
         return;
-    if (oldFrame != newFrame)
-        showOutcome(m_dicom->Operations().Replay(newFrame));
-    listFrame(newFrame);
+    listFrame(frame);
 }
 
 void TGraphicFilters::cmbChronoChange()
 {
     if (!m_dicom)
         return;
-    const int old = m_dicom->DCMslice();
     const int chosen = ChosenFrame();
     m_dicom->setDCMslice(chosen);
-    ShowFrameOperations(old, chosen);
+    ShowFrameOperations(chosen);
 }
 
 // ---- Operations -----------------------------------------------------------------------------------------------

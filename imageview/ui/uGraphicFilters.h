@@ -61,9 +61,9 @@ public:
     // gets when it opens).
     void ReplayFrameOperations(int frame);
     // The frame choice follows the image window's frame, and the list shows the new frame's records.
-    void SelectFrame(int oldFrame, int newFrame);
-    // Lists the new frame's records; when the frame changed, applies them again.
-    void ShowFrameOperations(int oldFrame, int newFrame);
+    void SelectFrame(int frame);
+    // Lists the frame's records (the image window applies them whenever it builds the frame).
+    void ShowFrameOperations(int frame);
     void DrawHistograms();
     void ClearChronoGrid();
     // The pages can be used only while an image window is open (OpenImageCount > 0, or the window is bound).

@@ -252,7 +252,7 @@ QString TPreview::DCMfilename() const
 
 void TPreview::setDCMfilename(const QString& name)
 {
-    m_engine.LoadData(name.toStdString(), false, false, false);
+    m_engine.LoadData(name.toStdString());
 }
 
 void TPreview::setDCMoverlayOn(bool on)
@@ -282,7 +282,7 @@ std::string TPreview::loadForBasket(const std::string& path, bool quiet)
 {
     m_engine.DCMerrorRead = quiet;
     m_pictureMade = false;
-    if (!m_engine.LoadData(path, false, false, false))
+    if (!m_engine.LoadData(path))
         return {};
     if ((quiet && !m_engine.DCMerrorRead) || !m_engine.HeaderOK || !m_pictureMade)
         return {};

@@ -83,8 +83,8 @@ void LoadFiles(SeriesList& list, const DICOMdata& loaded, const std::string& fol
         ReaderTables tables;
         bool headerOk = false, imageOk = false;
         std::string text, name = folder + list.SeriesFiles[i];
-        ReadMedicalHeader(false, false, true, false, true, true, false, h, headerOk, imageOk, text, name, tables,
-                          silent);
+        ReadMedicalHeader({.DecodeCompressed = false, .AllowSliceTable = false, .ReadPalettes = false}, h, headerOk,
+                          imageOk, text, name, tables, silent);
         // Series frames are read raw from their files: each must hold its pixels uncompressed.
         if (!headerOk || !imageOk || compressed(h) || !ImageFitsFile(h, name, silent))
             return;

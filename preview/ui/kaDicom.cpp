@@ -220,19 +220,19 @@ QString TkaDicom::DCMfilename() const
 
 void TkaDicom::setDCMfilename(const QString& name)
 {
-    LoadData(name.toStdString(), false, false, false);
+    LoadData(name.toStdString());
 }
 
 bool TkaDicom::OpenDicom(const QString& fileName)
 {
-    return LoadData(fileName.toStdString(), false, false, false);
+    return LoadData(fileName.toStdString());
 }
 
-bool TkaDicom::LoadData(const std::string& fileName, bool ForceAnalyze, bool ForceEcat, bool HeaderAlreadyRead)
+bool TkaDicom::LoadData(const std::string& fileName, const LoadDataOptions& options)
 {
     bool found = false;
     m_accepted = false;
-    frozen([&] { found = m_engine.LoadData(fileName, ForceAnalyze, ForceEcat, HeaderAlreadyRead); });
+    frozen([&] { found = m_engine.LoadData(fileName, options); });
     // A file that was read but not accepted as a medical image (a picture, a failure) has no series.
     if (found && !m_accepted)
         m_series.clear();

@@ -120,7 +120,7 @@ public:
     const QString& Caption() const { return m_caption; }
 
     // The engine's routines, as the image window's.
-    bool LoadData(const std::string& fileName, bool ForceAnalyze, bool ForceEcat, bool HeaderAlreadyRead);
+    bool LoadData(const std::string& fileName, const LoadDataOptions& options = {});
     void DisplayImage(bool ResetContrast, int Slice, double Width, double Centre);
     void UpdatePalette(bool Refresh, int Width8);
     void RefreshZoom();

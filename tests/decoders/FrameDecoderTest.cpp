@@ -21,8 +21,7 @@ Decoding decodeFile(const std::string& path, int32_t k)
     ReaderTables tables;
     bool headerOk = false, imageOk = false;
     std::string text, fileName = path;
-    ReadMedicalHeader(true, false, true, true, true, true, true, header, headerOk, imageOk, text, fileName, tables,
-                      messages);
+    ReadMedicalHeader({}, header, headerOk, imageOk, text, fileName, tables, messages);
     EXPECT_TRUE(headerOk && imageOk) << path;
     RandomAccessFile file(fileName);
     Decoding d;

@@ -31,9 +31,9 @@ int64_t fileSize(const std::string& path)
 TEST(EngineLoad, AMissingFileIsReportedAndChangesNothing)
 {
     Engine e;
-    ASSERT_TRUE(e.engine.LoadData(file("g8.dcm"), false, false, false));
+    ASSERT_TRUE(e.engine.LoadData(file("g8.dcm")));
     const Picture before = e.engine.picture();
-    EXPECT_FALSE(e.engine.LoadData("/no/such/file.dcm", false, false, false));
+    EXPECT_FALSE(e.engine.LoadData("/no/such/file.dcm"));
     EXPECT_EQ(e.messages.texts(), std::vector<std::string>{"Unable to find the file: /no/such/file.dcm"});
     EXPECT_EQ(e.engine.FileName, file("g8.dcm"));
     EXPECT_FALSE(e.engine.NotLoaded);
@@ -47,10 +47,10 @@ TEST(EngineLoad, AnUnreadableFileIsQuietOnlyWhenAskedFor)
     kxtest::writeFile(path, noise(4096));
     for (bool quiet : {true, false}) {
         Engine e;
-        ASSERT_TRUE(e.engine.LoadData(file("g8.dcm"), false, false, false));
+        ASSERT_TRUE(e.engine.LoadData(file("g8.dcm")));
         const Picture before = e.engine.picture();
         e.engine.DCMerrorRead = quiet;
-        EXPECT_TRUE(e.engine.LoadData(path, false, false, false));
+        EXPECT_TRUE(e.engine.LoadData(path));
         EXPECT_FALSE(e.engine.DCMerrorRead);
         EXPECT_EQ(e.messages.texts(), quiet ? std::vector<std::string>{} : std::vector<std::string>{"Error reading image."});
         EXPECT_TRUE(e.engine.NotLoaded);
@@ -63,7 +63,7 @@ TEST(EngineLoad, AQuietTryThatSucceedsLeavesTheFlagSet)
 {
     Engine e;
     e.engine.DCMerrorRead = true;
-    ASSERT_TRUE(e.engine.LoadData(file("ct.dcm"), false, false, false));
+    ASSERT_TRUE(e.engine.LoadData(file("ct.dcm")));
     EXPECT_TRUE(e.engine.DCMerrorRead);
     EXPECT_TRUE(e.messages.texts().empty());
 }
@@ -71,7 +71,7 @@ TEST(EngineLoad, AQuietTryThatSucceedsLeavesTheFlagSet)
 TEST(EngineLoad, FrameTablesUpTo5120EntriesAreTakenOver)
 {
     Engine e;
-    ASSERT_TRUE(e.engine.LoadData(file("rle_5120_frames.dcm"), false, false, false));
+    ASSERT_TRUE(e.engine.LoadData(file("rle_5120_frames.dcm")));
     EXPECT_TRUE(e.messages.texts().empty());
     EXPECT_TRUE(e.engine.HeaderOK);
     EXPECT_EQ(e.engine.FrameCount, 5120);
@@ -83,7 +83,7 @@ TEST(EngineLoad, FrameTablesUpTo5120EntriesAreTakenOver)
     EXPECT_EQ(e.engine.VxlVal(1, 2, false), 9);
 
     Engine refused;
-    ASSERT_TRUE(refused.engine.LoadData(file("rle_5121_frames.dcm"), false, false, false));
+    ASSERT_TRUE(refused.engine.LoadData(file("rle_5121_frames.dcm")));
     EXPECT_EQ(refused.messages.texts(),
               (std::vector<std::string>{"This ECAT file has too many slices (5121).", "Error reading image."}));
     EXPECT_EQ(refused.engine.FrameCount, 0);
@@ -95,10 +95,10 @@ TEST(EngineLoad, PixelDataShorterThanTheHeaderSaysIsReportedAndTheFileRefused)
     struct Case { const char* name; int64_t start; int64_t size; };
     for (auto c : std::initializer_list<Case>{{"ct_cut.dcm", 6300, 32768}, {"ct_claims_more.dcm", 6300, 65536}}) {
         Engine e;
-        ASSERT_TRUE(e.engine.LoadData(file("g8.dcm"), false, false, false));
+        ASSERT_TRUE(e.engine.LoadData(file("g8.dcm")));
         const Picture before = e.engine.picture();
         const std::string path = file(c.name);
-        EXPECT_TRUE(e.engine.LoadData(path, false, false, false));
+        EXPECT_TRUE(e.engine.LoadData(path));
         EXPECT_EQ(e.messages.texts(),
                   (std::vector<std::string>{"This file does not have enough data for the image size:" + path +
                                                 "\nImage start: " + std::to_string(c.start) + "\nImage size: " +
@@ -118,10 +118,10 @@ TEST(EngineLoad, AFirstFrameThatDoesNotMatchItsHeaderRefusesTheFile)
     // with a quiet try the decoder's message alone and DCMerrorRead cleared.
     for (bool quiet : {false, true}) {
         Engine e;
-        ASSERT_TRUE(e.engine.LoadData(file("g8.dcm"), false, false, false));
+        ASSERT_TRUE(e.engine.LoadData(file("g8.dcm")));
         const Picture before = e.engine.picture();
         e.engine.DCMerrorRead = quiet;
-        EXPECT_TRUE(e.engine.LoadData(file("ct_jpeg_lossless_64_rows.dcm"), false, false, false));
+        EXPECT_TRUE(e.engine.LoadData(file("ct_jpeg_lossless_64_rows.dcm")));
         ASSERT_EQ(e.messages.texts().size(), quiet ? 1u : 2u);
         EXPECT_EQ(e.messages.texts().back() == "Error reading image.", !quiet);
         EXPECT_FALSE(e.engine.DCMerrorRead);
@@ -135,8 +135,8 @@ TEST(EngineLoad, AFirstFrameThatDoesNotMatchItsHeaderRefusesTheFile)
 TEST(EngineLoad, TwelveBitLossyJpegShowsWhatDcmdjpegDecodes)
 {
     Engine jpeg, reference;
-    ASSERT_TRUE(jpeg.engine.LoadData(file("ct_jpeg_extended.dcm"), false, false, false));
-    ASSERT_TRUE(reference.engine.LoadData(file("ct_jpeg_extended_dcmdjpeg.dcm"), false, false, false));
+    ASSERT_TRUE(jpeg.engine.LoadData(file("ct_jpeg_extended.dcm")));
+    ASSERT_TRUE(reference.engine.LoadData(file("ct_jpeg_extended_dcmdjpeg.dcm")));
     EXPECT_TRUE(jpeg.messages.messages.empty());
     ASSERT_TRUE(jpeg.engine.HeaderOK);
     ASSERT_FALSE(reference.engine.Pixels16.empty());
@@ -147,14 +147,14 @@ TEST(EngineLoad, TwelveBitLossyJpegShowsWhatDcmdjpegDecodes)
 TEST(EngineLoad, MonochromeOneInvertsTheSchemeUntilTheNextFile)
 {
     Engine e;
-    ASSERT_TRUE(e.engine.LoadData(file("ct_mono1.dcm"), false, false, false));
+    ASSERT_TRUE(e.engine.LoadData(file("ct_mono1.dcm")));
     EXPECT_EQ(e.engine.DCMcolorScheme, -1);
     EXPECT_EQ(e.engine.DisplayPalette.colour(0), 0xFFFFFFu);
-    ASSERT_TRUE(e.engine.LoadData(file("ct.dcm"), false, false, false));
+    ASSERT_TRUE(e.engine.LoadData(file("ct.dcm")));
     EXPECT_EQ(e.engine.DCMcolorScheme, 1);
     // A file with its own palette leaves the scheme alone.
     e.engine.DCMcolorScheme = 2;
-    ASSERT_TRUE(e.engine.LoadData(file("g8_palette.dcm"), false, false, false));
+    ASSERT_TRUE(e.engine.LoadData(file("g8_palette.dcm")));
     EXPECT_EQ(e.engine.DCMcolorScheme, 2);
     EXPECT_EQ(e.engine.FilePaletteEntries, 255);
 }
@@ -163,7 +163,7 @@ TEST(EngineLoad, PlainPicturesHaveNoPixelBuffers)
 {
     for (const char* name : {"picture.jpg", "picture.jpeg", "picture24.bmp", "picture8.bmp"}) {
         Engine e;
-        ASSERT_TRUE(e.engine.LoadData(file(name), false, false, false)) << name;
+        ASSERT_TRUE(e.engine.LoadData(file(name))) << name;
         EXPECT_TRUE(e.messages.texts().empty()) << name;
         EXPECT_FALSE(e.engine.IsMedicalImage) << name;
         EXPECT_TRUE(e.engine.HeaderOK) << name;
@@ -181,7 +181,7 @@ TEST(EngineLoad, ABrokenPictureIsRefusedLikeAnyUnreadableFile)
     for (const char* name : {"broken.jpg", "broken.bmp"}) {
         kxtest::writeFile(dir.file(name), "BM" + noise(600));
         Engine e;
-        EXPECT_TRUE(e.engine.LoadData(dir.file(name), false, false, false));
+        EXPECT_TRUE(e.engine.LoadData(dir.file(name)));
         EXPECT_EQ(e.messages.texts(), std::vector<std::string>{"Error reading image."}) << name;
         EXPECT_TRUE(e.engine.picture().empty());
     }
@@ -193,19 +193,19 @@ TEST(EngineLoad, AnImgBesideA348ByteHdrIsTakenForAnalyze)
     kxtest::writeFile(dir.file("scan.img"), noise(2048));
     kxtest::writeFile(dir.file("scan.HDR"), noise(352));
     Engine other;
-    other.engine.LoadData(dir.file("scan.img"), false, false, false);
+    other.engine.LoadData(dir.file("scan.img"));
     EXPECT_EQ(other.engine.FileName, dir.file("scan.img")) << "a 352-byte header is no Analyze header";
 
     kxtest::writeFile(dir.file("scan.HDR"), noise(348));
     Engine e;
-    e.engine.LoadData(dir.file("scan.img"), false, false, false);
+    e.engine.LoadData(dir.file("scan.img"));
     EXPECT_EQ(e.engine.FileName, dir.file("scan.HDR"));
 }
 
 TEST(EngineLoad, UnloadingShowsAGreyRamp)
 {
     Engine e;
-    ASSERT_TRUE(e.engine.LoadData(file("colour_rgb.dcm"), false, false, false));
+    ASSERT_TRUE(e.engine.LoadData(file("colour_rgb.dcm")));
     e.engine.UnloadImages();
     EXPECT_TRUE(e.engine.NotLoaded);
     EXPECT_FALSE(e.engine.HeaderOK);
@@ -222,13 +222,13 @@ TEST(EngineLoad, AnalyzePairsShowTheSamePictureAsTheirSource)
 {
     // medcon wrote the Analyze pairs from this CT; Analyze keeps the stored values, without the CT's rescale.
     Engine source;
-    ASSERT_TRUE(source.engine.LoadData(kxtest::fixture("vendor/ct.dcm"), false, false, false));
+    ASSERT_TRUE(source.engine.LoadData(kxtest::fixture("vendor/ct.dcm")));
     const double intercept = source.engine.Header.Intercept;
     source.engine.DisplayImage(false, 1, 400, 40);
     const enginetest::RgbImage want = enginetest::rgbOf(source.engine.picture());
     for (const char* name : {"vendor/ct_anlz_le.img", "vendor/ct_anlz_be.hdr", "vendor/CT_UPPER.IMG"}) {
         Engine e;
-        ASSERT_TRUE(e.engine.LoadData(kxtest::fixture(name), false, false, false)) << name;
+        ASSERT_TRUE(e.engine.LoadData(kxtest::fixture(name))) << name;
         EXPECT_TRUE(e.messages.texts().empty()) << name;
         e.engine.DisplayImage(false, 1, 400, 40 - intercept);
         EXPECT_EQ(enginetest::maxDifference(enginetest::rgbOf(e.engine.picture()), want), 0) << name;
@@ -251,7 +251,7 @@ TEST(EngineLoad, AHeaderThatLiesAboutItsSizeIsRefusedWithAMessageAndNothingMade)
                                                        "pixels where the header says 4096 x 4096 pixels."}}) {
         Engine e;
         const long before = kxtest::PeakMemoryKb();
-        EXPECT_TRUE(e.engine.LoadData(file(c.file), false, false, false)) << c.file;
+        EXPECT_TRUE(e.engine.LoadData(file(c.file))) << c.file;
         EXPECT_FALSE(e.engine.HeaderOK) << c.file;
         ASSERT_EQ(e.messages.messages.size(), 2u) << c.file;
         EXPECT_TRUE(e.messages.messages[0].text.starts_with(c.message)) << e.messages.messages[0].text;
@@ -275,12 +275,12 @@ TEST(EngineLoad, AQuietTryOfAHostThatWantsSilenceSaysNothingAtAll)
         DisplayEngine engine(host, messages);
         for (const char* name : {"walk/a_jpegls.dcm", "walk/b_deflated.dcm", "walk/c_cut.dcm"}) {
             engine.DCMerrorRead = true;
-            EXPECT_TRUE(engine.LoadData(kxtest::fixture(std::string("preview/") + name), false, false, false));
+            EXPECT_TRUE(engine.LoadData(kxtest::fixture(std::string("preview/") + name)));
             EXPECT_FALSE(engine.DCMerrorRead) << name;
         }
         EXPECT_EQ(messages.messages.size(), silent ? 0u : 3u);
         engine.DCMerrorRead = false; // not quiet: heard as ever
-        engine.LoadData(kxtest::fixture("preview/walk/b_deflated.dcm"), false, false, false);
+        engine.LoadData(kxtest::fixture("preview/walk/b_deflated.dcm"));
         EXPECT_EQ(messages.messages.size(), silent ? 2u : 5u);
     }
 }

@@ -21,7 +21,7 @@ struct RenderCase {
 enginetest::RgbImage render(const std::string& path, bool window = false, double centre = 0, double width = 0)
 {
     Engine e;
-    EXPECT_TRUE(e.engine.LoadData(path, false, false, false)) << path;
+    EXPECT_TRUE(e.engine.LoadData(path)) << path;
     EXPECT_TRUE(e.messages.texts().empty()) << path << ": " << (e.messages.texts().empty() ? "" : e.messages.texts()[0]);
     if (window) {
         e.engine.DCMwinCenter = centre;
@@ -85,7 +85,7 @@ TEST(EngineRender, SixteenBitColourShowsItsHighBytes)
 TEST(EngineRender, UnsignedSamplesAbove32767KeepTheirValues)
 {
     Engine e;
-    ASSERT_TRUE(e.engine.LoadData(file("u16_big.dcm"), false, false, false));
+    ASSERT_TRUE(e.engine.LoadData(file("u16_big.dcm")));
     EXPECT_TRUE(e.engine.UnsignedSamples);
     EXPECT_EQ(e.engine.VxlVal(7, 7, false), 63000);
     EXPECT_EQ(e.engine.VxlVal(0, 4, false), 32000);
@@ -104,7 +104,7 @@ TEST(EngineRender, UnsignedSamplesAbove32767KeepTheirValues)
 TEST(EngineRender, TheWindowWorksInStoredUnits)
 {
     Engine e;
-    ASSERT_TRUE(e.engine.LoadData(file("ct.dcm"), false, false, false));
+    ASSERT_TRUE(e.engine.LoadData(file("ct.dcm")));
     e.engine.DCMwinCenter = 40;
     e.engine.SetWinWidth(400);
     EXPECT_EQ(e.engine.WindowLow, 864);
@@ -142,7 +142,7 @@ TEST(EngineRender, SixteenBitValuesAreTheRescaledSamples)
 {
     // The first samples of CT_small are 0x00af, 0x00b4, 0x00a6 (dcmdump); the intercept is -1024.
     Engine e;
-    ASSERT_TRUE(e.engine.LoadData(file("ct.dcm"), false, false, false));
+    ASSERT_TRUE(e.engine.LoadData(file("ct.dcm")));
     EXPECT_EQ(e.engine.VxlVal(0, 0, false), 175 - 1024);
     EXPECT_EQ(e.engine.VxlVal(1, 0, false), 180 - 1024);
     EXPECT_EQ(e.engine.VxlVal(2, 0, false), 166 - 1024);

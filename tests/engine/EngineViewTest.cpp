@@ -37,7 +37,7 @@ TEST(EngineView, SmoothingResamplesThePictureOtherwiseTheControlStretches)
                                               {10, false, {128, 128}, {12, 12}},
                                               {1, false, {128, 128}, {1, 1}}}) {
         Engine e;
-        ASSERT_TRUE(e.engine.LoadData(file("g8.dcm"), false, false, false));
+        ASSERT_TRUE(e.engine.LoadData(file("g8.dcm")));
         e.engine.SetSmoothOn(c.smooth);
         e.engine.Zoom(c.zoom);
         const Picture& p = e.engine.picture();
@@ -50,7 +50,7 @@ TEST(EngineView, SmoothingResamplesThePictureOtherwiseTheControlStretches)
 TEST(EngineView, ZoomingAPlainPictureSizesOnlyTheControl)
 {
     Engine e;
-    ASSERT_TRUE(e.engine.LoadData(file("picture24.bmp"), false, false, false));
+    ASSERT_TRUE(e.engine.LoadData(file("picture24.bmp")));
     EXPECT_EQ(e.host.shownAt, (PictureSize{100, 100}));
     e.engine.Zoom(150);
     EXPECT_EQ(e.host.shownAt, (PictureSize{150, 150}));
@@ -61,7 +61,7 @@ TEST(EngineView, ZoomedColourAndPaletteImagesAreResampledInColour)
 {
     for (const char* name : {"colour_rgb.dcm", "g8_palette.dcm"}) {
         Engine e;
-        ASSERT_TRUE(e.engine.LoadData(file(name), false, false, false));
+        ASSERT_TRUE(e.engine.LoadData(file(name)));
         e.engine.Zoom(300);
         EXPECT_TRUE(e.engine.picture().rgb) << name;
         EXPECT_EQ(e.engine.picture().width, 3 * e.engine.Header.XDim) << name;
@@ -71,7 +71,7 @@ TEST(EngineView, ZoomedColourAndPaletteImagesAreResampledInColour)
 TEST(EngineView, TheMagnifierDoublesASquareOfTheCleanPicture)
 {
     Engine e;
-    ASSERT_TRUE(e.engine.LoadData(file("g8.dcm"), false, false, false));
+    ASSERT_TRUE(e.engine.LoadData(file("g8.dcm")));
     e.engine.SetSmoothOn(false);
     e.engine.Zoom(200);
     e.engine.KeepCleanCopies(true);
@@ -89,7 +89,7 @@ TEST(EngineView, TheMagnifierDoublesASquareOfTheCleanPicture)
     EXPECT_EQ(e.engine.picture().colourAt(60, 40), clean.colourAt(60, 40));
 
     Engine smooth;
-    ASSERT_TRUE(smooth.engine.LoadData(file("g8.dcm"), false, false, false));
+    ASSERT_TRUE(smooth.engine.LoadData(file("g8.dcm")));
     smooth.engine.Zoom(200);
     smooth.engine.KeepCleanCopies(true);
     smooth.engine.ShowMagnifier(128, 128);
@@ -100,7 +100,7 @@ TEST(EngineView, ColourValuesAreRedGreenBlueOrGreenAlone)
 {
     const auto reference = readPnm(file("rgb.ppm"));
     Engine e;
-    ASSERT_TRUE(e.engine.LoadData(file("colour_rgb.dcm"), false, false, false));
+    ASSERT_TRUE(e.engine.LoadData(file("colour_rgb.dcm")));
     EXPECT_EQ(e.engine.VxlVal(5, 0, false), 255 * 65536);         // red band
     EXPECT_EQ(e.engine.VxlVal(5, 10, false), 16744576);            // (255, 128, 128)
     EXPECT_EQ(e.engine.VxlVal(5, 10, true), 128);
@@ -135,7 +135,7 @@ TEST(EngineView, AMosaicShowsEvenlySpreadSlicesFramedByTheFirstOnesBrightest)
     // Frame k of mf8 holds 10 k (mf16: 1000 k) and, in its first pixel, k.
     for (auto [name, scale] : {std::pair{"mf8.dcm", 10}, std::pair{"mf16.dcm", 1000}}) {
         Engine e;
-        ASSERT_TRUE(e.engine.LoadData(file(name), false, false, false));
+        ASSERT_TRUE(e.engine.LoadData(file(name)));
         e.engine.DCMmosaicRows = 3;
         e.engine.DCMmosaicCols = 2;
         e.engine.DCMmosaicFirstSlice = 1;
@@ -161,7 +161,7 @@ TEST(EngineView, AMosaicOfASingleSliceOrOfColourShowsTheImageAlone)
 {
     for (const char* name : {"g8.dcm", "colour_rgb.dcm"}) {
         Engine e;
-        ASSERT_TRUE(e.engine.LoadData(file(name), false, false, false));
+        ASSERT_TRUE(e.engine.LoadData(file(name)));
         e.host.captions.clear();
         e.engine.DCMmosaicRows = 2;
         e.engine.DCMmosaicCols = 2;
@@ -176,7 +176,7 @@ TEST(EngineView, AMosaicOfASingleSliceOrOfColourShowsTheImageAlone)
 TEST(EngineView, MosaicTilesAreLabelledWithTheirSliceAndTheSliceCount)
 {
     Engine e;
-    ASSERT_TRUE(e.engine.LoadData(file("mf8.dcm"), false, false, false));
+    ASSERT_TRUE(e.engine.LoadData(file("mf8.dcm")));
     e.engine.DCMmosaicRows = 2;
     e.engine.DCMmosaicCols = 3;
     e.engine.DCMmosaicFirstSlice = 1;
@@ -219,7 +219,7 @@ TEST(EngineView, MosaicTilesAreLabelledWithTheirSliceAndTheSliceCount)
 TEST(EngineView, DoubleClickShowsOneTileAndThenTheMosaicAgain)
 {
     Engine e;
-    ASSERT_TRUE(e.engine.LoadData(file("mf8.dcm"), false, false, false));
+    ASSERT_TRUE(e.engine.LoadData(file("mf8.dcm")));
     e.engine.DCMmosaicRows = 1;
     e.engine.DCMmosaicCols = 3;
     e.engine.DCMmosaicFirstSlice = 1;
@@ -248,7 +248,7 @@ TEST(EngineView, DoubleClickShowsOneTileAndThenTheMosaicAgain)
 TEST(EngineView, NewSlicesAndWindowsReachTheHost)
 {
     Engine e;
-    ASSERT_TRUE(e.engine.LoadData(file("mf16.dcm"), false, false, false));
+    ASSERT_TRUE(e.engine.LoadData(file("mf16.dcm")));
     EXPECT_EQ(e.engine.DCMslice, 1);
     EXPECT_EQ(e.host.captions, std::vector<std::string>{file("mf16.dcm")});
     const int before = e.host.changes;
@@ -282,7 +282,8 @@ SeriesFrame seriesFrameOf(const std::string& path)
     bool headerOk = false, imageOk = false;
     std::string text, name = path;
     kxtest::RecordingMessageSink messages;
-    ReadMedicalHeader(false, false, true, false, true, true, false, h, headerOk, imageOk, text, name, tables, messages);
+    ReadMedicalHeader({.DecodeCompressed = false, .AllowSliceTable = false, .ReadPalettes = false}, h, headerOk,
+                      imageOk, text, name, tables, messages);
     EXPECT_TRUE(imageOk) << path;
     return {path, h.ImageStart, h.WindowWidth};
 }
@@ -296,7 +297,7 @@ TEST(EngineView, AJoinedSeriesShowsItsFilesAsFrames)
         host.files.push_back(seriesFrameOf(file(name)));
     kxtest::RecordingMessageSink messages;
     DisplayEngine engine(host, messages);
-    ASSERT_TRUE(engine.LoadData(file("g8.dcm"), false, false, false));
+    ASSERT_TRUE(engine.LoadData(file("g8.dcm")));
     EXPECT_EQ(engine.ImageSlices(), 3);
     EXPECT_EQ(engine.VxlVal(1, 0, false), 255);
     engine.DisplayImage(false, 2, engine.DCMwinWidth, engine.DCMwinCenter);
@@ -315,7 +316,7 @@ TEST(EngineView, AZoomWhosePictureIsTooLargeIsRefusedAndTheZoomStays)
 {
     // 8000 x 8000 grey samples: at 500 % the smoothed picture would be 40000 x 40000 bytes.
     Engine e;
-    ASSERT_TRUE(e.engine.LoadData(file("huge8000.dcm"), false, false, false));
+    ASSERT_TRUE(e.engine.LoadData(file("huge8000.dcm")));
     ASSERT_TRUE(e.engine.HeaderOK);
     const int changes = e.host.changes;
     EXPECT_FALSE(e.engine.Zoom(500));
@@ -337,10 +338,10 @@ TEST(EngineView, AZoomWhosePictureIsTooLargeIsRefusedAndTheZoomStays)
 TEST(EngineView, AZoomKeptFromASmallerImageFallsBackToAHundredPercent)
 {
     Engine e;
-    ASSERT_TRUE(e.engine.LoadData(file("ct.dcm"), false, false, false));
+    ASSERT_TRUE(e.engine.LoadData(file("ct.dcm")));
     ASSERT_TRUE(e.engine.Zoom(500));
     EXPECT_EQ(e.engine.picture().width, 640);
-    ASSERT_TRUE(e.engine.LoadData(file("huge8000.dcm"), false, false, false));
+    ASSERT_TRUE(e.engine.LoadData(file("huge8000.dcm")));
     EXPECT_TRUE(e.engine.HeaderOK);
     EXPECT_EQ(e.messages.texts(),
               std::vector<std::string>{"The picture is too large to show at 500 %: it is shown at 100 %."});

@@ -16,7 +16,7 @@ TEST(KxRender, InfoAndPictureAreTheEngines)
                                 "--info"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     enginetest::Engine e;
-    ASSERT_TRUE(e.engine.LoadData(enginetest::file("ct.dcm"), false, false, false));
+    ASSERT_TRUE(e.engine.LoadData(enginetest::file("ct.dcm")));
     e.engine.DCMwinCenter = 40;
     e.engine.SetWinWidth(400);
     auto f = kxtest::nameValues(r.out);

@@ -36,15 +36,20 @@ struct Switches {
 inline void readMedical(Read& r, const std::string& path, Switches s = {})
 {
     r.fileName = path;
-    ReadMedicalHeader(true, true, s.ecat, s.allowSliceTable, s.otherFormats, s.vendorFormats, true, r.data, r.headerOk,
-                      r.imageOk, r.text, r.fileName, r.tables, r.messages);
+    ReadMedicalHeader({.BuildHeaderText = true,
+                       .RecogniseEcat = s.ecat,
+                       .AllowSliceTable = s.allowSliceTable,
+                       .RecogniseOtherFormats = s.otherFormats,
+                       .RecogniseVendorFormats = s.vendorFormats},
+                      r.data, r.headerOk, r.imageOk, r.text, r.fileName, r.tables, r.messages);
 }
 
 // ReadEcatHeader as the image window calls it when it is asked to read a file as ECAT.
 inline void readEcat(Read& r, const std::string& path, bool allowSliceTable = true)
 {
     r.fileName = path;
-    ReadEcatHeader(r.data, true, allowSliceTable, r.headerOk, r.imageOk, r.text, r.fileName, r.tables, r.messages);
+    ReadEcatHeader(r.data, {.BuildHeaderText = true, .AllowSliceTable = allowSliceTable}, r.headerOk, r.imageOk, r.text,
+                   r.fileName, r.tables, r.messages);
 }
 
 // The pixel data of a source DICOM file ("ct" or "vol16") as dcmdump wrote it: little-endian 16-bit samples.

@@ -260,6 +260,50 @@ TEST_F(GraphicFilters, EmptyAfterAWindowChangeShowsTheFrameInThatWindow)
     EXPECT_EQ(shown(image), windowed);
 }
 
+// A picture built again from the image (another window, zoom or frame) goes through the frame's records again,
+// with or without this window, and exactly once: a reflection applied twice would hide itself.
+TEST_F(GraphicFilters, AFrameBuiltAgainKeepsItsOperationsOnce)
+{
+    TDicomImage* image = host.open(frames5);
+    TDicomImage* plain = host.open(frames5); // the same frames without operations
+    make(image);
+    chooseFrame(2);
+    click("btnMirror");
+    chooseFrame(1);
+    click("btnMirror");
+    const auto mirroredPlain = [&](int frame) {
+        plain->setDCMslice(frame);
+        plain->setDCMwinWidth(image->DCMwinWidth());
+        plain->setDCMwinCenter(image->DCMwinCenter());
+        plain->setDCMzoomPct(image->DCMzoomPct());
+        return shown(plain).mirrored(true, false);
+    };
+    EXPECT_EQ(shown(image), mirroredPlain(1));
+
+    image->setDCMwinWidth(60);
+    EXPECT_EQ(shown(image), mirroredPlain(1));
+    image->setDCMwinCenter(image->DCMwinCenter() + 10);
+    EXPECT_EQ(shown(image), mirroredPlain(1));
+    image->setDCMzoomPct(200);
+    EXPECT_EQ(shown(image), mirroredPlain(1));
+
+    // Frame 2 shown by the main window, as the player does, while this window follows.
+    image->setDCMslice(2);
+    filters->SelectFrame(2);
+    EXPECT_EQ(shown(image), mirroredPlain(2));
+    chooseFrame(1);
+    EXPECT_EQ(shown(image), mirroredPlain(1));
+
+    // Without the operation window.
+    delete filters;
+    filters = nullptr;
+    GraphicFiltersOpen = false;
+    image->setDCMslice(2);
+    EXPECT_EQ(shown(image), mirroredPlain(2));
+    image->setDCMwinWidth(90);
+    EXPECT_EQ(shown(image), mirroredPlain(2));
+}
+
 TEST_F(GraphicFilters, PasteAppliesTheCopiedFramesRecordsToTheCurrentFrame)
 {
     TDicomImage* image = host.open(frames5);

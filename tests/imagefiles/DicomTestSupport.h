@@ -25,8 +25,9 @@ struct ReadSwitches {
 inline void readInto(Header& h, const std::string& path, ReadSwitches switches = {})
 {
     std::string name = path;
-    ReadMedicalHeader(switches.decodeCompressed, true, true, true, true, true, switches.readPalettes, h.data,
-                      h.headerOk, h.imageOk, h.text, name, h.tables, h.messages);
+    ReadMedicalHeader(
+        {.DecodeCompressed = switches.decodeCompressed, .BuildHeaderText = true, .ReadPalettes = switches.readPalettes},
+        h.data, h.headerOk, h.imageOk, h.text, name, h.tables, h.messages);
 }
 
 inline Header read(const std::string& path, ReadSwitches switches = {})

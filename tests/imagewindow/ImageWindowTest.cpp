@@ -375,7 +375,7 @@ TEST_F(ImageWindow, TheScreenShowsThePictureTheEngineRenders)
     const QImage shot = image->grab().toImage().convertToFormat(QImage::Format_RGB32);
 
     EngineRender reference;
-    ASSERT_TRUE(reference.engine.LoadData(file, false, false, false));
+    ASSERT_TRUE(reference.engine.LoadData(file));
     reference.engine.DCMwinCenter = 40;
     reference.engine.SetWinWidth(400);
     const Picture& picture = reference.engine.picture();

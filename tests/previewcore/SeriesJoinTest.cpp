@@ -20,7 +20,7 @@ DICOMdata headerOf(const std::string& path)
     bool headerOk = false, imageOk = false;
     std::string text, name = path;
     SilentMessageSink silent;
-    ReadMedicalHeader(true, false, true, true, true, true, true, d, headerOk, imageOk, text, name, tables, silent);
+    ReadMedicalHeader({}, d, headerOk, imageOk, text, name, tables, silent);
     EXPECT_TRUE(headerOk && imageOk) << path;
     return d;
 }

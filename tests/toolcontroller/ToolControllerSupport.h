@@ -87,7 +87,7 @@ struct Regions {
 struct ToolBench {
     ToolBench()
     {
-        EXPECT_TRUE(engine.LoadData(twoRegions(), false, false, false));
+        EXPECT_TRUE(engine.LoadData(twoRegions()));
         EXPECT_TRUE(engine.HeaderOK);
         tools.SetCalibration(&regions.calibration);
         tools.PrepareForLoad();

@@ -293,7 +293,7 @@ TEST(ToolController, KxPreviewsToolsKeepNoRecordAndTellNoOne)
     tooltest::EngineHostStub engineHost;
     kxtest::RecordingMessageSink messages;
     DisplayEngine engine(engineHost, messages);
-    ASSERT_TRUE(engine.LoadData(twoRegions(), false, false, false));
+    ASSERT_TRUE(engine.LoadData(twoRegions()));
     RecordingToolHost host(engine);
     ToolController tools(engine, host, ToolStyle{.records = false, .lengthLabels = true});
     tools.PrepareForLoad();

@@ -61,8 +61,8 @@ inline Result ReadMedical(const std::string& path)
 {
     Result r;
     r.fileName = path;
-    ReadMedicalHeader(true, true, true, true, true, true, true, r.data, r.headerOk, r.imageOk, r.text, r.fileName,
-                      r.tables, r.messages);
+    ReadMedicalHeader({.BuildHeaderText = true}, r.data, r.headerOk, r.imageOk, r.text, r.fileName, r.tables,
+                      r.messages);
     return r;
 }
 

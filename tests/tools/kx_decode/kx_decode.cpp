@@ -53,7 +53,7 @@ int main(int argc, char** argv)
     ReaderTables tables;
     bool headerOk = false, imageOk = false;
     std::string text, fileName = argv[1];
-    ReadImageHeader(fileName, false, false, header, headerOk, imageOk, text, tables, messages);
+    ReadImageHeader(fileName, {}, header, headerOk, imageOk, text, tables, messages);
     RandomAccessFile file;
     if (!headerOk || !imageOk || header.XDim < 1 || header.YDim < 1 || !file.open(fileName)) {
         messages.information("Error reading image.");

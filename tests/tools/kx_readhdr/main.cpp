@@ -50,13 +50,12 @@ int main(int argc, char** argv)
     StderrMessageSink messages;
     const std::string analyzeHeader = FindAnalyzeHeader(fileName);
     if (asEcat) {
-        ReadEcatHeader(d, withText, true, headerOk, imageOk, text, fileName, tables, messages);
+        ReadEcatHeader(d, {.BuildHeaderText = withText}, headerOk, imageOk, text, fileName, tables, messages);
     } else if (!analyzeHeader.empty()) {
         fileName = analyzeHeader;
         ReadAnalyzeHeader(headerOk, imageOk, text, fileName, d, messages);
     } else {
-        ReadMedicalHeader(true, withText, true, true, true, true, true, d, headerOk, imageOk, text, fileName, tables,
-                          messages);
+        ReadMedicalHeader({.BuildHeaderText = withText}, d, headerOk, imageOk, text, fileName, tables, messages);
     }
 
 #define FIELD(f) print(#f, d.f)

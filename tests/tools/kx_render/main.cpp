@@ -70,7 +70,7 @@ int main(int argc, char** argv)
     StderrMessageSink messages;
     DisplayEngine engine(host, messages);
     engine.Header.YBRflag = true; // as the image window sets it at creation
-    engine.LoadData(file, false, false, false);
+    engine.LoadData(file);
     if (scheme) {
         engine.DCMcolorScheme = *scheme;
         engine.ColorScheme();
