@@ -3,6 +3,7 @@
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "platform/MessageSink.h"
+#include "platform/OpenDatabases.h"
 #include "platform/UiText.h"
 
 #include <QDir>
@@ -170,6 +171,10 @@ QString AskForSaveFile(QWidget* parent, MessageSink& messages, FileDialogRequest
     if (written != chosen.front() &&
         !messages.confirm(UiText(9204, "%1 is not of a kind that can be written here: the file will be saved as %2. Go on?", {chosen.front().toStdString(), written.toStdString()})))
         return {};
+    if (IsOpenDatabaseFile(written.toStdString())) { // the archive, or a file SQLite keeps beside it
+        messages.warning(UiText(9211, "The file %1 belongs to the archive KX_Viewer has open: it cannot be replaced. Choose another name.", {written.toStdString()}));
+        return {};
+    }
     if (QFileInfo::exists(written) && !messages.confirm(UiText(9205, "The file %1 exists already. Replace it?", {written.toStdString()})))
         return {};
     return written;

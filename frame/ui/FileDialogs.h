@@ -42,7 +42,8 @@ QString AskForFolder(QWidget* parent, const QString& purpose);
 
 // The file to write after a save dialog; empty when the user cancelled or declined. `writtenName` gives the name
 // the caller will actually write for a chosen one (none: the chosen name itself): when the two differ the user
-// confirms the written one, and an existing file of that name is replaced only after a confirmation naming it.
+// confirms the written one, and an existing file of that name is replaced only after a confirmation naming it. A
+// database the program holds open (the archive) is never replaced: the user is told, and nothing is returned.
 using WrittenName = std::function<QString(const QString& chosen)>;
 QString AskForSaveFile(QWidget* parent, MessageSink& messages, FileDialogRequest request,
                        const WrittenName& writtenName = {});

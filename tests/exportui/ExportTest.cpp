@@ -226,6 +226,24 @@ TEST(ExportActiveImage, APictureIsWrittenUnderTheNameTheUserConfirmed)
     EXPECT_EQ(kxtest::namesIn(out.path()), std::vector<std::string>{"report.bmp"});
 }
 
+// The archive KX_Viewer has open is never what an export writes, whatever the user answers.
+TEST(ExportActiveImage, NoExportReplacesTheArchive)
+{
+    ExportProgram program;
+    auto form = program.startWith(fixture("export/frames.dcm"));
+    const std::string database = AppFolder + "KX_Viewer.s3db";
+    const std::string before = kxtest::readFile(database);
+    for (int tag : {53, 51, 52}) {
+        program.messages.messages.clear();
+        program.answerWith(database);
+        form->ExportActiveImage(tag);
+        EXPECT_EQ(program.messages.texts(), std::vector<std::string>{FillTextArgs(lang(9211), {database})}) << tag;
+        EXPECT_EQ(kxtest::readFile(database), before) << tag;
+    }
+    const kxtest::CommandResult r = kxtest::run({"sqlite3", database, "PRAGMA integrity_check"});
+    EXPECT_EQ(r.out, "ok\n") << r.err;
+}
+
 // Each kind of export opens its dialog in the folder last used for it, else the home folder; never in the
 // program folder.
 TEST(ExportActiveImage, TheDialogOpensInTheFolderLastUsedForIt)
