@@ -4,6 +4,7 @@
 #include "frame/core/uFunctions.h"
 #include "frame/ui/MAIN.h"
 #include "frame/ui/QtTranslations.h"
+#include "imageview/qt/ConnectGuarded.h"
 #include "imageview/qt/GuardedApplication.h"
 #include "imageview/qt/QtMessageSink.h"
 #include "platform/ProgramFolder.h"
@@ -35,7 +36,7 @@ void closeOnStopSignals(QApplication& app, QWidget& mainWindow)
     if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
     auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
-    QObject::connect(notifier, &QSocketNotifier::activated, &mainWindow, [&mainWindow] {
+    connectGuarded(notifier, &QSocketNotifier::activated, &mainWindow, &mainWindow, [&mainWindow] {
         char buf[16];
         while (::read(signalPipe[0], buf, sizeof buf) > 0) {
         }

@@ -1,5 +1,6 @@
 #include "archive/ui/BatchWindow.h"
 
+#include "imageview/qt/ConnectGuarded.h"
 #include "imageview/qt/WorkProgress.h"
 #include "archive/core/uOrganizeDB.h"
 #include "archive/ui/OrganizePanel.h"
@@ -137,24 +138,24 @@ TBatchWindow::TBatchWindow(MessageSink& messages, int doneText, QWidget* parent)
     sourceLabel->setText(lang(5504));
     destinationLabel->setText(lang(5505));
 
-    connect(btnSource, &QPushButton::clicked, this, [this] {
+    connectGuarded(m_messages, btnSource, &QPushButton::clicked, this, sourceLabel, [this] {
         const std::string folder = askForFolder(this, objectName().toLower() + "-source");
         if (!folder.empty())
             ChooseSource(folder);
     });
-    connect(btnDestination, &QPushButton::clicked, this, [this] {
+    connectGuarded(m_messages, btnDestination, &QPushButton::clicked, this, destinationLabel, [this] {
         const std::string folder = askForFolder(this, objectName().toLower() + "-destination");
         if (!folder.empty())
             ChooseDestination(folder);
     });
-    connect(txtSource, &QLineEdit::textChanged, this, [this](const QString& text) {
+    connectGuarded(m_messages, txtSource, &QLineEdit::textChanged, this, sourceLabel, [this](const QString& text) {
         if (text.isEmpty())
             Panel->EnableNamingGroups();
     });
-    connect(btnApply, &QPushButton::clicked, this, &TBatchWindow::ApplyClick);
-    connect(btnStop, &QPushButton::clicked, this, &TBatchWindow::StopClick);
-    connect(btnClose, &QPushButton::clicked, this, &QDialog::close);
-    connect(Timer, &QTimer::timeout, this, &TBatchWindow::TimerTimer);
+    connectGuarded(m_messages, btnApply, &QPushButton::clicked, this, btnApply, &TBatchWindow::ApplyClick);
+    connectGuarded(m_messages, btnStop, &QPushButton::clicked, this, btnStop, &TBatchWindow::StopClick);
+    connectGuarded(m_messages, btnClose, &QPushButton::clicked, this, btnClose, &QDialog::close);
+    connectGuarded(m_messages, Timer, &QTimer::timeout, this, btnApply, &TBatchWindow::TimerTimer);
 }
 
 TBatchWindow::~TBatchWindow() = default;

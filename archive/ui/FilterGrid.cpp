@@ -1,5 +1,6 @@
 #include "archive/ui/FilterGrid.h"
 
+#include "imageview/qt/ConnectGuarded.h"
 #include <QComboBox>
 #include <QHeaderView>
 
@@ -18,7 +19,7 @@ QWidget* TOperatorCellDelegate::createEditor(QWidget* parent, const QStyleOption
     combo->setObjectName(list.name);
     combo->addItems(list.items);
     // Choosing an item writes it into the cell and hides the list.
-    connect(combo, &QComboBox::activated, this, [this, combo] {
+    connectGuarded(combo, &QComboBox::activated, this, combo, [this, combo] {
         auto* self = const_cast<TOperatorCellDelegate*>(this);
         emit self->commitData(combo);
         emit self->closeEditor(combo);

@@ -2,6 +2,7 @@
 
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
+#include "imageview/qt/ConnectGuarded.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -113,11 +114,11 @@ TOrganizePanel::TOrganizePanel(QWidget* parent) : QWidget(parent)
     layout->addLayout(texts);
 
     // At least one of the image boxes stays on.
-    connect(gbImagesName, &QCheckBox::toggled, this, [this](bool on) {
+    connectGuarded(gbImagesName, &QCheckBox::toggled, this, gbImagesName, [this](bool on) {
         if (!on)
             gbImagesUID->setChecked(true);
     });
-    connect(gbImagesUID, &QCheckBox::toggled, this, [this](bool on) {
+    connectGuarded(gbImagesUID, &QCheckBox::toggled, this, gbImagesUID, [this](bool on) {
         if (!on)
             gbImagesName->setChecked(true);
     });

@@ -1,5 +1,6 @@
 #include "archive/ui/uBatchConverter.h"
 
+#include "imageview/qt/ConnectGuarded.h"
 #include "imageview/qt/WorkProgress.h"
 #include "archive/core/uOrganizeDB.h"
 #include "archive/ui/EditorHeader.h"
@@ -82,9 +83,11 @@ TBatchConverter::TBatchConverter(MessageSink& messages, QWidget* parent) : TBatc
     MiddleLayout()->insertLayout(0, options);
     Panel->setVisible(false);
 
-    connect(cmbExportFormat, &QComboBox::currentTextChanged, this, &TBatchConverter::cmbExportFormatChange);
-    connect(chkOrganizeFiles, &QCheckBox::clicked, this, &TBatchConverter::chkOrganizeFilesClick);
-    connect(chkSubdirectory, &QCheckBox::toggled, this, [this] { ListSourceFiles(); });
+    connectGuarded(Messages(), cmbExportFormat, &QComboBox::currentTextChanged, this, this,
+        &TBatchConverter::cmbExportFormatChange);
+    connectGuarded(Messages(), chkOrganizeFiles, &QCheckBox::clicked, this, chkOrganizeFiles,
+        &TBatchConverter::chkOrganizeFilesClick);
+    connectGuarded(Messages(), chkSubdirectory, &QCheckBox::toggled, this, chkSubdirectory, [this] { ListSourceFiles(); });
     initLanguageControls();
     converterInstance() = this;
 }

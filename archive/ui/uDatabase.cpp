@@ -1,4 +1,5 @@
 #include "archive/ui/uDatabase.h"
+#include "imageview/qt/ConnectGuarded.h"
 #include "platform/UiText.h"
 
 #include "archive/core/uDicomdir.h"
@@ -72,15 +73,6 @@ private:
 
 } // namespace
 
-template <class F> void TDatabase::guarded(F&& work)
-{
-    try {
-        work();
-    } catch (const std::exception& e) {
-        m_messages.error(e.what());
-    }
-}
-
 TDatabase::TDatabase(MessageSink& messages, Hooks hooks, QWidget* parent)
     : QDockWidget(parent), m_messages(messages), m_hooks(std::move(hooks))
 {
@@ -90,7 +82,7 @@ TDatabase::TDatabase(MessageSink& messages, Hooks hooks, QWidget* parent)
     SetCaptions();
     if (ConfFile)
         ConfFile->SetLoadDatabase(true);
-    WhenFocusReturns(this, [this] { guarded([&] { FormActivate(); }); });
+    WhenFocusReturns(this, [this] { runGuarded(m_messages, {}, [&] { FormActivate(); }); });
 }
 
 TDatabase::~TDatabase() = default;
@@ -109,7 +101,7 @@ void TDatabase::buildForm()
         auto* action = new QAction(style()->standardIcon(icon), QString(), this);
         action->setObjectName(name);
         ToolBar->addAction(action);
-        connect(action, &QAction::triggered, this, [this, handler] { guarded([&] { (this->*handler)(); }); });
+        connectGuarded(m_messages, action, &QAction::triggered, this, action, handler);
         return action;
     };
     actToolBarSearch = add("actToolBarSearch", QStyle::SP_FileDialogContentsView, &TDatabase::actToolBarSearchExecute);
@@ -142,11 +134,11 @@ void TDatabase::buildForm()
              chkTagComplete})
         options->addWidget(w);
     layout->addWidget(grpOptions);
-    connect(rbRetrieveImages, &QRadioButton::toggled, this, [this](bool on) {
+    connectGuarded(m_messages, rbRetrieveImages, &QRadioButton::toggled, this, rbRetrieveImages, [this](bool on) {
         if (on)
             chkLocalDBRetrieveRemote->setChecked(false);
     });
-    connect(chkTagComplete, &QCheckBox::toggled, this, [this] { ApplyColumns(); });
+    connectGuarded(m_messages, chkTagComplete, &QCheckBox::toggled, this, chkTagComplete, [this] { ApplyColumns(); });
 
     auto* status = new QWidget(panel);
     auto* statusLayout = new QHBoxLayout(status);
@@ -340,7 +332,8 @@ void TDatabase::actToolBarInsRowExecute()
     TDicomDictionary* dictionary = TDicomDictionary::OpenForPicks(this, m_messages, m_hooks.makeDictionary);
     if (!dictionary)
         return;
-    connect(dictionary, &TDicomDictionary::closing, this, [this] { m_insertPending = false; }, Qt::UniqueConnection);
+    disconnect(dictionary, &TDicomDictionary::closing, this, nullptr); // one connection however often it is asked
+    connectGuarded(m_messages, dictionary, &TDicomDictionary::closing, this, actToolBarInsRow, [this] { m_insertPending = false; });
     m_insertPending = true;
 }
 

@@ -97,7 +97,6 @@ private:
     void BuildDicomdir(TLocalDB& archive);
     void RemoteSearch();
     void SetStatus(int panel, const QString& text);
-    template <class F> void guarded(F&& work);
 
     MessageSink& m_messages;
     Hooks m_hooks;

@@ -5,6 +5,7 @@
 #include "frame/core/uFunctions.h"
 #include "frame/ui/FileDialogs.h"
 #include "frame/ui/LangText.h"
+#include "imageview/qt/ConnectGuarded.h"
 #include "imageview/qt/WaitCursor.h"
 #include "imageview/ui/ToolWindowActivity.h"
 #include "platform/MessageSink.h"
@@ -92,7 +93,7 @@ QVariant DictionaryGridModel::headerData(int section, Qt::Orientation orientatio
 
 void WhenFocusReturns(QWidget* window, std::function<void()> activated)
 {
-    QObject::connect(qApp, &QApplication::focusChanged, window,
+    connectGuarded(qApp, &QApplication::focusChanged, window, window,
         [window, activated = std::move(activated)](QWidget* old, QWidget* now) {
             auto inside = [window](QWidget* w) { return w && (w == window || window->isAncestorOf(w)); };
             if (inside(now) && !inside(old))
@@ -101,15 +102,6 @@ void WhenFocusReturns(QWidget* window, std::function<void()> activated)
 }
 
 // ---- The window ---------------------------------------------------------------------------------------------
-
-template <class F> void TDicomDictionary::guarded(F&& work)
-{
-    try {
-        work();
-    } catch (const std::exception& e) {
-        m_messages.error(e.what());
-    }
-}
 
 
 TDicomDictionary::TDicomDictionary(MessageSink& messages, QWidget* owner, QWidget* parent)
@@ -162,7 +154,7 @@ void TDicomDictionary::buildForm()
         action = new QAction(style()->standardIcon(icon), QString(), this);
         action->setObjectName(name);
         bar->addAction(action);
-        connect(action, &QAction::triggered, this, [this, handler] { guarded([&] { (this->*handler)(); }); });
+        connectGuarded(m_messages, action, &QAction::triggered, this, action, handler);
     };
     addAction(ToolBar, actToolBarOk, "actToolBarOk", QStyle::SP_DialogOkButton, &TDicomDictionary::actToolBarOkExecute);
     addAction(ToolBar, actToolBarCopy, "actToolBarCopy", QStyle::SP_DialogApplyButton,
@@ -204,7 +196,7 @@ void TDicomDictionary::buildForm()
     const int widths[] = {45, 45, 149, 45, 150};
     for (int c = 0; c < 5; ++c) // a column is never narrower than its title
         DcmDicGrid->setColumnWidth(c, std::max(widths[c], DcmDicGrid->horizontalHeader()->fontMetrics().horizontalAdvance(DcmDicGrid->model()->headerData(c, Qt::Horizontal).toString()) + 16));
-    connect(DcmDicGrid, &QTableView::doubleClicked, this, [this] { guarded([&] { DcmDicGridDblClick(); }); });
+    connectGuarded(m_messages, DcmDicGrid, &QTableView::doubleClicked, this, actToolBarOk, [this] { DcmDicGridDblClick(); });
     layout->addWidget(DcmDicGrid, 1);
 
     auto* fields = new QHBoxLayout;
@@ -226,10 +218,10 @@ void TDicomDictionary::buildForm()
     m_status->setObjectName("StatusPanel0");
     layout->addWidget(m_status);
 
-    connect(cmbGroups, &QComboBox::currentTextChanged, this, [this] { guarded([&] { cmbGroupsChange(); }); });
-    connect(txtGroup, &QLineEdit::textChanged, this, [this] { txtGroupChange(); });
-    connect(txtElement, &QLineEdit::textChanged, this, [this] { txtElementChange(); });
-    connect(txtFind, &QLineEdit::returnPressed, actToolBarFilter, &QAction::trigger);
+    connectGuarded(m_messages, cmbGroups, &QComboBox::currentTextChanged, this, this, [this] { cmbGroupsChange(); });
+    connectGuarded(m_messages, txtGroup, &QLineEdit::textChanged, this, this, [this] { txtGroupChange(); });
+    connectGuarded(m_messages, txtElement, &QLineEdit::textChanged, this, this, [this] { txtElementChange(); });
+    connectGuarded(m_messages, txtFind, &QLineEdit::returnPressed, actToolBarFilter, actToolBarFilter, &QAction::trigger);
 
     setWidget(panel);
     panel->resize(460, 420);
@@ -237,7 +229,7 @@ void TDicomDictionary::buildForm()
 
 void TDicomDictionary::FormCreate()
 {
-    guarded([&] {
+    runGuarded(m_messages, {}, [&] {
         m_table = std::make_unique<DicomDictionaryTable>();
         const QSignalBlocker quiet(cmbGroups);
         cmbGroups->addItem(QString());
@@ -415,9 +407,9 @@ void TDicomDictionary::ImportDictionaryFile(const std::string& path)
         return;
     {
         WaitCursor wait;
-        guarded([&] { m_table->ImportDictionaryFile(path); });
+        runGuarded(m_messages, {}, [&] { m_table->ImportDictionaryFile(path); });
     }
-    guarded([&] { m_table->ListAll(); });
+    runGuarded(m_messages, {}, [&] { m_table->ListAll(); });
     const QSignalBlocker quiet(cmbGroups);
     cmbGroups->setCurrentIndex(0);
     listed();

@@ -117,8 +117,6 @@ private:
     void cmbGroupsChange();
     void txtGroupChange();
     void txtElementChange();
-    // Runs a piece of work on the table; a database error is told to the user.
-    template <class F> void guarded(F&& work);
     void listed();
     // The pick from the current row, with or without the typed value; false when no row is current.
     bool pickCurrent(bool withValue);

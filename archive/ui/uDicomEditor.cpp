@@ -1,5 +1,6 @@
 #include "archive/ui/uDicomEditor.h"
 
+#include "imageview/qt/ConnectGuarded.h"
 #include "imageview/qt/RowWheel.h"
 #include "archive/ui/uDicomDictionary.h"
 #include "frame/core/uConfigFile.h"
@@ -40,15 +41,6 @@ QString qs(const std::string& text)
 
 } // namespace
 
-template <class F> void TDicomEditor::guarded(F&& work)
-{
-    try {
-        work();
-    } catch (const std::exception& e) {
-        m_messages.error(e.what());
-    }
-}
-
 TDicomEditor::TDicomEditor(const std::string& filePath, MessageSink& messages, OpenWindowList* editors, QWidget* parent)
     : QDockWidget(parent), m_messages(messages), m_model(std::make_unique<DicomEditorModel>(filePath, messages)),
       m_editors(editors)
@@ -79,7 +71,7 @@ void TDicomEditor::buildForm()
         action = new QAction(style()->standardIcon(icon), QString(), this);
         action->setObjectName(name);
         ToolBar->addAction(action);
-        connect(action, &QAction::triggered, this, [this, handler] { guarded([&] { (this->*handler)(); }); });
+        connectGuarded(m_messages, action, &QAction::triggered, this, action, handler);
     };
     addAction(actToolBarReload, "actToolBarReload", QStyle::SP_BrowserReload, &TDicomEditor::actToolBarReloadExecute);
     addAction(actToolBarSave, "actToolBarSave", QStyle::SP_DialogSaveButton, &TDicomEditor::actToolBarSaveExecute);
@@ -112,9 +104,8 @@ void TDicomEditor::buildForm()
         EditorGrid->setColumnWidth(c, kColumnWidths[c]);
     }
     EditorGrid->setColumnHidden(kStateColumn, true);
-    connect(EditorGrid, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
-        guarded([&] { EditorGridSetEditText(item); });
-    });
+    connectGuarded(m_messages, EditorGrid, &QTableWidget::itemChanged, this, this,
+        [this](QTableWidgetItem* item) { EditorGridSetEditText(item); });
     RowWheel::InstallOn(EditorGrid);
     layout->addWidget(EditorGrid, 1);
     setFocusProxy(EditorGrid);
@@ -134,7 +125,7 @@ void TDicomEditor::buildForm()
     setWidget(panel);
     panel->resize(620, 400);
 
-    WhenFocusReturns(this, [this] { guarded([&] { FormActivate(); }); });
+    WhenFocusReturns(this, [this] { runGuarded(m_messages, {}, [&] { FormActivate(); }); });
 }
 
 void TDicomEditor::FormCreate()
@@ -142,7 +133,7 @@ void TDicomEditor::FormCreate()
     for (size_t i = 0; i < std::size(kAnonymizeTexts); ++i) {
         QAction* item = PopupMenuAnonymize->addAction(LangQText(kAnonymizeTexts[i]));
         item->setData(kAnonymizeTexts[i]);
-        connect(item, &QAction::triggered, this, [this, i] { guarded([&] { AnonymizeClick(static_cast<int>(i)); }); });
+        connectGuarded(m_messages, item, &QAction::triggered, this, item, [this, i] { AnonymizeClick(static_cast<int>(i)); });
     }
     SetHints();
     showStatus();
@@ -337,7 +328,8 @@ void TDicomEditor::actToolBarInsRowExecute()
     TDicomDictionary* dictionary = TDicomDictionary::OpenForPicks(this, m_messages, MakeDictionary);
     if (!dictionary)
         return;
-    connect(dictionary, &TDicomDictionary::closing, this, &TDicomEditor::dictionaryClosing, Qt::UniqueConnection);
+    disconnect(dictionary, &TDicomDictionary::closing, this, nullptr); // one connection however often it is asked
+    connectGuarded(m_messages, dictionary, &TDicomDictionary::closing, this, actToolBarInsRow, &TDicomEditor::dictionaryClosing);
     m_insertPending = true;
 }
 

@@ -122,8 +122,6 @@ private:
     void jobStarted(bool started);
     void jobFinished();
     void EditorGridSetEditText(QTableWidgetItem* item);
-    // Runs a command; an error is told to the user.
-    template <class F> void guarded(F&& work);
 
     MessageSink& m_messages;
     std::unique_ptr<DicomEditorModel> m_model;

@@ -3,6 +3,7 @@
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "frame/core/uMessages.h"
+#include "imageview/qt/ConnectGuarded.h"
 #include "imageview/qt/DrawnIcon.h"
 #include "imageview/ui/ToolWindowActivity.h"
 #include "imageview/ui/uPreview.h"
@@ -36,16 +37,6 @@ QString langText(int id)
 }
 
 } // namespace
-
-template <class F>
-void TDicomdirLocal::guarded(F&& command)
-{
-    try {
-        command();
-    } catch (const std::exception& e) {
-        m_messages.error(e.what());
-    }
-}
 
 TDicomdirLocal::TDicomdirLocal(const std::string& dicomdirPath, const std::string& baseFolder, MessageSink& messages,
                                BasketProvider basket, QWidget* parent)
@@ -87,7 +78,7 @@ void TDicomdirLocal::buildForm()
         action = new QAction(DrawnIcon(picture), QString(), this);
         action->setObjectName(name);
         ToolBar->addAction(action);
-        connect(action, &QAction::triggered, this, [this, handler] { guarded([&] { (this->*handler)(); }); });
+        connectGuarded(m_messages, action, &QAction::triggered, this, action, handler);
     };
     addAction(actDicomdirInfo, "actDicomdirInfo", "e 8 8 7 7; l 8 7 8 12; E 8 4 1 1",
               &TDicomdirLocal::actDicomdirInfoExecute);
@@ -100,8 +91,8 @@ void TDicomdirLocal::buildForm()
     JvTreeView->setObjectName("JvTreeView");
     JvTreeView->setHeaderHidden(true);
     JvTreeView->setColumnCount(1);
-    connect(JvTreeView, &QTreeWidget::currentItemChanged, this,
-            [this](QTreeWidgetItem* item) { guarded([&] { JvTreeViewChange(item); }); });
+    connectGuarded(m_messages, JvTreeView, &QTreeWidget::currentItemChanged, this, this,
+            [this](QTreeWidgetItem* item) { JvTreeViewChange(item); });
     layout->addWidget(JvTreeView, 1);
 
     PanelInfo = new QWidget(panel);
@@ -132,7 +123,7 @@ void TDicomdirLocal::LoadDicomdir()
     m_selected = nullptr;
     m_root.reset();
     std::string error;
-    guarded([&] { m_root = LoadDicomdirTree(m_dicomdir, error); });
+    runGuarded(m_messages, {}, [&] { m_root = LoadDicomdirTree(m_dicomdir, error); });
     BuildTree();
     if (!error.empty())
         m_messages.error(error);

@@ -80,9 +80,6 @@ private:
     void ShowNodeInfo();
     // The value column takes what the label column leaves of the grid's width.
     void FitInfoColumn();
-    // Runs a command; an error becomes a message instead of leaving the slot.
-    template <class F>
-    void guarded(F&& command);
 
     void actDicomdirInfoExecute();
     void actAddImagesInPreviewExecute();

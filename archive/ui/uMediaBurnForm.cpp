@@ -3,6 +3,7 @@
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "frame/ui/FileDialogs.h"
+#include "imageview/qt/ConnectGuarded.h"
 #include "imageview/ui/uPreview.h"
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
@@ -38,17 +39,6 @@ void fill(QComboBox* combo, const TListItems& items)
     combo->clear();
     for (const auto& item : items)
         combo->addItem(QString::fromStdString(item.Text), item.Value);
-}
-
-// A slot or command that cannot end the program: an exception becomes a message.
-template <class F>
-void guarded(MessageSink& sink, F&& f) noexcept
-{
-    try {
-        f();
-    } catch (const std::exception& e) {
-        sink.error(e.what());
-    }
 }
 
 } // namespace
@@ -92,12 +82,14 @@ TMediaBurnForm::TMediaBurnForm(MessageSink& messages, const TPreview* basket, QW
     m_run = std::make_unique<TMediaBurn>(static_cast<TMediaBurnHost&>(*this), m_messages, m_devices);
     initLanguageControls();
 
-    connect(m_MediaSupport, &QComboBox::currentIndexChanged, this, [this] { CalculateSize(); });
-    connect(m_RecorderCombo, &QComboBox::currentIndexChanged, this, [this] { m_RecorderComboChange(); });
-    connect(actBurnDisk, &QAction::triggered, this, [this] { guarded(m_messages, [&] { actBurnDiskExecute(); }); });
-    connect(actCreateIso, &QAction::triggered, this, [this] { guarded(m_messages, [&] { actCreateIsoExecute(); }); });
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::close);
-    connect(Timer, &QTimer::timeout, this, [this] { m_run->TimerTick(); });
+    connectGuarded(m_messages, m_MediaSupport, &QComboBox::currentIndexChanged, this, {9955, "Kind of disc"},
+        [this] { CalculateSize(); });
+    connectGuarded(m_messages, m_RecorderCombo, &QComboBox::currentIndexChanged, this, {5049, "Recorder:"},
+        [this] { m_RecorderComboChange(); });
+    connectGuarded(m_messages, actBurnDisk, &QAction::triggered, this, actBurnDisk, [this] { actBurnDiskExecute(); });
+    connectGuarded(m_messages, actCreateIso, &QAction::triggered, this, actCreateIso, [this] { actCreateIsoExecute(); });
+    connectGuarded(m_messages, btnCancel, &QPushButton::clicked, this, btnCancel, &QDialog::close);
+    connectGuarded(m_messages, Timer, &QTimer::timeout, this, this, [this] { m_run->TimerTick(); });
 }
 
 TMediaBurnForm::~TMediaBurnForm()
@@ -120,7 +112,7 @@ void TMediaBurnForm::buildControls()
     m_szLabel = new QLineEdit;
     m_szLabel->setObjectName("m_szLabel");
     // The longest volume label ISO 9660 has room for is 32 bytes, whatever the characters.
-    connect(m_szLabel, &QLineEdit::textChanged, this, [this](const QString& label) {
+    connectGuarded(m_messages, m_szLabel, &QLineEdit::textChanged, this, this, [this](const QString& label) {
         std::string cut = TMediaBurn::VolumeLabel(label.toStdString(), -1);
         if (cut != label.toStdString())
             m_szLabel->setText(QString::fromStdString(cut));

@@ -8,6 +8,7 @@
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "frame/ui/FileDialogs.h"
+#include "imageview/qt/ConnectGuarded.h"
 #include "imageview/qt/DrawnIcon.h"
 #include "imageview/qt/WaitCursor.h"
 #include "imageview/ui/ToolWindowActivity.h"
@@ -139,8 +140,7 @@ void TNetDicomWindow::buildForm()
                 bar->addAction(row.action);
             else
                 addAction(row.action);
-            connect(row.action, &QAction::triggered, this,
-                    [this, handler = row.handler] { guarded([&] { (this->*handler)(); }); });
+            connectGuarded(m_messages, row.action, &QAction::triggered, this, row.action, row.handler);
         }
     };
 
@@ -228,10 +228,10 @@ void TNetDicomWindow::buildForm()
     TreePatientLevel->setObjectName("TreePatientLevel");
     TreePatientLevel->setHeaderHidden(true);
     TreePatientLevel->setColumnCount(1);
-    connect(TreePatientLevel, &QTreeWidget::currentItemChanged, this,
-            [this](QTreeWidgetItem* item) { guarded([&] { ShowNodeInfo(NodeOf(item)); }); });
-    connect(TreePatientLevel, &QTreeWidget::itemChanged, this,
-            [this](QTreeWidgetItem* item) { guarded([&] { TreeItemChanged(item); }); });
+    connectGuarded(m_messages, TreePatientLevel, &QTreeWidget::currentItemChanged, this, this,
+            [this](QTreeWidgetItem* item) { ShowNodeInfo(NodeOf(item)); });
+    connectGuarded(m_messages, TreePatientLevel, &QTreeWidget::itemChanged, this, this,
+            [this](QTreeWidgetItem* item) { TreeItemChanged(item); });
     split->addWidget(left);
     split->addWidget(TreePatientLevel);
     split->setStretchFactor(1, 1);
@@ -378,7 +378,7 @@ void TNetDicomWindow::ImportIntoArchive(const std::vector<std::string>& files)
         return;
     WaitCursor wait;
     for (const std::string& file : files)
-        guarded([&] {
+        runGuarded(m_messages, {}, [&] {
             if (archive->ImportDicomFile(file, true) == 0)
                 AddMemo(QString::fromStdString(UiText(9210, "The file %1 is in the archive already: it was not copied.", {file})));
         });
@@ -469,7 +469,7 @@ void TNetDicomWindow::closeEvent(QCloseEvent* event)
     QDockWidget::closeEvent(event);
     if (!event->isAccepted())
         return;
-    guarded([&] { CloseReceiver(); });
+    runGuarded(m_messages, {}, [&] { CloseReceiver(); });
     if (ConfFile)
         ConfFile->SetLoadNetDicomService(false);
 }

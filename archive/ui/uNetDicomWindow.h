@@ -145,16 +145,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // Runs a command or a message handler; an error becomes a message instead of leaving the slot.
-    template <class F>
-    void guarded(F&& command)
-    {
-        try {
-            command();
-        } catch (const std::exception& e) {
-            m_messages.error(e.what());
-        }
-    }
     void buildForm();
     void FormCreate();
     void SetHints();

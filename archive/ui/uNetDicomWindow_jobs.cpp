@@ -3,6 +3,7 @@
 
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
+#include "imageview/qt/ConnectGuarded.h"
 #include "imageview/ui/uPreview.h"
 #include "platform/MessageSink.h"
 
@@ -19,7 +20,7 @@ QString langText(int id)
 
 intptr_t TNetDicomWindow::handleMessage(WindowMessage msg, intptr_t, intptr_t lParam)
 {
-    guarded([&] {
+    runGuarded(m_messages, {}, [&] {
         switch (msg) {
         case WM_STORESCU_LINE:
             StoreLine();

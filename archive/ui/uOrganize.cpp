@@ -7,6 +7,7 @@
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "frame/core/uMessages.h"
+#include "imageview/qt/ConnectGuarded.h"
 #include "imageview/qt/WaitCursor.h"
 #include "platform/MessageSink.h"
 
@@ -43,11 +44,11 @@ TOrganize::TOrganize(MessageSink& messages, QWidget* parent) : TBatchWindow(mess
     dicomdir->addStretch();
     MiddleLayout()->addLayout(dicomdir);
     // Opening a DICOMDIR needs one made.
-    connect(cbDicomdir, &QCheckBox::toggled, this, [this](bool on) {
+    connectGuarded(Messages(), cbDicomdir, &QCheckBox::toggled, this, cbDicomdir, [this](bool on) {
         if (!on)
             cbDicomdirOpen->setChecked(false);
     });
-    connect(cbDicomdirOpen, &QCheckBox::toggled, this, [this](bool on) {
+    connectGuarded(Messages(), cbDicomdirOpen, &QCheckBox::toggled, this, cbDicomdirOpen, [this](bool on) {
         if (on)
             cbDicomdir->setChecked(true);
     });

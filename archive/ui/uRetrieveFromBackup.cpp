@@ -2,6 +2,7 @@
 
 #include "frame/core/uFunctions.h"
 #include "frame/ui/LangText.h"
+#include "imageview/qt/ConnectGuarded.h"
 #include "platform/MessageSink.h"
 
 #include <QDir>
@@ -60,8 +61,8 @@ TRetrieveFromBackup::TRetrieveFromBackup(QWidget* owner, MessageSink& messages, 
     buttons->addWidget(btnOK);
     buttons->addWidget(btnCancel);
     layout->addLayout(buttons);
-    connect(btnOK, &QPushButton::clicked, this, &TRetrieveFromBackup::btnOKClick);
-    connect(btnCancel, &QPushButton::clicked, this, &TRetrieveFromBackup::btnCancelClick);
+    connectGuarded(m_messages, btnOK, &QPushButton::clicked, this, btnOK, &TRetrieveFromBackup::btnOKClick);
+    connectGuarded(m_messages, btnCancel, &QPushButton::clicked, this, btnCancel, &TRetrieveFromBackup::btnCancelClick);
     resize(420, 460);
 
     if (!startFolder.empty())

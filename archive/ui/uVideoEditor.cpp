@@ -4,6 +4,7 @@
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "frame/ui/FileDialogs.h"
+#include "imageview/qt/ConnectGuarded.h"
 #include "imageview/qt/WaitCursor.h"
 #include "imageview/qt/WorkProgress.h"
 #include "imageview/engine/PictureFile.h"
@@ -79,7 +80,7 @@ void TVideoEditor::CreateContents()
     auto command = [this](const char* name, QStyle::StandardPixmap picture, void (TVideoEditor::*handler)()) {
         QAction* a = m_toolBar->addAction(style()->standardIcon(picture), QString());
         a->setObjectName(name);
-        connect(a, &QAction::triggered, this, handler);
+        connectGuarded(m_messages, a, &QAction::triggered, this, a, handler);
     };
     command("actToolBarAddImg", QStyle::SP_FileDialogNewFolder, &TVideoEditor::actToolBarAddImgExecute);
     command("actToolBarDelImg", QStyle::SP_TrashIcon, &TVideoEditor::actToolBarDelImgExecute);
@@ -102,11 +103,11 @@ void TVideoEditor::CreateContents()
     for (auto [column, width] : {std::pair{Number, 18}, {File, 222}, {Width, 40}, {Height, 40}})
         FilesGrid->setColumnWidth(column, width);
     // A row moved with the mouse: the numbers follow.
-    connect(FilesGrid->model(), &QAbstractItemModel::rowsInserted, this, [this] {
+    connectGuarded(m_messages, FilesGrid->model(), &QAbstractItemModel::rowsInserted, this, this, [this] {
         QMetaObject::invokeMethod(this, [this] { Renumber(); }, Qt::QueuedConnection);
     });
-    connect(FilesGrid, &QTreeWidget::currentItemChanged, this, [this] { PreviewCurrent(); });
-    connect(m_splitter, &QSplitter::splitterMoved, this, [this] { FitFileColumn(); });
+    connectGuarded(m_messages, FilesGrid, &QTreeWidget::currentItemChanged, this, this, [this] { PreviewCurrent(); });
+    connectGuarded(m_messages, m_splitter, &QSplitter::splitterMoved, this, this, [this] { FitFileColumn(); });
 
     auto* side = new QWidget(m_splitter);
     auto* sideLayout = new QVBoxLayout(side);
@@ -158,7 +159,7 @@ void TVideoEditor::CreateContents()
     form->addRow(m_onTheFly);
     form->addRow(m_stretch);
     // The codec's own settings: a codec that has none leaves the button off.
-    connect(m_compression, &QComboBox::currentIndexChanged, this, [this](int index) {
+    connectGuarded(m_messages, m_compression, &QComboBox::currentIndexChanged, this, m_captions[4], [this](int index) {
         btnOpzioni->setEnabled(index > 0 &&
                                AviWriter::HasCodecDialog(AviCodecOf(m_compression->currentText().toStdString())));
     });
@@ -172,7 +173,7 @@ void TVideoEditor::CreateContents()
     m_waveFile->setObjectName("WaveFile");
     btnBrowseWave = new QPushButton("...", audio);
     btnBrowseWave->setObjectName("btnBrowseWave");
-    connect(btnBrowseWave, &QPushButton::clicked, this, &TVideoEditor::btnBrowseWaveClick);
+    connectGuarded(m_messages, btnBrowseWave, &QPushButton::clicked, this, m_captions[6], &TVideoEditor::btnBrowseWaveClick);
     auto* waveRow = new QHBoxLayout;
     waveRow->addWidget(m_waveFile, 1);
     waveRow->addWidget(btnBrowseWave);
@@ -183,7 +184,7 @@ void TVideoEditor::CreateContents()
         auto* b = new QToolButton(m_playerButtons);
         b->setObjectName(name);
         b->setIcon(style()->standardIcon(picture));
-        connect(b, &QToolButton::clicked, this, [this, action] {
+        connectGuarded(m_messages, b, &QToolButton::clicked, this, b, [this, action] {
             if (m_player)
                 action(*m_player);
         });
@@ -484,7 +485,7 @@ void TVideoEditor::LoadWaveIntoPlayer(const QString& path)
         m_player = new QMediaPlayer(this);
         m_audio = new QAudioOutput(this); // with no sound device it plays to nowhere
         m_player->setAudioOutput(m_audio);
-        connect(m_player, &QMediaPlayer::errorOccurred, this,
+        connectGuarded(m_messages, m_player, &QMediaPlayer::errorOccurred, this, this,
                 [this](QMediaPlayer::Error, const QString& text) { m_statusBar->showMessage(text); });
     }
     m_player->setSource(QUrl::fromLocalFile(path));

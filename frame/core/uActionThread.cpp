@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdio>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -12,6 +13,9 @@ namespace {
 // The end of a command that failed, "%1" its exit code.
 constexpr int kFailedId = 9652;
 constexpr std::string_view kFailedEnglish = "Operation failed (exit code %1)";
+// A job whose own work failed, "%1" the reason.
+constexpr int kStoppedId = 9950;
+constexpr std::string_view kStoppedEnglish = "The job stopped: %1";
 
 // The jobs that run now, and the dispatcher new jobs get. Never destroyed: a worker that has just ended may
 // still be on its way out while the program exits.
@@ -127,15 +131,57 @@ void TActionThread::Execute()
     OnGui([&] { SendMessageTo(m_sink.Wnd(), WM_JOB_FINISHED, 0, m_kind); });
 }
 
+void TActionThread::Failed(const std::string& reason) noexcept
+{
+    // Each step may fail again (the GUI thread may be what failed): what cannot be shown is written down.
+    auto step = [&](const std::function<void()>& work) {
+        try {
+            work();
+        } catch (...) {
+            std::fprintf(stderr, "A job could not report its end: %s\n", reason.c_str());
+        }
+    };
+    step([&] {
+        SyncAddLine(UiText(kStoppedId, kStoppedEnglish, {reason}));
+        SyncAddLine(FillTextArgs(m_failedText, {"-1"}));
+        SyncAddLine("");
+    });
+    step([&] { OnGui([&] { m_sink.FlushToHotLog(); }); });
+    step([&] { OnGui([&] { SendMessageTo(m_sink.Wnd(), WM_JOB_FINISHED, 0, m_kind); }); });
+}
+
 void TActionThread::RunCommand(const CommandLine& command)
+{
+    ChildProcess child;
+    bool counted = false;
+    try {
+        RunCommand(command, child, counted);
+    } catch (...) {
+        // The command ends here: its program is stopped and the command counts as one that could not finish.
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_child == &child)
+                m_child = nullptr;
+            if (!counted)
+                m_exitCodes.push_back(-1);
+        }
+        if (child.pid() > 0 && !counted) {
+            child.requestStop();
+            child.wait();
+        }
+        throw;
+    }
+}
+
+void TActionThread::RunCommand(const CommandLine& command, ChildProcess& child, bool& counted)
 {
     std::string shown = QuoteCommandLine(command);
     SyncAddLine(shown);
-    ChildProcess child;
     if (int error = child.start(command, OutputCapture::Merged)) {
         {
             std::lock_guard lock(m_mutex);
             m_exitCodes.push_back(-1);
+            counted = true;
         }
         std::string info = std::string(child.failedCall()) + "()\n" + shown;
         OnGui([&] { m_sink.LogWin32Error(static_cast<uint32_t>(error), info); });
@@ -160,6 +206,7 @@ void TActionThread::RunCommand(const CommandLine& command)
         std::lock_guard lock(m_mutex);
         m_child = nullptr;
         m_exitCodes.push_back(code);
+        counted = true;
     }
     // Only a command that ended well says it is done; one that failed says so, with its exit code.
     if (m_stop)
@@ -262,7 +309,13 @@ void StartActionThread(std::vector<CommandLine> commands, std::shared_ptr<TActio
     }
     try {
         std::thread([self = job]() mutable {
-            self->Execute();
+            try {
+                self->Execute();
+            } catch (const std::exception& e) {
+                self->Failed(e.what());
+            } catch (...) {
+                self->Failed(UiText(9610, "unknown error"));
+            }
             jobEnded(std::move(self));
         }).detach();
     } catch (...) {

@@ -54,7 +54,11 @@ private:
     friend void ForgetJobWindow(MessageReceiver* wnd);
 
     void Execute();
+    // Ends a job whose work failed for `reason`: the job's list says so and the command counts as failed, and
+    // the window is told of the end as usual.
+    void Failed(const std::string& reason) noexcept;
     void RunCommand(const CommandLine& command);
+    void RunCommand(const CommandLine& command, ChildProcess& child, bool& counted);
     // Reads one piece of output the way a terminal would show it (see the .cpp).
     void ProcessOutput(std::string_view bytes);
     void OnGui(const std::function<void()>& step);

@@ -2,6 +2,7 @@
 
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
+#include "imageview/qt/ConnectGuarded.h"
 #include "platform/MessageSink.h"
 #include "platform/OpenDatabases.h"
 #include "platform/UiText.h"
@@ -103,7 +104,7 @@ QStringList runDialog(QWidget* parent, const FileDialogRequest& request)
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setOption(QFileDialog::DontConfirmOverwrite); // AskForSaveFile asks about the file it will write
         // The extension follows the kind of file chosen in the filter list.
-        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, &request](const QString& filter) {
+        connectGuarded(&dialog, &QFileDialog::filterSelected, &dialog, &dialog, [&dialog, &request](const QString& filter) {
             const QString suffix = suffixOf(filter);
             dialog.setDefaultSuffix(suffix.isEmpty() ? request.defaultSuffix.toLower() : suffix);
         });

@@ -281,8 +281,6 @@ public:
     void CalibrateOpenedImage(TDicomImage& image, const std::string& path);
 
 private:
-    template <class F>
-    void CalibrationGuarded(F&& work);
     QWidget* MakeCalibrationWindow(ToolWindow kind);
     static void WMHeaderUsRegion(TMainForm& form, intptr_t spatialFormat);
     void WMCalibrationGet();

@@ -1,5 +1,6 @@
 #include "frame/ui/MAIN_OpenWindowList.h"
 
+#include "imageview/qt/ConnectGuarded.h"
 #include <QAction>
 #include <QMenu>
 #include <QWidget>
@@ -38,7 +39,7 @@ void OpenWindowList::Append(QWidget* window)
     QString caption = window->windowTitle();
     QAction* item = m_menu->addAction(MenuCaption(caption));
     item->setData(caption);
-    connect(item, &QAction::triggered, this, [this, caption] { ItemClicked(caption); });
+    connectGuarded(item, &QAction::triggered, this, item, [this, caption] { ItemClicked(caption); });
 }
 
 void OpenWindowList::Remove(QWidget* window)

@@ -9,9 +9,9 @@
 #include "frame/ui/FileDialogs.h"
 #include "frame/ui/MAIN.h"
 #include "frame/ui/MAIN_OpenWindowList.h"
+#include "imageview/qt/ConnectGuarded.h"
 #include "imageview/qt/DrawnIcon.h"
 #include "frame/ui/MAIN_rules.h"
-#include "imageview/qt/GuardedApplication.h"
 #include "imageview/qt/WaitCursor.h"
 #include "imageview/ui/uDicomImage.h"
 #include "imageview/ui/uPreview.h"
@@ -127,8 +127,7 @@ void TMainForm::CreateActions()
         a->setIcon(DrawnIcon(row.picture));
         a->setProperty("helpPage", row.help);
         // What a command throws becomes a message naming it; the program goes on.
-        connect(a, &QAction::triggered, this,
-                [this, a, handler = row.handler] { GuardedApplication::runCommand(a, [&] { (this->*handler)(); }); });
+        connectGuarded(a, &QAction::triggered, this, a, row.handler);
     }
     m_drawingTools = new QActionGroup(this);
     for (const char* name : {"actToolsStandardNoTool", "actToolsStandardContrast", "actToolsStandardMagnify",

@@ -7,6 +7,7 @@
 #include "frame/core/uFunctions.h"
 #include "frame/ui/MAIN.h"
 #include "frame/ui/MAIN_OpenWindowList.h"
+#include "imageview/qt/ConnectGuarded.h"
 #include "imageview/ui/CustomRuler.h"
 #include "imageview/ui/uCalibrationX.h"
 #include "imageview/ui/uDicomImage.h"
@@ -33,16 +34,6 @@ void takeDeltas(TDicomImage& image)
 }
 
 } // namespace
-
-template <class F>
-void TMainForm::CalibrationGuarded(F&& work)
-{
-    try {
-        work();
-    } catch (const std::exception& e) {
-        Messages().error(e.what());
-    }
-}
 
 HeaderTagRows TMainForm::HeaderRowsOf(const TDicomImage& image) const
 {
@@ -85,7 +76,7 @@ void TMainForm::CalibrateOpenedImage(TDicomImage& image, const std::string& path
 {
     if (!ConfFile->GetUSRegionCalibrationOpen() || IsImageFile(path))
         return;
-    CalibrationGuarded([&] {
+    runGuarded(Messages(), {}, [&] {
         image.Calibration.SelectLargestRegion(HeaderRowsOf(image));
         // A file without a region keeps the pixel size of its header.
         if (image.Calibration.Region > 0)
@@ -108,7 +99,7 @@ void TMainForm::FollowActiveCalibration(TDicomImage& image)
         if (TUSRegionCalibrationInfo* window = regionWindowOf(*this))
             window->SetCalibration(image);
     if (GetActiveDicomEditor())
-        CalibrationGuarded([&] { image.LoadStoredCalibration(ActiveSopInstanceUid); });
+        runGuarded(Messages(), {}, [&] { image.LoadStoredCalibration(ActiveSopInstanceUid); });
 }
 
 void TMainForm::WMCalibrationGet()
@@ -133,7 +124,7 @@ void TMainForm::RegionMenuClick(int position)
     TDicomImage* image = ActiveImage();
     if (!image)
         return;
-    CalibrationGuarded([&] {
+    runGuarded(Messages(), {}, [&] {
         image->Calibration.SelectRegion(position, HeaderRowsOf(*image));
         image->ShowCalibration();
         if (position == 0) {
@@ -162,7 +153,7 @@ void TMainForm::StepRegion(int step)
         region = 1;
     if (step < 0 && chosen <= 1)
         region = count;
-    CalibrationGuarded([&] {
+    runGuarded(Messages(), {}, [&] {
         image->Calibration.SelectRegion(region, HeaderRowsOf(*image));
         image->ShowCalibration();
         takeDeltas(*image);

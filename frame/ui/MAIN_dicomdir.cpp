@@ -9,6 +9,7 @@
 #include "frame/ui/FileDialogs.h"
 #include "frame/ui/MAIN.h"
 #include "frame/ui/MAIN_OpenWindowList.h"
+#include "imageview/qt/ConnectGuarded.h"
 #include "imageview/qt/WaitCursor.h"
 #include "imageview/ui/uPreview.h"
 #include "platform/MessageSink.h"
@@ -25,7 +26,7 @@ void TMainForm::OpenDicomdirBrowser(const std::string& path, const std::string& 
     browser->setObjectName("DicomdirLocal" + QString::number(++g_browsersMade));
     browser->setWindowTitle(QString::fromStdString(path));
     m_dicomdirBrowsers->Append(browser);
-    connect(browser, &TDicomdirLocal::WindowClosing, this,
+    connectGuarded(browser, &TDicomdirLocal::WindowClosing, this, browser,
             [this](TDicomdirLocal* closing) { m_dicomdirBrowsers->RemoveWindow(closing); });
     {
         WaitCursor wait;

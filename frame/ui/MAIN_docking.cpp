@@ -5,6 +5,7 @@
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "frame/ui/MAIN.h"
+#include "imageview/qt/ConnectGuarded.h"
 #include "imageview/ui/uDicomImage.h"
 #include "imageview/ui/uDrawingChronology.h"
 #include "imageview/ui/uGraphicFilters.h"
@@ -59,7 +60,7 @@ public:
         setObjectName(window->objectName());
         setWidget(window);
         window->installEventFilter(this);
-        connect(window, &QObject::destroyed, this, &QObject::deleteLater);
+        connectGuarded(window, &QObject::destroyed, this, this, &QObject::deleteLater);
     }
 
 protected:

@@ -3,6 +3,7 @@
 // to the video editor. The movies are made from a frame series that the image window writes as JPEG files into
 // the image's work folder.
 #include "archive/core/MovieExport.h"
+#include "imageview/qt/ConnectGuarded.h"
 #include "platform/UiText.h"
 #include "archive/core/uFlashMovie.h"
 #include "archive/ui/uVideoEditor.h"
@@ -126,7 +127,7 @@ void TMainForm::BuildExportMenu()
     for (int tag = 50; tag <= 54; ++tag) {
         QAction* item = m_exportMenu->addAction(lang(tag));
         item->setData(tag);
-        connect(item, &QAction::triggered, this, [this, tag] { ExportActiveImage(tag); });
+        connectGuarded(item, &QAction::triggered, this, item, [this, tag] { ExportActiveImage(tag); });
     }
 }
 

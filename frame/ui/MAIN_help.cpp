@@ -2,6 +2,7 @@
 // desktop's browser at its contents or at a command's section (F1 over a button or a menu item), and the
 // what's-this texts (Shift+F1, or the right button's "Che cos'è?" over a tool-bar button).
 #include "frame/core/uConfigFile.h"
+#include "imageview/qt/ConnectGuarded.h"
 #include "platform/UiText.h"
 #include "frame/core/uFunctions.h"
 #include "frame/ui/MAIN.h"
@@ -87,7 +88,7 @@ QMenu* TMainForm::createPopupMenu()
     QAction* whatsThis = new QAction("Che cos'è?", menu);
     QPoint at = QCursor::pos();
     QString text = button->whatsThis();
-    connect(whatsThis, &QAction::triggered, this, [at, text] { QWhatsThis::showText(at, text); });
+    connectGuarded(whatsThis, &QAction::triggered, this, whatsThis, [at, text] { QWhatsThis::showText(at, text); });
     menu->insertAction(menu->actions().value(0), whatsThis);
     if (menu->actions().size() > 1)
         menu->insertSeparator(menu->actions().value(1));

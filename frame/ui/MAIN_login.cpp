@@ -6,6 +6,7 @@
 #include "frame/ui/MAIN.h"
 #include "frame/ui/QtGuiDispatcher.h"
 #include "frame/ui/about.h"
+#include "imageview/qt/ConnectGuarded.h"
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
 
@@ -69,7 +70,7 @@ bool TMainForm::LoginAtStart()
     m_timerTimeout = new QTimer(this);
     m_timerTimeout->setObjectName("TimerTimeout");
     m_timerTimeout->setInterval(kIdleTickMs);
-    connect(m_timerTimeout, &QTimer::timeout, this, &TMainForm::TimerTimeoutTimer);
+    connectGuarded(m_timerTimeout, &QTimer::timeout, this, {9952, "Idle time-out"}, &TMainForm::TimerTimeoutTimer);
     m_activityFilter = std::make_unique<ActivityFilter>(*this);
     qApp->installEventFilter(m_activityFilter.get());
     ResetIdleTimeout();

@@ -4,6 +4,7 @@
 #include "frame/core/uFunctions.h"
 #include "frame/ui/MAIN.h"
 #include "frame/ui/MAIN_OpenWindowList.h"
+#include "imageview/qt/ConnectGuarded.h"
 #include "imageview/qt/DrawnIcon.h"
 #include "imageview/ui/uDicomImage.h"
 
@@ -58,7 +59,7 @@ void TMainForm::CreateMenus()
         act("actMenuViewNetDicom"), act("actMenuToolsMediaBurn"), act("actMenuViewVideoEditor")});
 
     m_windowMenu = menuBar()->addMenu(QString());
-    connect(m_windowMenu, &QMenu::aboutToShow, this, &TMainForm::BuildWindowMenu);
+    connectGuarded(m_windowMenu, &QMenu::aboutToShow, this, m_windowMenu, &TMainForm::BuildWindowMenu);
     BuildWindowMenu();
 
     m_whatsThis = QWhatsThis::createAction(this);
@@ -95,7 +96,7 @@ void TMainForm::BuildWindowMenu()
         QAction* item = m_windowMenu->addAction(caption);
         item->setCheckable(true);
         item->setChecked(w == m_mdi->activeSubWindow());
-        connect(item, &QAction::triggered, m_mdi, [this, w = QPointer<QMdiSubWindow>(w)] {
+        connectGuarded(item, &QAction::triggered, m_mdi, item, [this, w = QPointer<QMdiSubWindow>(w)] {
             if (!w)
                 return;
             if (w->isMinimized()) // a window chosen from the list comes back to be seen
@@ -141,7 +142,7 @@ void TMainForm::CreateToolBars()
     speed->setFixedWidth(100);
     player->addWidget(speed);
     m_speedBar = speed;
-    connect(speed, &QSlider::valueChanged, this, [this](int value) {
+    connectGuarded(speed, &QSlider::valueChanged, this, {9951, "Playback speed"}, [this](int value) {
         if (TDicomImage* image = ActiveImage())
             image->SetPlayerSpeed(value);
     });
@@ -230,7 +231,7 @@ void TMainForm::BuildMruMenu()
     m_mruMenu->clear();
     for (int i = 0; i < ConfFile->MruCount(); ++i) {
         QAction* item = m_mruMenu->addAction(MenuCaption(QString::fromStdString(ConfFile->MruFile(i))));
-        connect(item, &QAction::triggered, this, [this, i] { MruMenuClick(i); });
+        connectGuarded(item, &QAction::triggered, this, item, [this, i] { MruMenuClick(i); });
     }
 }
 
@@ -243,10 +244,10 @@ void TMainForm::BuildRegionMenu(const std::vector<std::string>& regionNames)
 {
     m_regionMenu->clear();
     QAction* none = m_regionMenu->addAction("nessuna");
-    connect(none, &QAction::triggered, this, [this] { RegionMenuClick(0); });
+    connectGuarded(none, &QAction::triggered, this, none, [this] { RegionMenuClick(0); });
     for (size_t i = 0; i < regionNames.size(); ++i) {
         QAction* item = m_regionMenu->addAction(MenuCaption(QString::fromStdString(regionNames[i])));
-        connect(item, &QAction::triggered, this, [this, i] { RegionMenuClick(static_cast<int>(i) + 1); });
+        connectGuarded(item, &QAction::triggered, this, item, [this, i] { RegionMenuClick(static_cast<int>(i) + 1); });
     }
 }
 

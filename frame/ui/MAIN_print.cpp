@@ -6,6 +6,7 @@
 #include "frame/ui/FileDialogs.h"
 #include "frame/ui/MAIN.h"
 #include "frame/ui/PrintReport.h"
+#include "imageview/qt/ConnectGuarded.h"
 #include "imageview/qt/WaitCursor.h"
 #include "imageview/ui/ImageWindowRules.h"
 #include "imageview/ui/uDicomImage.h"
@@ -125,16 +126,12 @@ void TMainForm::WMPrintQueueAdded(TMainForm& form, intptr_t index)
         const QList<QAction*> list = menu->actions();
         menu->insertAction(index < list.size() ? list[static_cast<int>(index)] : nullptr, item);
         const bool add = menu == form.m_printAddMenu;
-        connect(item, &QAction::triggered, &form, [&form, menu, item, add] {
-            try {
-                const int position = positionOf(menu, item);
-                if (add)
-                    form.PrintQueueAddItemClick(position);
-                else
-                    form.PrintQueueDelItemClick(position);
-            } catch (const std::exception& e) {
-                form.Messages().error(e.what());
-            }
+        connectGuarded(form.Messages(), item, &QAction::triggered, &form, item, [&form, menu, item, add] {
+            const int position = positionOf(menu, item);
+            if (add)
+                form.PrintQueueAddItemClick(position);
+            else
+                form.PrintQueueDelItemClick(position);
         });
     }
 }
@@ -223,7 +220,7 @@ void TMainForm::PrintQueueToPreview()
     QPrintPreviewDialog dialog(&printer, this);
     dialog.setWindowTitle("Report Preview");
     bool failed = false;
-    connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this, &failed](QPrinter* p) {
+    connectGuarded(&dialog, &QPrintPreviewDialog::paintRequested, this, &dialog, [this, &failed](QPrinter* p) {
         if (!failed) // one message for a picture that cannot be loaded, however often the preview repaints
             failed = !LayoutPrintQueue(*p, m_lastPrint.get());
     });
@@ -232,7 +229,7 @@ void TMainForm::PrintQueueToPreview()
             view->setZoomMode(QPrintPreviewWidget::CustomZoom);
             view->setZoomFactor(1.0);
         };
-        connect(view, &QPrintPreviewWidget::previewChanged, view, hundred, Qt::SingleShotConnection);
+        connectGuarded(view, &QPrintPreviewWidget::previewChanged, view, &dialog, hundred, Qt::SingleShotConnection);
     }
     RunPreview(dialog);
 }

@@ -3,6 +3,7 @@
 
 #include "frame/core/uFunctions.h"
 #include "platform/OpenDatabases.h"
+#include "imageview/qt/ConnectGuarded.h"
 
 #include <QButtonGroup>
 #include <QDialog>
@@ -52,8 +53,8 @@ ReportOutput AskReportOutput(QWidget* parent)
     }
     group.button(static_cast<int>(ReportOutput::Preview))->setChecked(true);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    connectGuarded(buttons, &QDialogButtonBox::accepted, &dialog, &dialog, &QDialog::accept);
+    connectGuarded(buttons, &QDialogButtonBox::rejected, &dialog, &dialog, &QDialog::reject);
     column->addWidget(buttons);
     if (dialog.exec() != QDialog::Accepted)
         return ReportOutput::Cancel;

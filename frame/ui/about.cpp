@@ -3,6 +3,7 @@
 #include "frame/core/SystemValues.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
+#include "imageview/qt/ConnectGuarded.h"
 #include "imageview/qt/QtMessageSink.h"
 
 #include <QGridLayout>
@@ -130,9 +131,9 @@ TAboutBox::TAboutBox(QWidget* parent, MessageSink* messages)
     layout->addWidget(imgPicture);
     layout->addWidget(side, 1);
 
-    connect(btnLoginOk, &QPushButton::clicked, this, &TAboutBox::btnLoginOkClick);
-    connect(btnLoginOut, &QPushButton::clicked, this, &TAboutBox::btnLoginOutClick);
-    connect(btnAboutOk, &QPushButton::clicked, this, &QDialog::accept);
+    connectGuarded(btnLoginOk, &QPushButton::clicked, this, btnLoginOk, &TAboutBox::btnLoginOkClick);
+    connectGuarded(btnLoginOut, &QPushButton::clicked, this, btnLoginOut, &TAboutBox::btnLoginOutClick);
+    connectGuarded(btnAboutOk, &QPushButton::clicked, this, btnAboutOk, &QDialog::accept);
     initLanguageControls();
 }
 

@@ -10,6 +10,7 @@
 #include "frame/core/uFunctions.h"
 #include "frame/ui/FileDialogs.h"
 #include "frame/ui/LangText.h"
+#include "imageview/qt/ConnectGuarded.h"
 #include "platform/AviWriter.h"
 #include "platform/MessageSink.h"
 #include "platform/NetworkAdapters.h"
@@ -181,7 +182,7 @@ QAbstractButton* TPreference::folderButton(QLineEdit* box, const QString& name)
 {
     auto* button = named(new QToolButton, name);
     button->setText("...");
-    connect(button, &QToolButton::clicked, this, [this, box] { ChooseFolder(box); });
+    connectGuarded(m_messages, button, &QToolButton::clicked, this, {9953, "Choose a folder"}, [this, box] { ChooseFolder(box); });
     return button;
 }
 
@@ -250,7 +251,7 @@ void TPreference::BuildWindow()
             network = item;
     }
     m_tree->expandAll();
-    connect(m_tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) { tvPreferenceChange(item); });
+    connectGuarded(m_messages, m_tree, &QTreeWidget::currentItemChanged, this, this, [this](QTreeWidgetItem* item) { tvPreferenceChange(item); });
 
     auto* ok = named(new QPushButton, "btnOK");
     auto* apply = named(new QPushButton, "btnApply");
@@ -258,9 +259,9 @@ void TPreference::BuildWindow()
     caption(ok, 1004);
     caption(apply, 1005);
     caption(close, 1006);
-    connect(ok, &QPushButton::clicked, this, [this] { btnOKClick(); });
-    connect(apply, &QPushButton::clicked, this, [this] { btnApplyClick(); });
-    connect(close, &QPushButton::clicked, this, [this] { btnCloseClick(); });
+    connectGuarded(m_messages, ok, &QPushButton::clicked, this, ok, [this] { btnOKClick(); });
+    connectGuarded(m_messages, apply, &QPushButton::clicked, this, apply, [this] { btnApplyClick(); });
+    connectGuarded(m_messages, close, &QPushButton::clicked, this, close, [this] { btnCloseClick(); });
 
     auto* top = new QHBoxLayout;
     top->addWidget(m_tree);
@@ -325,7 +326,7 @@ QWidget* TPreference::BuildGeneralPage()
     vf->addRow(label(1057), m_txtNewPwd);
     auto* pwd = named(new QPushButton, "btnPwd");
     caption(pwd, 1058);
-    connect(pwd, &QPushButton::clicked, this, [this] { btnPwdClick(); });
+    connectGuarded(m_messages, pwd, &QPushButton::clicked, this, pwd, [this] { btnPwdClick(); });
     vf->addRow(pwd);
     lf->addRow(m_loginValues);
 
@@ -424,7 +425,7 @@ QWidget* TPreference::BuildVideoPage()
     caption(bound(VideoStretch), 1046);
     auto* wave = named(new QToolButton, "btnWaveFile");
     wave->setText("...");
-    connect(wave, &QToolButton::clicked, this, [this] { ChooseWaveFile(); });
+    connectGuarded(m_messages, wave, &QToolButton::clicked, this, {281, "WAV file"}, [this] { ChooseWaveFile(); });
     a->addRow(label(281), withButton(bound(VideoWaveFile), wave));
     a->addRow(bound(VideoOpenVideo));
     caption(bound(VideoOpenVideo), 1070);
@@ -760,7 +761,7 @@ void TPreference::ConnectRules()
 {
     const auto box = [this](const char* name) { return static_cast<QCheckBox*>(Control(name)); };
     const auto enables = [this, box](const char* check, std::initializer_list<const char*> names, bool inverse) {
-        connect(box(check), &QCheckBox::toggled, this, [this, names = std::vector<const char*>(names), inverse](bool on) {
+        connectGuarded(m_messages, box(check), &QCheckBox::toggled, this, box(check), [this, names = std::vector<const char*>(names), inverse](bool on) {
             for (const char* name : names)
                 Control(name)->setEnabled(on != inverse);
         });
@@ -772,23 +773,24 @@ void TPreference::ConnectRules()
     enables("chk_storescp_prefer_deflated", {"txt_storescp_deflate_compression_level"}, false);
     enables("chk_storescu_invent_instance",
             {"txt_storescu_invent_series", "txt_storescu_invent_study", "txt_storescu_invent_patient"}, false);
-    connect(m_chkLogin, &QCheckBox::toggled, m_loginValues, &QWidget::setEnabled);
-    connect(m_chkTimeout, &QCheckBox::toggled, this, [this](bool on) {
+    connectGuarded(m_messages, m_chkLogin, &QCheckBox::toggled, m_loginValues, m_chkLogin, &QWidget::setEnabled);
+    connectGuarded(m_messages, m_chkTimeout, &QCheckBox::toggled, this, m_chkTimeout, [this](bool on) {
         auto* spin = static_cast<QSpinBox*>(Control("txtTimeout"));
         spin->setMinimum(on ? 1 : 0);
     });
     // The two backup boxes follow each other.
     QCheckBox* cd = box("chk_localdb_threshold_active");
     QCheckBox* iso = box("chk_localdb_threshold_active_iso");
-    connect(cd, &QCheckBox::toggled, iso, &QCheckBox::setChecked);
-    connect(iso, &QCheckBox::toggled, cd, &QCheckBox::setChecked);
-    connect(static_cast<QSlider*>(Control("sldJpegQuality")), &QSlider::valueChanged, this,
-            [this](int v) { ShowSliderCaption(m_jpegGroup, 1071, v); });
-    connect(static_cast<QSlider*>(Control("sldFlashCompQuality")), &QSlider::valueChanged, this,
-            [this](int v) { ShowSliderCaption(m_flashGroup, 1152, v); });
-    connect(static_cast<QComboBox*>(Control("cmbLang")), &QComboBox::currentIndexChanged, this, [this] { cmbLangChange(); });
-    connect(static_cast<QLineEdit*>(Control("txt_localdb_max_dim")), &QLineEdit::editingFinished, this,
-            [this] { txt_localdb_max_dimExit(); });
+    connectGuarded(m_messages, cd, &QCheckBox::toggled, iso, cd, &QCheckBox::setChecked);
+    connectGuarded(m_messages, iso, &QCheckBox::toggled, cd, iso, &QCheckBox::setChecked);
+    connectGuarded(m_messages, static_cast<QSlider*>(Control("sldJpegQuality")), &QSlider::valueChanged, this,
+            {1071, "JPEG quality"}, [this](int v) { ShowSliderCaption(m_jpegGroup, 1071, v); });
+    connectGuarded(m_messages, static_cast<QSlider*>(Control("sldFlashCompQuality")), &QSlider::valueChanged, this,
+            {1152, "Flash quality"}, [this](int v) { ShowSliderCaption(m_flashGroup, 1152, v); });
+    connectGuarded(m_messages, static_cast<QComboBox*>(Control("cmbLang")), &QComboBox::currentIndexChanged, this,
+            {1003, "Language"}, [this] { cmbLangChange(); });
+    connectGuarded(m_messages, static_cast<QLineEdit*>(Control("txt_localdb_max_dim")), &QLineEdit::editingFinished,
+            this, {9954, "Largest archive size"}, [this] { txt_localdb_max_dimExit(); });
 }
 
 void TPreference::ShowSliderCaption(QGroupBox* group, int id, int value)

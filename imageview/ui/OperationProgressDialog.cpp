@@ -2,6 +2,7 @@
 
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
+#include "imageview/qt/ConnectGuarded.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -43,14 +44,14 @@ void OperationProgressDialog::Wait(OperationJob& job, bool cancellable)
     QEventLoop loop;
     QTimer poll;
     poll.setInterval(kPollMs);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    connectGuarded(&poll, &QTimer::timeout, &loop, &dialog, [&] {
         if (job.Finished()) {
             loop.quit();
             return;
         }
         dialog.setValue(static_cast<int>(job.Progress() * kSteps));
     });
-    QObject::connect(&dialog, &QProgressDialog::canceled, &loop, [&] {
+    connectGuarded(&dialog, &QProgressDialog::canceled, &loop, &dialog, [&] {
         if (cancellable) {
             job.Cancel();
             loop.quit();

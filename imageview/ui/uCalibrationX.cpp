@@ -4,6 +4,7 @@
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "frame/core/uMessages.h"
+#include "imageview/qt/ConnectGuarded.h"
 #include "imageview/ui/ToolWindowActivity.h"
 #include "imageview/ui/uDicomImage.h"
 #include "platform/ConversionError.h"
@@ -66,11 +67,11 @@ TCalibrationX::TCalibrationX(MessageSink& messages, TDicomImage* image, QWidget*
     buildForm();
     initLanguage();
     if (image)
-        connect(image, &QObject::destroyed, this, &TCalibrationX::imageGone);
-    guarded([&] { store(); });
+        connectGuarded(m_messages, image, &QObject::destroyed, this, this, &TCalibrationX::imageGone);
+    runGuarded(m_messages, {}, [&] { store(); });
 
     setDatabaseButtons(m_calibrationId >= 0, m_calibrationId >= 0);
-    guarded([&] { RefreshGrid(); });
+    runGuarded(m_messages, {}, [&] { RefreshGrid(); });
     if (m_image) {
         const TCalibration& c = m_image->Calibration;
         if (c.PhysicalDeltaX != 0 && c.PhysicalDeltaY != 0) {
@@ -79,7 +80,7 @@ TCalibrationX::TCalibrationX(MessageSink& messages, TDicomImage* image, QWidget*
             chosen->blockSignals(true);
             chosen->setChecked(true);
             chosen->blockSignals(false);
-            guarded([&] { sameAxes ? btnXYClick() : btnXClick(); });
+            runGuarded(m_messages, {}, [&] { sameAxes ? btnXYClick() : btnXClick(); });
         }
     } else {
         imageGone();
@@ -118,11 +119,11 @@ void TCalibrationX::buildForm()
         m_toolBar->widgetForAction(action)->setObjectName(name);
     }
     column->addWidget(m_toolBar);
-    connect(actApply, &QAction::triggered, this, [this] { guarded([&] { actApplyExecute(); }); });
-    connect(actGet, &QAction::triggered, this, [] { SendMessageToMain(WM_CALIBRATION_GET); });
-    connect(actReset, &QAction::triggered, this, [this] { guarded([&] { actResetExecute(); }); });
-    connect(actAddDb, &QAction::triggered, this, [this] { guarded([&] { actAddDbExecute(); }); });
-    connect(actDelDb, &QAction::triggered, this, [this] { guarded([&] { actDelDbExecute(); }); });
+    connectGuarded(m_messages, actApply, &QAction::triggered, this, actApply, &TCalibrationX::actApplyExecute);
+    connectGuarded(m_messages, actGet, &QAction::triggered, this, actGet, [] { SendMessageToMain(WM_CALIBRATION_GET); });
+    connectGuarded(m_messages, actReset, &QAction::triggered, this, actReset, &TCalibrationX::actResetExecute);
+    connectGuarded(m_messages, actAddDb, &QAction::triggered, this, actAddDb, &TCalibrationX::actAddDbExecute);
+    connectGuarded(m_messages, actDelDb, &QAction::triggered, this, actDelDb, &TCalibrationX::actDelDbExecute);
 
     Pages = new QTabWidget(panel);
     Pages->setObjectName("Pages");
@@ -179,19 +180,19 @@ void TCalibrationX::buildForm()
     fill(txtRegionDataType, RegionDataTypeNames);
     Pages->addTab(first, QString());
 
-    connect(btnX, &QRadioButton::toggled, this, [this](bool on) {
+    connectGuarded(m_messages, btnX, &QRadioButton::toggled, this, btnX, [this](bool on) {
         if (on)
-            guarded([&] { btnXClick(); });
+            btnXClick();
     });
-    connect(btnY, &QRadioButton::toggled, this, [this](bool on) {
+    connectGuarded(m_messages, btnY, &QRadioButton::toggled, this, btnY, [this](bool on) {
         if (on)
-            guarded([&] { btnYClick(); });
+            btnYClick();
     });
-    connect(btnXY, &QRadioButton::clicked, this, [this] { guarded([&] { btnXYClick(); }); });
-    connect(txtDistPixel, &QLineEdit::textChanged, this, [this] { guarded([&] { txtDistPixelChange(); }); });
-    connect(txtDistReal, &QLineEdit::textChanged, this, [this] { guarded([&] { txtDistRealChange(); }); });
+    connectGuarded(m_messages, btnXY, &QRadioButton::clicked, this, btnXY, [this] { btnXYClick(); });
+    connectGuarded(m_messages, txtDistPixel, &QLineEdit::textChanged, this, this, [this] { txtDistPixelChange(); });
+    connectGuarded(m_messages, txtDistReal, &QLineEdit::textChanged, this, this, [this] { txtDistRealChange(); });
     for (QComboBox* list : {txtPhysicalUnitsDirection, txtRegionSpatialFormat, txtRegionDataType})
-        connect(list, &QComboBox::activated, this, [this] { guarded([&] { txtPhysicalUnitsDirectionChange(); }); });
+        connectGuarded(m_messages, list, &QComboBox::activated, this, this, [this] { txtPhysicalUnitsDirectionChange(); });
 
     // Second page: the stored calibrations.
     CalibrationGrid = new QTableWidget(0, GridColumns, Pages);
@@ -207,8 +208,8 @@ void TCalibrationX::buildForm()
     for (int c = 0; c < GridColumns; ++c)
         CalibrationGrid->setColumnWidth(c, kGridWidths[c]);
     CalibrationGrid->setColumnHidden(ColId, true);
-    connect(CalibrationGrid, &QTableWidget::cellDoubleClicked, this,
-            [this](int r) { guarded([&] { CalibrationGridDblClick(r); }); });
+    connectGuarded(m_messages, CalibrationGrid, &QTableWidget::cellDoubleClicked, this, this,
+            [this](int r) { CalibrationGridDblClick(r); });
     Pages->addTab(CalibrationGrid, QString());
 
     setWidget(panel);
@@ -233,16 +234,6 @@ CalibrationStore& TCalibrationX::store()
     if (!m_store)
         m_store = std::make_unique<CalibrationStore>(AppFolder + "KX_Viewer.s3db");
     return *m_store;
-}
-
-template <class F>
-void TCalibrationX::guarded(F&& work)
-{
-    try {
-        work();
-    } catch (const std::exception& e) {
-        m_messages.error(e.what());
-    }
 }
 
 CalibrationDirection TCalibrationX::Direction() const

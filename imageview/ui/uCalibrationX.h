@@ -93,9 +93,6 @@ private:
     void imageGone();
     // The window's own connection to the archive, opened again when it could not be opened before.
     CalibrationStore& store();
-    // Runs a handler; an error it throws goes to the user.
-    template <class F>
-    void guarded(F&& work);
 
     MessageSink& m_messages;
     QPointer<TDicomImage> m_image;

@@ -3,6 +3,7 @@
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "frame/core/uMessages.h"
+#include "imageview/qt/ConnectGuarded.h"
 #include "imageview/qt/ToolMouse.h"
 #include "imageview/ui/CustomRuler.h"
 #include "imageview/ui/OperationProgressDialog.h"
@@ -101,10 +102,12 @@ void TDicomImage::buildForm()
                        static_cast<QWidget*>(TrackBarLevel), static_cast<QWidget*>(EditLevel)})
         controls->addWidget(w);
     for (QLineEdit* edit : {EditWindow, EditLevel}) {
-        connect(windowEditOf(edit).bar, &QSlider::valueChanged, this,
+        const CommandName what = edit == EditWindow ? CommandName(9956, "Window width") : CommandName(9957, "Window level");
+        connectGuarded(m_messages, windowEditOf(edit).bar, &QSlider::valueChanged, this, what,
                 [this, edit] { trackBarMoved(windowEditOf(edit)); });
-        connect(edit, &QLineEdit::textEdited, this, [this, edit] { editTyped(windowEditOf(edit)); });
-        connect(edit, &QLineEdit::editingFinished, this, [this, edit] { editFinished(windowEditOf(edit)); });
+        connectGuarded(m_messages, edit, &QLineEdit::textEdited, this, what, [this, edit] { editTyped(windowEditOf(edit)); });
+        connectGuarded(m_messages, edit, &QLineEdit::editingFinished, this, what,
+                [this, edit] { editFinished(windowEditOf(edit)); });
     }
     column->addWidget(PanelControls);
 
@@ -118,7 +121,7 @@ void TDicomImage::buildForm()
     btnRulerScale = new QToolButton(GridPanel);
     btnRulerScale->setObjectName("btnRulerScale");
     btnRulerScale->setFixedSize(kRulerColumnWidth, kRulerRowHeight);
-    connect(btnRulerScale, &QToolButton::clicked, this, &TDicomImage::btnRulerScaleClick);
+    connectGuarded(m_messages, btnRulerScale, &QToolButton::clicked, this, btnRulerScale, &TDicomImage::btnRulerScaleClick);
     GraphicRulerHor = new TGraphicRuler(GridPanel);
     GraphicRulerHor->setObjectName("GraphicRulerHor");
     GraphicRulerHor->setFixedHeight(kRulerRowHeight);
@@ -164,7 +167,7 @@ void TDicomImage::buildForm()
     Timer = new QTimer(this);
     Timer->setObjectName("Timer");
     Timer->setInterval(1);
-    connect(Timer, &QTimer::timeout, this, &TDicomImage::TimerTimer);
+    connectGuarded(m_messages, Timer, &QTimer::timeout, this, {412, "Play"}, &TDicomImage::TimerTimer);
 }
 
 void TDicomImage::FormCreate()
@@ -209,7 +212,7 @@ void TDicomImage::attachToFrame(QMdiSubWindow* newFrame)
     m_frame = newFrame;
     if (!newFrame)
         return;
-    connect(newFrame, &QMdiSubWindow::windowStateChanged, this, &TDicomImage::frameStateChanged);
+    connectGuarded(m_messages, newFrame, &QMdiSubWindow::windowStateChanged, this, newFrame, &TDicomImage::frameStateChanged);
     newFrame->installEventFilter(this);
     attachToArea();
 }
@@ -225,7 +228,7 @@ void TDicomImage::attachToArea()
         disconnect(m_area, nullptr, this, nullptr);
     m_area = area;
     if (area)
-        connect(area, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* active) {
+        connectGuarded(m_messages, area, &QMdiArea::subWindowActivated, this, frame(), [this](QMdiSubWindow* active) {
             if (active && static_cast<QObject*>(active) == m_frame && !m_closed)
                 SendMessageToMain(WM_IMAGE_ACTIVATED);
         });

@@ -3,6 +3,7 @@
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "frame/core/uMessages.h"
+#include "imageview/qt/ConnectGuarded.h"
 #include "imageview/ui/NewestFirstGrid.h"
 #include "imageview/ui/ToolWindowActivity.h"
 
@@ -66,9 +67,9 @@ TDrawingChronology::TDrawingChronology(QWidget* parent) : QDockWidget(parent)
     panel->resize(235, 315);
     m_grid->viewport()->installEventFilter(this);
 
-    connect(actSelect, &QAction::triggered, this, &TDrawingChronology::actSelectExecute);
-    connect(actDelete, &QAction::triggered, this, &TDrawingChronology::actDeleteExecute);
-    connect(m_grid, &QTableWidget::cellDoubleClicked, this, [this] { actSelect->trigger(); });
+    connectGuarded(actSelect, &QAction::triggered, this, actSelect, &TDrawingChronology::actSelectExecute);
+    connectGuarded(actDelete, &QAction::triggered, this, actDelete, &TDrawingChronology::actDeleteExecute);
+    connectGuarded(m_grid, &QTableWidget::cellDoubleClicked, this, actSelect, [this] { actSelect->trigger(); });
 
     initLanguage();
 }

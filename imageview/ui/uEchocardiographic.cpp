@@ -1,4 +1,5 @@
 #include "imageview/ui/uEchocardiographic.h"
+#include "imageview/qt/ConnectGuarded.h"
 #include "platform/UiText.h"
 
 #include "frame/core/LogFile.h"
@@ -57,16 +58,6 @@ constexpr int kUpperWidth = 253;
 
 } // namespace
 
-template <class F>
-void TEchocardiographic::guarded(const char* what, F&& f)
-{
-    try {
-        f();
-    } catch (const std::exception& e) {
-        m_messages.error(std::string(what) + ": " + e.what());
-    }
-}
-
 TEchocardiographic::TEchocardiographic(MessageSink& messages, TDicomImage* image, const QString& fileName,
                                        QWidget* parent)
     : QDockWidget(parent), m_messages(messages)
@@ -109,20 +100,19 @@ void TEchocardiographic::buildForm()
         QStyle::StandardPixmap icon;
         int hint;
         void (TEchocardiographic::*run)();
-        const char* what;
     };
     const Command commands[] = {
-        {"actStop", QStyle::SP_MediaStop, 2400, &TEchocardiographic::actStopExecute, "Stop"},
-        {"actPrint", QStyle::SP_FileDialogDetailedView, 2401, &TEchocardiographic::actPrintExecute, "Print"},
-        {"actSave", QStyle::SP_DialogSaveButton, 2402, &TEchocardiographic::actSaveExecute, "Save"},
-        {"actTrash", QStyle::SP_TrashIcon, 2404, &TEchocardiographic::actTrashExecute, "Trash"},
-        {"actAlign", QStyle::SP_ArrowLeft, 2403, &TEchocardiographic::actAlignExecute, "Align"},
+        {"actStop", QStyle::SP_MediaStop, 2400, &TEchocardiographic::actStopExecute},
+        {"actPrint", QStyle::SP_FileDialogDetailedView, 2401, &TEchocardiographic::actPrintExecute},
+        {"actSave", QStyle::SP_DialogSaveButton, 2402, &TEchocardiographic::actSaveExecute},
+        {"actTrash", QStyle::SP_TrashIcon, 2404, &TEchocardiographic::actTrashExecute},
+        {"actAlign", QStyle::SP_ArrowLeft, 2403, &TEchocardiographic::actAlignExecute},
     };
     for (const Command& c : commands) {
         auto* action = new QAction(style()->standardIcon(c.icon), QString(), this);
         action->setObjectName(c.name);
         action->setToolTip(qtext(c.hint));
-        connect(action, &QAction::triggered, this, [this, c] { guarded(c.what, [this, c] { (this->*c.run)(); }); });
+        connectGuarded(m_messages, action, &QAction::triggered, this, action, c.run);
         ToolBarCommands->addAction(action);
     }
     upper->addWidget(ToolBarCommands);
@@ -186,12 +176,12 @@ void TEchocardiographic::buildForm()
     PanelModality->addWidget(doppler);
     upper->addWidget(PanelModality, 1);
     // Item 0 the M-mode panel, item 1 the B-mode panel, any other the Doppler panel.
-    connect(cmbModality, &QComboBox::currentIndexChanged, this,
+    connectGuarded(m_messages, cmbModality, &QComboBox::currentIndexChanged, this, this,
             [this](int item) { PanelModality->setCurrentIndex(item == 0 ? 0 : item == 1 ? 1 : 2); });
     cmbModality->setCurrentIndex(0);
-    connect(hscrollSlices2, &QScrollBar::valueChanged, this, [this](int value) {
+    connectGuarded(m_messages, hscrollSlices2, &QScrollBar::valueChanged, this, {9958, "Frame"}, [this](int value) {
         if (!m_showingSlider)
-            guarded("Frame", [this, value] { m_steps->SliderChanged(value); });
+            m_steps->SliderChanged(value);
     });
     m_layout->addWidget(PanelUpper);
 
@@ -223,7 +213,7 @@ QPushButton* TEchocardiographic::measurementButton(QWidget* panel, const char* n
 {
     auto* button = new QPushButton(qs(EchoButtonCaption(kind, &langText)), panel);
     button->setObjectName(name);
-    connect(button, &QPushButton::clicked, this, [this, kind] { guarded("Echo", [this, kind] { m_steps->Start(kind); }); });
+    connectGuarded(m_messages, button, &QPushButton::clicked, this, button, [this, kind] { m_steps->Start(kind); });
     return button;
 }
 
@@ -248,7 +238,7 @@ void TEchocardiographic::watchBoundImage()
     if (!image)
         return;
     EchoImage* bound = image;
-    m_imageGone = connect(image, &QObject::destroyed, this, [this, bound] { m_steps->ForgetImage(bound); });
+    m_imageGone = connectGuarded(m_messages, image, &QObject::destroyed, this, this, [this, bound] { m_steps->ForgetImage(bound); });
 }
 
 void TEchocardiographic::ImageActivated(TDicomImage* image)

@@ -91,9 +91,6 @@ private:
     void buildForm();
     void watchBoundImage();
     QPushButton* measurementButton(QWidget* panel, const char* name, int kind);
-    // Runs a command; an error becomes a message.
-    template <class F>
-    void guarded(const char* what, F&& f);
 
     MessageSink& m_messages;
     std::unique_ptr<EchoSteps> m_steps;

@@ -2,6 +2,7 @@
 
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
+#include "imageview/qt/ConnectGuarded.h"
 #include "imageview/qt/WaitCursor.h"
 #include "imageview/ui/NewestFirstGrid.h"
 #include "imageview/ui/ToolWindowActivity.h"
@@ -66,16 +67,6 @@ TGraphicFilters* TGraphicFilters::Current()
     return g_current;
 }
 
-template <class F>
-void TGraphicFilters::guarded(F&& f)
-{
-    try {
-        f();
-    } catch (const std::exception& e) {
-        m_messages.error(e.what());
-    }
-}
-
 TGraphicFilters::TGraphicFilters(MessageSink& messages, TDicomImage* image, QWidget* parent)
     : QDockWidget(parent), m_messages(messages)
 {
@@ -119,7 +110,7 @@ TGraphicFilters::TGraphicFilters(MessageSink& messages, TDicomImage* image, QWid
         m_histogramImages[i].fill(Qt::black);
         m_histogramLabels[i]->setPixmap(QPixmap::fromImage(m_histogramImages[i]));
     }
-    connect(Pages, &QTabWidget::currentChanged, this, [this](int index) { guarded([&] { PagesChange(index); }); });
+    connectGuarded(m_messages, Pages, &QTabWidget::currentChanged, this, this, [this](int index) { PagesChange(index); });
     initLanguage();
     Set_dicomImage(image);
 }
@@ -159,10 +150,10 @@ QWidget* TGraphicFilters::buildListPage()
         button->setObjectName(b.name);
         button->setIcon(style()->standardIcon(b.icon));
         bar->addWidget(button);
-        connect(button, &QToolButton::clicked, this, [this, h = b.handler] { guarded([&] { (this->*h)(); }); });
+        connectGuarded(m_messages, button, &QToolButton::clicked, this, button, b.handler);
     }
     layout->addWidget(bar);
-    connect(cmbChrono, &QComboBox::activated, this, [this] { guarded([&] { cmbChronoChange(); }); });
+    connectGuarded(m_messages, cmbChrono, &QComboBox::activated, this, this, [this] { cmbChronoChange(); });
 
     m_grid = NewRecordGrid(page, "GridChrono", new FilterGridCell, kColumnWidths);
     m_grid->viewport()->installEventFilter(this);
@@ -190,15 +181,17 @@ QWidget* TGraphicFilters::buildHistogramPage()
     ToolButtonHistoLog = tool("ToolButtonHistoLog", "log", true);
     ToolButtonHistoLinear->setChecked(true);
     // Each click toggles both; the button that ends up pressed gives the scale.
-    connect(ToolButtonHistoLinear, &QToolButton::clicked, this, [this] { guarded([&] { ToolButtonHistoLinearClick(); }); });
-    connect(ToolButtonHistoLog, &QToolButton::clicked, this, [this] { guarded([&] { ToolButtonHistoLogClick(); }); });
+    connectGuarded(m_messages, ToolButtonHistoLinear, &QToolButton::clicked, this, ToolButtonHistoLinear,
+        [this] { ToolButtonHistoLinearClick(); });
+    connectGuarded(m_messages, ToolButtonHistoLog, &QToolButton::clicked, this, ToolButtonHistoLog,
+        [this] { ToolButtonHistoLogClick(); });
     bar->addSeparator();
     for (auto [name, text, code] : {std::tuple{"ToolButtonStretchHisto", "S", int(foStretchHisto)},
              std::tuple{"ToolButtonEqualizeLuminance", "L", int(foEqualizeLuminance)},
              std::tuple{"ToolButtonEqualizeColor", "C", int(foEqualizeColor)}}) {
         QToolButton* b = tool(name, text, false);
-        connect(b, &QToolButton::clicked, this, [this, code] {
-            guarded([&] { ApplyFilterOperation(code, true, 0, code == foEqualizeColor ? cbHistoColor->currentIndex() : 0); });
+        connectGuarded(m_messages, b, &QToolButton::clicked, this, b, [this, code] {
+            ApplyFilterOperation(code, true, 0, code == foEqualizeColor ? cbHistoColor->currentIndex() : 0);
         });
     }
     cbHistoColor = new QComboBox(bar);
@@ -244,7 +237,7 @@ QToolButton* TGraphicFilters::operationButton(const char* name, int code, QWidge
     b->setToolButtonStyle(Qt::ToolButtonTextOnly);
     b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed); // the page's width, not the caption's
     b->setMinimumWidth(60);
-    connect(b, &QToolButton::clicked, this, [this, code] { guarded([&] { ApplyFilterOperation(code, true, 0, 0); }); });
+    connectGuarded(m_messages, b, &QToolButton::clicked, this, b, [this, code] { ApplyFilterOperation(code, true, 0, 0); });
     return b;
 }
 
@@ -296,7 +289,7 @@ QSlider* TGraphicFilters::sliderRow(Slider which, const char* barName, int min, 
     grid->addWidget(caption, row, 0);
     grid->addWidget(s.bar, row, 1);
     grid->addWidget(s.label, row, 2);
-    connect(s.bar, &QSlider::valueChanged, this, [this, which] { guarded([&] { TrackBarChange(which); }); });
+    connectGuarded(m_messages, s.bar, &QSlider::valueChanged, this, caption, [this, which] { TrackBarChange(which); });
     return s.bar;
 }
 
@@ -729,9 +722,9 @@ bool TGraphicFilters::eventFilter(QObject* watched, QEvent* event)
     for (size_t i = 0; i < m_sliders.size(); ++i)
         if (watched == m_sliders[i].bar) {
             if (event->type() == QEvent::FocusIn)
-                guarded([&] { TrackBarEnter(static_cast<Slider>(i)); });
+                runGuarded(m_messages, {}, [&] { TrackBarEnter(static_cast<Slider>(i)); });
             else if (event->type() == QEvent::FocusOut)
-                guarded([&] { TrackBarExit(static_cast<Slider>(i)); });
+                runGuarded(m_messages, {}, [&] { TrackBarExit(static_cast<Slider>(i)); });
         }
     if (event->type() == QEvent::MouseMove)
         for (int i = 0; i < HistogramCount; ++i)

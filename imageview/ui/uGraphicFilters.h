@@ -117,9 +117,6 @@ private:
     // A button of an operation: its name (text 7000 + code) as caption and hint; a click applies it, recorded.
     QToolButton* operationButton(const char* name, int code, QWidget* parent);
     QSlider* sliderRow(Slider which, const char* barName, int min, int max, int rest, class QGridLayout* grid, int row);
-    // Runs a handler; what it throws becomes an error message.
-    template <class F>
-    void guarded(F&& f);
 
     void insertTopRow(const std::shared_ptr<TFilterObject>& record);
     void spreadColumns();

@@ -5,6 +5,7 @@
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "frame/core/uMessages.h"
+#include "imageview/qt/ConnectGuarded.h"
 #include "imageview/qt/WaitCursor.h"
 #include "imageview/ui/ImageWindowRules.h"
 #include "imageview/qt/PictureImage.h"
@@ -163,7 +164,7 @@ void TPreview::buildForm()
         action->setObjectName(name);
         ToolBar->addAction(action);
         ToolBar->widgetForAction(action)->setObjectName(button);
-        connect(action, &QAction::triggered, this, handler);
+        connectGuarded(m_messages, action, &QAction::triggered, this, action, handler);
     };
     addAction(actOpenFolder, "actOpenFolder", QStyle::SP_DirOpenIcon, "ToolButtonOpenFolder",
               &TPreview::actOpenFolderExecute);
@@ -294,8 +295,10 @@ std::string TPreview::loadForBasket(const std::string& path, bool quiet)
 void TPreview::AddThumbnail(const std::string& path)
 {
     auto* thumbnail = new PreviewThumbnail(ToQImage(m_engine.picture()), path, m_flowPanel);
-    connect(thumbnail, &PreviewThumbnail::clicked, this, [this, thumbnail] { OnClickImageInPreview(thumbnail); });
-    connect(thumbnail, &PreviewThumbnail::doubleClicked, this, [this, thumbnail] { OnDblClickImageInPreview(thumbnail); });
+    connectGuarded(m_messages, thumbnail, &PreviewThumbnail::clicked, this, this,
+        [this, thumbnail] { OnClickImageInPreview(thumbnail); });
+    connectGuarded(m_messages, thumbnail, &PreviewThumbnail::doubleClicked, this, this,
+        [this, thumbnail] { OnDblClickImageInPreview(thumbnail); });
     m_thumbnails.append(thumbnail);
     FlowPanelResize();
     thumbnail->show();

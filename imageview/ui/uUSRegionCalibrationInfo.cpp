@@ -2,6 +2,7 @@
 
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
+#include "imageview/qt/ConnectGuarded.h"
 #include "imageview/ui/ToolWindowActivity.h"
 #include "imageview/ui/uDicomImage.h"
 #include "platform/ConversionError.h"
@@ -95,8 +96,8 @@ TUSRegionCalibrationInfo::TUSRegionCalibrationInfo(MessageSink& messages, QWidge
     m_toolBar->widgetForAction(actApply)->setObjectName("ToolButtonApply");
     m_toolBar->widgetForAction(actReset)->setObjectName("ToolButtonReset");
     layout->addWidget(m_toolBar);
-    connect(actApply, &QAction::triggered, this, &TUSRegionCalibrationInfo::actApplyExecute);
-    connect(actReset, &QAction::triggered, this, &TUSRegionCalibrationInfo::actResetExecute);
+    connectGuarded(m_messages, actApply, &QAction::triggered, this, actApply, &TUSRegionCalibrationInfo::actApplyExecute);
+    connectGuarded(m_messages, actReset, &QAction::triggered, this, actReset, &TUSRegionCalibrationInfo::actResetExecute);
 
     setWidget(panel);
     panel->resize(240, 145);
@@ -109,7 +110,7 @@ void TUSRegionCalibrationInfo::SetCalibration(TDicomImage& image)
         if (m_image)
             disconnect(m_image, nullptr, this, nullptr);
         m_image = &image;
-        connect(&image, &QObject::destroyed, this, &TUSRegionCalibrationInfo::imageGone);
+        connectGuarded(m_messages, &image, &QObject::destroyed, this, this, &TUSRegionCalibrationInfo::imageGone);
     }
     actApply->setEnabled(true);
     actReset->setEnabled(true);

@@ -1,5 +1,6 @@
 #include "preview/ui/StripControls.h"
 
+#include "imageview/qt/ConnectGuarded.h"
 #include "imageview/qt/DrawnIcon.h"
 
 #include <QPainter>
@@ -44,7 +45,7 @@ TrackBar::TrackBar(QWidget* parent) : QSlider(Qt::Horizontal, parent)
     setTickPosition(QSlider::NoTicks);
     setStyleSheet("QSlider::groove:horizontal { background: #202020; height: 4px; }"
                   "QSlider::handle:horizontal { background: #808080; width: 8px; margin: -6px 0; }");
-    connect(this, &QSlider::valueChanged, this, [this] {
+    connectGuarded(this, &QSlider::valueChanged, this, this, [this] {
         if (!m_quiet)
             emit changed();
     });

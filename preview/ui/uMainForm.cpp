@@ -1,6 +1,7 @@
 #include "preview/ui/uMainForm.h"
 
 #include "imageview/qt/CineTimer.h"
+#include "imageview/qt/ConnectGuarded.h"
 #include "imageview/qt/DrawnIcon.h"
 #include "imageview/qt/WaitCursor.h"
 #include "platform/Numbers.h"
@@ -173,31 +174,17 @@ void TMainForm::buildForm()
         {btnPreviousFrame, &TMainForm::btnPreviousFrameClick}, {btnPause, &TMainForm::btnPauseClick},
         {btnPlay, &TMainForm::btnPlayClick},                 {btnNextFrame, &TMainForm::btnNextFrameClick},
         {btnLastFrame, &TMainForm::btnLastFrameClick}};
-    for (const auto& [button, handler] : buttons) {
-        const QString hint = button->toolTip();
-        connect(button, &QToolButton::clicked, this,
-                [this, hint, handler] { guarded(hint.toUtf8().constData(), [this, handler] { (this->*handler)(); }); });
-    }
-    connect(TrackBarWindowWidth, &TrackBar::changed, this,
-            [this] { guarded("Window Width", [this] { TrackBarWindowWidthChange(); }); });
-    connect(TrackBarWindowCenter, &TrackBar::changed, this,
-            [this] { guarded("Window Center", [this] { TrackBarWindowCenterChange(); }); });
-    connect(Timer, &QTimer::timeout, this, [this] { guarded("Video play", [this] { TimerTimer(); }); });
+    for (const auto& [button, handler] : buttons)
+        connectGuarded(m_messages, button, &QToolButton::clicked, this, button, handler);
+    connectGuarded(m_messages, TrackBarWindowWidth, &TrackBar::changed, this, "Window Width",
+            &TMainForm::TrackBarWindowWidthChange);
+    connectGuarded(m_messages, TrackBarWindowCenter, &TrackBar::changed, this, "Window Center",
+            &TMainForm::TrackBarWindowCenterChange);
+    connectGuarded(m_messages, Timer, &QTimer::timeout, this, "Video play", &TMainForm::TimerTimer);
 
     ChooseImageFile = [this](const QString& startFolder) {
         return QFileDialog::getOpenFileName(this, QString(), startFolder, "Dicom files (*)");
     };
-}
-
-void TMainForm::guarded(const char* what, const std::function<void()>& handler)
-{
-    try {
-        handler();
-    } catch (const std::exception& e) {
-        m_messages.error(std::string(what) + ": " + e.what());
-    } catch (...) {
-        m_messages.error(std::string(what) + ": an unexpected error");
-    }
 }
 
 void TMainForm::FormCreate(const QString& argument)

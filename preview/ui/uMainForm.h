@@ -112,8 +112,6 @@ private:
     void openNeighbour(int step);
     void showFrameNo();
     void applyZoom();
-    // Runs a handler so that nothing it throws reaches the event loop: it is reported instead.
-    void guarded(const char* what, const std::function<void()>& handler);
 
     MessageSink& m_messages;
     int m_overlayTag = 0;

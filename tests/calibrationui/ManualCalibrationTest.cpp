@@ -85,7 +85,8 @@ TEST(ManualCalibration, TheDistancesGiveTheDeltaAndApplyCalibratesTheImage)
     w->txtDistReal->setText("0");
     EXPECT_EQ(w->txtPhysicalDelta->text(), "0.2500000");
     w->txtDistReal->setText("12a");
-    EXPECT_EQ(p.errors(), (std::vector<std::string>{ConversionError::notFloat("12a").what()}));
+    // The failure names the window whose field it was.
+    EXPECT_EQ(p.errors(), (std::vector<std::string>{"Calibrazione manuale: " + std::string(ConversionError::notFloat("12a").what())}));
     EXPECT_EQ(w->txtPhysicalDelta->text(), "0.2500000");
     p.messages.messages.clear();
     w->txtDistReal->setText("50");
@@ -128,7 +129,8 @@ TEST(ManualCalibration, TheDistancesGiveTheDeltaAndApplyCalibratesTheImage)
     w->txtDistReal->setText("5");
     w->txtPhysicalDelta->setText("x");
     w->actApply->trigger();
-    EXPECT_EQ(p.errors(), (std::vector<std::string>{ConversionError::notFloat("x").what()}));
+    // The failure names the command by its caption.
+    EXPECT_EQ(p.errors(), (std::vector<std::string>{w->actApply->text().toStdString() + ": " + ConversionError::notFloat("x").what()}));
     EXPECT_EQ(image->DCMmmWid(), 1);
 
     // Get: the active image's measured line becomes the pixel distance.

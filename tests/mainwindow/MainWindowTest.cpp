@@ -366,7 +366,10 @@ TEST(MainWindow, ACommandThatFailsIsReportedByNameAndTheProgramGoesOn)
     app->setMessageSink(before);
     EXPECT_EQ(runs, 2);
     ASSERT_EQ(reports.texts().size(), 3u);
-    EXPECT_EQ(reports.texts()[0], "actMenuViewPreview: 'abc' is not a valid integer value");
+    // The command by its caption in the user's language.
+    const QString caption = form->Action("actMenuViewPreview")->text().remove('&');
+    ASSERT_FALSE(caption.isEmpty());
+    EXPECT_EQ(reports.texts()[0], caption.toStdString() + ": 'abc' is not a valid integer value");
     EXPECT_EQ(reports.texts()[1], reports.texts()[0]);
     EXPECT_TRUE(reports.texts()[2].ends_with(": from a timer")) << reports.texts()[2];
     EXPECT_EQ(reports.messages[0].kind, MessageKind::Error);

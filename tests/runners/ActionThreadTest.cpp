@@ -6,7 +6,9 @@
 #include "tests/runners/JobTestSupport.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <gtest/gtest.h>
 
 using kxtest::concat;
@@ -90,6 +92,27 @@ protected:
 
     kxtest::TempDir dir;
     kxtest::TestGuiThread gui;
+};
+
+// Hands the steps on to `gui`, but the `failAt`-th step fails with `fail` before it runs.
+class FailingOnceGui final : public GuiDispatcher {
+public:
+    FailingOnceGui(GuiDispatcher& gui, int failAt, std::function<void()> fail)
+        : m_gui(gui), m_failAt(failAt), m_fail(std::move(fail))
+    {
+    }
+    void runOnGuiThread(const std::function<void()>& work) override
+    {
+        if (++m_steps == m_failAt)
+            m_fail();
+        m_gui.runOnGuiThread(work);
+    }
+
+private:
+    GuiDispatcher& m_gui;
+    const int m_failAt;
+    const std::function<void()> m_fail;
+    std::atomic<int> m_steps{0};
 };
 
 } // namespace
@@ -296,6 +319,44 @@ TEST_F(ActionThreadTest, ShutDownStopsRunningJobsAndWaitsForThem)
     EXPECT_EQ(Lines(lines.end() - 2, lines.end()), (Lines{kAbort, ""}));
     EXPECT_EQ(std::count(lines.begin(), lines.end(), QuoteCommandLine(command)), 1);
     EXPECT_EQ(window.messages().back().msg, WM_JOB_FINISHED);
+}
+
+TEST_F(ActionThreadTest, AJobWhoseWorkThrowsEndsAsFailedAndTheProgramGoesOn)
+{
+    struct Case {
+        const char* when;
+        int failAt;
+        std::function<void()> fail;
+        std::string reason;
+    };
+    CommandLine waiting = script("long.sh", "echo ready\nsleep 30\n"), next{FindProgram("true")};
+    for (const auto& c : std::initializer_list<Case>{
+             {"before the program starts", 1, [] { throw std::runtime_error("out of memory"); }, "out of memory"},
+             // the program still runs: it is stopped, else the job would wait for its 30 seconds
+             {"while the program runs", 3, [] { throw 7; }, UiText(9610, "unknown error")},
+         }) {
+        FailingOnceGui failing(gui, c.failAt, c.fail);
+        SetActionThreadDispatcher(&failing);
+        RecordingWindow window;
+        std::shared_ptr<TActionThread> job = start(window, {waiting, next}, akMkisofs);
+        ASSERT_TRUE(window.waitForEnd()) << c.when;
+        WaitForActionThreads();
+        SetActionThreadDispatcher(&gui);
+        const Lines lines = *window.lines;
+        const Lines end{UiText(9950, "The job stopped: %1", {c.reason}),
+            UiText(9652, "Operation failed (exit code %1)", {"-1"}), ""};
+        ASSERT_GE(lines.size(), end.size()) << c.when;
+        EXPECT_EQ(Lines(lines.end() - 3, lines.end()), end) << c.when;
+        EXPECT_TRUE(IsJobFailedLine(lines[lines.size() - 2])) << c.when;
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), QuoteCommandLine(next)), 0) << c.when;
+        EXPECT_EQ(job->ExitCodes(), std::vector<int>{-1}) << c.when;
+        EXPECT_EQ(window.messages().back().msg, WM_JOB_FINISHED) << c.when;
+        const Lines log = logLines(); // the failure is kept in the log file too
+        EXPECT_NE(std::find(log.begin(), log.end(), end[0]), log.end()) << c.when;
+    }
+    // The next job runs as ever.
+    RecordingWindow window;
+    EXPECT_EQ(run(window, {next}), (Lines{QuoteCommandLine(next), "", kDone, ""}));
 }
 
 TEST_F(ActionThreadTest, StartingWithoutADispatcherIsRefused)
