@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <iconv.h>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -91,6 +92,147 @@ std::u32string decodeJisX0201(std::string_view bytes)
     return chars;
 }
 
+// The ISO 2022 code extensions as DICOM uses them: G0 (bytes below 0x80) and G1 (bytes from 0x80) each hold a
+// set that an escape sequence designates; the set of the first value is in force where none has. A run of bytes
+// of one set goes through iconv in the EUC form of its set (JIS X 0208 and 0212 become EUC-JP, and so do the
+// katakana of JIS X 0201). Bytes from 0x80 with no set in G1, and an unknown escape sequence's ESC, cannot be
+// decoded.
+class Iso2022Decoder {
+public:
+    explicit Iso2022Decoder(std::string_view firstTerm)
+    {
+        const std::string number = termNumber(TrimBlanks(firstTerm));
+        if (number == "13")
+            m_g1 = "JIS_X0201";
+        else if (!number.empty())
+            m_g1 = g1Of(number);
+    }
+
+    std::u32string decode(std::string_view bytes)
+    {
+        for (size_t i = 0; i < bytes.size();) {
+            const unsigned char b = static_cast<unsigned char>(bytes[i]);
+            if (b == 0x1B) {
+                i += escape(bytes.substr(i));
+                continue;
+            }
+            if (b >= 0x80) {
+                g1Byte(b);
+            } else if (m_g0 == G0::Ascii || b <= 0x20 || b == 0x7F) {
+                run("", static_cast<char>(b));
+            } else if (m_g0 == G0::Jis0208) {
+                run("EUC-JP", static_cast<char>(b | 0x80));
+            } else { // JIS X 0212: EUC-JP's third code set, 0x8F before each pair
+                if (m_pairStart)
+                    run("EUC-JP", '\x8F');
+                run("EUC-JP", static_cast<char>(b | 0x80));
+                m_pairStart = !m_pairStart;
+            }
+            ++i;
+        }
+        flush();
+        return std::move(m_chars);
+    }
+
+private:
+    enum class G0 { Ascii, Jis0208, Jis0212 };
+
+    // "ISO 2022 IR 87" -> "87"; "ISO_IR 100" -> "100".
+    static std::string termNumber(std::string_view term)
+    {
+        for (std::string_view prefix : {std::string_view("ISO 2022 IR "), std::string_view("ISO_IR ")})
+            if (term.size() > prefix.size() && term.substr(0, prefix.size()) == prefix)
+                return std::string(term.substr(prefix.size()));
+        return {};
+    }
+
+    // The iconv set of a 96-character or multi-byte set that goes into G1.
+    static std::string g1Of(const std::string& number)
+    {
+        static constexpr std::pair<std::string_view, std::string_view> kSets[] = {{"100", "ISO-8859-1"},
+            {"101", "ISO-8859-2"}, {"109", "ISO-8859-3"}, {"110", "ISO-8859-4"}, {"144", "ISO-8859-5"},
+            {"127", "ISO-8859-6"}, {"126", "ISO-8859-7"}, {"138", "ISO-8859-8"}, {"148", "ISO-8859-9"},
+            {"203", "ISO-8859-15"}, {"166", "TIS-620"}, {"149", "EUC-KR"}, {"58", "GB2312"}};
+        for (const auto& [term, name] : kSets)
+            if (number == term)
+                return std::string(name);
+        return {};
+    }
+
+    // Reads the escape sequence at the start of `text`; returns its length (1 for an unknown one).
+    size_t escape(std::string_view text)
+    {
+        struct Designation {
+            std::string_view sequence;
+            std::optional<G0> g0;
+            std::string_view g1;
+        };
+        static const Designation kDesignations[] = {{"(B", G0::Ascii, {}}, {"(J", G0::Ascii, {}},
+            {"$B", G0::Jis0208, {}}, {"$@", G0::Jis0208, {}}, {"$(D", G0::Jis0212, {}},
+            {")I", std::nullopt, "JIS_X0201"}, {"$)C", std::nullopt, "EUC-KR"}, {"$)A", std::nullopt, "GB2312"},
+            {"-A", std::nullopt, "ISO-8859-1"}, {"-B", std::nullopt, "ISO-8859-2"},
+            {"-C", std::nullopt, "ISO-8859-3"}, {"-D", std::nullopt, "ISO-8859-4"},
+            {"-L", std::nullopt, "ISO-8859-5"}, {"-G", std::nullopt, "ISO-8859-6"},
+            {"-F", std::nullopt, "ISO-8859-7"}, {"-H", std::nullopt, "ISO-8859-8"},
+            {"-M", std::nullopt, "ISO-8859-9"}, {"-b", std::nullopt, "ISO-8859-15"},
+            {"-T", std::nullopt, "TIS-620"}};
+        const std::string_view rest = text.substr(1);
+        for (const Designation& d : kDesignations) {
+            if (rest.substr(0, d.sequence.size()) != d.sequence)
+                continue;
+            flush();
+            if (d.g0)
+                m_g0 = *d.g0;
+            else
+                m_g1 = std::string(d.g1);
+            m_pairStart = true;
+            return 1 + d.sequence.size();
+        }
+        flush();
+        m_chars += kUndecodable;
+        return 1;
+    }
+
+    void g1Byte(unsigned char b)
+    {
+        if (m_g1.empty()) {
+            flush();
+            m_chars += kUndecodable;
+        } else if (m_g1 == "JIS_X0201") { // half-width katakana: EUC-JP's second code set
+            run("EUC-JP", '\x8E');
+            run("EUC-JP", static_cast<char>(b));
+        } else {
+            run(m_g1, static_cast<char>(b));
+        }
+    }
+
+    // Adds a byte to the run of `set` ("" for ASCII, taken as it is), ending a run of another set first.
+    void run(const std::string& set, char byte)
+    {
+        if (set != m_runSet)
+            flush();
+        m_runSet = set;
+        m_run += byte;
+    }
+
+    void flush()
+    {
+        if (m_runSet.empty())
+            for (char c : m_run)
+                m_chars += static_cast<char32_t>(static_cast<unsigned char>(c));
+        else
+            m_chars += decodeThrough(m_run, m_runSet);
+        m_run.clear();
+    }
+
+    G0 m_g0 = G0::Ascii;
+    std::string m_g1;
+    bool m_pairStart = true;
+    std::string m_runSet; // the set of m_run; empty: ASCII
+    std::string m_run;
+    std::u32string m_chars;
+};
+
 } // namespace
 
 std::string IconvCharsetName(std::string_view specificCharacterSet)
@@ -122,7 +264,10 @@ std::u32string DecodeDicomCharacters(std::string_view bytes, std::string_view sp
     const std::string_view all = TrimBlanks(specificCharacterSet);
     if (all.empty())
         return decodeThrough(bytes, "ISO-8859-1");
-    std::string first(TrimBlanks(all.substr(0, all.find('\\'))));
+    // Several values: the code extensions, switched by escape sequences.
+    if (all.find('\\') != std::string_view::npos)
+        return Iso2022Decoder(all.substr(0, all.find('\\'))).decode(bytes);
+    std::string first(all);
     if (first.starts_with("ISO 2022 IR "))
         first = "ISO_IR " + first.substr(12);
     if (first == "ISO_IR 13")

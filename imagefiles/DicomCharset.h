@@ -20,9 +20,11 @@ std::optional<std::string> EncodeDicomText(std::string_view utf8, std::string_vi
 inline constexpr char32_t kUndecodable = 0xFFFD;
 
 // The characters of a value of a file whose (0008,0005) is `specificCharacterSet`, one code point each. A file
-// that declares no set is read as Latin-1, as the files of older programs are written. Its first value decides
-// ("ISO 2022 IR 100" reads as "ISO_IR 100"); a set this program does not know decodes ASCII only. Every byte
-// that cannot be decoded gives kUndecodable.
+// that declares no set is read as Latin-1, as the files of older programs are written. A single value names the
+// set ("ISO 2022 IR 100" reads as "ISO_IR 100"); several values are the ISO 2022 code extensions, whose escape
+// sequences switch between the sets of the first value and the Japanese (IR 87, 159), Korean (IR 149), Chinese
+// (IR 58) and ISO 8859 sets. A set this program does not know decodes ASCII only. Every byte that cannot be
+// decoded gives kUndecodable.
 std::u32string DecodeDicomCharacters(std::string_view bytes, std::string_view specificCharacterSet);
 // The same as UTF-8, every byte that cannot be decoded a '?'.
 std::string DecodeDicomText(std::string_view bytes, std::string_view specificCharacterSet);

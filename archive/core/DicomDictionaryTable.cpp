@@ -35,6 +35,15 @@ bool opensWithTag(std::string_view line)
 
 } // namespace
 
+size_t PickInsertRow(const std::vector<std::string>& rowKeys, std::string_view group, std::string_view element)
+{
+    const std::string key = UpperCase(group) + UpperCase(element);
+    for (size_t i = 0; i < rowKeys.size(); ++i)
+        if (UpperCase(rowKeys[i]) > key)
+            return i;
+    return rowKeys.size();
+}
+
 DictionaryImportError::DictionaryImportError(int line, const std::string& file)
     : std::runtime_error(file + ": line " + std::to_string(line) + " has fewer than four fields"), m_line(line)
 {

@@ -23,6 +23,11 @@ struct DictionaryPick {
     bool Empty() const { return group.empty() && element.empty(); }
 };
 
+// Where a window inserts a pick among its rows: before the first row whose group followed by element sorts above
+// the pick's, case ignored; after the last (rowKeys.size()) when none does. `rowKeys` holds each row's group
+// followed by its element, an empty text for a row that takes no part.
+size_t PickInsertRow(const std::vector<std::string>& rowKeys, std::string_view group, std::string_view element);
+
 // A dictionary text file that ended on a line without the four fields; the rows before it stay in the table.
 class DictionaryImportError : public std::runtime_error {
 public:

@@ -24,6 +24,47 @@ constexpr int kTextHeaderSaved = 1509;
 constexpr int kTextCharacterSet = 1511; // a value the file's character set cannot hold
 constexpr int kTextHeaderNotSaved = 1512;
 constexpr int kTextLocked = 1513;       // the file meta information is not changed
+constexpr int kTextControlCharacter = 9800;
+constexpr int kTextOneValue = 9801;
+constexpr int kTextTooLong = 9802;
+constexpr int kTextNotChanged = 9803;   // dcmodify refused changes of the file
+
+bool oneOf(std::string_view vr, std::initializer_list<std::string_view> vrs)
+{
+    return std::find(vrs.begin(), vrs.end(), vr) != vrs.end();
+}
+
+// The characters of a UTF-8 text.
+size_t characters(std::string_view utf8)
+{
+    return static_cast<size_t>(std::count_if(utf8.begin(), utf8.end(),
+        [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+// The most characters one value of a VR may have; 0 for no limit here.
+size_t maxCharacters(std::string_view vr)
+{
+    static constexpr std::pair<std::string_view, size_t> kLimits[] = {{"AE", 16}, {"AS", 4}, {"CS", 16},
+        {"DA", 8}, {"DS", 16}, {"DT", 26}, {"IS", 12}, {"LO", 64}, {"LT", 10240}, {"SH", 16}, {"ST", 1024},
+        {"TM", 16}, {"UI", 64}};
+    for (const auto& [name, limit] : kLimits)
+        if (vr == name)
+            return limit;
+    return 0;
+}
+
+std::vector<std::string_view> parts(std::string_view text, char separator)
+{
+    std::vector<std::string_view> out;
+    size_t start = 0;
+    while (true) {
+        const size_t end = text.find(separator, start);
+        out.push_back(text.substr(start, end == std::string_view::npos ? end : end - start));
+        if (end == std::string_view::npos)
+            return out;
+        start = end + 1;
+    }
+}
 
 bool isHexTag(std::string_view text)
 {
@@ -45,6 +86,53 @@ int64_t openedFileSize(const std::string& path)
 }
 
 } // namespace
+
+int ValueRefusal(std::string_view utf8, std::string_view vr, std::string_view dictionaryVm)
+{
+    const bool text = oneOf(vr, {"LT", "ST", "UT"});
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(utf8[i]);
+        const bool lineBreak = c == '\r' || c == '\n' || c == '\f' || c == '\t';
+        const bool c1 = c == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) < 0xA0;
+        if (((c < 0x20 || c == 0x7F) && !(text && lineBreak)) || c1)
+            return kTextControlCharacter;
+    }
+    const bool valueSeparator = !text && !oneOf(vr, {"UR", "OB", "OW", "OF", "OD", "OL", "OV", "UN", "SQ"});
+    if (valueSeparator && TrimBlanks(dictionaryVm) == "1" && utf8.find('\\') != std::string_view::npos)
+        return kTextOneValue;
+    const std::vector<std::string_view> values = valueSeparator ? parts(utf8, '\\') : std::vector{utf8};
+    for (std::string_view value : values) {
+        if (vr == "PN") {
+            for (std::string_view group : parts(value, '='))
+                if (characters(group) > 64)
+                    return kTextTooLong;
+        } else if (const size_t limit = maxCharacters(vr); limit > 0 && characters(value) > limit) {
+            return kTextTooLong;
+        }
+    }
+    const bool shortLength = oneOf(vr, {"AE", "AS", "AT", "CS", "DA", "DS", "DT", "FL", "FD", "IS", "LO", "LT", "PN",
+                                        "SH", "SL", "SS", "ST", "TM", "UI", "UL", "US"});
+    if (shortLength && utf8.size() > 65534)
+        return kTextTooLong;
+    return 0;
+}
+
+std::string DcmodifyReason(const std::vector<std::string>& lines, const std::string& file)
+{
+    std::string reason;
+    const std::string prefix = "modifying tag in file " + file + ": ";
+    for (const std::string& line : lines) {
+        if (!line.starts_with("E: "))
+            continue;
+        std::string_view text = std::string_view(line).substr(3);
+        if (text.starts_with("There was") || text.starts_with("There were"))
+            continue;
+        if (text.starts_with(prefix))
+            text.remove_prefix(prefix.size());
+        reason += (reason.empty() ? "" : "; ") + std::string(text);
+    }
+    return reason;
+}
 
 std::string DicomEditorRow::TagPath() const
 {
@@ -83,6 +171,7 @@ std::string DicomEditorModel::XmlPath()
 
 bool DicomEditorModel::LoadFile(bool full)
 {
+    m_full = full;
     const std::string xml = XmlPath();
     m_dicom.ConvertToXml(xml);
     std::string error;
@@ -170,12 +259,57 @@ bool DicomEditorModel::refuseLocked(const DicomEditorRow& row) const
     return true;
 }
 
+bool DicomEditorModel::acceptable(const DicomEditorRow& row, const std::string& value) const
+{
+    std::string vm = row.vm; // an inserted row's is the dictionary's
+    if (row.state != EditorRowState::Inserted) {
+        vm.clear();
+        try {
+            if (auto entry = DicomDictionaryTable().Lookup(row.group, row.element))
+                vm = entry->vm;
+        } catch (const std::exception&) {
+            // Without the dictionary the number of values is not known: not checked.
+        }
+    }
+    const int refusal = ValueRefusal(value, row.vr, vm);
+    if (refusal == 0)
+        return true;
+    m_messages.error(ConfFile->LangText(refusal) + " " + elementText(row.TagPath()) + ": " + value);
+    return false;
+}
+
+std::string DicomEditorModel::elementText(const std::string& tagPath) const
+{
+    for (const DicomEditorRow& row : m_rows)
+        if (row.TagPath() == tagPath)
+            return tagPath + (row.name.empty() ? "" : " " + row.name);
+    return tagPath;
+}
+
+std::string DicomEditorModel::InsertedVr(std::string_view dictionaryVr) const
+{
+    auto number = [&](std::string_view element) {
+        int32_t value = 0;
+        return TryParseInt32(TrimBlanks(GetTagValue("0028", element)), value) ? std::optional<int32_t>(value)
+                                                                             : std::nullopt;
+    };
+    if (dictionaryVr == "xs" || dictionaryVr == "lt")
+        return number("0103") == 1 ? "SS" : "US";
+    if (dictionaryVr == "ox" || dictionaryVr == "px") {
+        const std::optional<int32_t> bits = number("0100");
+        return !bits || *bits <= 8 ? "OB" : "OW";
+    }
+    if (dictionaryVr == "up")
+        return "UL";
+    return std::string(dictionaryVr);
+}
+
 bool DicomEditorModel::SetValue(int row, const std::string& value)
 {
-    if (row < 0 || row >= static_cast<int>(m_rows.size()) || m_rows[row].hidden)
+    if (m_busy || row < 0 || row >= static_cast<int>(m_rows.size()) || m_rows[row].hidden)
         return false;
     DicomEditorRow& r = m_rows[row];
-    if (refuseLocked(r))
+    if (refuseLocked(r) || !acceptable(r, value))
         return false;
     std::optional<std::string> bytes = encoded(value);
     if (!bytes)
@@ -189,7 +323,7 @@ bool DicomEditorModel::SetValue(int row, const std::string& value)
 
 bool DicomEditorModel::DeleteRow(int row)
 {
-    if (row < 0 || row >= static_cast<int>(m_rows.size()) || m_rows[row].hidden)
+    if (m_busy || row < 0 || row >= static_cast<int>(m_rows.size()) || m_rows[row].hidden)
         return false;
     if (refuseLocked(m_rows[row]))
         return false;
@@ -204,26 +338,27 @@ bool DicomEditorModel::DeleteRow(int row)
 
 int DicomEditorModel::InsertPosition(std::string_view group, std::string_view element) const
 {
-    const std::string key = UpperCase(group) + UpperCase(element);
-    for (size_t i = 0; i < m_rows.size(); ++i)
-        if (m_rows[i].TopLevel() && m_rows[i].group + m_rows[i].element > key)
-            return static_cast<int>(i);
-    return static_cast<int>(m_rows.size());
+    std::vector<std::string> keys;
+    keys.reserve(m_rows.size());
+    for (const DicomEditorRow& row : m_rows)
+        keys.push_back(row.TopLevel() ? row.group + row.element : std::string());
+    return static_cast<int>(PickInsertRow(keys, group, element));
 }
 
 int DicomEditorModel::InsertFromDictionary(const DictionaryPick& pick)
 {
-    if (pick.Empty() || !isHexTag(pick.group) || !isHexTag(pick.element))
+    if (m_busy || pick.Empty() || !isHexTag(pick.group) || !isHexTag(pick.element) || pick.vr == "na")
         return -1;
     DicomEditorRow row;
     row.group = UpperCase(pick.group);
     row.element = UpperCase(pick.element);
     row.name = pick.name;
     row.value = pick.value;
-    row.vr = pick.vr;
+    row.vr = InsertedVr(pick.vr);
+    row.vrChosen = row.vr != pick.vr;
     row.vm = pick.vm;
     row.state = EditorRowState::Inserted;
-    if (refuseLocked(row))
+    if (refuseLocked(row) || !acceptable(row, pick.value))
         return -1;
     std::optional<std::string> bytes = encoded(pick.value);
     if (!bytes)
@@ -251,8 +386,9 @@ bool DicomEditorModel::SaveChanges(std::vector<DicomChange>& changes, int& refus
             refusedRow = static_cast<int>(i);
             return false;
         }
-        changes.push_back({row.state == EditorRowState::Inserted ? DicomChange::Kind::Insert : DicomChange::Kind::Modify,
-            row.TagPath(), *bytes});
+        const bool inserted = row.state == EditorRowState::Inserted;
+        changes.push_back({inserted ? DicomChange::Kind::Insert : DicomChange::Kind::Modify, row.TagPath(), *bytes,
+            row.vrChosen ? row.vr : std::string()});
     }
     return true;
 }
@@ -266,8 +402,41 @@ bool DicomEditorModel::startJob(const std::vector<DicomChange>& changes)
         run.commandLines.push_back(QuoteCommandLine(command));
     m_dicom.RunChanges(changes);
     m_lastRun = std::move(run);
+    m_jobChanges = changes;
     m_busy = true;
     return true;
+}
+
+std::string DicomEditorModel::jobEnded()
+{
+    m_busy = false;
+    if (const auto& job = m_dicom.Thread())
+        m_lastRun.exitCodes = job->ExitCodes();
+    m_lastRun.exitCodes.resize(m_lastRun.commandLines.size(), -1);
+    m_lastRun.failures.assign(m_lastRun.commandLines.size(), {});
+
+    // The job's lines: each command line, then its program's output and the job's end text for it.
+    const LogLines lines = *m_dicom.Output();
+    auto at = lines.begin();
+    std::string told;
+    for (size_t i = 0; i < m_lastRun.commandLines.size(); ++i) {
+        auto start = std::find(at, lines.end(), m_lastRun.commandLines[i]);
+        auto end = start == lines.end() || i + 1 == m_lastRun.commandLines.size()
+                       ? lines.end()
+                       : std::find(start + 1, lines.end(), m_lastRun.commandLines[i + 1]);
+        at = end;
+        if (m_lastRun.exitCodes[i] == 0)
+            continue;
+        std::string reason = DcmodifyReason({start == lines.end() ? start : start + 1, end}, m_dicom.FileName());
+        if (reason.empty()) // dcmodify said nothing of it: the job's own words for a failed command
+            reason = JobFailedLine(m_lastRun.exitCodes[i]);
+        m_lastRun.failures[i] = reason;
+        const std::string tag = i < m_jobChanges.size() ? m_jobChanges[i].tag : std::string();
+        told += "\n" + elementText(tag.starts_with('(') ? tag : "(" + tag + ")") + ": " + reason;
+    }
+    // The rows as the file now holds them: what was written is no longer a change.
+    LoadFile(m_full);
+    return told.empty() ? told : ConfFile->LangText(kTextNotChanged) + " " + m_filePath + told;
 }
 
 bool DicomEditorModel::Save()
@@ -324,13 +493,12 @@ std::string DicomEditorModel::StatusText(int panel) const
 
 intptr_t DicomEditorModel::handleMessage(WindowMessage msg, intptr_t, intptr_t lParam)
 {
-    if (msg != WM_JOB_FINISHED || lParam != akDcmodify)
+    if (msg != WM_JOB_FINISHED || lParam != akDcmodify || !m_busy)
         return 0;
-    m_busy = false;
-    if (const auto& job = m_dicom.Thread())
-        m_lastRun.exitCodes = job->ExitCodes();
-    m_lastRun.exitCodes.resize(m_lastRun.commandLines.size(), -1);
+    const std::string failures = jobEnded();
     if (JobFinished)
         JobFinished();
+    if (!failures.empty())
+        m_messages.error(failures);
     return 0;
 }

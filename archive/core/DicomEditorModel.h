@@ -8,9 +8,15 @@
 // (0008,0005); a value that set cannot hold is refused. Elements of the groups 0000 and 0002 (the file meta
 // information) are not changed: dcmodify refuses every change there.
 //
+// Values that would break the file are refused before anything is written: control characters (but the line
+// breaks of LT, ST and UT), a backslash in an element that holds one value, a value longer than its VR allows.
+//
 // Changes run as one dcmodify job of the job runner; the job's end reaches this object as WM_JOB_FINISHED (it
-// is the window of its jobs). Until then it starts no other change of the file. GUI thread only; ConfFile must
-// be set.
+// is the window of its jobs). Until then it starts no other change of the file and takes no edit; the job
+// holds the file locked, so no other change of it (from another editor or program) runs meanwhile. When the
+// job has ended, a change dcmodify refused is told to the user with the element and dcmodify's reason, and
+// the rows are read again from the file: they show what it holds, and the next Save writes only what changed
+// since. GUI thread only; ConfFile must be set.
 #include "archive/core/DicomDictionaryTable.h"
 #include "archive/core/DicomXml.h"
 #include "frame/core/uDicomObject.h"
@@ -32,6 +38,7 @@ struct DicomEditorRow {
     EditorRowState state = EditorRowState::Loaded;
     std::vector<DicomXmlItem> items; // the items the element lies in, outermost first; none at the top level
     bool hidden = false;             // deleted: erased by the next Save
+    bool vrChosen = false;           // inserted with a VR chosen for the dictionary's pseudo VR, written so
 
     bool TopLevel() const { return items.empty(); }
     // The element in dcmodify's form: "(0010,0010)", "(0008,1115)[0].(0008,1140)[0].(0008,1155)".
@@ -45,6 +52,17 @@ struct DicomEditorRow {
 // The number of whole 128-byte records of a file of `bytes` bytes, in kilobytes, in the shortest decimal form:
 // "Filesize: 12.5kb" for 12,800 bytes.
 std::string FileSizeText(int64_t bytes);
+// Why `utf8` cannot be the value of an element of that VR whose dictionary entry gives `dictionaryVm`: 0 when it
+// can, else the text id of the reason: 9800 a control character (LT, ST and UT allow carriage return, line
+// feed, form feed and tab), 9801 a backslash, which would split the value, where the element holds one value
+// (LT, ST, UT, UR and the binary VRs take it as it is), 9802 a value longer than its VR allows (a person
+// name's component groups 64 characters each; values of VRs with a 16-bit length field 65534 bytes in all).
+// An unknown or empty VR limits nothing but control characters.
+int ValueRefusal(std::string_view utf8, std::string_view vr, std::string_view dictionaryVm);
+// The reason dcmodify gives in its output lines for a change of `file` it refused: its error lines without
+// their "E: " and "modifying tag in file FILE: ", and without the count of errors; empty when it wrote none.
+std::string DcmodifyReason(const std::vector<std::string>& lines, const std::string& file);
+
 // How much each of the Name and Value columns grows (or shrinks, when negative) to fill a grid of
 // `clientWidth`: (client width - sum of the widths of columns 1 to 8 - 9 - 18) / 2, truncated toward zero.
 int EditorColumnGrowth(int clientWidth, const std::vector<int>& widths);
@@ -77,8 +95,9 @@ public:
 
     // The user's changes. Each refusal is told to the user and changes nothing.
     // A new value: the row is changed (an inserted one stays inserted) and its length becomes the length of the
-    // value in the file's character set, rounded up to an even number. Refused for a locked or deleted row and
-    // for a value the file's character set cannot hold.
+    // value in the file's character set, rounded up to an even number. Refused for a locked or deleted row, for
+    // a value ValueRefusal refuses (its VM taken from the data dictionary) and for a value the file's character
+    // set cannot hold. While a job runs, nothing is changed (silently).
     bool SetValue(int row, const std::string& value);
     // A loaded row is hidden, and erased by the next Save; an inserted row, never written, goes. Refused for a
     // locked row.
@@ -87,17 +106,22 @@ public:
     // the last row when none does.
     int InsertPosition(std::string_view group, std::string_view element) const;
     // Adds the dictionary's pick as an inserted top-level row at its InsertPosition and returns its index;
-    // -1 when refused (an empty pick, a tag that is not hexadecimal, a locked group, a value the file's
-    // character set cannot hold). Its length is the value's length.
+    // -1 when refused (an empty pick, a tag that is not hexadecimal, a locked group, a VR that is no element's
+    // ("na"), a value ValueRefusal refuses or the file's character set cannot hold, a running job). Its length
+    // is the value's length; its VR is the pick's, a dictionary's pseudo VR made real (InsertedVr).
     int InsertFromDictionary(const DictionaryPick& pick);
 
     // What a Save writes, in row order: deleted rows erased, changed rows modified, inserted rows inserted,
     // values in the file's character set. False, with the row that cannot be written in `refusedRow`, when the
     // file's character set cannot hold a value.
     bool SaveChanges(std::vector<DicomChange>& changes, int& refusedRow) const;
-    // Starts the Save's job. The rows and their states stay as they are, so a second Save repeats the changes.
-    // False when there is nothing to write, a job of this file still runs or a value is refused (told).
+    // Starts the Save's job. When it has ended the rows are read again from the file. False when there is
+    // nothing to write, a job of this file still runs or a value is refused (told).
     bool Save();
+    // The real VR an element of the dictionary's pseudo VR gets in this file: "xs" (and "lt") US, or SS when the
+    // file's Pixel Representation (0028,0103) is 1; "ox" and "px" OB when its Bits Allocated (0028,0100) is 8 or
+    // less or missing, else OW; "up" UL. Any other VR as it is.
+    std::string InsertedVr(std::string_view dictionaryVr) const;
     // Empties elements in the file (modify mode), in one job: 1 (0010,0010) Patient's Name; 2 (0008,1030)
     // Study Description, then (0020,0010) Study ID; 3 (0008,0090) Referring Physician's Name. False for
     // another item and while a job of this file runs.
@@ -110,10 +134,12 @@ public:
 
     // A job of this file runs.
     bool Busy() const { return m_busy; }
-    // The command lines of the last job and, once it has ended, the exit code of each (-1: did not run).
+    // The command lines of the last job and, once it has ended, the exit code of each (-1: did not run) and
+    // the reason of each that failed (empty for one that did not).
     struct JobRun {
         std::vector<std::string> commandLines;
         std::vector<int> exitCodes;
+        std::vector<std::string> failures;
     };
     const JobRun& LastRun() const { return m_lastRun; }
     // Called when a job of this file has ended.
@@ -132,13 +158,22 @@ private:
     // The value in the file's character set; none (told to the user) when the set cannot hold it.
     std::optional<std::string> encoded(const std::string& value) const;
     bool refuseLocked(const DicomEditorRow& row) const;
+    // False (told to the user) when ValueRefusal refuses the value for the row.
+    bool acceptable(const DicomEditorRow& row, const std::string& value) const;
     bool startJob(const std::vector<DicomChange>& changes);
+    // The job has ended: the rows are read again; returns the message that tells each change dcmodify refused
+    // (empty when none was).
+    std::string jobEnded();
+    // "(0010,0010) PatientName" for messages.
+    std::string elementText(const std::string& tagPath) const;
 
     std::string m_filePath;
     MessageSink& m_messages;
     TDicomObject m_dicom;
     std::vector<DicomEditorRow> m_rows;
     std::string m_status[3];
+    bool m_full = true; // how the rows were loaded last
     bool m_busy = false;
     JobRun m_lastRun;
+    std::vector<DicomChange> m_jobChanges;
 };

@@ -1,8 +1,14 @@
 #pragma once
 // Reads the header entries of the XML that dcm2xml writes for a DICOM file: every element named "element"
 // below the document element, in document order (the file meta information, then the data set, with the
-// entries of sequence items at their place). libxml2 honours the encoding the file declares and hands the
-// texts over as UTF-8; it loads nothing from the network and expands no entity.
+// entries of sequence items at their place). libxml2 loads nothing from the network and expands no entity.
+//
+// dcm2xml runs without converting: it writes the bytes of each value as the file holds them, declaring the
+// file's set as the XML's encoding where it can, and quoting bytes beyond ASCII as character references
+// ("&#27;" for the ESC of ISO 2022 escape sequences, which XML forbids) where it cannot. So the reader takes the
+// XML's characters back to the value's bytes and converts those from the character set (0008,0005) that holds
+// for the element (its item's, or the data set's), whatever the XML declares: every set reads, the Japanese,
+// Korean and Chinese ones among them.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,7 +25,7 @@ struct DicomXmlItem {
 struct DicomXmlElement {
     std::string tag;   // "gggg,eeee" as dcm2xml wrote it (lower-case hexadecimal)
     std::string vr, vm, len, name;
-    std::string value; // the entry's text
+    std::string value; // the entry's text, converted from the element's character set to UTF-8
     std::vector<DicomXmlItem> items; // the items it lies in, outermost first; none for a top-level element
 };
 

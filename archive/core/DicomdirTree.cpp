@@ -3,6 +3,7 @@
 #include "archive/core/DicomdirFileId.h"
 #include "archive/core/PathInFolder.h"
 #include "archive/core/XmlFile.h"
+#include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 
 #include <algorithm>
@@ -12,6 +13,8 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr int kTextUnreadable = 9804; // a DICOMDIR that cannot be read
 
 std::string trimmed(const std::string& text)
 {
@@ -155,12 +158,23 @@ void BuildTree(DicomdirNode& root)
 std::unique_ptr<DicomdirNode> LoadDicomdirTree(TDicomdir& reader, std::string& error)
 {
     error.clear();
-    if (reader.ReadDicomdir() != 0)
-        return nullptr;
-    std::unique_ptr<DicomdirNode> root = ParseDicomdirXml(reader.XmlPath(), error);
-    if (root)
+    std::unique_ptr<DicomdirNode> root;
+    if (reader.ReadDicomdir() == 0)
+        root = ParseDicomdirXml(reader.XmlPath(), error);
+    else
+        error = "dcmdirreader: " + std::to_string(reader.ExitCode());
+    if (root) {
         BuildTree(*root);
-    return root;
+        return root;
+    }
+    // Why, as the reader said it (its error lines), else as the parser did.
+    std::string reason;
+    for (const std::string& line : reader.Output())
+        if (line.starts_with("E: "))
+            reason += (reason.empty() ? "" : "\n") + line.substr(3);
+    error = (ConfFile ? ConfFile->LangText(kTextUnreadable) + " " : std::string()) + reader.DicomdirPath() + "\n" +
+            (reason.empty() ? error : reason);
+    return nullptr;
 }
 
 std::vector<const DicomdirNode*> TreeOrder(const DicomdirNode& node)
@@ -216,7 +230,26 @@ std::string ResolveInFolder(const std::string& baseFolder, const std::string& re
                 name = other;
         found /= name;
     }
-    if (!PathLiesInFolder((fs::path(base) / found).string(), base))
+    const std::string path = base + found.string();
+    if (PathLiesInFolder(path, base))
+        return path;
+    // A link the program made itself for a DICOMDIR of its own: the file it points to.
+    std::error_code ec;
+    const fs::path own = ProgramLinkFolder();
+    if (!own.empty() && fs::path(path).parent_path() == own && fs::is_symlink(path, ec)) {
+        const fs::path target = fs::canonical(path, ec);
+        if (!ec && fs::is_regular_file(target, ec))
+            return target.string();
+    }
+    return {};
+}
+
+std::string ProgramLinkFolder()
+{
+    if (!ConfFile)
         return {};
-    return base + found.string();
+    const std::string temp = ConfFile->ToAbsolutePath(ConfFile->GetTemporaryFolder());
+    if (temp.empty() || !fs::path(temp).is_absolute())
+        return {};
+    return (fs::path(temp) / kDicomdirLinkFolder).lexically_normal().string();
 }

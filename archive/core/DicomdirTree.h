@@ -5,8 +5,10 @@
 //
 // The paths in a DICOMDIR are outside input. A path that is absolute or has an empty, "." or ".." part is
 // left out of the tree, and a file is given out (collected, opened) only when its path, links followed, lies
-// inside the base folder. File IDs are upper case while the files on disk may not be: a path that does not
-// exist as it stands is looked up part by part without regard to case.
+// inside the base folder; or when it is a link in the program's own link folder (ProgramLinkFolder), which the
+// archive search and the create command fill for their DICOMDIRs: then the file it points to is given out.
+// File IDs are upper case while the files on disk may not be: a path that does not exist as it stands is
+// looked up part by part without regard to case.
 #include "archive/core/DicomNodeAttributes.h"
 #include "archive/core/uDicomdir.h"
 
@@ -48,9 +50,9 @@ std::unique_ptr<DicomdirNode> ParseDicomdirXml(const std::string& xmlPath, std::
 void BuildTree(DicomdirNode& root);
 
 // What the DICOMDIR browser does to show a DICOMDIR: `reader` (its DICOMDIR and XML paths set) writes the XML,
-// which is parsed and given its texts. None when the reader's exit code is not 0 (its output says why; `error`
-// stays empty) or when the XML cannot be parsed (`error` holds the parser's message). Throws EConsoleAppError
-// when dcmdirreader cannot be started.
+// which is parsed and given its texts. None, with text 9804, the DICOMDIR's path and the reason in `error`, when
+// the reader's exit code is not 0 (its error lines) or the XML cannot be parsed (the parser's message). Throws
+// EConsoleAppError when dcmdirreader cannot be started.
 std::unique_ptr<DicomdirNode> LoadDicomdirTree(TDicomdir& reader, std::string& error);
 
 // The node and every node below it, in tree order (a node before its children).
@@ -78,5 +80,10 @@ std::string NodeFilePath(const DicomdirNode& node, const std::string& baseFolder
 // The base folder (with a trailing '/') and the relative path, each part of it that does not exist as it
 // stands replaced by the first entry of its folder, in name order, that equals it without regard to ASCII
 // case. Empty when the path is not a safe relative one (IsSafeRelativePath), or when the result, links
-// followed, does not lie inside the base folder.
+// followed, does not lie inside the base folder and is no link of the program's own link folder (for which the
+// file it points to is given).
 std::string ResolveInFolder(const std::string& baseFolder, const std::string& relativePath);
+
+// The link folder of the DICOMDIRs the program builds in its temporary folder (kDicomdirLinkFolder there, made
+// absolute); empty without settings.
+std::string ProgramLinkFolder();

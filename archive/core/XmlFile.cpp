@@ -1,7 +1,9 @@
 #include "archive/core/XmlFile.h"
 #include "platform/UiText.h"
 
+#include <climits>
 #include <filesystem>
+#include <functional>
 #include <libxml/parser.h>
 
 namespace {
@@ -27,6 +29,29 @@ std::string trimmed(std::string text)
     return text;
 }
 
+using ParserRead = std::function<xmlDoc*(xmlParserCtxt*)>;
+
+XmlDocument parse(const std::string& name, std::string& error, const ParserRead& read)
+{
+    std::unique_ptr<xmlParserCtxt, CtxtFree> ctxt(xmlNewParserCtxt());
+    if (!ctxt) {
+        error = UiText(9614, "out of memory");
+        return nullptr;
+    }
+    // Errors stay in the context (read back below) instead of going to standard error.
+    ctxt->sax->serror = [](void*, xmlErrorPtr) {};
+    XmlDocument doc(read(ctxt.get()));
+    if (!doc || !xmlDocGetRootElement(doc.get())) {
+        const xmlError* e = xmlCtxtGetLastError(ctxt.get());
+        error = name + ": " + (e && e->message ? trimmed(e->message) : UiText(9615, "no XML document"));
+        return nullptr;
+    }
+    return doc;
+}
+
+// No DTD loading, no entity substitution (both off unless asked for), no network.
+constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+
 } // namespace
 
 XmlDocument ReadXmlFile(const std::string& path, std::string& error)
@@ -37,22 +62,19 @@ XmlDocument ReadXmlFile(const std::string& path, std::string& error)
         error = path + ": " + UiText(9613, "no such file");
         return nullptr;
     }
-    std::unique_ptr<xmlParserCtxt, CtxtFree> ctxt(xmlNewParserCtxt());
-    if (!ctxt) {
-        error = UiText(9614, "out of memory");
+    return parse(path, error, [&](xmlParserCtxt* c) { return xmlCtxtReadFile(c, path.c_str(), nullptr, kParseOptions); });
+}
+
+XmlDocument ReadXmlText(const std::string& text, const std::string& name, std::string& error)
+{
+    xmlInitParser();
+    if (text.size() > static_cast<size_t>(INT_MAX)) {
+        error = name + ": " + UiText(9805, "too large");
         return nullptr;
     }
-    // Errors stay in the context (read back below) instead of going to standard error.
-    ctxt->sax->serror = [](void*, xmlErrorPtr) {};
-    // No DTD loading, no entity substitution (both off unless asked for), no network.
-    XmlDocument doc(
-        xmlCtxtReadFile(ctxt.get(), path.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
-    if (!doc || !xmlDocGetRootElement(doc.get())) {
-        const xmlError* e = xmlCtxtGetLastError(ctxt.get());
-        error = path + ": " + (e && e->message ? trimmed(e->message) : UiText(9615, "no XML document"));
-        return nullptr;
-    }
-    return doc;
+    return parse(name, error, [&](xmlParserCtxt* c) {
+        return xmlCtxtReadMemory(c, text.data(), static_cast<int>(text.size()), name.c_str(), nullptr, kParseOptions);
+    });
 }
 
 bool IsXmlElement(const xmlNode* node, const char* name)

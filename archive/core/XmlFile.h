@@ -15,6 +15,8 @@ using XmlDocument = std::unique_ptr<xmlDoc, XmlDocFree>;
 // The document of the file at `path`; none, with the parser's message in `error`, when the file is missing or
 // not well-formed XML (a broken or unknown encoding included).
 XmlDocument ReadXmlFile(const std::string& path, std::string& error);
+// The document held in `text`; `name` names it in `error`.
+XmlDocument ReadXmlText(const std::string& text, const std::string& name, std::string& error);
 
 // The node is an element of that name.
 bool IsXmlElement(const xmlNode* node, const char* name);

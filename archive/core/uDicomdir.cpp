@@ -5,10 +5,16 @@
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "platform/ProcessRunner.h"
+#include "platform/UiText.h"
+
+#include "imagefiles/HeaderFields.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <strings.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -46,6 +52,83 @@ fs::path commonFolder(const std::vector<fs::path>& paths)
 }
 
 } // namespace
+
+bool IsDicomFileIdPart(std::string_view name)
+{
+    return !name.empty() && name.size() <= 8 && std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    });
+}
+
+bool IsDicomFileIdPath(std::string_view path)
+{
+    int parts = 0;
+    size_t start = 0;
+    while (true) {
+        const size_t end = path.find('/', start);
+        if (++parts > 8 || !IsDicomFileIdPart(path.substr(start, end == std::string_view::npos ? end : end - start)))
+            return false;
+        if (end == std::string_view::npos)
+            return true;
+        start = end + 1;
+    }
+}
+
+bool IsPart10DicomFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    char magic[4] = {};
+    return in.seekg(128) && in.read(magic, 4) && std::string_view(magic, 4) == "DICM";
+}
+
+std::vector<std::string> AssignFileIds(const std::vector<std::string>& proposed, std::set<std::string>& taken)
+{
+    std::vector<std::string> ids(proposed.size());
+    for (size_t i = 0; i < proposed.size(); ++i) {
+        std::string id = UpperCase(proposed[i]);
+        if (IsDicomFileIdPart(id) && taken.insert(id).second)
+            ids[i] = std::move(id);
+    }
+    int next = 1;
+    for (std::string& id : ids) {
+        if (!id.empty())
+            continue;
+        char number[16];
+        do
+            std::snprintf(number, sizeof number, "IM%06d", next++);
+        while (taken.count(number));
+        taken.insert(number);
+        id = number;
+    }
+    return ids;
+}
+
+bool LinkUnderFileIds(const std::string& folder, const std::vector<std::string>& ids,
+                      const std::vector<std::string>& targets, bool relative, std::string& error)
+{
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (!fs::is_directory(folder, ec)) {
+        error = folder + ": " + (ec ? ec.message() : UiText(9806, "not a folder"));
+        return false;
+    }
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (it->is_symlink(ec))
+            fs::remove(it->path(), ec);
+    const fs::path base = fs::absolute(folder).lexically_normal();
+    for (size_t i = 0; i < ids.size() && i < targets.size(); ++i) {
+        const fs::path target = fs::absolute(targets[i]).lexically_normal();
+        fs::path pointsTo = relative ? target.lexically_relative(base) : target;
+        if (pointsTo.empty())
+            pointsTo = target;
+        fs::create_symlink(pointsTo, base / ids[i], ec);
+        if (ec) {
+            error = (base / ids[i]).string() + ": " + ec.message();
+            return false;
+        }
+    }
+    return true;
+}
 
 std::vector<std::string> DcmmkdirLeftOut(const std::vector<std::string>& output)
 {
@@ -91,9 +174,9 @@ uint32_t TDicomdir::run(const std::string& program, const std::vector<std::strin
     m_commandLine = QuoteCommandLine(command);
     LogFile::instance().add(m_commandLine);
     // The programs write their messages to standard error; their standard output carries nothing of use.
-    uint32_t code = RunConsoleApp(command.front(), arguments, &m_output, {}, "/dev/null");
+    m_exitCode = RunConsoleApp(command.front(), arguments, &m_output, {}, "/dev/null");
     LogFile::instance().addLines(m_output);
-    return code;
+    return m_exitCode;
 }
 
 TDicomdir::MakeResult TDicomdir::MakeDicomdir(const std::vector<std::string>& files, const std::string& baseFolder,
@@ -122,7 +205,10 @@ TDicomdir::MakeResult TDicomdir::MakeDicomdir(const std::vector<std::string>& fi
     std::vector<std::string> arguments = options;
     if (!inputFolder.empty())
         arguments.insert(arguments.end(), {"+id", WithoutTrailingSlashes(inputFolder)});
-    arguments.insert(arguments.end(), {"+D", m_dicomdirPath, "+m", "+r", "-Nxc", "-W", "+Ipi"});
+    // No +m: it maps names to upper case, and a file ID that names no file on Linux must not be written; a name
+    // that is no file ID is left out instead. +I: a file without Study ID, Patient ID or another attribute the
+    // records must have is indexed all the same, the value invented, rather than left out.
+    arguments.insert(arguments.end(), {"+D", m_dicomdirPath, "+r", "-Nxc", "-W", "+I", "+Ipi"});
     for (size_t i = 0; i < names.size(); ++i) {
         if (readAsOption(names[i])) {
             result.LeftOut.push_back(files[i]);
@@ -138,6 +224,86 @@ TDicomdir::MakeResult TDicomdir::MakeDicomdir(const std::vector<std::string>& fi
         result.LeftOut.push_back(known != callerName.end() ? known->second : name);
     }
     return result;
+}
+
+TDicomdir::MakeResult TDicomdir::MakeDicomdirOver(const std::vector<std::string>& paths,
+                                                  const std::string& dicomdirPath)
+{
+    const fs::path dicomdir = absolutePath(dicomdirPath.empty() ? AppFolder + "DICOMDIR" : dicomdirPath);
+    const fs::path root = dicomdir.parent_path();
+    const std::string links = (root / kDicomdirLinkFolder).string();
+
+    MakeResult result;
+    std::vector<std::string> ids;   // what dcmmkdir is given, relative to the root
+    std::vector<std::string> given; // the caller's name of each
+    std::vector<std::string> linked, proposed;
+    for (const std::string& path : paths) {
+        const fs::path file = absolutePath(path);
+        if (!IsPart10DicomFile(file.string())) {
+            result.LeftOut.push_back(path);
+            continue;
+        }
+        const fs::path inside = file.lexically_relative(root);
+        if (!inside.empty() && *inside.begin() != ".." && IsDicomFileIdPath(inside.string())) {
+            ids.push_back(inside.string());
+            given.push_back(path);
+            continue;
+        }
+        linked.push_back(path);
+        proposed.push_back(file.filename().string());
+    }
+    std::set<std::string> taken;
+    const std::vector<std::string> linkIds = AssignFileIds(proposed, taken);
+    std::string error;
+    std::error_code ec;
+    if (linked.empty() && !fs::exists(links, ec)) {
+        // Nothing to link, and no links of before to clear.
+    } else if (!LinkUnderFileIds(links, linkIds, linked, true, error)) {
+        // A file system without links (FAT): the files that need one stay out.
+        LogFile::instance().add(error);
+        result.LeftOut.insert(result.LeftOut.end(), linked.begin(), linked.end());
+        linked.clear();
+    }
+    for (size_t i = 0; i < linked.size(); ++i) {
+        ids.push_back(std::string(kDicomdirLinkFolder) + "/" + linkIds[i]);
+        given.push_back(linked[i]);
+    }
+    if (ids.empty()) { // dcmmkdir would take every file below the root
+        fs::remove(dicomdir, ec);
+        m_dicomdirPath = dicomdir.string();
+        result.ExitCode = 1;
+        return result;
+    }
+    MakeResult made = MakeDicomdir(ids, root.string(), {}, dicomdir.string());
+    result.ExitCode = made.ExitCode;
+    for (const std::string& id : made.LeftOut) {
+        auto at = std::find(ids.begin(), ids.end(), id);
+        result.LeftOut.push_back(at == ids.end() ? id : given[static_cast<size_t>(at - ids.begin())]);
+    }
+    return result;
+}
+
+std::vector<std::string> TDicomdir::DicomFilesBelow(const std::string& folder)
+{
+    std::vector<std::string> files;
+    const fs::path top = absolutePath(folder);
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(top, fs::directory_options::skip_permission_denied, ec), end;
+         !ec && it != end; it.increment(ec)) {
+        const fs::directory_entry& entry = *it;
+        if (entry.is_symlink(ec))
+            continue;
+        if (it.depth() == 0 && entry.path().filename() == kDicomdirLinkFolder) {
+            it.disable_recursion_pending();
+            continue;
+        }
+        if (!entry.is_regular_file(ec) || strcasecmp(entry.path().filename().c_str(), "DICOMDIR") == 0)
+            continue;
+        if (IsPart10DicomFile(entry.path().string()))
+            files.push_back(entry.path().string());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
 }
 
 uint32_t TDicomdir::ReadDicomdir()

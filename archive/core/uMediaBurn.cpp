@@ -7,7 +7,6 @@
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "imagefiles/HeaderFields.h"
-#include "imagefiles/RandomAccessFile.h"
 #include "platform/Numbers.h"
 #include "platform/Regex.h"
 
@@ -19,22 +18,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// True for a file with "DICM" at byte 128: a DICOM file with its meta information.
-bool isDicomFile(const std::string& path)
-{
-    const RandomAccessFile file(path);
-    uint8_t magic[4] = {};
-    return file.readAt(128, magic) == 4 && std::string_view(reinterpret_cast<const char*>(magic), 4) == "DICM";
-}
-
-// A file ID a DICOMDIR can refer to: 1 to 8 of A-Z, 0-9 and '_'.
-bool isFileId(std::string_view name)
-{
-    return !name.empty() && name.size() <= 8 && std::all_of(name.begin(), name.end(), [](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-    });
-}
 
 // The last line of a job's output that says something (not the end texts and not empty).
 std::string lastWords(const LogLines& lines, const std::string& doneText, const std::string& abortText,
@@ -206,7 +189,7 @@ bool TMediaBurn::BuildDicomdir(TMedium& medium)
     std::vector<TMediumFile*> dicom;
     std::set<std::string> taken = {"DICOMDIR", "AUTORUN.INF", "BIN"};
     for (auto& f : medium.Files) {
-        if (isDicomFile(f.Path))
+        if (IsPart10DicomFile(f.Path))
             dicom.push_back(&f);
         else
             taken.insert(UpperCase(f.DiscName));
@@ -216,37 +199,23 @@ bool TMediaBurn::BuildDicomdir(TMedium& medium)
         return true;
     }
     // Names that are IDs already keep them; then the others get the free IMnnnnnn in turn.
-    std::vector<TMediumFile*> unnamed;
+    std::vector<std::string> names, paths;
     for (TMediumFile* f : dicom) {
-        std::string id = UpperCase(f->DiscName);
-        if (isFileId(id) && taken.insert(id).second)
-            f->DiscName = id;
-        else
-            unnamed.push_back(f);
+        names.push_back(f->DiscName);
+        paths.push_back(f->Path);
     }
-    int next = 1;
-    for (TMediumFile* f : unnamed) {
-        char id[16];
-        do
-            std::snprintf(id, sizeof id, "IM%06d", next++);
-        while (taken.count(id));
-        taken.insert(id);
-        f->DiscName = id;
-    }
+    const std::vector<std::string> ids = AssignFileIds(names, taken);
+    for (size_t i = 0; i < dicom.size(); ++i)
+        dicom[i]->DiscName = ids[i];
 
     std::string temp = ConfFile ? ConfFile->ToAbsolutePath(ConfFile->GetTemporaryFolder()) : std::string();
     if (temp.empty() || !fs::path(temp).is_absolute())
         temp = AppFolder + (temp.empty() ? "temp/" : temp);
     std::string staging = AddTrailingBackslash(temp) + "dicomdir-staging/";
-    if (!EmptyFolder(staging))
+    std::string error;
+    if (!LinkUnderFileIds(staging, ids, paths, false, error)) {
+        Memo(error);
         return false;
-    ForceFolder(staging);
-    std::vector<std::string> ids;
-    for (TMediumFile* f : dicom) {
-        fs::create_symlink(f->Path, staging + f->DiscName, ec);
-        if (ec)
-            return false;
-        ids.push_back(f->DiscName);
     }
     if (!MakeDicomdir)
         return false;

@@ -30,15 +30,22 @@ QPointer<TBatchConverter>& converterInstance()
     return converter;
 }
 
-// The frames of a file through a basket's engine.
+// The frames of a file through a basket's engine, read quietly: a file it cannot read or show is skipped and
+// listed, never told in a box that would stop the run.
 class BasketEngine final : public ConversionEngine {
 public:
-    explicit BasketEngine(TPreview& basket) : m_basket(basket) {}
+    explicit BasketEngine(TPreview& basket) : m_basket(basket) { m_basket.setQuietMessages(true); }
+    ~BasketEngine() override { m_basket.setQuietMessages(false); }
+    BasketEngine(const BasketEngine&) = delete;
+    BasketEngine& operator=(const BasketEngine&) = delete;
     bool Load(const std::string& path) override { return m_basket.LoadQuietly(QString::fromStdString(path)); }
     int FrameCount() const override { return m_basket.DCMimageSlices(); }
     bool SaveFrame(int frame, const std::string& path) override
     {
         m_basket.setDCMslice(frame);
+        // A frame that cannot be shown is not saved: the picture would still be the frame before.
+        if (!m_basket.SliceShown())
+            return false;
         const bool saved = m_basket.Set_DCMsaveToFile(QString::fromStdString(path));
         WorkProgress::Paint(); // the windows keep painting through a file of many frames
         return saved;

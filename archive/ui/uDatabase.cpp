@@ -82,7 +82,7 @@ TDatabase::TDatabase(MessageSink& messages, Hooks hooks, QWidget* parent)
     SetCaptions();
     if (ConfFile)
         ConfFile->SetLoadDatabase(true);
-    WhenFocusReturns(this, [this] { runGuarded(m_messages, {}, [&] { FormActivate(); }); });
+    m_picks = new DictionaryPicks(this, m_messages, actToolBarInsRow, [this](const DictionaryPick& pick) { insertPick(pick); });
 }
 
 TDatabase::~TDatabase() = default;
@@ -287,16 +287,19 @@ void TDatabase::ShowResults(TLocalDB& archive)
     }
 }
 
+// The archive's file names are no file IDs: the DICOMDIR in the temporary folder takes the hits through links
+// beside it (TDicomdir::MakeDicomdirOver), and the temporary folder is the base of its references.
 void TDatabase::BuildDicomdir(TLocalDB& archive)
 {
-    const std::string path = ConfFile->ToAbsolutePath(ConfFile->GetTemporaryFolder()) + "DICOMDIR";
-    const std::string base = archive.GetImagesFolderPath();
+    const std::string base = ConfFile->ToAbsolutePath(ConfFile->GetTemporaryFolder());
+    const std::string path = base + "DICOMDIR";
+    std::vector<std::string> hits;
+    for (const std::string& name : archive.Results())
+        hits.push_back(archive.GetImagesFolderPath() + name);
     TDicomdir::MakeResult made;
     {
         WaitCursor wait;
-        std::error_code ec;
-        std::filesystem::remove(path, ec);
-        made = TDicomdir().MakeDicomdir(archive.Results(), base, {}, path);
+        made = TDicomdir().MakeDicomdirOver(hits, path);
     }
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {
@@ -329,38 +332,25 @@ void TDatabase::RemoteSearch()
 
 void TDatabase::actToolBarInsRowExecute()
 {
-    TDicomDictionary* dictionary = TDicomDictionary::OpenForPicks(this, m_messages, m_hooks.makeDictionary);
-    if (!dictionary)
-        return;
-    disconnect(dictionary, &TDicomDictionary::closing, this, nullptr); // one connection however often it is asked
-    connectGuarded(m_messages, dictionary, &TDicomDictionary::closing, this, actToolBarInsRow, [this] { m_insertPending = false; });
-    m_insertPending = true;
+    m_picks->Open(m_hooks.makeDictionary);
 }
 
-void TDatabase::FormActivate()
+bool TDatabase::InsertPending() const
 {
-    if (m_insertPending && TDicomDictionary::Current())
-        InsertFromDictionary();
+    return m_picks->Pending();
 }
 
 void TDatabase::InsertFromDictionary()
 {
-    TDicomDictionary* dictionary = TDicomDictionary::Current();
-    if (!dictionary)
-        return;
-    const bool closeAfter = dictionary->CloseAfterPick();
-    DictionaryPick pick = dictionary->TakePick();
-    if (pick.Empty())
-        return;
-    const QString key = QString::fromStdString(pick.group + pick.element).toUpper();
-    int row = StdFilterGrid->rowCount();
-    for (int r = 0; r < StdFilterGrid->rowCount(); ++r) {
-        QString rowKey = (StdFilterGrid->Cell(r, TFilterGrid::ColGroup) + StdFilterGrid->Cell(r, TFilterGrid::ColElement)).toUpper();
-        if (rowKey > key) {
-            row = r;
-            break;
-        }
-    }
+    m_picks->Take();
+}
+
+void TDatabase::insertPick(const DictionaryPick& pick)
+{
+    std::vector<std::string> keys;
+    for (int r = 0; r < StdFilterGrid->rowCount(); ++r)
+        keys.push_back((StdFilterGrid->Cell(r, TFilterGrid::ColGroup) + StdFilterGrid->Cell(r, TFilterGrid::ColElement)).toStdString());
+    const int row = static_cast<int>(PickInsertRow(keys, pick.group, pick.element));
     StdFilterGrid->insertRow(row);
     const std::pair<int, std::string> cells[] = {{TFilterGrid::ColGroup, pick.group},
         {TFilterGrid::ColElement, pick.element}, {TFilterGrid::ColName, pick.name}, {TFilterGrid::ColOperator, "="},
@@ -368,8 +358,6 @@ void TDatabase::InsertFromDictionary()
     for (const auto& [column, text] : cells)
         StdFilterGrid->SetCell(row, column, QString::fromStdString(text));
     StdFilterGrid->setCurrentCell(row, TFilterGrid::ColValue);
-    if (closeAfter)
-        dictionary->close();
 }
 
 void TDatabase::actToolBarDelRowExecute()

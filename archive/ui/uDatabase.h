@@ -7,6 +7,7 @@
 //
 // It sets the LoadDatabase setting when made and clears it when closed. Errors reach the user as messages;
 // nothing is thrown out of a command. GUI thread only; ConfFile must be set.
+#include "archive/core/DicomDictionaryTable.h"
 #include "archive/core/uLocalDB.h"
 
 #include <QDockWidget>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <string>
 
+class DictionaryPicks;
 class MessageSink;
 class QAction;
 class QCheckBox;
@@ -70,8 +72,8 @@ public:
     void SetCaptions();
     // The value of the first row of that group and element (case ignored); empty when none.
     std::string GetFilterValue(const std::string& group, const std::string& element) const;
-    // Waits for a pick of the dictionary window; takes it as a new row (the window's activation does it).
-    bool InsertPending() const { return m_insertPending; }
+    // Waits for a pick of the dictionary window (see DictionaryPicks); takes it as a new row.
+    bool InsertPending() const;
     void InsertFromDictionary();
 
     // ---- Controls --------------------------------------------------------------------------------------
@@ -92,7 +94,8 @@ protected:
 private:
     void buildForm();
     void ApplyColumns();
-    void FormActivate();
+    // A pick as a new row: before the first row whose group and element sort above it, operator "=".
+    void insertPick(const DictionaryPick& pick);
     void ShowResults(TLocalDB& archive);
     void BuildDicomdir(TLocalDB& archive);
     void RemoteSearch();
@@ -101,5 +104,5 @@ private:
     MessageSink& m_messages;
     Hooks m_hooks;
     QLabel* m_status[2] = {nullptr, nullptr};
-    bool m_insertPending = false;
+    DictionaryPicks* m_picks = nullptr;
 };

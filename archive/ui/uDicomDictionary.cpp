@@ -101,6 +101,46 @@ void WhenFocusReturns(QWidget* window, std::function<void()> activated)
         });
 }
 
+// ---- The picks of an owner ----------------------------------------------------------------------------------
+
+DictionaryPicks::DictionaryPicks(QWidget* owner, MessageSink& messages, CommandName what,
+    std::function<void(const DictionaryPick&)> insert)
+    : QObject(owner), m_owner(owner), m_messages(messages), m_what(std::move(what)), m_insert(std::move(insert))
+{
+    WhenFocusReturns(owner, [this] {
+        if (m_pending)
+            Take();
+    });
+}
+
+bool DictionaryPicks::Open(const std::function<TDicomDictionary*(QWidget*)>& make)
+{
+    TDicomDictionary* dictionary = TDicomDictionary::OpenForPicks(m_owner, m_messages, make);
+    if (!dictionary)
+        return false;
+    disconnect(dictionary, nullptr, this, nullptr); // one connection of each however often it is asked
+    connectGuarded(m_messages, dictionary, &TDicomDictionary::closing, this, m_what, [this] { m_pending = false; });
+    connectGuarded(m_messages, dictionary, &TDicomDictionary::picked, this, m_what, [this] { Take(); });
+    m_pending = true;
+    return true;
+}
+
+void DictionaryPicks::Take()
+{
+    runGuarded(m_messages, m_what, [&] {
+        TDicomDictionary* dictionary = TDicomDictionary::Current();
+        if (!dictionary || dictionary->Owner() != m_owner)
+            return;
+        const bool closeAfter = dictionary->CloseAfterPick();
+        const DictionaryPick pick = dictionary->TakePick();
+        if (pick.Empty())
+            return;
+        m_insert(pick);
+        if (closeAfter)
+            dictionary->close();
+    });
+}
+
 // ---- The window ---------------------------------------------------------------------------------------------
 
 
@@ -317,8 +357,10 @@ void TDicomDictionary::actToolBarCopyExecute()
 
 void TDicomDictionary::DcmDicGridDblClick()
 {
-    if (pickCurrent(true))
-        focusOwner();
+    if (!pickCurrent(true))
+        return;
+    emit picked();
+    focusOwner();
 }
 
 void TDicomDictionary::actToolBarOkExecute()
@@ -326,6 +368,7 @@ void TDicomDictionary::actToolBarOkExecute()
     if (!pickCurrent(true))
         return;
     m_closeAfterPick = true;
+    emit picked();
     focusOwner();
 }
 

@@ -11,6 +11,7 @@
 // The window keeps a connection of its own to the database. It sets the LoadDataDictionary setting when made and
 // clears it when closed (then it frees itself). Database errors are told to the user.
 #include "archive/core/DicomDictionaryTable.h"
+#include "imageview/qt/ConnectGuarded.h"
 
 #include <QAbstractTableModel>
 #include <QDockWidget>
@@ -44,6 +45,34 @@ private:
 // How an owner notices that the focus came back to it from another window (its activation): `activated` runs
 // each time the focus enters `window` or a widget inside it from outside, for as long as `window` lives.
 void WhenFocusReturns(QWidget* window, std::function<void()> activated);
+
+class TDicomDictionary;
+
+// The dictionary's picks as a window that inserts them takes them (the header editor's elements, the archive
+// search's filters). Its insert command opens the dictionary for it (Open) and waits: a pick made with OK or a
+// double click is inserted at once, wherever the focus is; a pick made with Copy when the window gets the focus
+// back. After an OK pick the dictionary closes. The wait ends when the dictionary closes.
+class DictionaryPicks final : public QObject {
+    Q_OBJECT
+public:
+    // `insert` adds a pick to the window's rows; a failure is reported as the window's insert command `what`.
+    DictionaryPicks(QWidget* owner, MessageSink& messages, CommandName what,
+        std::function<void(const DictionaryPick&)> insert);
+
+    // The insert command: the dictionary for the owner (TDicomDictionary::OpenForPicks with `make`); false when
+    // none could be had.
+    bool Open(const std::function<TDicomDictionary*(QWidget*)>& make);
+    bool Pending() const { return m_pending; }
+    // Inserts the dictionary's pick, when it made one for this window, and closes the dictionary after an OK pick.
+    void Take();
+
+private:
+    QWidget* m_owner;
+    MessageSink& m_messages;
+    CommandName m_what;
+    std::function<void(const DictionaryPick&)> m_insert;
+    bool m_pending = false;
+};
 
 class TDicomDictionary : public QDockWidget {
     Q_OBJECT
@@ -106,6 +135,8 @@ public:
 signals:
     // The window is closing: its owner stops waiting for picks.
     void closing();
+    // A pick was made with OK or a double click: the owner takes it.
+    void picked();
 
 protected:
     bool event(QEvent* event) override;

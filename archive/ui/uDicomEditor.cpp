@@ -31,6 +31,8 @@ constexpr int kValueColumn = 4;
 constexpr int kStateColumn = 8;
 constexpr int kColumnWidths[kColumns] = {30, 50, 50, 128, 210, 28, 28, 44, 0};
 const char* const kColumnTitles[kColumns] = {"", "Group", "Element", "Name", "Value", "VR", "VM", "Length", ""};
+constexpr QAbstractItemView::EditTriggers kEditTriggers = QAbstractItemView::DoubleClicked |
+    QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed;
 // The anonymize items' texts, in menu order.
 constexpr int kAnonymizeTexts[] = {1505, 1506, 1507};
 
@@ -97,8 +99,7 @@ void TDicomEditor::buildForm()
     EditorGrid->verticalHeader()->setMinimumSectionSize(1);
     EditorGrid->setSelectionBehavior(QAbstractItemView::SelectItems);
     EditorGrid->setSelectionMode(QAbstractItemView::SingleSelection);
-    EditorGrid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
-                                QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    EditorGrid->setEditTriggers(kEditTriggers);
     for (int c = 0; c < kColumns; ++c) {
         EditorGrid->setHorizontalHeaderItem(c, new QTableWidgetItem(kColumnTitles[c]));
         EditorGrid->setColumnWidth(c, kColumnWidths[c]);
@@ -125,7 +126,7 @@ void TDicomEditor::buildForm()
     setWidget(panel);
     panel->resize(620, 400);
 
-    WhenFocusReturns(this, [this] { runGuarded(m_messages, {}, [&] { FormActivate(); }); });
+    m_picks = new DictionaryPicks(this, m_messages, actToolBarInsRow, [this](const DictionaryPick& pick) { insertPick(pick); });
 }
 
 void TDicomEditor::FormCreate()
@@ -325,34 +326,21 @@ void TDicomEditor::actToolBarDelRowExecute()
 
 void TDicomEditor::actToolBarInsRowExecute()
 {
-    TDicomDictionary* dictionary = TDicomDictionary::OpenForPicks(this, m_messages, MakeDictionary);
-    if (!dictionary)
-        return;
-    disconnect(dictionary, &TDicomDictionary::closing, this, nullptr); // one connection however often it is asked
-    connectGuarded(m_messages, dictionary, &TDicomDictionary::closing, this, actToolBarInsRow, &TDicomEditor::dictionaryClosing);
-    m_insertPending = true;
+    m_picks->Open(MakeDictionary);
 }
 
-void TDicomEditor::dictionaryClosing()
+bool TDicomEditor::InsertPending() const
 {
-    m_insertPending = false;
-}
-
-void TDicomEditor::FormActivate()
-{
-    if (m_insertPending && TDicomDictionary::Current())
-        InsertFromDictionary();
+    return m_picks->Pending();
 }
 
 void TDicomEditor::InsertFromDictionary()
 {
-    TDicomDictionary* dictionary = TDicomDictionary::Current();
-    if (!dictionary)
-        return;
-    const bool closeAfter = dictionary->CloseAfterPick();
-    DictionaryPick pick = dictionary->TakePick();
-    if (pick.Empty())
-        return;
+    m_picks->Take();
+}
+
+void TDicomEditor::insertPick(const DictionaryPick& pick)
+{
     const int row = m_model->InsertFromDictionary(pick);
     if (row < 0)
         return;
@@ -360,26 +348,29 @@ void TDicomEditor::InsertFromDictionary()
     setGridRow(row, m_model->Rows()[row]);
     colourRows();
     SetCurrentRow(row);
-    if (closeAfter)
-        dictionary->close();
 }
 
+// While the file's changes run, nothing else changes it.
 void TDicomEditor::jobStarted(bool started)
 {
     if (!started)
         return;
-    for (QAction* a : {actToolBarSave, actToolBarReload})
+    for (QAction* a : {actToolBarSave, actToolBarReload, actToolBarInsRow, actToolBarDelRow})
         a->setEnabled(false);
     ToolButtonAnonymize->setEnabled(false);
+    EditorGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     setCursor(Qt::BusyCursor);
 }
 
+// The model has read the file again: the grid shows what it holds.
 void TDicomEditor::jobFinished()
 {
-    for (QAction* a : {actToolBarSave, actToolBarReload})
+    for (QAction* a : {actToolBarSave, actToolBarReload, actToolBarInsRow, actToolBarDelRow})
         a->setEnabled(true);
     ToolButtonAnonymize->setEnabled(true);
+    EditorGrid->setEditTriggers(kEditTriggers);
     unsetCursor();
+    fillGrid();
 }
 
 void TDicomEditor::actToolBarSaveExecute()

@@ -31,6 +31,7 @@ class QTableWidget;
 class QTableWidgetItem;
 class QToolBar;
 class QToolButton;
+class DictionaryPicks;
 class TDicomDictionary;
 
 class TDicomEditor : public QDockWidget {
@@ -71,10 +72,9 @@ public:
     void SetHints();
     // Name and Value take up the width the grid has left.
     void FitColumns();
-    // Waits for an element from the dictionary window.
-    bool InsertPending() const { return m_insertPending; }
-    // Takes the dictionary's pick, if any, as a new row (the editor's activation does it while an insert is
-    // pending); closes the dictionary when the pick was made with its OK.
+    // Waits for an element from the dictionary window (see DictionaryPicks).
+    bool InsertPending() const;
+    // Takes the dictionary's pick, if any, as a new row; closes the dictionary when the pick was made with its OK.
     void InsertFromDictionary();
     // Writes the header as text into the file (the Save-header command after its dialog).
     void SaveHeaderTo(const QString& textFile);
@@ -111,10 +111,8 @@ protected:
 private:
     void buildForm();
     void FormCreate();
-    // The editor got the focus back from another window.
-    void FormActivate();
-    // The dictionary window closes: no pick is waited for any more.
-    void dictionaryClosing();
+    // A pick of the dictionary as an inserted row.
+    void insertPick(const DictionaryPick& pick);
     void fillGrid();
     void setGridRow(int row, const DicomEditorRow& data);
     void colourRows();
@@ -127,6 +125,6 @@ private:
     std::unique_ptr<DicomEditorModel> m_model;
     QPointer<OpenWindowList> m_editors;
     std::array<QLabel*, 3> m_statusPanels{};
-    bool m_insertPending = false;
+    DictionaryPicks* m_picks = nullptr;
     bool m_filling = false;
 };

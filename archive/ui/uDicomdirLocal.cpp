@@ -107,7 +107,11 @@ void TDicomdirLocal::buildForm()
     StringGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     StringGrid->setColumnWidth(0, kLabelColumnWidth);
     StringGrid->setColumnWidth(1, kValueColumnWidth);
-    StringGrid->installEventFilter(this);
+    // Rows low enough for the seven of them to show in the panel.
+    StringGrid->verticalHeader()->setMinimumSectionSize(1);
+    StringGrid->verticalHeader()->setDefaultSectionSize(m_infoHeight / StringGrid->rowCount() - 1);
+    // The value column follows the width of the grid's visible area (its viewport), once that has its size.
+    StringGrid->viewport()->installEventFilter(this);
     for (int row = 0; row < StringGrid->rowCount(); ++row)
         StringGrid->setItem(row, 1, new QTableWidgetItem);
     infoLayout->addWidget(StringGrid);
@@ -210,7 +214,7 @@ void TDicomdirLocal::FitInfoColumn()
 
 bool TDicomdirLocal::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == StringGrid && event->type() == QEvent::Resize)
+    if (watched == StringGrid->viewport() && event->type() == QEvent::Resize)
         FitInfoColumn();
     return QDockWidget::eventFilter(watched, event);
 }

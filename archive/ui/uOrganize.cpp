@@ -95,16 +95,16 @@ void TOrganize::RunFinished()
     TDicomdir::MakeResult made;
     {
         WaitCursor busy;
-        made = TDicomdir().MakeDicomdir({}, destination, {}, DicomdirPath);
+        // Copies whose folder and file names are no file IDs go in through links beside the DICOMDIR.
+        made = TDicomdir().MakeDicomdirOver(TDicomdir::DicomFilesBelow(destination), DicomdirPath);
     }
-    // The catalogue beside the copies is no DICOM file and never goes into the DICOMDIR.
-    std::erase(made.LeftOut, std::string(kOrganizeCatalogueName));
     std::error_code ec;
     m_dicomdir.path = DicomdirPath;
     m_dicomdir.leftOut = made.LeftOut.size();
-    m_dicomdir.built = made.ExitCode == 0 && made.LeftOut.empty() && std::filesystem::is_regular_file(DicomdirPath, ec);
-    if (!m_dicomdir.built) {
-        std::string text = ConfFile->LangText(118);
+    m_dicomdir.built = std::filesystem::is_regular_file(DicomdirPath, ec);
+    // Made or not, as it is; and how many copies it does not hold.
+    if (!m_dicomdir.built || !made.LeftOut.empty()) {
+        std::string text = ConfFile->LangText(m_dicomdir.built ? 131 : 118);
         if (!made.LeftOut.empty())
             text += " " + lang(9150).arg(made.LeftOut.size()).toStdString();
         Messages().warning(text);

@@ -21,8 +21,7 @@ public:
     BatchFileResult OrganizeOneFile(const std::string& path);
     BatchFileResult ProcessOneFile(const std::string& path) override { return OrganizeOneFile(path); }
 
-    // The DICOMDIR of the last run: its path when it was made (empty otherwise), and the number of copies it
-    // left out (the catalogue itself does not count).
+    // The DICOMDIR of the last run: whether it was made, its path, and the number of copies it left out.
     struct DicomdirResult {
         bool built = false;
         std::string path;
@@ -36,8 +35,9 @@ public:
 protected:
     bool Organizing() const override { return true; }
     void PrepareRun() override;
-    // Builds the DICOMDIR over the destination when asked to (text 118, with the count of files left out, when
-    // it fails or leaves copies out) and asks the main window to open it.
+    // Builds the DICOMDIR over the copies in the destination when asked to (TDicomdir::MakeDicomdirOver: names
+    // that are no file IDs through links) and asks the main window to open it. A DICOMDIR not made is told with
+    // text 118, one that leaves copies out with text 131; either with the count of copies left out.
     void RunFinished() override;
 
 private:

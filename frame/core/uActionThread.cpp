@@ -1,9 +1,13 @@
 #include "frame/core/uActionThread.h"
 #include "platform/UiText.h"
 
+#include "platform/FileLock.h"
+
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -80,7 +84,7 @@ constexpr size_t kReadBlock = 4096;
 } // namespace
 
 TActionThread::TActionThread(std::vector<CommandLine> commands, TActionKind kind, const TLogWin& sink,
-    GuiDispatcher& gui, std::string doneText, std::string abortText, std::string failedText)
+    GuiDispatcher& gui, std::string doneText, std::string abortText, std::string failedText, std::string lockedFile)
     : m_commands(std::move(commands))
     , m_kind(kind)
     , m_sink(sink)
@@ -89,6 +93,7 @@ TActionThread::TActionThread(std::vector<CommandLine> commands, TActionKind kind
     , m_abortText(std::move(abortText))
     // A caller's own failure text is followed by the code in brackets; without one, the program's own text.
     , m_failedText(failedText.empty() ? UiText(kFailedId, kFailedEnglish) : failedText + " (%1)")
+    , m_lockedFile(std::move(lockedFile))
 {
 }
 
@@ -122,10 +127,15 @@ void TActionThread::SyncAddLine(std::string line)
 
 void TActionThread::Execute()
 {
-    for (const auto& command : m_commands) {
-        if (m_stop)
-            break;
-        RunCommand(command);
+    {
+        std::optional<FileLock> locked;
+        if (!m_lockedFile.empty())
+            locked.emplace(m_lockedFile, FileLock::Mode::Exclusive, std::chrono::hours(24), &m_stop);
+        for (const auto& command : m_commands) {
+            if (m_stop)
+                break;
+            RunCommand(command);
+        }
     }
     OnGui([&] { m_sink.FlushToHotLog(); });
     OnGui([&] { SendMessageTo(m_sink.Wnd(), WM_JOB_FINISHED, 0, m_kind); });
@@ -282,7 +292,7 @@ void SetActionThreadDispatcher(GuiDispatcher* gui)
 }
 
 void StartActionThread(std::vector<CommandLine> commands, std::shared_ptr<TActionThread>& job, TActionKind kind,
-    std::string doneText, std::string abortText, std::string failedText)
+    std::string doneText, std::string abortText, std::string failedText, std::string lockedFile)
 {
     JobRegistry& jobs = registry();
     GuiDispatcher* gui = nullptr;
@@ -298,8 +308,8 @@ void StartActionThread(std::vector<CommandLine> commands, std::shared_ptr<TActio
     // Without a registered target the job still keeps its lines for the log file.
     if (!sink.Target())
         sink.SetTarget(std::make_shared<LogLines>(), sink.Wnd());
-    job = std::make_shared<TActionThread>(
-        std::move(commands), kind, sink, *gui, std::move(doneText), std::move(abortText), std::move(failedText));
+    job = std::make_shared<TActionThread>(std::move(commands), kind, sink, *gui, std::move(doneText),
+        std::move(abortText), std::move(failedText), std::move(lockedFile));
     if (closing)
         job->Stop();
     {

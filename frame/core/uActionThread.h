@@ -34,9 +34,11 @@ enum TActionKind : int {
 
 class TActionThread {
 public:
-    // `sink` holds the target and window the job reports to: those registered when it was started.
+    // `sink` holds the target and window the job reports to: those registered when it was started. With a
+    // `lockedFile`, the job holds an exclusive lock on that file (flock) while its commands run (see
+    // StartActionThread).
     TActionThread(std::vector<CommandLine> commands, TActionKind kind, const TLogWin& sink, GuiDispatcher& gui,
-        std::string doneText, std::string abortText, std::string failedText = {});
+        std::string doneText, std::string abortText, std::string failedText = {}, std::string lockedFile = {});
     TActionThread(const TActionThread&) = delete;
     TActionThread& operator=(const TActionThread&) = delete;
 
@@ -50,7 +52,7 @@ public:
 
 private:
     friend void StartActionThread(std::vector<CommandLine>, std::shared_ptr<TActionThread>&, TActionKind,
-        std::string, std::string, std::string);
+        std::string, std::string, std::string, std::string);
     friend void ForgetJobWindow(MessageReceiver* wnd);
 
     void Execute();
@@ -70,6 +72,7 @@ private:
     GuiDispatcher& m_gui;
     const std::string m_doneText, m_abortText;
     const std::string m_failedText; // ends a command whose exit code was not 0: "%1" the code
+    const std::string m_lockedFile;
     std::atomic<bool> m_stop{false};
 
     // Terminal state of the running command, on the worker thread.
@@ -90,9 +93,12 @@ void SetActionThreadDispatcher(GuiDispatcher* gui);
 // `doneText` and `abortText` (texts 1605 and 1606) end each command, as it ran to its end or was stopped;
 // a command that ended with an exit code other than 0 ends with `failedText` and the code in brackets instead,
 // or, without `failedText`, with the program's own failure text (text 9652) and the code.
+// With a `lockedFile` (a file the commands change), the job waits for an exclusive lock on it (flock) before its
+// first command and holds it to the end, so that jobs on one file run one after the other, also those of other
+// programs that lock it so (a file that cannot be opened is not locked).
 // The job lives while it runs and while `job` holds it. Throws std::logic_error when no dispatcher is installed.
 void StartActionThread(std::vector<CommandLine> commands, std::shared_ptr<TActionThread>& job, TActionKind kind,
-    std::string doneText, std::string abortText, std::string failedText = {});
+    std::string doneText, std::string abortText, std::string failedText = {}, std::string lockedFile = {});
 
 // Stops `job` (nothing when it is none). The running program gets SIGINT, then SIGTERM, then SIGKILL, sent to
 // its whole process group; the job then adds `abortText`, copies its list to the log file and reports its end.

@@ -5,7 +5,16 @@
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 
+#include "platform/FileIo.h"
+#include "platform/FileLock.h"
+
+#include <dcmtk/config/osconfig.h> // DCM_DICT_DEFAULT_PATH: the dictionaries dcmtk's programs read by default
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <filesystem>
+#include <span>
 #include <unistd.h>
 
 namespace {
@@ -32,21 +41,84 @@ std::vector<std::string> changeArguments(const DicomChange& change, const std::s
         file};
 }
 
+// The data dictionary dcmodify reads for an insert with a VR of its own: the dictionaries it reads by default,
+// then a file that gives the tag that VR (a later entry of a tag replaces an earlier one). The file lies in
+// the temporary folder, named after tag and VR; it is written each time, whole.
+std::string dictionaryWithVr(const std::string& tag, const std::string& vr)
+{
+    std::string digits;
+    for (char c : tag)
+        if (std::isxdigit(static_cast<unsigned char>(c)))
+            digits += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (digits.size() != 8 || vr.size() != 2 || !std::isupper(static_cast<unsigned char>(vr[0])) ||
+        !std::isupper(static_cast<unsigned char>(vr[1])))
+        throw std::invalid_argument("Not a tag and VR for dcmodify: " + tag + " " + vr);
+    const std::string path = ConfFile->ToAbsolutePath(ConfFile->GetTemporaryFolder()) + "dcmodify-" + digits + "-" +
+                             vr + ".dic";
+    const std::string entry = "(" + digits.substr(0, 4) + "," + digits.substr(4) + ")\t" + vr + "\tKX" + digits +
+                              "\t1-n\tKX\n";
+    std::string error;
+    if (!WriteFileAtomically(path, std::span(reinterpret_cast<const uint8_t*>(entry.data()), entry.size()), error))
+        throw std::runtime_error(error);
+    const char* own = std::getenv("DCMDICTPATH");
+    return std::string(own && *own ? own : DCM_DICT_DEFAULT_PATH) + ":" + path;
+}
+
 // The temporary folder + the file's name without folder and extension + ".xml".
 std::string defaultXmlFileName(const std::string& fileName)
 {
     return ConfFile->ToAbsolutePath(ConfFile->GetTemporaryFolder()) + FileNameNoExt(fileName) + ".xml";
 }
 
+// dcm2xml's message for a file whose texts go beyond ASCII while it declares no character set.
+constexpr std::string_view kNoCharacterSet = "SpecificCharacterSet (0008,0005) element absent";
+
+// Takes out of dcm2xml's XML the Specific Character Set element it added to the data set for `+Ca`: the first
+// one of the data set, which stands on a line of its own. False when the file cannot be read or written.
+bool dropAddedCharacterSet(const std::string& xmlPath)
+{
+    std::optional<std::string> xml = ReadWholeFile(xmlPath);
+    if (!xml)
+        return false;
+    const size_t dataSet = xml->find("<data-set");
+    const size_t added = dataSet == std::string::npos ? dataSet : xml->find("\n<element tag=\"0008,0005\"", dataSet);
+    if (added == std::string::npos)
+        return true;
+    const size_t end = xml->find('\n', added + 1);
+    xml->erase(added, end == std::string::npos ? std::string::npos : end - added);
+    std::string error;
+    return WriteFileAtomically(xmlPath, std::span(reinterpret_cast<const uint8_t*>(xml->data()), xml->size()), error);
+}
+
+// One run of the command; its messages (standard error) into the conversion's output. dcm2xml writes the XML
+// to its standard output and this process writes it into the file, so that a file that cannot be written whole
+// (a full temporary folder) is known: EConsoleOutputError, and no file. The DICOM file is held with a shared
+// lock meanwhile, so dcm2xml never reads it while a change rewrites it; after a few seconds without the lock (a
+// change of this program's own that waits for this thread, which cannot end meanwhile) it reads all the same.
+uint32_t runDcm2xml(XmlConversion& c, const ::CommandLine& command, const std::string& dicomFile)
+{
+    const FileLock reading(dicomFile, FileLock::Mode::Shared, std::chrono::seconds(5));
+    ::unlink(c.xmlPath.c_str());
+    c.output.clear();
+    return RunConsoleApp(command.front(), {command.begin() + 1, command.end()}, &c.output,
+        [&c](pid_t, const std::string& line) { c.lastLine = line; }, c.xmlPath);
+}
+
 } // namespace
 
 void RunXmlConversion(XmlConversion& c)
 {
-    ::unlink(c.xmlPath.c_str());
-    c.output.clear();
     try {
-        c.exitCode = RunConsoleApp(c.command.front(), {c.command.begin() + 1, c.command.end()}, &c.output,
-            [&c](pid_t, const std::string& line) { c.lastLine = line; }, c.xmlPath);
+        c.exitCode = runDcm2xml(c, c.command, c.dicomPath);
+        const bool noSet = std::any_of(c.output.begin(), c.output.end(),
+            [](const std::string& line) { return line.find(kNoCharacterSet) != std::string::npos; });
+        if (c.exitCode != 0 && noSet) {
+            c.assumingLatin1 = c.command;
+            c.assumingLatin1.insert(c.assumingLatin1.begin() + 1, {"+Ca", "latin-1"});
+            c.exitCode = runDcm2xml(c, c.assumingLatin1, c.dicomPath);
+            if (c.exitCode == 0 && !dropAddedCharacterSet(c.xmlPath))
+                c.exitCode = 1;
+        }
         if (c.exitCode != 0)
             ::unlink(c.xmlPath.c_str()); // no empty or cut XML of a file dcm2xml could not read
     } catch (...) {
@@ -81,34 +153,32 @@ uint32_t TDicomObject::run(const ::CommandLine& command, const std::string& stdo
         [this](pid_t, const std::string& line) { m_lastLine = line; }, stdoutFile);
 }
 
-// dcm2xml writes the XML to its standard output and this process writes it into the file, so that a file that
-// cannot be written whole (a full temporary folder) is known: EConsoleAppError, and no file.
 uint32_t TDicomObject::ConvertToXml(const std::string& outputPath)
 {
-    XmlConversion c;
-    c.xmlPath = programPath(outputPath.empty() ? m_xmlFileName : outputPath);
-    c.command = prepare("dcm2xml", {programPath(m_fileName)}, c.xmlPath);
+    XmlConversion c = XmlConversionOf(m_fileName, outputPath.empty() ? m_xmlFileName : outputPath);
     RunXmlConversion(c);
-    m_output->assign(c.output.begin(), c.output.end());
-    if (c.error)
-        std::rethrow_exception(c.error);
-    m_lastLine = c.lastLine;
-    return c.exitCode;
+    return AdoptXmlConversion(c);
 }
 
-XmlConversion TDicomObject::XmlConversionOf(const std::string& fileName)
+XmlConversion TDicomObject::XmlConversionOf(const std::string& fileName, const std::string& xmlPath)
 {
     XmlConversion c;
-    c.xmlPath = programPath(defaultXmlFileName(fileName));
-    c.command = {LocateConsoleApp("dcm2xml"), programPath(fileName)};
+    c.xmlPath = programPath(xmlPath.empty() ? defaultXmlFileName(fileName) : xmlPath);
+    c.dicomPath = programPath(fileName);
+    c.command = {LocateConsoleApp("dcm2xml"), c.dicomPath};
     return c;
 }
 
 uint32_t TDicomObject::AdoptXmlConversion(const XmlConversion& c)
 {
     m_output->assign(c.output.begin(), c.output.end());
-    m_commandLine = QuoteCommandLine(c.command) + " > " + QuoteCommandLine({c.xmlPath});
+    const std::string into = " > " + QuoteCommandLine({c.xmlPath}); // the XML comes on its standard output
+    m_commandLine = QuoteCommandLine(c.command) + into;
     LogFile::instance().add(m_commandLine);
+    if (!c.assumingLatin1.empty()) {
+        m_commandLine = QuoteCommandLine(c.assumingLatin1) + into;
+        LogFile::instance().add(m_commandLine);
+    }
     if (c.error)
         std::rethrow_exception(c.error);
     m_lastLine = c.lastLine;
@@ -144,6 +214,8 @@ std::vector<::CommandLine> TDicomObject::ChangeCommands(const std::vector<DicomC
         ::CommandLine& command = commands.emplace_back(::CommandLine{program});
         for (std::string& argument : changeArguments(change, programPath(m_fileName)))
             command.push_back(std::move(argument));
+        if (change.kind == DicomChange::Kind::Insert && !change.vr.empty())
+            command.Environment = {"DCMDICTPATH=" + dictionaryWithVr(change.tag, change.vr)};
     }
     return commands;
 }
@@ -158,5 +230,9 @@ void TDicomObject::RunChanges(const std::vector<DicomChange>& changes)
         m_commandLine = QuoteCommandLine(command);
         LogFile::instance().add(m_commandLine);
     }
-    StartActionThread(std::move(commands), m_thread, akDcmodify, ConfFile->LangText(1605), ConfFile->LangText(1606));
+    // The job reports to this object's list and window, whichever object registered last. It holds the file
+    // locked while it runs, so the changes of one file never run at the same time.
+    TLogWin::Instance().SetTarget(m_output, m_wnd);
+    StartActionThread(std::move(commands), m_thread, akDcmodify, ConfFile->LangText(1605), ConfFile->LangText(1606),
+        {}, programPath(m_fileName));
 }

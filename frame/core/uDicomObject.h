@@ -14,25 +14,35 @@
 #include <string>
 #include <vector>
 
-// One dcm2xml run split in three for a pool of conversions: TDicomObject::XmlConversionOf builds the command on
-// the GUI thread, RunXmlConversion runs it on any thread (it logs nothing and touches no log sink), and
-// TDicomObject::AdoptXmlConversion takes its outcome on the GUI thread as ConvertToXml would have left it.
+// One dcm2xml conversion split in three for a pool of conversions: TDicomObject::XmlConversionOf builds the
+// command on the GUI thread, RunXmlConversion runs it on any thread (it logs nothing and touches no log sink),
+// and TDicomObject::AdoptXmlConversion takes its outcome on the GUI thread as ConvertToXml would have left it.
+//
+// dcm2xml converts no character set: the XML holds each value's bytes as the file does (DicomXml reads them
+// back in the file's set). A file whose texts go beyond ASCII without declaring a set is refused by dcm2xml;
+// it runs again assuming ISO 8859-1 (`+Ca latin-1`), and the Specific Character Set element that dcm2xml then
+// adds to the XML is taken out again, so the XML lists only what the file holds.
 struct XmlConversion {
     ::CommandLine command; // the program's path, then the arguments; its standard output goes into xmlPath
+    ::CommandLine assumingLatin1; // the second run, when there was one
+    std::string dicomPath;
     std::string xmlPath;
     uint32_t exitCode = 0;
-    LogLines output;
+    LogLines output; // dcm2xml's messages (its standard error)
     std::string lastLine;
     std::exception_ptr error; // what the run threw (dcm2xml not found or not startable)
 };
 void RunXmlConversion(XmlConversion& conversion);
 
-// One change of a file by dcmodify: `tag` as ModifyTag takes it; `value` for Modify and Insert only.
+// One change of a file by dcmodify: `tag` as ModifyTag takes it; `value` for Modify and Insert only. An insert
+// with a `vr` writes the element with that VR, where dcmodify's data dictionary gives the tag another (its
+// pseudo VRs "xs", "ox" ... become US, OB ...): dcmodify then reads a dictionary of its own that names it so.
 struct DicomChange {
     enum class Kind { Modify, Insert, Erase };
     Kind kind = Kind::Modify;
     std::string tag;
     std::string value;
+    std::string vr{};
     bool operator==(const DicomChange&) const = default;
 };
 
@@ -43,14 +53,14 @@ public:
     TDicomObject(const TDicomObject&) = delete;
     TDicomObject& operator=(const TDicomObject&) = delete;
 
-    // Writes the header as XML to `outputPath` (empty: XmlFileName()) and returns dcm2xml's exit code. The
-    // output file is deleted first, and again when dcm2xml fails, so a failed conversion never leaves an older
-    // file's XML, nor an empty one, behind. Throws EConsoleAppError when dcm2xml is not found and when the XML
-    // cannot be written whole (a full disk; no file is left then).
+    // Writes the header as XML to `outputPath` (empty: XmlFileName()) and returns dcm2xml's exit code (see
+    // XmlConversion). The output file is deleted first, and again when dcm2xml fails, so a failed conversion
+    // never leaves an older file's XML, nor an empty one, behind. Throws EConsoleAppError when dcm2xml is not
+    // found and when the XML cannot be written whole (a full disk; no file is left then).
     uint32_t ConvertToXml(const std::string& outputPath = {});
     // The conversion ConvertToXml would run for `fileName` into its default output. Throws EConsoleAppError when
     // dcm2xml is not found.
-    static XmlConversion XmlConversionOf(const std::string& fileName);
+    static XmlConversion XmlConversionOf(const std::string& fileName, const std::string& xmlPath = {});
     // Takes a conversion of this object's file run elsewhere: its command line goes to the log, its lines to
     // Output() and LastLine(); returns its exit code, or throws what its run threw.
     uint32_t AdoptXmlConversion(const XmlConversion& conversion);
@@ -67,7 +77,9 @@ public:
     void EraseTag(const std::string& tag);
     // Starts one job that makes the changes one after the other, each by its own dcmodify run with the
     // arguments ModifyTag and EraseTag give. Returns at once; nothing for no change. The job's command lines
-    // are those of ChangeCommands. Throws EConsoleAppError when dcmodify is not found.
+    // are those of ChangeCommands; its output goes to Output() and its end to Wnd(). It holds the file locked
+    // (flock) while it runs: changes of one file, from this program or another that locks it so, run one after
+    // the other. Throws EConsoleAppError when dcmodify is not found.
     void RunChanges(const std::vector<DicomChange>& changes);
     // The dcmodify command line of each change.
     std::vector<::CommandLine> ChangeCommands(const std::vector<DicomChange>& changes) const;

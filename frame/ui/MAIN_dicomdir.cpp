@@ -42,14 +42,16 @@ void TMainForm::actMenuRebuildDicomdirExecute()
         RebuildDicomdir(folder.toStdString());
 }
 
+// The DICOMDIR goes into the temporary folder; the folder's DICOM files go in through links beside it
+// (TDicomdir::MakeDicomdirOver), so the temporary folder is the base of its references.
 void TMainForm::RebuildDicomdir(const std::string& folder)
 {
-    const std::string source = AddTrailingBackslash(folder);
-    const std::string dicomdirPath = ConfFile->ToAbsolutePath(ConfFile->GetTemporaryFolder()) + "DICOMDIR";
+    const std::string base = ConfFile->ToAbsolutePath(ConfFile->GetTemporaryFolder());
+    const std::string dicomdirPath = base + "DICOMDIR";
     TDicomdir::MakeResult made;
     try {
         WaitCursor wait;
-        made = TDicomdir().MakeDicomdir({}, source, {}, dicomdirPath);
+        made = TDicomdir().MakeDicomdirOver(TDicomdir::DicomFilesBelow(folder), dicomdirPath);
     } catch (const std::exception& e) {
         Messages().error(e.what());
     }
@@ -62,7 +64,7 @@ void TMainForm::RebuildDicomdir(const std::string& folder)
     if (!made.LeftOut.empty())
         status += " " + QString::fromStdString(ConfFile->LangText(9150)).arg(made.LeftOut.size());
     SetStatusText(0, status);
-    OpenDicomdirBrowser(dicomdirPath, source);
+    OpenDicomdirBrowser(dicomdirPath, base);
 }
 
 void TMainForm::DicomdirMenuClick(const QString& caption)

@@ -1,5 +1,6 @@
 // The header editors of the main window: one hidden editor per opened file, listed with a popup item; the
-// current one follows the active image window, and an image's editor closes with it.
+// current one follows the active image window, and an image's editor closes with the last image of its file.
+// A file opened again (as an image, or in an editor) is shown in the editor it has.
 #include "archive/ui/uDicomDictionary.h"
 #include "archive/ui/uDicomEditor.h"
 #include "frame/core/uFunctions.h"
@@ -8,6 +9,9 @@
 #include "imageview/qt/WaitCursor.h"
 #include "imageview/ui/uDicomImage.h"
 #include "platform/MessageSink.h"
+
+#include <algorithm>
+#include <filesystem>
 
 TDicomEditor* TMainForm::GetActiveDicomEditor() const
 {
@@ -22,6 +26,15 @@ TDicomEditor* TMainForm::CurrentHeaderEditor() const
 
 TDicomEditor* TMainForm::OpenHeaderEditor(const std::string& path)
 {
+    // One editor per file: a file already open is shown in its editor, whose changes and rows stay the only ones.
+    for (QWidget* window : m_headerEditors->Windows()) {
+        auto* open = qobject_cast<TDicomEditor*>(window);
+        std::error_code ec;
+        if (open && (open->Model().FilePath() == path || std::filesystem::equivalent(open->Model().FilePath(), path, ec))) {
+            m_headerEditors->SetCurrent(open);
+            return open;
+        }
+    }
     WaitCursor wait;
     TDicomEditor* editor = nullptr;
     try {
@@ -60,10 +73,16 @@ void TMainForm::WMImageDeactivated()
     m_headerEditors->SetCurrent(GetActiveDicomEditor());
 }
 
+// The editor of a file that another image window still shows stays open for that window.
 void TMainForm::CloseActiveHeaderEditor()
 {
     TDicomEditor* editor = GetActiveDicomEditor();
     m_headerEditors->SetCurrent(editor);
-    if (editor)
+    if (!editor)
+        return;
+    const QList<TDicomImage*> images = ImageWindows();
+    const auto showing = std::count_if(images.begin(), images.end(),
+        [&](const TDicomImage* image) { return image->windowTitle() == editor->windowTitle(); });
+    if (showing <= 1)
         editor->CloseEditor();
 }

@@ -72,6 +72,10 @@ public:
     // Set before loading for a quiet try: a file that cannot be shown then clears it instead of a message.
     bool DCMerrorRead() const { return m_engine.DCMerrorRead; }
     void setDCMerrorRead(bool on) { m_engine.DCMerrorRead = on; }
+    // A batch's reads: a quiet load tells nothing at all, the readers' and decoders' messages included.
+    void setQuietMessages(bool on) { m_silentQuietTries = on; }
+    // The slice asked for last was shown (DisplayEngine::SliceFailed is off).
+    bool SliceShown() const { return !m_engine.SliceFailed; }
     // YBR 4:2:2 data read as grey-compatible (set at creation).
     bool DCMYBRflag() const { return m_engine.Header.YBRflag; }
     void setDCMYBRflag(bool on) { m_engine.Header.YBRflag = on; }
@@ -145,6 +149,7 @@ private:
     PictureSize clientSize() const override;
     void pictureChanged(const Picture& picture, PictureSize control) override;
     bool checksUnfragmentedJpeg2000() const override { return true; }
+    bool quietTriesAreSilent() const override { return m_silentQuietTries; }
 
     struct HiddenEngine {};
     TPreview(MessageSink& messages, HiddenEngine);
@@ -180,6 +185,7 @@ private:
     };
 
     MessageSink& m_messages;
+    bool m_silentQuietTries = false;
     TLocalDB* m_archive;
     EngineMessages m_engineMessages;
     DisplayEngine m_engine;

@@ -102,6 +102,18 @@ TEST_F(ArchiveSearchTest, EveryOperatorAndFilterCombinationFindsItsImages)
     }
 }
 
+TEST_F(ArchiveSearchTest, NamesOfEveryCharacterSetAreFoundAsTheyAreTyped)
+{
+    for (const char* file : {"charset/chrH31.dcm", "charset/chrI2.dcm", "charset/nolatin1.dcm"})
+        ASSERT_GT(db->ImportDicomFile(kxtest::fixture(file), true), 0) << file;
+    struct Case {
+        const char* value;
+        int32_t hits;
+    };
+    for (const Case& c : {Case{"山田", 1}, Case{"길동", 1}, Case{"Müller", 1}, Case{"Tarou", 1}})
+        EXPECT_EQ(search({{"0010,0010", "~", c.value}}), c.hits) << c.value;
+}
+
 TEST_F(ArchiveSearchTest, AnUnknownOperatorFailsBeforeTheDatabaseIsAsked)
 {
     importSearchImages();

@@ -122,19 +122,27 @@ TEST_F(LocalDbTest, AnImportWritesOneImageRowAndOneAttributeRowPerXmlElement)
 
 TEST_F(LocalDbTest, AttributesKeepTheXmlEntriesInDocumentOrderAsUtf8)
 {
-    int32_t id = import(archiveFixture("latin1.dcm"));
-    auto rows = attributesOf(id);
-    auto at = [&](const std::string& group, const std::string& element) {
-        return std::find_if(rows.begin(), rows.end(), [&](const Attribute& a) {
-            return a.group == group && a.element == element;
-        }) - rows.begin();
+    // A header wrongly declared UTF-8 imports too: each byte that is no UTF-8 reads as "?".
+    struct Case {
+        const char *file, *name;
     };
-    // The meta information comes first; the entries of the sequence item sit between the elements around it.
-    EXPECT_EQ(rows.front().group, "0002");
-    EXPECT_LT(at("0008", "0060"), at("0008", "1150"));
-    EXPECT_LT(at("0008", "1155"), at("0010", "0010"));
-    EXPECT_EQ(rows[at("0010", "0010")], (Attribute{"0010", "0010", "PN", "1", "12", "PatientName", "Müller^Jörg"}));
-    EXPECT_EQ(rows[at("0008", "1155")].value, kCtUid);
+    for (const auto& [file, name] : {Case{"latin1.dcm", "Müller^Jörg"}, Case{"utf8-declared.dcm", "M?ller^J?rg"}}) {
+        int32_t id = import(archiveFixture(file));
+        auto rows = attributesOf(id);
+        auto at = [&](const std::string& group, const std::string& element) {
+            return std::find_if(rows.begin(), rows.end(), [&](const Attribute& a) {
+                return a.group == group && a.element == element;
+            }) - rows.begin();
+        };
+        // The meta information comes first; the entries of the sequence item sit between the elements around
+        // it.
+        EXPECT_EQ(rows.front().group, "0002");
+        EXPECT_LT(at("0008", "0060"), at("0008", "1150"));
+        EXPECT_LT(at("0008", "1155"), at("0010", "0010"));
+        EXPECT_EQ(rows[at("0010", "0010")], (Attribute{"0010", "0010", "PN", "1", "12", "PatientName", name}))
+            << file;
+        EXPECT_EQ(rows[at("0008", "1155")].value, kCtUid);
+    }
 }
 
 // The same instance again, under its own name or another one (as a second copy of a study brings it): it is
@@ -281,7 +289,6 @@ TEST_F(LocalDbTest, InputWithoutAReadableHeaderLeavesTheArchiveAsItWas)
         std::string file, xml; // no XML: dcm2xml makes it
     };
     for (const auto& c : std::initializer_list<Case>{
-             {archiveFixture("utf8-declared.dcm"), ""}, // dcm2xml succeeds, but the XML is not proper UTF-8
              {archiveFixture("notdicom.dcm"), ""},
              {archiveFixture("ct.dcm"), scratch.file("empty.xml")},
              {archiveFixture("ct.dcm"), scratch.file("unknown.xml")},
@@ -296,7 +303,7 @@ TEST_F(LocalDbTest, InputWithoutAReadableHeaderLeavesTheArchiveAsItWas)
     EXPECT_EQ(imageFiles(), files);
     auto log = logLines();
     EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.starts_with("Not imported: "); }),
-        6);
+        5);
 }
 
 TEST_F(LocalDbTest, AnImportThatFailsHalfwayWritesNoRow)
@@ -511,12 +518,12 @@ TEST_F(LocalDbTest, ConversionsInAPoolImportExactlyAsOneAfterTheOther)
     EXPECT_EQ(four.copies, one.copies);
     EXPECT_EQ(four.log, one.log);
     // And the outcome is the one expected: twelve new images, the CT, the other img.dcm (a/img.dcm is the CT
-    // again), latin1 and no-uid; the duplicates give 0 and the unreadable files -1. Only the new images are
-    // copied.
-    EXPECT_EQ(std::count_if(serial.begin(), serial.end(), [](int32_t id) { return id > 0; }), 16)
+    // again), latin1, no-uid and utf8-declared; the duplicates give 0 and the file that is no DICOM -1. Only the
+    // new images are copied.
+    EXPECT_EQ(std::count_if(serial.begin(), serial.end(), [](int32_t id) { return id > 0; }), 17)
         << testing::PrintToString(serial);
-    EXPECT_EQ(std::count(serial.begin(), serial.end(), -1), 2);
-    EXPECT_EQ(one.copies.size(), 16u);
+    EXPECT_EQ(std::count(serial.begin(), serial.end(), -1), 1);
+    EXPECT_EQ(one.copies.size(), 17u);
 }
 
 TEST_F(LocalDbTest, TheProbeImportsFindsAndDeletes)

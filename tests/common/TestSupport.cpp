@@ -234,4 +234,40 @@ CommandResult run(const std::vector<std::string>& argv)
     return r;
 }
 
+FileSetRead pydicomFileSet(const std::string& dicomdir)
+{
+    // Debian's python3-pydicom: each instance's file opened by its path and read as DICOM.
+    static const char* const kScript = R"(
+import os, sys, warnings
+warnings.simplefilter("ignore")
+import pydicom
+from pydicom.fileset import FileSet
+root = os.path.dirname(os.path.abspath(sys.argv[1]))
+for instance in FileSet(sys.argv[1]):
+    path = os.path.relpath(instance.path, root)
+    try:
+        pydicom.dcmread(instance.path, stop_before_pixels=True)
+        print("found", path)
+    except Exception:
+        print("missing", path)
+)";
+    FileSetRead read;
+    const CommandResult r = run({"/usr/bin/python3", "-c", kScript, dicomdir});
+    if (r.exitCode != 0) {
+        read.error = r.err.empty() ? "python3 failed" : r.err;
+        return read;
+    }
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t blank = line.find(' ');
+        if (blank == std::string::npos)
+            continue;
+        read.paths.push_back(line.substr(blank + 1));
+        if (line.starts_with("missing "))
+            read.missing.push_back(line.substr(blank + 1));
+    }
+    std::sort(read.paths.begin(), read.paths.end());
+    return read;
+}
+
 } // namespace kxtest

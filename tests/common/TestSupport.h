@@ -127,4 +127,14 @@ std::map<std::string, std::string> nameValues(const std::string& out);
 // waits for it; stdin is /dev/null.
 CommandResult run(const std::vector<std::string>& argv);
 
+// A DICOMDIR as pydicom's FileSet reads it (another reader than ours): its instances, each file ID as a path,
+// and those whose file cannot be opened and read under that exact path from the DICOMDIR's folder. `error`
+// holds what pydicom said when it could not load the DICOMDIR at all.
+struct FileSetRead {
+    std::vector<std::string> paths;   // relative to the DICOMDIR's folder, '/' between the parts, sorted
+    std::vector<std::string> missing; // among them
+    std::string error;
+};
+FileSetRead pydicomFileSet(const std::string& dicomdir);
+
 } // namespace kxtest

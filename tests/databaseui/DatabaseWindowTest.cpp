@@ -201,18 +201,26 @@ TEST(DatabaseWindow, AnUnknownOperatorIsReportedAndTheArchiveStaysAsItWas)
 TEST(DatabaseWindow, TheHitsBecomeADicomdirThatTheMainWindowOpens)
 {
     SearchFixture f;
+    // One more CT, archived under a name that is no file ID.
+    const std::string named = f.program.work.file("ct study.dcm");
+    fs::copy_file(fixture("archive/ct.dcm"), named);
+    ASSERT_GT(f.archive->ImportDicomFile(named, true), 0);
     f.window->rbRebuildDicomdir->setChecked(true);
     f.value(3, "CT");
     f.window->actToolBarSearch->trigger();
     EXPECT_TRUE(f.program.messages.messages.empty()) << f.program.messages.texts().front();
-    const std::string dicomdir = ConfFile->ToAbsolutePath(ConfFile->GetTemporaryFolder()) + "DICOMDIR";
+    const std::string temp = ConfFile->ToAbsolutePath(ConfFile->GetTemporaryFolder());
+    const std::string dicomdir = temp + "DICOMDIR";
     ASSERT_TRUE(fs::exists(dicomdir));
     EXPECT_EQ(DicomdirPath, dicomdir);
-    EXPECT_EQ(DicomdirBaseFolder, f.archive->GetImagesFolderPath());
+    EXPECT_EQ(DicomdirBaseFolder, temp); // its references are relative to its own folder
     EXPECT_THAT(f.sent(), ElementsAre(WM_OPEN_DICOMDIR));
     EXPECT_EQ(f.window->StatusText(1), text(131));
-    std::string listing = run({"dcmdump", "-q", "+P", "0004,1500", dicomdir}).out;
-    EXPECT_EQ(std::count(listing.begin(), listing.end(), '\n'), 3) << listing;
+    // Another reader finds every hit under its exact name.
+    const kxtest::FileSetRead read = kxtest::pydicomFileSet(dicomdir);
+    EXPECT_EQ(read.error, "");
+    EXPECT_EQ(read.paths.size(), 4u);
+    EXPECT_EQ(read.missing, std::vector<std::string>{});
 }
 
 TEST(DatabaseWindow, ThePatientFiltersGoToTheNetworkWindow)

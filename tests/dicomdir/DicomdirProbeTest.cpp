@@ -22,10 +22,13 @@ TEST(KxDicomdirProbe, MakesAndShowsADicomdir)
     fs::copy_file(dicomdirFixture("src/mr.dcm"), work.file("-X"));
     fs::create_directory(work.file("sub"));
     fs::copy_file(dicomdirFixture("src/mr.dcm"), work.file("sub/im0002"));
+    fs::create_directory(work.file("SUB"));
+    fs::copy_file(dicomdirFixture("src/mr.dcm"), work.file("SUB/IM0002"));
 
-    auto made = probe(pf, {"make", work.path(), work.file("DICOMDIR"), "IM0001", "-X", "sub/im0002"});
+    // A name that is no file ID as it stands is left out.
+    auto made = probe(pf, {"make", work.path(), work.file("DICOMDIR"), "IM0001", "-X", "sub/im0002", "SUB/IM0002"});
     EXPECT_EQ(made.exitCode, 0) << made.err;
-    EXPECT_EQ(made.out, "RESULT 0\nLEFT OUT -X\n");
+    EXPECT_EQ(made.out, "RESULT 0\nLEFT OUT -X\nLEFT OUT sub/im0002\n");
 
     auto tree = probe(pf, {"tree", work.file("DICOMDIR")});
     EXPECT_EQ(tree.exitCode, 0) << tree.err;
@@ -41,7 +44,7 @@ TEST(KxDicomdirProbe, MakesAndShowsADicomdir)
     EXPECT_TRUE(fs::exists(pf.file("temp/DICOMDIR.XML")));
 
     auto collected = probe(pf, {"collect", work.file("DICOMDIR"), "5"});
-    EXPECT_EQ(collected.out, work.path() + "/sub/im0002\n") << collected.err;
+    EXPECT_EQ(collected.out, work.path() + "/SUB/IM0002\n") << collected.err;
     // Another base folder holds none of the files: the paths still lie inside it.
     auto elsewhere = probe(pf, {"collect", work.file("DICOMDIR"), "0", pf.path()});
     EXPECT_EQ(elsewhere.out, pf.path() + "/IM0001\n" + pf.path() + "/SUB/IM0002\n");

@@ -110,15 +110,25 @@ TEST_F(DicomdirReaderTest, HostileFileIdsAndInactiveRecordsAreLeftOut)
     EXPECT_EQ(count(loop, "image"), 31);
 }
 
+TEST_F(DicomdirReaderTest, ImagesAreNumberedFromOneInEachSeriesWhateverTheirInstanceNumbers)
+{
+    // pydicom's DICOMDIR: a series of four images with Instance Numbers 18, 180, 181 and 182.
+    const std::string xml = read(dicomdirFixture("pydicom/DICOMDIR"));
+    EXPECT_EQ(xpath(xml, "string(//patient[1]/study[2]/series[1]/image[1]/@image_number)"), "1");
+    EXPECT_EQ(xpath(xml, "string(//patient[1]/study[2]/series[1]/image[4]/@image_number)"), "4");
+    EXPECT_EQ(count(xml, "image[@image_number != count(preceding-sibling::image) + 1]"), 0);
+}
+
 TEST_F(DicomdirReaderTest, AFileThatIsNotADicomdirGivesNoXml)
 {
+    // The damaged one makes dcmdata throw while it reads.
     for (const std::string& input : {dicomdirFixture("src/notdicom"), dicomdirFixture("src/ct.dcm"),
-                                     work.file("missing"), work.path()}) {
+                                     dicomdirFixture("tampered/badtype/DICOMDIR"), work.file("missing"), work.path()}) {
         const std::string xml = work.file("out.xml");
         kxtest::writeFile(xml, "<dicomdir><patient id=\"1\"/></dicomdir>"); // an older XML goes first
         reader.SetDicomdirPath(input);
         reader.SetXmlPath(xml);
-        EXPECT_NE(reader.ReadDicomdir(), 0u) << input;
+        EXPECT_EQ(reader.ReadDicomdir(), 2u) << input;
         EXPECT_FALSE(fs::exists(xml)) << input;
         ASSERT_FALSE(reader.Output().empty()) << input;
         EXPECT_NE(reader.Output().front().find("E: "), std::string::npos) << input;

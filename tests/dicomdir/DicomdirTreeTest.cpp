@@ -1,4 +1,6 @@
 #include "archive/core/DicomdirTree.h"
+#include "frame/core/uConfigFile.h"
+#include "frame/core/uFunctions.h"
 
 #include "archive/core/uDicomdir.h"
 #include "tests/archive/ArchiveTestSupport.h"
@@ -177,16 +179,21 @@ protected:
     }
 };
 
-TEST_F(DicomdirTreeOfAReadDicomdir, AReaderThatFailsGivesNoTreeAndNoParserMessage)
+TEST_F(DicomdirTreeOfAReadDicomdir, AReaderThatFailsGivesNoTreeAndSaysWhy)
 {
     TempDir work;
     TDicomdir reader;
-    reader.SetDicomdirPath(kxtest::dicomdirFixture("src/ct.dcm"));
-    reader.SetXmlPath(work.file("ct.xml"));
-    std::string error = "an older message";
-    EXPECT_FALSE(LoadDicomdirTree(reader, error));
-    EXPECT_EQ(error, "");
-    EXPECT_FALSE(reader.Output().empty());
+    for (const std::string& file : {kxtest::dicomdirFixture("src/ct.dcm"),
+             kxtest::dicomdirFixture("tampered/badtype/DICOMDIR")}) {
+        reader.SetDicomdirPath(file);
+        reader.SetXmlPath(work.file("ct.xml"));
+        std::string error = "an older message";
+        EXPECT_FALSE(LoadDicomdirTree(reader, error));
+        // The program's text, the file and the reader's own words.
+        EXPECT_TRUE(error.starts_with(ConfFile->LangText(9804) + " " + file + "\n")) << error;
+        EXPECT_NE(error.find(file + ": "), std::string::npos) << error;
+        EXPECT_EQ(error.find("E: "), std::string::npos) << error;
+    }
 }
 
 TEST_F(DicomdirTreeOfAReadDicomdir, LowerCaseFilesOnDiskAreFound)

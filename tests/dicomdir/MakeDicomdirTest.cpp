@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace fs = std::filesystem;
 using kxtest::dicomdirFixture;
@@ -43,18 +44,18 @@ protected:
 TEST_F(MakeDicomdirTest, BuildsOverNamesRelativeToTheBaseFolder)
 {
     place("ct.dcm", "IM0001");
-    place("mr.dcm", "sub/im0002");
+    place("mr.dcm", "SUB/IM0002");
     place("sr.dcm", "SR0001");
     const std::string out = work.file("out/DICOMDIR");
     fs::create_directories(work.file("out"));
     kxtest::writeFile(out, "an older file"); // goes first
 
-    TDicomdir::MakeResult made = dicomdir.MakeDicomdir({"IM0001", "sub/im0002", "SR0001"}, work.path() + "/", {}, out);
+    TDicomdir::MakeResult made = dicomdir.MakeDicomdir({"IM0001", "SUB/IM0002", "SR0001"}, work.path() + "/", {}, out);
     EXPECT_EQ(made.ExitCode, 0u);
     EXPECT_EQ(made.LeftOut, Strings{});
     EXPECT_EQ(dicomdir.DicomdirPath(), out);
-    const std::string line = QuoteCommandLine({dcmmkdir(), "+id", work.path(), "+D", out, "+m", "+r", "-Nxc", "-W",
-                                               "+Ipi", "IM0001", "sub/im0002", "SR0001"});
+    const std::string line = QuoteCommandLine({dcmmkdir(), "+id", work.path(), "+D", out, "+r", "-Nxc", "-W", "+I",
+                                               "+Ipi", "IM0001", "SUB/IM0002", "SR0001"});
     EXPECT_EQ(dicomdir.CommandLine(), line);
     EXPECT_TRUE(logged(line));
 
@@ -68,14 +69,14 @@ TEST_F(MakeDicomdirTest, BuildsOverNamesRelativeToTheBaseFolder)
 TEST_F(MakeDicomdirTest, WithoutABaseFolderTheFilesNearestCommonFolderIsTheInputFolder)
 {
     std::string a = place("ct.dcm", "top/IM0001");
-    std::string b = place("mr.dcm", "top/sub/deeper/IM0002");
+    std::string b = place("mr.dcm", "top/SUB/DEEPER/IM0002");
 
     // No DICOMDIR path: the program folder's DICOMDIR.
     TDicomdir::MakeResult made = dicomdir.MakeDicomdir({b, a}, "", {"-v"}, "");
     EXPECT_EQ(made.ExitCode, 0u);
     const std::string out = AppFolder + "DICOMDIR";
-    EXPECT_EQ(dicomdir.CommandLine(), QuoteCommandLine({dcmmkdir(), "-v", "+id", work.file("top"), "+D", out, "+m", "+r",
-                                                        "-Nxc", "-W", "+Ipi", "sub/deeper/IM0002", "IM0001"}));
+    EXPECT_EQ(dicomdir.CommandLine(), QuoteCommandLine({dcmmkdir(), "-v", "+id", work.file("top"), "+D", out, "+r",
+                                                        "-Nxc", "-W", "+I", "+Ipi", "SUB/DEEPER/IM0002", "IM0001"}));
     EXPECT_EQ(recordValues(out, "0004,1500"), (Strings{"SUB\\DEEPER\\IM0002", "IM0001"}));
     // dcmmkdir's messages (its standard error) are the output, and reach the log.
     ASSERT_FALSE(dicomdir.Output().empty());
@@ -89,16 +90,17 @@ TEST_F(MakeDicomdirTest, FilesThatCannotGoInAreLeftOutAndNamedAndNoFileIsTouched
 {
     std::string ct = place("ct.dcm", "IM0001");
     place("ct.dcm", "LONGNAME01");
+    place("ct.dcm", "sub/im0002"); // no file ID as it stands: never referenced as SUB\IM0002, a file Linux lacks
     place("notdicom", "NOTDCM");
     std::string dashed = place("ct.dcm", "-X");
     std::string plusD = place("ct.dcm", "+D");
     const std::string before = kxtest::readFile(ct);
 
     // dcmmkdir would read "+D" as its output option and write the DICOMDIR over the file after it.
-    TDicomdir::MakeResult made =
-        dicomdir.MakeDicomdir({"LONGNAME01", "-X", "NOTDCM", "+D", "IM0001"}, work.path(), {}, work.file("DICOMDIR"));
+    TDicomdir::MakeResult made = dicomdir.MakeDicomdir({"LONGNAME01", "-X", "sub/im0002", "NOTDCM", "+D", "IM0001"},
+                                                       work.path(), {}, work.file("DICOMDIR"));
     EXPECT_EQ(made.ExitCode, 0u);
-    EXPECT_EQ(made.LeftOut, (Strings{"-X", "+D", "LONGNAME01", "NOTDCM"}));
+    EXPECT_EQ(made.LeftOut, (Strings{"-X", "+D", "LONGNAME01", "sub/im0002", "NOTDCM"}));
     EXPECT_EQ(dicomdir.CommandLine().find("'-X'"), std::string::npos);
     EXPECT_EQ(recordValues(work.file("DICOMDIR"), "0004,1500"), Strings{"IM0001"});
     for (const std::string& file : {ct, dashed, plusD})
@@ -112,15 +114,84 @@ TEST_F(MakeDicomdirTest, FilesThatCannotGoInAreLeftOutAndNamedAndNoFileIsTouched
 TEST_F(MakeDicomdirTest, AnEmptyListTakesEveryFileBelowTheBaseFolder)
 {
     place("ct.dcm", "IM0001");
-    place("mr.dcm", "sub/im0002");
-    place("notdicom", "sub/NOTDCM");
-    fs::create_directories(work.file("out"));
-    TDicomdir::MakeResult made = dicomdir.MakeDicomdir({}, work.path(), {}, work.file("out/DICOMDIR"));
+    place("mr.dcm", "SUB/IM0002");
+    place("notdicom", "SUB/NOTDCM");
+    fs::create_directories(work.file("OUT"));
+    TDicomdir::MakeResult made = dicomdir.MakeDicomdir({}, work.path(), {}, work.file("OUT/DICOMDIR"));
     EXPECT_EQ(made.ExitCode, 0u);
-    EXPECT_EQ(made.LeftOut, Strings{"sub/NOTDCM"});
-    Strings ids = recordValues(work.file("out/DICOMDIR"), "0004,1500");
+    EXPECT_EQ(made.LeftOut, Strings{"SUB/NOTDCM"});
+    Strings ids = recordValues(work.file("OUT/DICOMDIR"), "0004,1500");
     std::sort(ids.begin(), ids.end());
     EXPECT_EQ(ids, (Strings{"IM0001", "SUB\\IM0002"}));
+}
+
+// Files placed as the organizer leaves them, and from elsewhere, for MakeDicomdirOver.
+TEST_F(MakeDicomdirTest, OverAnyFilesEveryReferenceOpensUnderItsExactNameForPydicom)
+{
+    const std::string direct = place("ct.dcm", "dst/P1/S1/IM0001");     // file IDs already: referenced so
+    const std::string lower = place("mr.dcm", "dst/doe john/ct/im0002"); // through a link IM0002
+    const std::string blank = place("latin1.dcm", "dst/doe john/ct/A B");   // through a link IM000001
+    const std::string noIds = place("noids.dcm", "dst/x/noids.dcm");      // IM000002; indexed, IDs invented
+    const std::string outside = place("sr.dcm", "elsewhere/report");     // outside the DICOMDIR's folder
+    const std::string odd = place("oddclass.dcm", "dst/ODD");             // a SOP class dcmmkdir refuses
+    const std::string text = place("notdicom", "dst/NOTES");
+    fs::create_directories(work.file("dst/KXLINKS"));
+    kxtest::writeFile(work.file("dst/KXLINKS/KEEP"), "a file of the user's"); // never touched
+    const std::string out = work.file("dst/DICOMDIR");
+
+    TDicomdir::MakeResult made =
+        dicomdir.MakeDicomdirOver({direct, lower, blank, noIds, outside, odd, text}, out);
+    EXPECT_EQ(made.ExitCode, 0u);
+    EXPECT_EQ(made.LeftOut, (Strings{text, odd}));
+    EXPECT_EQ(kxtest::readFile(work.file("dst/KXLINKS/KEEP")), "a file of the user's");
+    EXPECT_EQ(fs::read_symlink(work.file("dst/KXLINKS/IM0002")), fs::path("../doe john/ct/im0002"));
+
+    const kxtest::FileSetRead read = kxtest::pydicomFileSet(out);
+    ASSERT_EQ(read.error, "");
+    EXPECT_EQ(read.paths, (Strings{"KXLINKS/IM000001", "KXLINKS/IM000002", "KXLINKS/IM0002", "KXLINKS/REPORT",
+                                   "P1/S1/IM0001"}));
+    EXPECT_EQ(read.missing, Strings{});
+
+    // Again over fewer files: the links of before go, the DICOMDIR is made anew.
+    made = dicomdir.MakeDicomdirOver({lower}, out);
+    EXPECT_EQ(made.LeftOut, Strings{});
+    EXPECT_EQ(kxtest::namesIn(work.file("dst/KXLINKS")), (Strings{"IM0002", "KEEP"}));
+    EXPECT_EQ(kxtest::pydicomFileSet(out).paths, Strings{"KXLINKS/IM0002"});
+
+    // No DICOM file: no DICOMDIR.
+    made = dicomdir.MakeDicomdirOver({text}, out);
+    EXPECT_EQ(made.LeftOut, Strings{text});
+    EXPECT_FALSE(fs::exists(out));
+}
+
+TEST_F(MakeDicomdirTest, TheFilesBelowAFolderAreItsDicomFilesWithoutDicomdirsAndLinks)
+{
+    const std::string a = place("ct.dcm", "top/b/IM1");
+    const std::string b = place("mr.dcm", "top/a b/im2");
+    place("notdicom", "top/NOTES");
+    place("ct.dcm", "top/KXLINKS/OLD");
+    kxtest::writeFile(work.file("top/sub/DICOMDIR"), "");
+    fs::copy_file(dicomdirFixture("made/DICOMDIR"), work.file("top/dicomdir"));
+    fs::create_symlink(a, work.file("top/LINK"));
+    EXPECT_EQ(TDicomdir::DicomFilesBelow(work.file("top")), (Strings{b, a}));
+}
+
+TEST(DicomFileIds, PartsAreUpToEightOfUpperCaseLettersDigitsAndUnderscore)
+{
+    struct Case {
+        const char* path;
+        bool part, path_;
+    };
+    for (const Case& c : {Case{"IM0001", true, true}, Case{"A_1", true, true}, Case{"IM000001X", false, false},
+             Case{"im0001", false, false}, Case{"A B", false, false}, Case{"", false, false},
+             Case{"P1/S1/IM1", false, true}, Case{"A/B/C/D/E/F/G/H", false, true}, Case{"A/B/C/D/E/F/G/H/I", false, false},
+             Case{"P1//IM1", false, false}, Case{"A.DCM", false, false}})
+        EXPECT_EQ(std::make_pair(IsDicomFileIdPart(c.path), IsDicomFileIdPath(c.path)), std::make_pair(c.part, c.path_))
+            << c.path;
+
+    std::set<std::string> taken{"IM000001"};
+    EXPECT_EQ(AssignFileIds({"a b", "im0002", "IM0002", "LONGNAME01", "x"}, taken),
+              (Strings{"IM000002", "IM0002", "IM000003", "IM000004", "X"}));
 }
 
 TEST_F(MakeDicomdirTest, NoGoodFileMakesNoDicomdir)

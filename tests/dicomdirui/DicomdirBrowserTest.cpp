@@ -86,6 +86,14 @@ TEST(DicomdirBrowser, ShowsTheTreeAndTheGridAndSendsTheImagesOfANodeToTheBasket)
     const DicomdirNode* series = select(*browser, 7);
     EXPECT_EQ(browser->SelectedNode(), series);
     EXPECT_EQ(browser->InfoValues(), (QStringList{"CompressedSamples^MR1", "4MR1", "", "20040826", "185059", "MR", "1"}));
+    // Every value is on screen: its cell lies within the grid's visible area, wide enough to read.
+    QApplication::processEvents();
+    const QRect visible = browser->StringGrid->viewport()->rect();
+    for (int row = 0; row < 7; ++row) {
+        const QRect cell = browser->StringGrid->visualItemRect(browser->StringGrid->item(row, 1));
+        EXPECT_GE(visible.intersected(cell).width(), 100) << row;
+        EXPECT_EQ(visible.intersected(cell).height(), cell.height()) << row;
+    }
     browser->actAddImagesInPreview->trigger();
     TPreview* basket = PreviewBasket();
     ASSERT_NE(basket, nullptr);
@@ -156,10 +164,19 @@ TEST(DicomdirBrowser, ClosingABrowserThatIsNotCurrentRemovesItAndItsOwnItem)
 TEST(DicomdirBrowser, AFileThatIsNotADicomdirOrABrokenXmlLeavesTheTreeEmpty)
 {
     Program p;
-    TDicomdirLocal* browser = p.open(dicomdirFixture("src/ct.dcm"), dicomdirFixture("src"));
-    EXPECT_EQ(browser->Root(), nullptr);
-    EXPECT_EQ(browser->JvTreeView->topLevelItemCount(), 0);
-    EXPECT_TRUE(p.messages.messages.empty()); // the reader's messages are in the log
+    // Not a DICOMDIR; a DICOMDIR whose damage makes dcmdata throw: the reader's reason, in the program's words.
+    for (const std::string& file : {dicomdirFixture("src/ct.dcm"), dicomdirFixture("tampered/badtype/DICOMDIR")}) {
+        p.messages.messages.clear();
+        TDicomdirLocal* browser = p.open(file, dicomdirFixture("src"));
+        EXPECT_EQ(browser->Root(), nullptr);
+        EXPECT_EQ(browser->JvTreeView->topLevelItemCount(), 0);
+        ASSERT_EQ(p.messages.messages.size(), 1u) << file;
+        EXPECT_EQ(p.messages.messages[0].kind, MessageKind::Error);
+        EXPECT_TRUE(p.messages.messages[0].text.starts_with(ConfFile->LangText(9804) + " " + file))
+            << p.messages.messages[0].text;
+        EXPECT_EQ(p.messages.messages[0].text.find("terminate"), std::string::npos);
+    }
+    p.messages.messages.clear();
 
     // A reader that writes XML that is not well-formed: the parser's message.
     kxtest::TempDir fake;
@@ -167,7 +184,7 @@ TEST(DicomdirBrowser, AFileThatIsNotADicomdirOrABrokenXmlLeavesTheTreeEmpty)
     fs::permissions(fake.file("dcmdirreader"), fs::perms::owner_all);
     const std::string path = std::getenv("PATH");
     ::setenv("PATH", (fake.path() + ":" + path).c_str(), 1);
-    browser = p.open(dicomdirFixture("made/DICOMDIR"), dicomdirFixture("made"));
+    TDicomdirLocal* browser = p.open(dicomdirFixture("made/DICOMDIR"), dicomdirFixture("made"));
     ::setenv("PATH", path.c_str(), 1);
     EXPECT_EQ(browser->JvTreeView->topLevelItemCount(), 0);
     ASSERT_EQ(p.messages.messages.size(), 1u);
@@ -196,14 +213,18 @@ TEST(DicomdirBrowser, CreateDicomdirBuildsOneOverAFolderAndOpensIt)
     p.form->Action("actMenuRebuildDicomdir")->trigger();
     answer.stop();
 
+    // The folder's DICOM files go in through links beside the DICOMDIR, which another reader follows too.
     const std::string dicomdir = p.pf.folder() + "temp/DICOMDIR";
     ASSERT_TRUE(fs::exists(dicomdir));
-    EXPECT_EQ(p.form->StatusText(0), text(131) + " " + text(9150).arg(1));
+    EXPECT_EQ(p.form->StatusText(0), text(131));
+    EXPECT_EQ(kxtest::pydicomFileSet(dicomdir).paths, (std::vector<std::string>{"KXLINKS/IM0001", "KXLINKS/IM0002"}));
+    EXPECT_EQ(kxtest::pydicomFileSet(dicomdir).missing, std::vector<std::string>{});
     TDicomdirLocal* browser = p.current();
     ASSERT_NE(browser, nullptr);
     EXPECT_EQ(browser->DicomdirFile(), dicomdir);
-    EXPECT_EQ(browser->BaseFolder(), source.path() + "/");
+    EXPECT_EQ(browser->BaseFolder(), p.pf.folder() + "temp/");
     EXPECT_EQ(browser->JvTreeView->topLevelItem(0)->text(0), "List of: 2 patients");
+    // The browser gives out the files themselves.
     select(*browser, 0);
     browser->actAddImagesInPreview->trigger();
     std::vector<std::string> images = browser->CollectedImages(); // in the order dcmmkdir found them

@@ -784,6 +784,11 @@ TEST_F(MediaBurnRun, AnImageOfAwkwardNamesCarriesItsDicomdirAndTheViewer)
         ASSERT_TRUE(fs::exists(d + "/" + id)) << id;
         EXPECT_EQ(dumpValue(d + "/" + id, "0008,0018"), uid) << id;
     }
+    // Another reader finds them all.
+    const kxtest::FileSetRead read = kxtest::pydicomFileSet(d + "/DICOMDIR");
+    EXPECT_EQ(read.error, "");
+    EXPECT_EQ(read.paths.size(), 8u);
+    EXPECT_EQ(read.missing, std::vector<std::string>{});
     // The graft list names the files themselves, never the links dcmmkdir read.
     std::string graft = readFile(TMediaBurn::GraftListPath(0));
     EXPECT_THAT(graft, HasSubstr("/IM000003=" + src + "/a\\=b\\\\c.dcm\n"));
@@ -806,9 +811,10 @@ TEST_F(MediaBurnRun, FilesDcmmkdirLeavesOutStayOnTheDisc)
 {
     TMediaBurn& r = makeRun();
     r.Options.IncludeDicomdir = true;
-    // The report without the study attributes a DICOMDIR record needs.
+    // A file of a SOP class no DICOMDIR profile takes (a file that lacks attributes the records need goes in,
+    // the attributes invented).
     std::string report = files.file("report.dcm");
-    fs::copy_file("/usr/lib/python3/dist-packages/pydicom/data/test_files/test-SR.dcm", report);
+    fs::copy_file(fixture("dicomdir/src/oddclass.dcm"), report);
     std::string ct = fixture("disc/awkward/CT small.dcm");
     std::string jpeg = fixture("disc/awkward/photo \xC3\xBC.jpg");
     TempDir out;

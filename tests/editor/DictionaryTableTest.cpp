@@ -120,4 +120,22 @@ TEST_F(DictionaryTable, AGroupOrANameNarrowsTheList)
     EXPECT_EQ(table.Rows().size(), 4919u);
 }
 
+TEST(DictionaryPicks, APickGoesBeforeTheFirstRowThatSortsAboveIt)
+{
+    struct Case {
+        std::vector<std::string> rows;
+        const char *group, *element;
+        size_t want;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {{"00100010", "00100020", "00200010"}, "0010", "0011", 1},
+             {{"00100010", "00100020"}, "0010", "0020", 2},           // an equal row stays before it
+             {{"00100010", "00100020"}, "7fe0", "0010", 2},           // none above: after the last
+             {{"0008103e", "00100010"}, "0008", "103F", 1},           // case is ignored
+             {{"00100010", "", "00200010"}, "0010", "0030", 2},       // a row without a key takes no part
+             {{}, "0010", "0010", 0},
+         })
+        EXPECT_EQ(PickInsertRow(c.rows, c.group, c.element), c.want) << c.group << "," << c.element;
+}
+
 } // namespace

@@ -8,6 +8,7 @@
 #include "tests/runners/JobTestSupport.h"
 
 #include <filesystem>
+#include <future>
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
@@ -122,7 +123,7 @@ TEST_F(EditorModel, GetTagValueReadsTheFirstTopLevelRowOfExactlyThatTag)
     }
 }
 
-TEST_F(EditorModel, ChangesAreSavedInRowOrderAsOneJobAndASecondSaveRepeatsThem)
+TEST_F(EditorModel, ChangesAreSavedInRowOrderAsOneJobAndTheRowsThenShowTheFile)
 {
     const std::string file = copyOf("nested.dcm");
     auto model = load(file);
@@ -148,11 +149,225 @@ TEST_F(EditorModel, ChangesAreSavedInRowOrderAsOneJobAndASecondSaveRepeatsThem)
     EXPECT_EQ(dumpedValue(dump, "(0010,0010)"), "Rossi^Anna Maria");
     EXPECT_EQ(dumpedValue(dump, "(0010,0020)"), std::nullopt);
     EXPECT_EQ(dumpedValue(dump, "(0010,0030)"), "19800101");
-    // The rows keep their states: the same changes again, the erased element now missing.
-    ASSERT_TRUE(model->Save());
-    EXPECT_EQ(finish(*model), (std::vector<int>{0, 0, 1, 0}));
-    EXPECT_EQ(model->LastRun().commandLines, commands);
+    // The rows were read again: they show the file, and there is nothing left to write.
+    EXPECT_EQ(model->Rows()[rowOf(*model, "0010", "0010")].value, "Rossi^Anna Maria");
+    EXPECT_EQ(model->Rows()[rowOf(*model, "0010", "0030")].number, std::to_string(rowOf(*model, "0010", "0030")));
+    EXPECT_TRUE(std::all_of(model->Rows().begin(), model->Rows().end(), [](const DicomEditorRow& r) {
+        return r.state == EditorRowState::Loaded && !r.hidden;
+    }));
+    EXPECT_EQ(std::count_if(model->Rows().begin(), model->Rows().end(),
+                  [](const DicomEditorRow& r) { return r.group == "0010" && r.element == "0020"; }),
+        0);
+    EXPECT_FALSE(model->Save());
     EXPECT_TRUE(messages.messages.empty());
+}
+
+TEST_F(EditorModel, AnAnonymizedNameStaysEmptyThroughLaterSaves)
+{
+    const std::string file = copyOf("anonymize.dcm");
+    auto model = load(file);
+    ASSERT_TRUE(model->SetValue(rowOf(*model, "0010", "0010"), "Neri^Sara Maria"));
+    ASSERT_TRUE(model->Save());
+    finish(*model);
+    ASSERT_TRUE(model->Anonymize(1));
+    finish(*model);
+    EXPECT_EQ(model->GetTagValue("0010", "0010"), "");
+    // A later edit writes only itself.
+    ASSERT_TRUE(model->SetValue(rowOf(*model, "0020", "0010"), "S43"));
+    ASSERT_TRUE(model->Save());
+    finish(*model);
+    EXPECT_EQ(model->LastRun().commandLines, std::vector<std::string>{modify("(0020,0010)", "S43", file)});
+    EXPECT_FALSE(model->Save());
+    const auto dump = dumpLines(file);
+    EXPECT_EQ(dumpedValue(dump, "(0010,0010)"), "");
+    EXPECT_EQ(dumpedValue(dump, "(0020,0010)"), "S43");
+    EXPECT_TRUE(messages.messages.empty());
+}
+
+TEST(EditorValues, WhatWouldBreakTheFileIsRefused)
+{
+    struct Case {
+        std::string value;
+        const char *vr, *vm;
+        int want;
+    };
+    const std::string name70000(70000, 'A');
+    for (const Case& c : std::initializer_list<Case>{
+             {"Rossi^Anna", "PN", "1", 0},
+             {"Rossi\x01Anna", "PN", "1", 9800},
+             {"Rossi\x1b$BAnna", "PN", "1", 9800},
+             {"Rossi\nAnna", "PN", "1", 9800},
+             {"Rossi\x7f", "LO", "1", 9800},
+             {"Rossi\xc2\x85", "LO", "1", 9800},     // a C1 control character
+             {"line\r\nline\tend\f", "LT", "1", 0},  // LT keeps its line breaks
+             {"line\nline", "ST", "1", 0},
+             {"a\x1b", "LT", "1", 9800},
+             {"Rossi\\Bianchi", "PN", "1", 9801},
+             {"Rossi\\Bianchi", "PN", "1-n", 0},
+             {"ORIGINAL\\PRIMARY", "CS", "2-n", 0},
+             {"a\\b", "LT", "1", 0},                  // a character of LT, not a separator
+             {"1\\2", "OB", "1", 0},                  // bytes, as dcmodify reads them
+             {"1\\2", "US", "1", 9801},
+             {"1\\2", "US", "", 0},                   // an element the dictionary does not know
+             {name70000, "PN", "1", 9802},
+             {std::string(64, 'a') + "=" + std::string(64, 'b'), "PN", "1", 0},
+             {std::string(65, 'a'), "PN", "1", 9802},
+             {std::string(64, 'a'), "LO", "1", 0},
+             {std::string(65, 'a'), "LO", "1", 9802},
+             {std::string(64, 'a') + "\\" + std::string(64, 'a'), "LO", "1-n", 0},
+             {std::string(17, '1'), "SH", "1", 9802},
+             {"ÄÖÜäöüßÄÖÜäöüßÄÖ", "SH", "1", 0},         // 16 characters, 32 bytes
+             {std::string(20000, '1') + "\\" + std::string(50000, '2'), "UN", "1", 0},
+             {std::string(40000, 'x'), "UT", "1", 0},
+             {std::string(10241, 'x'), "LT", "1", 9802},
+         })
+        EXPECT_EQ(ValueRefusal(c.value, c.vr, c.vm), c.want) << c.vr << " " << c.vm << " " << c.value.substr(0, 40);
+}
+
+TEST_F(EditorModel, ARefusedValueLeavesTheFileByteForByteAsItWas)
+{
+    const std::string file = copyOf("nested.dcm");
+    const std::string before = kxtest::readFile(file);
+    auto model = load(file);
+    const int name = rowOf(*model, "0010", "0010");
+    for (const std::string& value : {std::string("Rossi\x01"), std::string("Rossi\x1b$B"), std::string("Rossi\nAnna"),
+             std::string("Rossi\\Bianchi"), std::string(70000, 'A')}) {
+        messages.messages.clear();
+        EXPECT_FALSE(model->SetValue(name, value)) << value.substr(0, 20);
+        EXPECT_EQ(model->Rows()[name].value, "Rossi^Anna");
+        ASSERT_EQ(messages.messages.size(), 1u) << value.substr(0, 20);
+        EXPECT_NE(messages.messages[0].text.find("(0010,0010) PatientName"), std::string::npos)
+            << messages.messages[0].text;
+        EXPECT_EQ(model->InsertFromDictionary({"0010", "1060", "PatientMotherBirthName", "PN", "1", "", value}), -1);
+    }
+    EXPECT_FALSE(model->Save());
+    WaitForActionThreads();
+    EXPECT_EQ(kxtest::readFile(file), before);
+}
+
+TEST_F(EditorModel, AChangeDcmodifyRefusesIsToldWithItsReasonAndTheRowsShowTheFile)
+{
+    const std::string file = copyOf("flat.dcm");
+    auto model = load(file);
+    ASSERT_TRUE(model->SetValue(rowOf(*model, "0010", "0020"), "KX-0004"));
+    ASSERT_GE(model->InsertFromDictionary({"0018", "6020", "ReferencePixelX0", "SL", "1", "", "abc"}), 0);
+    ASSERT_GE(model->InsertFromDictionary({"0008", "1140", "ReferencedImageSequence", "SQ", "1", "", "x"}), 0);
+    ASSERT_TRUE(model->Save());
+    EXPECT_EQ(finish(*model), (std::vector<int>{1, 0, 1}));
+    ASSERT_EQ(messages.messages.size(), 1u);
+    const std::string& told = messages.messages[0].text;
+    EXPECT_EQ(messages.messages[0].kind, MessageKind::Error);
+    EXPECT_TRUE(told.starts_with(ConfFile->LangText(9803) + " " + file)) << told;
+    EXPECT_NE(told.find("(0018,6020) ReferencePixelX0: Corrupted data"), std::string::npos) << told;
+    EXPECT_NE(told.find("(0008,1140) ReferencedImageSequence: Cannot put value into non-leaf elements!"),
+        std::string::npos)
+        << told;
+    EXPECT_EQ(told.find("0010,0020"), std::string::npos) << told;
+    EXPECT_EQ(model->LastRun().failures[0], "Cannot put value into non-leaf elements!");
+    // The grid shows the file: the written change, not the refused ones.
+    EXPECT_EQ(model->GetTagValue("0010", "0020"), "KX-0004");
+    for (const DicomEditorRow& row : model->Rows()) {
+        EXPECT_EQ(row.state, EditorRowState::Loaded);
+        EXPECT_NE(row.group + row.element, "00186020");
+        EXPECT_NE(row.group + row.element, "00081140");
+    }
+}
+
+TEST_F(EditorModel, ChangesOfOneFileRunOneAfterTheOtherWhereverTheyComeFrom)
+{
+    // Two editors of one file in this program, each saving another element at the same time. The file is big
+    // enough for two dcmodify runs at once to overlap (one change lost, or the file cut short).
+    kxtest::TestGuiThread guiThread; // the jobs' ends come one after the other, as on the GUI thread
+    SetActionThreadDispatcher(&guiThread);
+    for (int round = 0; round < 3; ++round) {
+        const std::string file = copyOf("big.dcm");
+        auto first = load(file), second = load(file);
+        ASSERT_TRUE(first->SetValue(rowOf(*first, "0010", "0010"), "First^" + std::to_string(round)));
+        ASSERT_TRUE(second->SetValue(rowOf(*second, "0008", "1030"), "Second " + std::to_string(round)));
+        ASSERT_TRUE(first->Save());
+        ASSERT_TRUE(second->Save());
+        WaitForActionThreads();
+        const auto dump = dumpLines(file);
+        EXPECT_EQ(dumpedValue(dump, "(0010,0010)"), "First^" + std::to_string(round));
+        EXPECT_EQ(dumpedValue(dump, "(0008,1030)"), "Second " + std::to_string(round));
+    }
+    SetActionThreadDispatcher(&gui);
+    // Two programs at once (each with a program folder of its own): the probe twice, each saving another
+    // element.
+    const std::string probe = kxtest::binDir() + "/kx_editor";
+    auto model = load(editorFixture("big.dcm"));
+    const std::string nameRow = std::to_string(rowOf(*model, "0010", "0010"));
+    const std::string studyRow = std::to_string(rowOf(*model, "0020", "0010"));
+    kxtest::ScratchProgramFolder folderA, folderB;
+    for (int round = 0; round < 3; ++round) {
+        const std::string file = copyOf("big.dcm");
+        auto saving = [&](const kxtest::ScratchProgramFolder& in, const std::string& row, const std::string& value) {
+            return std::async(std::launch::async, [=, dir = in.folder()] {
+                return kxtest::run({probe, dir, file, "set", row, value, "save"}).exitCode;
+            });
+        };
+        auto a = saving(folderA, nameRow, "Probe^A");
+        auto b = saving(folderB, studyRow, "PB");
+        EXPECT_EQ(a.get(), 0);
+        EXPECT_EQ(b.get(), 0);
+        const auto dump = dumpLines(file);
+        EXPECT_EQ(dumpedValue(dump, "(0010,0010)"), "Probe^A") << round;
+        EXPECT_EQ(dumpedValue(dump, "(0020,0010)"), "PB") << round;
+    }
+}
+
+TEST_F(EditorModel, APseudoVrOfTheDictionaryIsInsertedAsTheFileUsesTheElement)
+{
+    struct Case {
+        std::string file; // a copy
+        DictionaryPick pick;
+        const char *vr, *dumped;
+    };
+    const std::string signedCt = work.file("signed.dcm"); // Pixel Representation 1, 16 bits allocated
+    fs::copy_file(archiveFixture("ct.dcm"), signedCt);
+    kxtest::run({"dcmodify", "-nb", "-e", "(0028,0106)", "-e", "(0028,0107)", signedCt});
+    for (const Case& c : std::initializer_list<Case>{
+             {signedCt, {"0028", "0106", "SmallestImagePixelValue", "xs", "1", "", "-5"}, "SS", "(0028,0106) SS -5"},
+             {copyOf("flat.dcm"), {"0028", "0106", "SmallestImagePixelValue", "xs", "1", "", "5"}, "US",
+              "(0028,0106) US 5"},
+             {signedCt, {"0014", "3050", "DarkCurrentCounts", "ox", "1", "", "01\\02"}, "OW", "(0014,3050) OW 0001\\0002"},
+             {copyOf("anonymize.dcm"), {"0014", "3050", "DarkCurrentCounts", "ox", "1", "", "01\\02"}, "OB",
+              "(0014,3050) OB 01\\02"},
+         }) {
+        auto model = load(c.file);
+        const int row = model->InsertFromDictionary(c.pick);
+        ASSERT_GE(row, 0) << c.vr;
+        EXPECT_EQ(model->Rows()[row].vr, c.vr);
+        ASSERT_TRUE(model->Save());
+        EXPECT_EQ(finish(*model), std::vector<int>{0}) << c.vr;
+        const auto dump = dumpLines(c.file);
+        EXPECT_NE(std::find_if(dump.begin(), dump.end(), [&](const std::string& l) { return l.starts_with(c.dumped); }),
+            dump.end())
+            << c.dumped;
+        EXPECT_EQ(model->Rows()[rowOf(*model, c.pick.group, c.pick.element)].vr, c.vr);
+    }
+    auto model = load(copyOf("flat.dcm"));
+    EXPECT_EQ(model->InsertFromDictionary({"fffe", "e000", "Item", "na", "1", "", ""}), -1);
+}
+
+TEST_F(EditorModel, HeadersOfEveryCharacterSetOpen)
+{
+    struct Case {
+        const char *file, *name;
+    };
+    for (const Case& c : {Case{"charset/chrH31.dcm", "Yamada^Tarou=山田^太郎=やまだ^たろう"},
+             Case{"charset/nolatin1.dcm", "Müller^Jörg"}, Case{"charset/chrI2.dcm", "Hong^Gildong=洪^吉洞=홍^길동"}}) {
+        for (bool full : {true, false}) {
+            auto model = load(kxtest::fixture(c.file), full);
+            EXPECT_EQ(model->GetTagValue("0010", "0010"), c.name) << c.file;
+        }
+    }
+    // The file that declares no set shows no set, and takes ASCII values only.
+    auto model = load(kxtest::fixture("charset/nolatin1.dcm"));
+    EXPECT_EQ(std::count_if(model->Rows().begin(), model->Rows().end(),
+                  [](const DicomEditorRow& r) { return r.group == "0008" && r.element == "0005"; }),
+        0);
+    EXPECT_FALSE(model->SetValue(rowOf(*model, "0010", "0010"), "Müller"));
 }
 
 TEST_F(EditorModel, TheFileMetaInformationIsShownButNeverChanged)
@@ -220,7 +435,7 @@ TEST_F(EditorModel, EditedLengthsAreEvenAndInsertedOnesAsTheValueIs)
         EXPECT_EQ(model->Rows()[row].length, c.length) << c.value;
         EXPECT_EQ(model->Rows()[row].state, EditorRowState::Changed);
     }
-    const int inserted = model->InsertFromDictionary({"0010", "1010", "PatientAge", "AS", "1", "", "ABCDE"});
+    const int inserted = model->InsertFromDictionary({"0010", "1000", "OtherPatientIDs", "LO", "1-n", "", "ABCDE"});
     ASSERT_GE(inserted, 0);
     EXPECT_EQ(model->Rows()[inserted].length, "5");
     EXPECT_EQ(model->Rows()[inserted].StateText(), "2");
@@ -375,17 +590,22 @@ TEST_F(EditorModel, TheProbeRunsItsOperationsThroughTheModel)
     const std::string file = copyOf("nested.dcm");
     const std::string probe = kxtest::binDir() + "/kx_editor";
     kxtest::CommandResult r = kxtest::run({probe, folder.folder(), file, "--top", "set", "11", "Müller", "insert",
-        "0010,0030", "19800101", "save", "get", "0010", "0010"});
+        "0010,0030", "19800101", "save", "get", "0010", "0010", "dump", work.file("header.txt")});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     auto lines = kxtest::linesOf(r.out);
     auto has = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
     EXPECT_TRUE(has("RUN 0 " + modify("(0010,0010)", "M\xfcller", file))) << r.out;
     EXPECT_TRUE(has("VALUE Müller")) << r.out;
-    EXPECT_TRUE(has("ROW 11|0010|0010|PatientName|Müller|PN|1|6|1|(0010,0010)")) << r.out;
-    EXPECT_TRUE(has("ROW 13|0010|0030|PatientBirthDate|19800101|DA|1|8|2|(0010,0030)")) << r.out;
-    EXPECT_EQ(lines.back(), "STATUS Filesize: 0.625kb|Rows: 16|") << r.out;
+    // After the save the rows are those of the file.
+    EXPECT_TRUE(has("ROW 11|0010|0010|PatientName|Müller|PN|1|6|0|(0010,0010)")) << r.out;
+    EXPECT_TRUE(has("ROW 13|0010|0030|PatientBirthDate|19800101|DA|1|8|0|(0010,0030)")) << r.out;
+    // The status bar with the program's texts.
+    EXPECT_EQ(lines.back(), "STATUS Filesize: 0.625kb|Rows: 17|" + ConfFile->LangText(1509)) << r.out;
 
-    EXPECT_EQ(kxtest::run({probe, folder.folder(), file, "delete", "12", "save", "save"}).exitCode, 1);
+    // A change dcmodify refuses: told, and the exit code says so.
+    r = kxtest::run({probe, folder.folder(), file, "insert", "0018,6020", "abc", "save"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find(ConfFile->LangText(9803)), std::string::npos) << r.err;
     EXPECT_EQ(kxtest::run({probe, folder.folder(), file, "set", "1"}).exitCode, 2);
     EXPECT_EQ(kxtest::run({probe, folder.folder(), file, "anonymize", "5"}).exitCode, 2);
 }

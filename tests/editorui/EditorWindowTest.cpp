@@ -14,6 +14,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 
 namespace {
@@ -119,11 +120,22 @@ TEST(EditorWindow, SaveWritesTheChangesAndWaitsForTheirJob)
     EXPECT_TRUE(editor.actToolBarSave->isEnabled());
     EXPECT_TRUE(editor.ToolButtonAnonymize->isEnabled());
     EXPECT_EQ(dumped(file, "0010,0010"), "Müller^Jörg");
+    // The grid shows the file as written: nothing is left to save.
+    const int name = gridRow(editor, "0010", "0010");
+    EXPECT_EQ(editor.Cells(4, name), "Müller^Jörg");
+    EXPECT_EQ(editor.Cells(8, name), "0");
+    EXPECT_EQ(editor.Cells(7, name), "12");
 
     editor.PopupMenuAnonymize->actions()[0]->trigger();
     ASSERT_TRUE(EditorUiProgram::waitFor([&] { return !editor.Model().Busy(); }));
     EXPECT_EQ(dumped(file, "0010,0010"), "");
     EXPECT_EQ(editor.Model().LastRun().exitCodes, std::vector<int>{0});
+    EXPECT_EQ(editor.Cells(4, gridRow(editor, "0010", "0010")), "");
+    // A save now has nothing to write: the anonymized name stays empty.
+    editor.actToolBarSave->trigger();
+    EXPECT_FALSE(editor.Model().Busy());
+    EXPECT_EQ(dumped(file, "0010,0010"), "");
+    EXPECT_TRUE(program.messages.messages.empty());
 }
 
 TEST(EditorWindow, TheHeaderSavedAsTextIsReportedInTheStatusBar)
@@ -203,6 +215,52 @@ TEST(EditorWindow, AnOkPickIsInsertedAndThenTheDictionaryCloses)
     EXPECT_FALSE(f.editor->InsertPending());
     EXPECT_EQ(TDicomDictionary::Current(), nullptr);
     EXPECT_FALSE(ConfFile->GetLoadDataDictionary());
+}
+
+TEST(EditorWindow, OkInsertsThePickAlsoWhenTheEditorHasTheFocus)
+{
+    InsertFixture f;
+    ASSERT_TRUE(f.dictionary);
+    const int rows = f.editor->RowCount();
+    // The fields filled while the focus stays in the editor's grid; OK is a tool button, which takes no focus.
+    f.editor->activateWindow();
+    f.editor->EditorGrid->setFocus();
+    QApplication::processEvents();
+    f.dictionary->txtGroup->setText("0028");
+    f.dictionary->txtElement->setText("0106");
+    f.dictionary->txtValue->setText("7");
+    ASSERT_TRUE(f.editor->EditorGrid->hasFocus());
+    f.dictionary->actToolBarOk->trigger();
+    ASSERT_TRUE(EditorUiProgram::waitFor([&] { return !f.dictionary; }));
+    ASSERT_EQ(f.editor->RowCount(), rows + 1);
+    const int row = gridRow(*f.editor, "0028", "0106");
+    // The dictionary's "xs" is a real VR in the row: the file has no Pixel Representation of 1.
+    EXPECT_EQ(f.editor->Cells(3, row) + " " + f.editor->Cells(4, row) + " " + f.editor->Cells(5, row),
+              "SmallestImagePixelValue 7 US");
+    EXPECT_TRUE(f.program.messages.messages.empty());
+}
+
+TEST(EditorWindow, AValueTypedInTheDictionaryGoesIntoTheInsertedRow)
+{
+    InsertFixture f;
+    ASSERT_TRUE(f.dictionary);
+    f.dictionary->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.dictionary));
+    for (auto [field, text] : {std::pair{f.dictionary->txtGroup, "0010"}, std::pair{f.dictionary->txtElement, "2160"},
+             std::pair{f.dictionary->txtValue, "Italiana"}}) {
+        QTest::mouseClick(field, Qt::LeftButton);
+        QTest::keyClicks(field, text);
+    }
+    auto* ok = qobject_cast<QToolButton*>(f.dictionary->ToolBar->widgetForAction(f.dictionary->actToolBarOk));
+    ASSERT_NE(ok, nullptr);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    ASSERT_TRUE(EditorUiProgram::waitFor([&] { return !f.dictionary; }));
+    const int row = gridRow(*f.editor, "0010", "2160");
+    EXPECT_EQ(f.editor->Cells(3, row) + " " + f.editor->Cells(4, row), "EthnicGroup Italiana");
+    // Saved, the file holds it.
+    f.editor->actToolBarSave->trigger();
+    ASSERT_TRUE(EditorUiProgram::waitFor([&] { return !f.editor->Model().Busy(); }));
+    EXPECT_EQ(dumped(f.editor->Model().FilePath(), "0010,2160"), "Italiana");
 }
 
 TEST(EditorWindow, CloseEditorTakesItOutOfTheListOfOpenEditors)

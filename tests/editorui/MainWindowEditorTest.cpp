@@ -70,6 +70,33 @@ TEST(MainWindowEditors, EachOpenedFileGetsAHiddenEditorThatFollowsItsImage)
     EXPECT_EQ(p.form->CurrentHeaderEditor(), mrEditor);
 }
 
+TEST(MainWindowEditors, AFileOpenedAgainIsShownInTheEditorItHas)
+{
+    Program p;
+    const std::string ct = kxtest::fixture("archive/ct.dcm");
+    ASSERT_EQ(p.form->OpenImageFile(ct), 0);
+    TDicomEditor* editor = p.form->CurrentHeaderEditor();
+    ASSERT_EQ(p.form->OpenImageFile(ct), 0);
+    EXPECT_EQ(p.form->CurrentHeaderEditor(), editor);
+    EditorOpenPath = ct;
+    SendMessageToMain(WM_OPEN_IN_EDITOR);
+    EXPECT_EQ(p.form->CurrentHeaderEditor(), editor);
+    EXPECT_TRUE(p.docked(editor));
+    EXPECT_EQ(p.form->HeaderEditors().Windows(), QList<QWidget*>{editor});
+    EXPECT_EQ(p.form->HeaderEditors().MenuCaptions(), QStringList{QString::fromStdString(ct)});
+    // The editor stays while an image of its file does.
+    QPointer<TDicomEditor> open = editor;
+    p.form->mdiArea()->currentSubWindow()->close();
+    QTest::qWait(50);
+    ASSERT_TRUE(open);
+    EXPECT_EQ(p.form->GetActiveDicomEditor(), editor);
+    p.form->mdiArea()->currentSubWindow()->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !open; }, 10000));
+    EXPECT_TRUE(p.form->HeaderEditors().Windows().isEmpty());
+    EXPECT_TRUE(p.messages.messages.empty());
+    EditorOpenPath.clear();
+}
+
 TEST(MainWindowEditors, APictureHasNoEditorAndTheEditorCommandSaysSo)
 {
     Program p;

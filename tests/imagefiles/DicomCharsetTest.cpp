@@ -2,13 +2,19 @@
 
 #include <gtest/gtest.h>
 
+namespace {
+
+// The bytes of a value, the set its file declares, the text they read as.
+struct Case {
+    const char* bytes;
+    const char* set;
+    const char* want;
+};
+
+} // namespace
+
 TEST(DicomCharset, ValuesAreDecodedFromTheSetTheirFileDeclares)
 {
-    struct Case {
-        const char* bytes;
-        const char* set;
-        const char* want;
-    };
     for (const Case& c : {
              Case{"M\xfcller", "ISO_IR 100", "Müller"},
              Case{"M\xfcller", "", "Müller"}, // no set declared: Latin-1
@@ -29,4 +35,18 @@ TEST(DicomCharset, ValuesAreDecodedFromTheSetTheirFileDeclares)
         EXPECT_EQ(DecodeDicomText(c.bytes, c.set), c.want) << c.bytes << " in " << c.set;
     }
     EXPECT_EQ(DecodeDicomCharacters("a\xff", "ISO_IR 192"), (std::u32string{U'a', kUndecodable}));
+}
+
+TEST(DicomCharset, EscapeSequencesSwitchTheSetsOfTheCodeExtensions)
+{
+    for (const Case& c : {
+             Case{"\x1b$B;3ED\x1b(B^Tarou", "\\ISO 2022 IR 87", "山田^Tarou"},
+             Case{"\xd4\xcf\xc0\xde^\x1b$B;3\x1b(B", "ISO 2022 IR 13\\ISO 2022 IR 87", "ﾔﾏﾀﾞ^山"},
+             Case{"\x1b$)C\xb1\xe8", "\\ISO 2022 IR 149", "김"},
+             Case{"\x1b$)A\xd6\xd0", "\\ISO 2022 IR 58", "中"},
+             Case{"\x1b-A\xe9\x1b(B", "ISO 2022 IR 6\\ISO 2022 IR 100", "é"},
+             Case{"\x1b$(D+!\x1b(B", "\\ISO 2022 IR 159", "á"},      // JIS X 0212
+             Case{"a\x1bZb", "\\ISO 2022 IR 87", "a?Zb"},              // an unknown escape sequence
+         })
+        EXPECT_EQ(DecodeDicomText(c.bytes, c.set), c.want) << c.set;
 }

@@ -132,6 +132,28 @@ TEST(KxBatchConvert, FlashMoviesAndWhatIsSkipped)
     EXPECT_EQ(r.out.find("MESSAGE: "), std::string::npos) << "a file that cannot be read is skipped quietly" << r.out;
 }
 
+TEST(KxBatchConvert, AFileCutShortIsSkippedQuietly)
+{
+    // The CT cut within its pixel data (its header whole), and the colour file cut within its third frame.
+    kxtest::ScratchProgramFolder pf;
+    TempDir top;
+    const std::string src = top.file("src"), dst = top.file("dst");
+    fs::create_directories(src);
+    const std::string ct = kxtest::readFile(fixture("export/ct.dcm"));
+    kxtest::writeFile(src + "/HALF.dcm", ct.substr(0, ct.size() / 2));
+    const std::string colour = kxtest::readFile(fixture("organize/convert/IM1.dcm"));
+    kxtest::writeFile(src + "/THIRD.dcm", colour.substr(0, colour.size() - 3000));
+    for (const char* format : {"JPEG", "AVI"}) {
+        const auto r = kxbatch(pf, {"convert", src, dst, format});
+        EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+        EXPECT_EQ(fileLines(r.out), (std::vector<std::string>{"skipped " + src + "/HALF.dcm",
+                                                              "skipped " + src + "/THIRD.dcm",
+                                                              "RESULT converted=0 skipped=2"}))
+            << format;
+        EXPECT_EQ(r.out.find("MESSAGE: "), std::string::npos) << r.out;
+    }
+}
+
 TEST(KxBatchConvert, AnOutputThatCannotBeWrittenIsNotConverted)
 {
     kxtest::ScratchProgramFolder pf;

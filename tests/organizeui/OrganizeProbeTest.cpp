@@ -28,15 +28,22 @@ TEST(KxBatchOrganize, CopiesIntoNamedFoldersAndSkipsWhatIsNoImage)
         "skipped " + src + "/sub/notes.txt",
         "RESULT copied=4 skipped=3"};
     EXPECT_EQ(fileLines(r.out), want) << r.out;
-    // The default names hold blanks and dots, which no DICOMDIR file ID takes.
-    EXPECT_NE(r.out.find("MESSAGE: " + langText(118) + " "), std::string::npos) << r.out;
-    EXPECT_TRUE(r.out.ends_with("DICOMDIR failed 4\n")) << r.out;
+    // The default names hold blanks and dots, which no DICOMDIR file ID takes: the copies go in through links
+    // beside the DICOMDIR, and another reader finds each of them.
+    EXPECT_EQ(r.out.find("MESSAGE: "), std::string::npos) << r.out;
+    EXPECT_TRUE(r.out.ends_with("DICOMDIR " + dst + "/DICOMDIR\n")) << r.out;
+    const kxtest::FileSetRead read = kxtest::pydicomFileSet(dst + "/DICOMDIR");
+    EXPECT_EQ(read.error, "");
+    EXPECT_EQ(read.paths, (std::vector<std::string>{"KXLINKS/BSLASH", "KXLINKS/DOT", "KXLINKS/HOSTILE",
+                                                    "KXLINKS/IM0001"}));
+    EXPECT_EQ(read.missing, std::vector<std::string>{});
 
     // Nothing was written beside the destination; the copies are the files.
     EXPECT_EQ(namesIn(top.path()), std::vector<std::string>{"a"});
     EXPECT_EQ(namesIn(top.file("a")), std::vector<std::string>{"b"});
     EXPECT_EQ(namesIn(top.file("a/b")), std::vector<std::string>{"dst"});
-    EXPECT_EQ(namesIn(dst), (std::vector<std::string>{".._.._x", "DOE JOHN", "Organize.s3db", "_", "unknown"}));
+    EXPECT_EQ(namesIn(dst), (std::vector<std::string>{".._.._x", "DICOMDIR", "DOE JOHN", "KXLINKS", "Organize.s3db",
+                                                      "_", "unknown"}));
     EXPECT_EQ(kxtest::readFile(dst + "/.._.._x/a_b/unknown/HOSTILE"), kxtest::readFile(src + "/sub/HOSTILE.dcm"));
     EXPECT_EQ(sqlite(dst, "SELECT name FROM tbl_iod ORDER BY id"),
               dst + "/DOE JOHN/CT_ABDOMEN/CT/IM0001\n" + dst + "/_/e+1/CT/BSLASH\n" + dst + "/unknown/e+1/CT/DOT\n" +
@@ -66,6 +73,48 @@ TEST(KxBatchOrganize, ALaterRunUsesTheFoldersAndTemplateOfTheDestination)
                                             "/DOE JOHN/CT_ABDOMEN/CT/IM0002",
                                         "RESULT copied=1 skipped=0"}));
     EXPECT_EQ(sqlite(dst, "SELECT count(*) FROM tbl_folder_template"), "7\n") << "the template is written once";
+}
+
+TEST(KxBatchOrganize, HeadersOfEveryCharacterSetAreOrganized)
+{
+    // A Japanese header (ISO 2022 IR 87) and one of Latin-1 bytes that declares no set.
+    kxtest::ScratchProgramFolder pf;
+    TempDir top;
+    const std::string src = top.file("src"), dst = top.file("dst");
+    fs::create_directories(src);
+    for (const char* name : {"chrH31.dcm", "nolatin1.dcm"})
+        fs::copy_file(fixture(std::string("charset/") + name), src + "/" + name);
+    const auto r = kxbatch(pf, {"organize", src, dst});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(fileLines(r.out),
+              (std::vector<std::string>{
+                  "copied " + src + "/chrH31.dcm -> " + dst + "/Yamada Tarou=山田 太郎=やまだ たろう/unknown/OT/chrH31",
+                  "copied " + src + "/nolatin1.dcm -> " + dst + "/Müller Jörg/Thé study/CT/nolatin1",
+                  "RESULT copied=2 skipped=0"}));
+    EXPECT_EQ(sqlite(dst, "SELECT value FROM tbl_iod_attribute WHERE group_number = '0010' AND element_number = '0010' "
+                          "ORDER BY id"),
+              "Yamada^Tarou=山田^太郎=やまだ^たろう\nMüller^Jörg\n");
+    EXPECT_EQ(kxtest::pydicomFileSet(dst + "/DICOMDIR").missing, std::vector<std::string>{});
+    EXPECT_EQ(kxtest::pydicomFileSet(dst + "/DICOMDIR").paths.size(), 2u);
+}
+
+TEST(KxBatchOrganize, ADicomdirThatLeavesACopyOutIsToldAsMadeWithTheCount)
+{
+    // A copy of a SOP class no DICOMDIR profile takes: the DICOMDIR is made without it, and says so truly.
+    kxtest::ScratchProgramFolder pf;
+    TempDir top;
+    const std::string src = top.file("src"), dst = top.file("dst");
+    fs::create_directories(src);
+    fs::copy_file(fixture("dicomdir/src/ct.dcm"), src + "/CT.dcm");
+    fs::copy_file(fixture("dicomdir/src/oddclass.dcm"), src + "/ODD.dcm");
+    const auto r = kxbatch(pf, {"organize", src, dst});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_NE(r.out.find("MESSAGE: " + langText(131) + " " + langText(9150).replace(langText(9150).find("%1"), 2, "1")),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find(langText(118)), std::string::npos) << r.out;
+    EXPECT_TRUE(r.out.ends_with("DICOMDIR " + dst + "/DICOMDIR\n")) << r.out;
+    EXPECT_EQ(kxtest::pydicomFileSet(dst + "/DICOMDIR").paths.size(), 1u);
 }
 
 TEST(KxBatchOrganize, KeepSkipsAnExistingCopyAndOverwriteReplacesIt)
@@ -104,6 +153,11 @@ TEST(KxBatchOrganize, NamesThatADicomdirTakesGiveADicomdirOfTheCopies)
     const auto dump = kxtest::run({"dcmdump", "+P", "0004,1500", dst + "/DICOMDIR"});
     EXPECT_NE(dump.out.find("JR1\\20040119\\2\\IMA"), std::string::npos) << dump.out;
     EXPECT_NE(dump.out.find("JR1\\20040119\\2\\IMB"), std::string::npos) << dump.out;
+    // The copies themselves, no link.
+    const kxtest::FileSetRead read = kxtest::pydicomFileSet(dst + "/DICOMDIR");
+    EXPECT_EQ(read.paths, (std::vector<std::string>{"JR1/20040119/2/IMA", "JR1/20040119/2/IMB"}));
+    EXPECT_EQ(read.missing, std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(dst + "/KXLINKS/IMA"));
 }
 
 TEST(KxBatchOrganize, ApplyRefusesTextsThatWouldLeaveTheDestination)

@@ -6,19 +6,21 @@
 //     <patient id="1" patient_name="Doe^John" patient_id="0001">
 //       <study id="1" date="20240102" time="101500" description="...">
 //         <series id="1" modality="CT" series_number="2">
-//           <image id="1" image_number="7">SUB/IM0002</image>
+//           <image id="1" image_number="1">SUB/IM0002</image>
 //           <structuredreport id="2" instance_number="1">SR0001</structuredreport>
 //
 // The records are found by following their offsets from the root, so the transfer syntax and the order of the
 // records in the file do not matter. Inactive records are passed over with what lies below them, and so is a
 // record of another type than its level holds (a series holds IMAGE and SR DOCUMENT records) and a record
 // reached a second time (links that run in a circle). An id is the record's number among the records written
-// beside it, from 1. Values are converted from the record's Specific Character Set; a value that does not
+// beside it, from 1; an image's number is its number among the images of its series, from 1; a report's
+// instance number is its record's Instance Number. Values are converted from the record's Specific Character Set; a value that does not
 // convert is read as ISO 8859-1. The text of an image or report is its Referenced File ID, the values joined by
 // '/'; a record whose file ID is empty or absolute, or has an empty, "." or ".." part is left out.
 //
-// Exit codes: 0 the XML is written; 1 a wrong command line; 2 the file cannot be read or is not a DICOMDIR (no
-// XML is written); 3 the XML cannot be written (no file is left). Messages go to standard error.
+// Exit codes: 0 the XML is written; 1 a wrong command line; 2 the file cannot be read (dcmdata's exceptions on
+// damaged files included) or is not a DICOMDIR (no XML is written); 3 the XML cannot be written (no file is
+// left). Messages go to standard error.
 #include "archive/core/DicomdirFileId.h"
 #include "tools/dcmdirreader/DicomdirText.h"
 
@@ -35,6 +37,7 @@
 #include <libxml/xmlwriter.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <set>
@@ -104,7 +107,7 @@ private:
 
     void writeFiles(Uint32 first)
     {
-        int id = 0;
+        int id = 0, images = 0;
         for (DcmDirectoryRecord* record : chain(first, {{"IMAGE", "image"}, {"SR DOCUMENT", "structuredreport"}})) {
             std::string path = FileIdPath(ToXmlText(value(*record, DCM_ReferencedFileID)));
             if (!IsSafeRelativePath(path)) {
@@ -114,7 +117,13 @@ private:
             }
             bool image = recordType(*record) == "IMAGE";
             start(image ? "image" : "structuredreport", ++id);
-            attribute(image ? "image_number" : "instance_number", text(*record, DCM_InstanceNumber));
+            // Images are numbered by their place in the series, from 1, the same in every DICOMDIR: the Instance
+            // Numbers of the files start at 0 or 1 by their maker, or are missing, or invented by dcmmkdir
+            // across the whole DICOMDIR.
+            if (image)
+                attribute("image_number", std::to_string(++images));
+            else
+                attribute("instance_number", text(*record, DCM_InstanceNumber));
             check(xmlTextWriterWriteString(m_xml, BAD_CAST path.c_str()));
             end();
         }
@@ -254,15 +263,8 @@ int writeXml(DcmDataset& dataset, DcmSequenceOfItems& records, const std::string
     }
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int read(const std::string& dicomdir, const std::string& xmlPath)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: dcmdirreader DICOMDIR XML\n");
-        return 1;
-    }
-    const std::string dicomdir = argv[1], xmlPath = argv[2];
     OFLog::configure(OFLogger::ERROR_LOG_LEVEL);
     if (!dcmDataDict.isDictionaryLoaded()) {
         std::fprintf(stderr, "E: no DICOM data dictionary loaded\n");
@@ -284,4 +286,28 @@ int main(int argc, char** argv)
     }
     xmlInitParser();
     return writeXml(*file.getDataset(), *records, xmlPath);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: dcmdirreader DICOMDIR XML\n");
+        return 1;
+    }
+    const std::string dicomdir = argv[1], xmlPath = argv[2];
+    // dcmdata throws on some damaged files (a corrupt length read past its element): such a file cannot be read.
+    try {
+        return read(dicomdir, xmlPath);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "E: %s: cannot be read (%s)\n", dicomdir.c_str(), e.what());
+    } catch (...) {
+        std::fprintf(stderr, "E: %s: cannot be read\n", dicomdir.c_str());
+    }
+    ::unlink(xmlPath.c_str());
+    // dcmdata leaves what it had read when it threw unfreed: the program ends at once, without the clean-up
+    // (and the leak check of a sanitized build) of a normal exit.
+    std::fflush(nullptr);
+    std::_Exit(2);
 }

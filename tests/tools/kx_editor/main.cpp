@@ -171,6 +171,7 @@ int main(int argc, char** argv)
 
     AppFolder = AddTrailingBackslash(argv[1]);
     TConfFile conf(AppFolder);
+    conf.LoadLanguage(); // the texts of messages and of the status bar, as the program has them
     ConfFile = &conf;
     LogFile::instance().start(AppFolder + "kx_editor.log", "kx_editor", "probe");
     // No GUI thread here: a job's steps run on its worker while this thread waits for the job's end.

@@ -1,0 +1,23 @@
+#pragma once
+// An advisory lock on a file (flock): the jobs that change a file hold it exclusively, readers that must not
+// see the file half rewritten hold it shared. It binds every program that locks the file so, this one included
+// (each lock is taken through a descriptor of its own). A file that cannot be opened is not locked.
+#include <atomic>
+#include <chrono>
+#include <string>
+
+class FileLock {
+public:
+    enum class Mode { Shared, Exclusive };
+    // Waits for the lock until it is held, `wait` has passed or `*stop` is set (polled, so a stop is heard).
+    FileLock(const std::string& path, Mode mode, std::chrono::milliseconds wait,
+             const std::atomic<bool>* stop = nullptr);
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+    bool Held() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+};
