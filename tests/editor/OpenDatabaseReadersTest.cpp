@@ -1,10 +1,13 @@
-// The archive is no file for the header editor, the dictionary import or a sound track: any of them that opened
-// KX_Viewer.s3db in this process would drop the locks SQLite holds on it when closing it again.
+// The archive is no file for the header editor, the dictionary import, a sound track, the DICOMDIR's search for
+// DICOM files or a job's file lock: any of them that opened KX_Viewer.s3db in this process would drop the locks
+// SQLite holds on it when closing it again.
 #include "archive/core/DicomDictionaryTable.h"
 #include "archive/core/DicomEditorModel.h"
+#include "archive/core/uDicomdir.h"
 #include "frame/core/SqliteDb.h"
 #include "frame/core/uFunctions.h"
 #include "platform/AviWriter.h"
+#include "platform/FileLock.h"
 #include "tests/editor/EditorTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -57,7 +60,10 @@ TEST_F(OpenDatabaseReaders, RefuseTheArchiveAndLeaveItsLocks)
                   s.WavFileName = file;
                   AviWriter writer(s);
                   return writer.InitVideo() == kAviError && !writer.LastError().empty();
-              }}})
+              }},
+             {"the DICOMDIR's search for DICOM files", [](const std::string& file) { return !IsPart10DicomFile(file); }},
+             {"a job's lock on its file",
+              [](const std::string& file) { return !FileLock(file, FileLock::Mode::Exclusive, std::chrono::milliseconds(0)).Held(); }}})
         for (const std::string& file : {database, database + "-wal", database + "-shm"}) {
             EXPECT_TRUE(c.refuses(file)) << c.reader << ": " << file;
             EXPECT_EQ(locks(), held) << c.reader << " opened " << file;
