@@ -50,21 +50,30 @@ void closeOnStopSignals(QApplication& app, QWidget& mainWindow)
         ::sigaction(sig, &sa, nullptr);
 }
 
+// A warning of the start: always on standard error, and in a box where there is a screen (on the offscreen and
+// minimal platforms nobody could close it).
+void tellAtStart(MessageSink& messages, const std::string& text)
+{
+    std::fprintf(stderr, "%s\n", text.c_str());
+    const QString platform = QGuiApplication::platformName();
+    if (platform != "offscreen" && platform != "minimal")
+        messages.warning(text);
+}
+
 // One KX_Viewer per program folder: a second copy tells the user and ends before it touches the archive, the
 // settings or the temporary folder. True when this copy must end.
 bool refuseSecondCopy(ProgramFolderLock& lock, MessageSink& messages)
 {
     const ProgramFolderLock::State state = lock.Acquire(AppFolder);
     if (state == ProgramFolderLock::State::Unavailable)
-        std::fprintf(stderr, "KX_Viewer: the program folder cannot be locked: %s\n", lock.Reason().c_str());
+        tellAtStart(messages, UiText(9212, "The program folder %1 cannot be locked (%2): a second copy of KX_Viewer "
+                                           "started on it would not be stopped.",
+                                     {AppFolder, lock.Reason()}));
     if (state != ProgramFolderLock::State::HeldByAnother)
         return false;
-    const std::string text = UiText(9200, "KX_Viewer is already open on the program folder %1. This second copy closes: use the window already open.", {AppFolder});
-    std::fprintf(stderr, "%s\n", text.c_str());
-    // Without a screen (the offscreen and minimal platforms) nobody could close a message box.
-    const QString platform = QGuiApplication::platformName();
-    if (platform != "offscreen" && platform != "minimal")
-        messages.warning(text);
+    tellAtStart(messages, UiText(9200, "KX_Viewer is already open on the program folder %1. This second copy closes: "
+                                       "use the window already open.",
+                                 {AppFolder}));
     return true;
 }
 
