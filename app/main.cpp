@@ -8,11 +8,14 @@
 #include "imageview/qt/GuardedApplication.h"
 #include "imageview/qt/QtMessageSink.h"
 #include "platform/ProgramFolder.h"
+#include "platform/ProgramFolderLock.h"
+#include "platform/UiText.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
 #include <clocale>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -47,6 +50,33 @@ void closeOnStopSignals(QApplication& app, QWidget& mainWindow)
         ::sigaction(sig, &sa, nullptr);
 }
 
+// A warning of the start: always on standard error, and in a box where there is a screen (on the offscreen and
+// minimal platforms nobody could close it).
+void tellAtStart(MessageSink& messages, const std::string& text)
+{
+    std::fprintf(stderr, "%s\n", text.c_str());
+    const QString platform = QGuiApplication::platformName();
+    if (platform != "offscreen" && platform != "minimal")
+        messages.warning(text);
+}
+
+// One KX_Viewer per program folder: a second copy tells the user and ends before it touches the archive, the
+// settings or the temporary folder. True when this copy must end.
+bool refuseSecondCopy(ProgramFolderLock& lock, MessageSink& messages)
+{
+    const ProgramFolderLock::State state = lock.Acquire(AppFolder);
+    if (state == ProgramFolderLock::State::Unavailable)
+        tellAtStart(messages, UiText(9212, "The program folder %1 cannot be locked (%2): a second copy of KX_Viewer "
+                                           "started on it would not be stopped.",
+                                     {AppFolder, lock.Reason()}));
+    if (state != ProgramFolderLock::State::HeldByAnother)
+        return false;
+    tellAtStart(messages, UiText(9200, "KX_Viewer is already open on the program folder %1. This second copy closes: "
+                                       "use the window already open.",
+                                 {AppFolder}));
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -64,6 +94,9 @@ int main(int argc, char** argv)
     QtMessageSink messages;
     conf.SetMessageSink(&messages);
     app.setMessageSink(&messages); // what a command lets escape becomes a message; the program goes on
+    ProgramFolderLock folderLock;
+    if (refuseSecondCopy(folderLock, messages))
+        return 1;
 
     TMainForm mainForm;
     if (mainForm.LoginLeft()) // the user left the login box: the program ends before the window shows

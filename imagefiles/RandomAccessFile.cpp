@@ -1,5 +1,7 @@
 #include "imagefiles/RandomAccessFile.h"
 
+#include "platform/OpenDatabases.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
@@ -28,6 +30,11 @@ RandomAccessFile& RandomAccessFile::operator=(RandomAccessFile&& other) noexcept
 bool RandomAccessFile::open(const std::string& path)
 {
     close();
+    // A database of the process is no picture, and opening it here would unlock it (OpenDatabases.h).
+    if (IsOpenDatabaseFile(path)) {
+        errno = EACCES;
+        return false;
+    }
     // Non-blocking so that opening a named pipe cannot wait for a writer; regular files ignore the flag.
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)

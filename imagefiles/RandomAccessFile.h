@@ -17,7 +17,7 @@ public:
     RandomAccessFile& operator=(RandomAccessFile&& other) noexcept;
 
     // Opens a regular file for reading, closing the one held before; false when it is missing, unreadable or
-    // not a regular file (a folder or a pipe is never waited on).
+    // not a regular file (a folder or a pipe is never waited on), and for a database this process holds open.
     bool open(const std::string& path);
     void close();
     bool isOpen() const { return m_fd >= 0; }

@@ -3,6 +3,7 @@
 
 #include "platform/FileIo.h"
 #include "platform/JpegEncoder.h"
+#include "platform/OpenDatabases.h"
 #include "platform/RgbImage.h"
 
 #include <algorithm>
@@ -582,6 +583,9 @@ uint32_t AviWriter::InitVideo()
     if (uint64_t{w.stride} * static_cast<uint32_t>(s.Height) > kAviMaxFileSize)
         return w.fail(UiText(9628, "The movie \"%1\" would be larger than 1 GiB.", {s.FileName}));
     if (!s.WavFileName.empty()) {
+        // A database of the process is no sound, and opening it here would unlock it.
+        if (IsOpenDatabaseFile(s.WavFileName))
+            return w.fail(UiText(9634, "Cannot open the sound file \"%1\": %2", {s.WavFileName, systemReason(EACCES)}));
         w.waveFd = ::open(s.WavFileName.c_str(), O_RDONLY | O_CLOEXEC);
         if (w.waveFd < 0)
             return w.fail(UiText(9634, "Cannot open the sound file \"%1\": %2", {s.WavFileName, systemReason(errno)}));

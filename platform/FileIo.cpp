@@ -1,6 +1,8 @@
 #include "platform/FileIo.h"
 #include "platform/UiText.h"
 
+#include "platform/OpenDatabases.h"
+
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
@@ -16,6 +18,8 @@
 
 std::optional<std::string> ReadWholeFile(const std::string& path)
 {
+    if (IsOpenDatabaseFile(path))
+        return std::nullopt;
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return std::nullopt;
@@ -43,6 +47,11 @@ static bool failedToCreate(std::string& error, const std::string& path, int code
     return false;
 }
 
+static std::string copyFailure(const std::string& from, const std::string& to, int code)
+{
+    return UiText(9593, "Cannot copy \"%1\" to \"%2\". %3", {from, to, std::system_category().message(code)});
+}
+
 namespace {
 
 // A new file of our own beside `target`, made like any new file of the user (0666 less the umask): its
@@ -62,8 +71,9 @@ int createTemporaryBeside(const std::string& target, std::string& temp)
     return fd;
 }
 
-// Syncs and closes the temporary file that `write` filled and renames it over `target`; on any failure the
-// temporary file goes and the system's error code comes back (0: done).
+// Syncs and closes the temporary file that `write` filled and renames it over `target` (an empty target: it stays
+// under its temporary name); on any failure the temporary file goes and the system's error code comes back
+// (0: done).
 template <typename Write>
 int finishTemporary(int fd, const std::string& temp, const std::string& target, Write&& write)
 {
@@ -73,7 +83,7 @@ int finishTemporary(int fd, const std::string& temp, const std::string& target, 
         ok = false;
         code = errno;
     }
-    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
+    if (ok && !target.empty() && ::rename(temp.c_str(), target.c_str()) != 0) {
         ok = false;
         code = errno;
     }
@@ -86,6 +96,8 @@ int finishTemporary(int fd, const std::string& temp, const std::string& target, 
 
 bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes, std::string& error)
 {
+    if (IsOpenDatabaseFile(path))
+        return failedToCreate(error, path, EACCES);
     std::string temp;
     const int fd = createTemporaryBeside(path, temp);
     if (fd < 0)
@@ -95,12 +107,14 @@ bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes
     return code == 0 || failedToCreate(error, path, code);
 }
 
-bool CopyFileAtomically(const std::string& from, const std::string& to, std::string& error)
+std::string CopyFileBeside(const std::string& from, const std::string& to, std::string& error)
 {
     auto failed = [&](int code) {
-        error = UiText(9593, "Cannot copy \"%1\" to \"%2\". %3", {from, to, std::system_category().message(code)});
-        return false;
+        error = copyFailure(from, to, code);
+        return std::string();
     };
+    if (IsOpenDatabaseFile(from) || IsOpenDatabaseFile(to))
+        return failed(EACCES);
     const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
         return failed(errno);
@@ -117,7 +131,7 @@ bool CopyFileAtomically(const std::string& from, const std::string& to, std::str
         ::close(in);
         return failed(code);
     }
-    const int code = finishTemporary(out, temp, to, [in](int fd) {
+    const int code = finishTemporary(out, temp, {}, [in](int fd) {
         std::vector<char> buffer(1 << 16);
         for (;;) {
             const ssize_t n = ::read(in, buffer.data(), buffer.size());
@@ -132,5 +146,19 @@ bool CopyFileAtomically(const std::string& from, const std::string& to, std::str
         }
     });
     ::close(in);
-    return code == 0 || failed(code);
+    return code == 0 ? temp : failed(code);
+}
+
+bool CopyFileAtomically(const std::string& from, const std::string& to, std::string& error)
+{
+    const std::string temp = CopyFileBeside(from, to, error);
+    if (temp.empty())
+        return false;
+    if (::rename(temp.c_str(), to.c_str()) != 0) {
+        const int code = errno;
+        ::unlink(temp.c_str());
+        error = copyFailure(from, to, code);
+        return false;
+    }
+    return true;
 }

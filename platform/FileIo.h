@@ -1,7 +1,8 @@
 #pragma once
 // Whole files in and out: reading a file at once, writing every byte to a descriptor, and replacing a file
 // only once its new content is complete. What the settings file, the log file, the build tool, the archive
-// and the file organizer share.
+// and the file organizer share. None of them reads, writes or copies a database this process holds open
+// (OpenDatabases.h): they fail as for a file without permission.
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -25,3 +26,7 @@ bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes
 // behind when copying fails (a full disk, a source that cannot be read). The copy is a new file of the user
 // (0666 less the umask). False with "Cannot copy "FROM" to "TO". " and the system's reason in `error`.
 bool CopyFileAtomically(const std::string& from, const std::string& to, std::string& error);
+// The first half of CopyFileAtomically: the whole copy, synced, under a temporary name in the target's folder,
+// for the caller to rename over `to` (or delete) when it is ready. The temporary name; empty, with nothing left
+// behind and the reason in `error` as above, when the copy fails.
+std::string CopyFileBeside(const std::string& from, const std::string& to, std::string& error);

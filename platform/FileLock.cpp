@@ -1,5 +1,7 @@
 #include "platform/FileLock.h"
 
+#include "platform/OpenDatabases.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -8,6 +10,9 @@
 
 FileLock::FileLock(const std::string& path, Mode mode, std::chrono::milliseconds wait, const std::atomic<bool>* stop)
 {
+    // A database of this process is left to SQLite: closing a descriptor of it here would drop SQLite's locks.
+    if (IsOpenDatabaseFile(path))
+        return;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
         return;

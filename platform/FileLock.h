@@ -1,7 +1,8 @@
 #pragma once
 // An advisory lock on a file (flock): the jobs that change a file hold it exclusively, readers that must not
 // see the file half rewritten hold it shared. It binds every program that locks the file so, this one included
-// (each lock is taken through a descriptor of its own). A file that cannot be opened is not locked.
+// (each lock is taken through a descriptor of its own). A file that cannot be opened is not locked, nor is a
+// database this process holds open (OpenDatabases.h).
 #include <atomic>
 #include <chrono>
 #include <string>

@@ -2,6 +2,7 @@
 
 #include "frame/core/uFunctions.h"
 #include "imagefiles/HeaderFields.h"
+#include "platform/OpenDatabases.h"
 
 #include <cctype>
 #include <fstream>
@@ -122,6 +123,8 @@ int64_t DicomDictionaryTable::RowCount()
 // transaction, committed also when a bad line ends the import.
 int DicomDictionaryTable::ImportDictionaryFile(const std::string& path)
 {
+    if (IsOpenDatabaseFile(path)) // a database of ours is no dictionary, and reading it here would unlock it
+        return 0;
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return 0;

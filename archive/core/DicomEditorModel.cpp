@@ -7,6 +7,7 @@
 #include "frame/core/uFunctions.h"
 #include "imagefiles/DicomTags.h"
 #include "imagefiles/HeaderFields.h"
+#include "imagefiles/RandomAccessFile.h"
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
 #include "platform/ProcessRunner.h"
@@ -14,7 +15,6 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 
 namespace {
@@ -79,14 +79,10 @@ std::string evenLength(size_t bytes)
 
 int64_t openedFileSize(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::error_code ec;
-    if (!in || !std::filesystem::is_regular_file(path, ec))
+    RandomAccessFile file;
+    if (!file.open(path))
         throw std::runtime_error(UiText(9602, "Cannot open file %1", {path}));
-    auto size = std::filesystem::file_size(path, ec);
-    if (ec)
-        throw std::runtime_error(UiText(9602, "Cannot open file %1", {path}) + ": " + ec.message());
-    return static_cast<int64_t>(size);
+    return file.size();
 }
 
 } // namespace

@@ -8,11 +8,11 @@
 #include "platform/UiText.h"
 
 #include "imagefiles/HeaderFields.h"
+#include "imagefiles/RandomAccessFile.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <strings.h>
 #include <unistd.h>
@@ -76,9 +76,9 @@ bool IsDicomFileIdPath(std::string_view path)
 
 bool IsPart10DicomFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    char magic[4] = {};
-    return in.seekg(128) && in.read(magic, 4) && std::string_view(magic, 4) == "DICM";
+    const RandomAccessFile file(path); // opens no database of ours (RandomAccessFile.h)
+    uint8_t magic[4] = {};
+    return file.readAt(128, magic) == 4 && std::string_view(reinterpret_cast<const char*>(magic), 4) == "DICM";
 }
 
 std::vector<std::string> AssignFileIds(const std::vector<std::string>& proposed, std::set<std::string>& taken)

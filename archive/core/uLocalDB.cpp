@@ -1,14 +1,19 @@
 #include "archive/core/uLocalDB.h"
 
 #include "archive/core/DicomXml.h"
+#include "frame/core/ConsoleApp.h"
 #include "frame/core/LogFile.h"
+#include "frame/core/uConfigFile.h"
 #include "frame/core/uDicomObject.h"
 #include "frame/core/uFunctions.h"
 #include "imagefiles/DicomTags.h"
 #include "platform/FileIo.h"
+#include "platform/UiText.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -38,7 +43,7 @@ std::string fileNameOf(const std::string& path)
 }
 
 // Copies through a temporary file and a rename, so that a failed copy (a full disk) never leaves a cut file in
-// place of an archived one. Failures are silent: the import goes on without its copy.
+// place of an archived one. Failures are silent: the retrieval goes on without its copy.
 void copyIntoArchive(const std::string& from, const std::string& folder, const std::string& name)
 {
     std::error_code ec;
@@ -48,6 +53,45 @@ void copyIntoArchive(const std::string& from, const std::string& folder, const s
     std::string error;
     CopyFileAtomically(from, to, error);
 }
+
+// "The file F was not archived: " and why.
+std::string notArchived(const std::string& file, const std::string& why)
+{
+    return UiText(9206, "The file %1 was not archived: %2", {file, why});
+}
+
+// The whole copy of an imported file under a temporary name in the images folder; deleted unless it was put in
+// place under its archive name.
+class StagedCopy {
+public:
+    StagedCopy() = default;
+    ~StagedCopy()
+    {
+        if (!m_path.empty())
+            ::unlink(m_path.c_str());
+    }
+    StagedCopy(const StagedCopy&) = delete;
+    StagedCopy& operator=(const StagedCopy&) = delete;
+    // False with the reason in `error` when the copy cannot be made.
+    bool make(const std::string& from, const std::string& to, std::string& error)
+    {
+        m_path = CopyFileBeside(from, to, error);
+        return !m_path.empty();
+    }
+    // Renames the copy over `to`; the system's error code, 0 when done (or when there was no copy to place).
+    int place(const std::string& to)
+    {
+        if (m_path.empty())
+            return 0;
+        if (::rename(m_path.c_str(), to.c_str()) != 0)
+            return errno;
+        m_path.clear();
+        return 0;
+    }
+
+private:
+    std::string m_path;
+};
 
 const char* const kInsertAttribute =
     "INSERT INTO tbl_iod_attribute (group_number, element_number, vr, vm, len, name, value, id_iod) "
@@ -136,11 +180,31 @@ std::string TLocalDB::archiveName(const std::string& fileName, const std::string
     }
 }
 
+namespace {
+
+// A header that could not be written into the temporary folder is the import's failure, with its reason.
+template <class Convert>
+uint32_t convertHeader(const std::string& filePath, Convert&& convert)
+{
+    try {
+        return convert();
+    } catch (const EConsoleOutputError& e) {
+        const std::string temp = ConfFile ? ConfFile->ToAbsolutePath(ConfFile->GetTemporaryFolder()) : std::string();
+        const std::string why = notArchived(filePath, UiText(9208, "its header cannot be written into the temporary folder %1 (%2).", {temp, e.Reason()}));
+        LogFile::instance().add("Not imported: " + filePath + ": " + e.what());
+        throw ImportError(why);
+    }
+}
+
+} // namespace
+
 int32_t TLocalDB::ImportDicomFile(const std::string& filePath, bool duplicateCheck)
 {
     TDicomObject header(filePath, nullptr);
-    if (header.ConvertToXml() != 0)
+    if (convertHeader(filePath, [&] { return header.ConvertToXml(); }) != 0) {
+        m_lastProblem = "dcm2xml: " + (header.LastLine().empty() ? filePath : header.LastLine());
         return -1;
+    }
     return ImportDicomFile(filePath, header.XmlFileName(), duplicateCheck);
 }
 
@@ -254,7 +318,11 @@ std::vector<int32_t> TLocalDB::ImportDicomFiles(const std::vector<std::string>& 
     ConversionPool pool(std::move(conversions), workers);
     for (size_t i = 0; i < filePaths.size(); ++i) {
         TDicomObject header(filePaths[i], nullptr);
-        const bool converted = header.AdoptXmlConversion(pool.result(i)) == 0;
+        const XmlConversion& conversion = pool.result(i);
+        const bool converted =
+            convertHeader(filePaths[i], [&] { return header.AdoptXmlConversion(conversion); }) == 0;
+        if (!converted)
+            m_lastProblem = "dcm2xml: " + (header.LastLine().empty() ? filePaths[i] : header.LastLine());
         results.push_back(converted ? ImportDicomFile(filePaths[i], header.XmlFileName(), duplicateCheck) : -1);
         pool.imported(i);
         if (onResult)
@@ -271,20 +339,55 @@ int32_t TLocalDB::ImportDicomFile(const std::string& filePath, const std::string
         error = xmlPath + ": no header element";
     if (!elements || elements->empty()) {
         LogFile::instance().add("Not imported: " + filePath + ": " + error);
+        m_lastProblem = error;
         return -1;
     }
     std::string uid = FindDicomXmlValue(*elements, TagText(tags::SopInstanceUid)).value_or("");
-    std::string name = archiveName(fileNameOf(filePath), uid);
-    copyIntoArchive(filePath, GetImagesFolderPath(), name);
-    if (duplicateCheck && FindImageBySopInstanceUid(uid) > 0)
-        return 0;
+    if (duplicateCheck && FindImageBySopInstanceUid(uid) > 0) {
+        LogFile::instance().add("Already archived: " + filePath);
+        return 0; // nothing copied
+    }
+    const std::string folder = GetImagesFolderPath();
+    const std::string name = archiveName(fileNameOf(filePath), uid);
+    const std::string target = folder + name;
+    auto failed = [&](const std::string& why) {
+        LogFile::instance().add("Not imported: " + filePath + ": " + why);
+        return notArchived(filePath, why);
+    };
 
-    SqliteTransaction transaction(m_db);
-    int32_t imageId = GetOrAddImage(name);
-    SqliteStatement insert = m_db.prepare(kInsertAttribute);
-    for (const DicomXmlElement& e : *elements)
-        insertAttribute(m_db, insert, imageId, e);
-    transaction.commit();
+    // The copy first, whole, under a temporary name; then the rows; the copy takes its name only once they are
+    // in. So a row never names a missing or cut file, and no copy stays without its row.
+    StagedCopy copy;
+    std::error_code ec;
+    if (!fs::equivalent(filePath, target, ec) && !copy.make(filePath, target, error))
+        throw ImportError(failed(UiText(9207, "the copy into the images folder %1 failed (%2).", {folder, error})));
+    int32_t imageId = 0;
+    bool newRow = false;
+    int64_t firstAttribute = 0;
+    try {
+        SqliteTransaction transaction(m_db);
+        std::optional<int32_t> existing = findImageByName(name);
+        newRow = !existing;
+        imageId = existing ? *existing : GetOrAddImage(name);
+        SqliteStatement insert = m_db.prepare(kInsertAttribute);
+        for (const DicomXmlElement& e : *elements) {
+            const int32_t row = insertAttribute(m_db, insert, imageId, e);
+            if (firstAttribute == 0)
+                firstAttribute = row;
+        }
+        transaction.commit();
+    } catch (const SqliteError& e) {
+        throw SqliteError(e.code(), failed(UiText(9209, "the archive refuses the writing (%1).", {e.what()})));
+    }
+    if (const int code = copy.place(target); code != 0) {
+        // The rows go again: the file they would name is not there.
+        SqliteTransaction undo(m_db);
+        m_db.prepare("DELETE FROM tbl_iod_attribute WHERE id_iod = ? AND id >= ?").bind(1, imageId).bind(2, firstAttribute).run();
+        if (newRow)
+            m_db.prepare("DELETE FROM tbl_iod WHERE id = ?").bind(1, imageId).run();
+        undo.commit();
+        throw ImportError(failed(UiText(9207, "the copy into the images folder %1 failed (%2).", {folder, std::strerror(code)})));
+    }
     return imageId;
 }
 

@@ -36,6 +36,13 @@ struct TRetrieveAnswer {
 using TBackupRetriever =
     std::function<TRetrieveAnswer(const std::string& startFolder, const std::string& name, int32_t mediaId)>;
 
+// An import that could not be made whole: the file was not archived, and nothing of it was left behind. The text
+// names the file and says why (the images folder or the temporary folder refused the copy or the header).
+class ImportError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // A name that can only be a file of the folder it is looked up in: not empty, not "." or "..", no '/'.
 bool IsPlainFileName(const std::string& name);
 
@@ -63,16 +70,24 @@ public:
         const std::string& len, const std::string& name, const std::string& value);
 
     // Imports the DICOM file `filePath` whose header dcm2xml wrote to `xmlPath`: copies it into the images
-    // folder and writes its row and attribute rows in one transaction. Returns the image id; 0 when
-    // `duplicateCheck` is on and its SOP Instance UID is archived already (the copy is made all the same);
-    // -1, with nothing copied or written, when the XML cannot be read or lists no element.
+    // folder and writes its row and attribute rows in one transaction. A row exists only with its whole copy and
+    // a copy only with its row: the copy is made whole under a temporary name, the rows are written, and only
+    // then does the copy take its name. Returns the image id; 0, with nothing copied or written, when
+    // `duplicateCheck` is on and its SOP Instance UID is archived already; -1, with nothing copied or written,
+    // when the XML cannot be read or lists no element (LastImportProblem says why).
+    // Throws ImportError when the copy cannot be made (a full images folder) and SqliteError, its text naming
+    // the file, when the rows cannot be written (a read-only or locked database); nothing is left of the file
+    // then either.
     // The copy keeps the file's name unless an image with another SOP Instance UID (or one of which either
     // UID is unknown) has it; it is then stored under the first free name "stem_N.ext". Importing an image
     // under the name it is archived with adds its elements again to its row.
     int32_t ImportDicomFile(const std::string& filePath, const std::string& xmlPath, bool duplicateCheck);
     // The same after converting the file's header with dcm2xml into the temporary folder; a file that dcm2xml
-    // cannot convert gives -1.
+    // cannot convert gives -1, and a header that cannot be written there (a full temporary folder) throws
+    // ImportError.
     int32_t ImportDicomFile(const std::string& filePath, bool duplicateCheck);
+    // Why the last import that gave -1 did: dcm2xml's last line or the XML reader's error.
+    const std::string& LastImportProblem() const { return m_lastProblem; }
     // Imports several files as ImportDicomFile(path, duplicateCheck) would one after the other: the same
     // results, rows, copies and log lines, every database write on this thread in the files' order. Meanwhile
     // the dcm2xml conversions run in a pool of up to `workers` processes at once (0: one per core). `onResult`
@@ -163,4 +178,5 @@ private:
     SqliteDb m_db;
     std::vector<TFilter> m_filters;
     std::vector<std::string> m_results;
+    std::string m_lastProblem;
 };

@@ -79,6 +79,8 @@ int32_t TOrganizeDB::ImportXml(const std::string& path, const std::string& xmlFi
         return -1;
     SqliteTransaction transaction(m_db);
     const int32_t id = GetOrAddFile(path);
+    // A file organized again is recorded anew: its rows replace the ones of its earlier copy.
+    m_db.prepare("DELETE FROM tbl_iod_attribute WHERE id_iod = ?").bind(1, id).run();
     for (const DicomXmlElement& e : *elements)
         AddAttribute(id, e.tag, e.value, e.name, e.len, e.vm, e.vr);
     transaction.commit();

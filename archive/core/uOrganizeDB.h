@@ -35,8 +35,9 @@ public:
                       const std::string& len, const std::string& vm, const std::string& vr);
     // Records the copy at `path` with the header that dcm2xml wrote to `xmlFile`: its row (GetOrAddFile) and
     // one attribute row for each element directly in the file meta information and in the data set, in
-    // document order; the elements inside sequence items are not recorded. Returns the file's id; -1, with
-    // nothing written, when the XML cannot be read or lists no element.
+    // document order; the elements inside sequence items are not recorded. A copy recorded before keeps its row
+    // and gets these attribute rows in place of its old ones. Returns the file's id; -1, with nothing written,
+    // when the XML cannot be read or lists no element.
     int32_t ImportXml(const std::string& path, const std::string& xmlFile);
 
     // The naming template: one row per option.

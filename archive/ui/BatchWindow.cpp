@@ -53,10 +53,10 @@ std::string folderOf(const QLineEdit* edit)
     return AddTrailingBackslash(ConfFile ? ConfFile->ToAbsolutePath(text) : text);
 }
 
-// A folder from the folder dialog, starting at the home folder; empty when none was chosen.
-std::string askForFolder(QWidget* parent)
+// A folder from the folder dialog for `purpose`; empty when none was chosen.
+std::string askForFolder(QWidget* parent, const QString& purpose)
 {
-    return AskForFolder(parent, QDir::homePath()).toStdString();
+    return AskForFolder(parent, purpose).toStdString();
 }
 
 } // namespace
@@ -139,12 +139,12 @@ TBatchWindow::TBatchWindow(MessageSink& messages, int doneText, QWidget* parent)
     destinationLabel->setText(lang(5505));
 
     connectGuarded(m_messages, btnSource, &QPushButton::clicked, this, sourceLabel, [this] {
-        const std::string folder = askForFolder(this);
+        const std::string folder = askForFolder(this, objectName().toLower() + "-source");
         if (!folder.empty())
             ChooseSource(folder);
     });
     connectGuarded(m_messages, btnDestination, &QPushButton::clicked, this, destinationLabel, [this] {
-        const std::string folder = askForFolder(this);
+        const std::string folder = askForFolder(this, objectName().toLower() + "-destination");
         if (!folder.empty())
             ChooseDestination(folder);
     });

@@ -379,24 +379,20 @@ void TDatabase::actToolBarLoadFilterExecute()
 {
     if (StdFilterGrid->rowCount() > 0)
         StdFilterGrid->setCurrentCell(0, StdFilterGrid->currentColumn() < 0 ? 0 : StdFilterGrid->currentColumn());
-    FileDialogRequest request;
-    request.mode = FileDialogRequest::Mode::Open;
-    request.filters = {FileFilter("Filter file", "*.filter")};
-    request.defaultSuffix = "filter";
-    QStringList chosen = AskForFiles(this, request);
+    const QString chosen = AskForFile(this, {FileFilter("Filter file", "*.filter")}, "archive-filter");
     if (!chosen.isEmpty())
-        LoadFilter(chosen.first().toStdString());
+        LoadFilter(chosen.toStdString());
 }
 
 void TDatabase::actToolBarSaveFilterExecute()
 {
     FileDialogRequest request;
-    request.mode = FileDialogRequest::Mode::Save;
     request.filters = {FileFilter("Filter file", "*.filter")};
     request.defaultSuffix = "filter";
-    QStringList chosen = AskForFiles(this, request);
+    request.purpose = "archive-filter";
+    const QString chosen = AskForSaveFile(this, m_messages, request);
     if (!chosen.isEmpty())
-        SaveFilter(chosen.first().toStdString());
+        SaveFilter(chosen.toStdString());
 }
 
 bool TDatabase::LoadFilter(const std::string& path)

@@ -1,8 +1,9 @@
 #include "archive/ui/uDicomDictionary.h"
 
+#include "archive/core/DictionaryWords.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
-#include "archive/core/DictionaryWords.h"
+#include "frame/qt/FileDialogs.h"
 #include "frame/qt/LangText.h"
 #include "imageview/qt/ConnectGuarded.h"
 #include "imageview/qt/WaitCursor.h"
@@ -13,7 +14,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -439,7 +439,7 @@ void TDicomDictionary::txtElementChange()
 
 void TDicomDictionary::actToolBarLoadDictExecute()
 {
-    QString file = QFileDialog::getOpenFileName(this, {}, {}, "text files (*.txt)");
+    const QString file = AskForFile(this, {"text files (*.txt)"}, "dictionary-file");
     if (!file.isEmpty())
         ImportDictionaryFile(file.toStdString());
 }

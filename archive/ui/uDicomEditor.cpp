@@ -5,6 +5,7 @@
 #include "archive/ui/uDicomDictionary.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
+#include "frame/qt/FileDialogs.h"
 #include "frame/qt/OpenWindowList.h"
 #include "frame/qt/LangText.h"
 #include "imageview/qt/WaitCursor.h"
@@ -12,7 +13,6 @@
 #include "platform/MessageSink.h"
 
 #include <QAction>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -386,11 +386,14 @@ void TDicomEditor::AnonymizeClick(int position)
 
 void TDicomEditor::actToolBarSaveHeaderExecute()
 {
-    QFileDialog dialog(this, {}, qs(FileNameNoExt(m_model->FilePath())), "Text file (*.txt)");
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix("txt");
-    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-        SaveHeaderTo(dialog.selectedFiles().front());
+    FileDialogRequest request;
+    request.filters = {"Text file (*.txt)"};
+    request.defaultSuffix = "txt";
+    request.proposedName = qs(FileNameNoExt(m_model->FilePath()));
+    request.purpose = "header-text";
+    const QString file = AskForSaveFile(this, m_messages, request);
+    if (!file.isEmpty())
+        SaveHeaderTo(file);
 }
 
 void TDicomEditor::SaveHeaderTo(const QString& textFile)

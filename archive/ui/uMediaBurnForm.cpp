@@ -2,6 +2,7 @@
 
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
+#include "frame/qt/FileDialogs.h"
 #include "imageview/qt/ConnectGuarded.h"
 #include "imageview/ui/uPreview.h"
 #include "platform/MessageSink.h"
@@ -10,7 +11,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -486,7 +486,7 @@ void TMediaBurnForm::actBurnDiskExecute()
 
 void TMediaBurnForm::actCreateIsoExecute()
 {
-    QString folder = QFileDialog::getExistingDirectory(this, QString(), QString::fromStdString(AppFolder));
+    QString folder = AskForFolder(this, "iso-folder");
     if (!folder.isEmpty())
         CreateIsoImagesIn(folder.toStdString());
 }

@@ -7,16 +7,17 @@
 #include "archive/ui/FilterGrid.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
+#include "frame/qt/FileDialogs.h"
 #include "imageview/qt/ConnectGuarded.h"
 #include "imageview/qt/DrawnIcon.h"
 #include "imageview/qt/WaitCursor.h"
 #include "imageview/ui/ToolWindowActivity.h"
 #include "imageview/ui/uPreview.h"
 #include "platform/MessageSink.h"
+#include "platform/UiText.h"
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -368,8 +369,8 @@ void TNetDicomWindow::AddToBasket(const std::string& path)
         basket->AddFile(path);
 }
 
-// Each file is converted with dcm2xml and imported unless its SOP Instance UID is archived already. A file
-// that cannot be imported is reported and the others go on.
+// Each file is converted with dcm2xml and imported unless its SOP Instance UID is archived already (the memo
+// says so). A file that cannot be imported is reported and the others go on.
 void TNetDicomWindow::ImportIntoArchive(const std::vector<std::string>& files)
 {
     TLocalDB* archive = m_hooks.archive ? m_hooks.archive() : nullptr;
@@ -377,7 +378,10 @@ void TNetDicomWindow::ImportIntoArchive(const std::vector<std::string>& files)
         return;
     WaitCursor wait;
     for (const std::string& file : files)
-        runGuarded(m_messages, {}, [&] { archive->ImportDicomFile(file, true); });
+        runGuarded(m_messages, {}, [&] {
+            if (archive->ImportDicomFile(file, true) == 0)
+                AddMemo(QString::fromStdString(UiText(9210, "The file %1 is in the archive already: it was not copied.", {file})));
+        });
 }
 
 // ---- Filter grid ---------------------------------------------------------------------------------------------
@@ -435,20 +439,20 @@ bool TNetDicomWindow::SaveFilter(const std::string& path)
 
 void TNetDicomWindow::actToolBarQRLoadFilterExecute()
 {
-    QString file = QFileDialog::getOpenFileName(this, {}, QString::fromStdString(AppFolder), "Filter file (*.filter)");
+    const QString file = AskForFile(this, {"Filter file (*.filter)"}, "network-filter");
     if (!file.isEmpty())
         LoadFilter(file.toStdString());
 }
 
 void TNetDicomWindow::actToolBarQRSaveFilterExecute()
 {
-    QFileDialog dialog(this);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilter("Filter file (*.filter)");
-    dialog.setDefaultSuffix("filter");
-    dialog.setDirectory(QString::fromStdString(AppFolder));
-    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-        SaveFilter(dialog.selectedFiles().front().toStdString());
+    FileDialogRequest request;
+    request.filters = {"Filter file (*.filter)"};
+    request.defaultSuffix = "filter";
+    request.purpose = "network-filter";
+    const QString file = AskForSaveFile(this, m_messages, request);
+    if (!file.isEmpty())
+        SaveFilter(file.toStdString());
 }
 
 // ---- Window events -----------------------------------------------------------------------------------------

@@ -366,9 +366,11 @@ void TVideoEditor::MoveCurrent(int by)
 
 void TVideoEditor::actToolBarAddImgExecute()
 {
-    FileDialogRequest request{FileDialogRequest::Mode::OpenMany,
-        {"Pictures (*.jpg *.jpeg *.bmp *.JPG *.JPEG *.BMP)", FileFilter("JPEG file", "*.jpg"),
-         FileFilter("Bitmap file", "*.bmp")}, 0, {}, {}};
+    FileDialogRequest request;
+    request.mode = FileDialogRequest::Mode::OpenMany;
+    request.filters = {"Pictures (*.jpg *.jpeg *.bmp *.JPG *.JPEG *.BMP)", FileFilter("JPEG file", "*.jpg"),
+                       FileFilter("Bitmap file", "*.bmp")};
+    request.purpose = "video-pictures";
     const QStringList files = AskForFiles(this, request);
     if (!files.isEmpty())
         InsertPictures(files);
@@ -411,14 +413,17 @@ void TVideoEditor::actToolBarSaveExecute()
             m_messages.information(ConfFile->LangText(25));
             return;
         }
-        FileDialogRequest request{FileDialogRequest::Mode::Save, {FileFilter("AVI file", "*.avi")}, 0, "avi",
-                                  QString::fromStdString(FileNameNoExt(m_sourcePath.toStdString())) + ".avi"};
-        const QStringList chosen = AskForFiles(this, request);
+        FileDialogRequest request;
+        request.filters = {FileFilter("AVI file", "*.avi")};
+        request.defaultSuffix = "avi";
+        request.proposedName = QString::fromStdString(FileNameNoExt(m_sourcePath.toStdString())) + ".avi";
+        request.purpose = "video-avi";
+        const QString chosen = AskForSaveFile(this, m_messages, request);
         if (chosen.isEmpty())
             return;
         WaitCursor busy;
         AviSettings settings;
-        settings.FileName = chosen.front().toStdString();
+        settings.FileName = chosen.toStdString();
         settings.TempFileName = AviWriter::TempFileNameFor(settings.FileName);
         ClosePlayer(); // the sound file is free for the writer
         settings.Width = m_frameWidth->value();
@@ -447,7 +452,7 @@ void TVideoEditor::actToolBarSaveExecute()
         if (result == kAviError)
             m_messages.warning(ConfFile->LangText(43) + "\n" + error);
         else if (ConfFile->GetVideoOpenVideo())
-            m_openUrl(QUrl::fromLocalFile(chosen.front()));
+            m_openUrl(QUrl::fromLocalFile(chosen));
     } catch (const std::exception& e) {
         m_messages.error(e.what());
     }
@@ -457,9 +462,9 @@ void TVideoEditor::actToolBarSaveExecute()
 
 void TVideoEditor::btnBrowseWaveClick()
 {
-    const QStringList chosen = AskForFiles(this, {FileDialogRequest::Mode::Open, {FileFilter("Wave Files", "*.wav")}, 0, {}, {}});
+    const QString chosen = AskForFile(this, {FileFilter("Wave Files", "*.wav")}, "video-wave-file");
     if (!chosen.isEmpty())
-        SetWaveFile(chosen.front());
+        SetWaveFile(chosen);
 }
 
 void TVideoEditor::SetWaveFile(const QString& path)

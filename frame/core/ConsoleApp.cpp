@@ -2,18 +2,22 @@
 #include "platform/UiText.h"
 
 #include "frame/core/uFunctions.h"
+#include "platform/FileIo.h"
 #include "platform/ProcessRunner.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr size_t kMaxLine = 256;
 constexpr size_t kReadBlock = 257;
+constexpr size_t kFileBlock = 1 << 16;
 constexpr std::chrono::milliseconds kExitWait{5000};
 
 // Cuts the output into lines. The list's last entry is the line being written: a carriage return delivers it
@@ -89,26 +93,51 @@ private:
     bool m_delivered = false; // the buffer was delivered by a carriage return or the length limit just now
 };
 
-// The file that takes a program's standard output: opened (made or emptied) before the program starts.
-struct OutputFile {
-    explicit OutputFile(const std::string& path)
+// The file that takes a program's standard output: opened (made or emptied) before the program starts and
+// written here, so that a write the system refuses (a full disk) is known. After such a failure the rest of the
+// output is read and dropped, and a regular file goes again: no cut file is left behind.
+class OutputFile {
+public:
+    explicit OutputFile(const std::string& path) : m_path(path)
     {
         if (path.empty())
             return;
-        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (fd < 0)
-            throw EConsoleAppError(UiText(9611, "Could not write %1: %2", {path, std::strerror(errno)}));
+        m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (m_fd < 0)
+            throw EConsoleOutputError(path, std::strerror(errno));
     }
-    ~OutputFile() { close(); }
+    ~OutputFile()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
-    void close()
+
+    void write(std::string_view bytes)
     {
-        if (fd >= 0)
-            ::close(fd);
-        fd = -1;
+        if (m_error == 0 && !WriteAll(m_fd, bytes))
+            m_error = errno != 0 ? errno : EIO;
     }
-    int fd = -1;
+    // Closes the file; throws EConsoleAppError, with the file gone, when a write failed.
+    void finish()
+    {
+        struct stat st {};
+        const bool regular = ::fstat(m_fd, &st) == 0 && S_ISREG(st.st_mode);
+        if (::close(m_fd) != 0 && m_error == 0 && regular)
+            m_error = errno;
+        m_fd = -1;
+        if (m_error == 0)
+            return;
+        if (regular)
+            ::unlink(m_path.c_str());
+        throw EConsoleOutputError(m_path, std::strerror(m_error));
+    }
+
+private:
+    std::string m_path;
+    int m_fd = -1;
+    int m_error = 0;
 };
 
 } // namespace
@@ -129,17 +158,25 @@ uint32_t RunConsoleApp(const std::string& programName, const std::vector<std::st
 {
     CommandLine command{LocateConsoleApp(programName)};
     command.insert(command.end(), parameters.begin(), parameters.end());
-    OutputFile file(stdoutFile);
+    std::optional<OutputFile> file;
+    if (!stdoutFile.empty())
+        file.emplace(stdoutFile);
     ChildProcess child;
-    if (int error = child.start(command, stdoutFile.empty() ? OutputCapture::Stdout : OutputCapture::Stderr, file.fd))
+    if (int error = child.start(command, file ? OutputCapture::Separate : OutputCapture::Stdout))
         throw EConsoleAppError(std::strerror(error));
-    file.close(); // the program holds its own copy
 
     LineAssembler lines(output, onLine, child.pid());
-    char block[kReadBlock];
-    while (size_t n = child.read(block, sizeof block))
-        lines.feed(std::string_view(block, n));
+    std::vector<char> block(file ? kFileBlock : kReadBlock);
+    ChildProcess::Stream from = ChildProcess::Stream::Out;
+    while (size_t n = child.read(block.data(), block.size(), &from)) {
+        if (file && from == ChildProcess::Stream::Out)
+            file->write(std::string_view(block.data(), n));
+        else
+            lines.feed(std::string_view(block.data(), n));
+    }
     std::optional<ExitStatus> status = child.wait(kExitWait);
     lines.finish();
+    if (file)
+        file->finish();
     return status ? static_cast<uint32_t>(status->shellCode()) : kStillActive;
 }

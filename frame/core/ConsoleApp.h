@@ -1,6 +1,8 @@
 #pragma once
 // Runs one short outside program on the calling thread and waits for it. Its standard output comes back cut
 // into lines; its standard error stays the program's own.
+#include "platform/UiText.h"
+
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
@@ -15,6 +17,19 @@ using ConsoleLineEvent = std::function<void(pid_t process, const std::string& li
 class EConsoleAppError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// The program's standard output could not be written into its file: Reason() is the system's message.
+class EConsoleOutputError : public EConsoleAppError {
+public:
+    EConsoleOutputError(const std::string& file, const std::string& reason)
+        : EConsoleAppError(UiText(9611, "Could not write %1: %2", {file, reason})), m_reason(reason)
+    {
+    }
+    const std::string& Reason() const { return m_reason; }
+
+private:
+    std::string m_reason;
 };
 
 // What RunConsoleApp returns for a program that still runs 5 seconds after closing its output; the program
@@ -33,7 +48,8 @@ std::string LocateConsoleApp(const std::string& programName);
 // it ended; a line is cut after 256 characters. The last line is delivered at the end, even when empty,
 // unless the output ended with a lone carriage return. With `stdoutFile` the program's standard output goes
 // into that file, made or emptied, byte for byte, and the lines are those of its standard error instead.
-// Throws EConsoleAppError as LocateConsoleApp does, for a `stdoutFile` that cannot be written ("Could not write
-// %s: " and the system's message) and, with the system's message, when the program cannot be started.
+// Throws EConsoleAppError as LocateConsoleApp does, EConsoleOutputError for a `stdoutFile` that cannot be written
+// ("Could not write %s: " and the system's message; when a write fails midway, as on a full disk, this comes once the program has
+// ended and the cut file is gone) and, with the system's message, when the program cannot be started.
 uint32_t RunConsoleApp(const std::string& programName, const std::vector<std::string>& parameters,
     std::vector<std::string>* output, const ConsoleLineEvent& onLine = {}, const std::string& stdoutFile = {});

@@ -1,5 +1,7 @@
 #include "frame/core/SqliteDb.h"
 
+#include "platform/OpenDatabases.h"
+
 #include <cstring>
 #include <limits>
 #include <sqlite3.h>
@@ -29,12 +31,14 @@ SqliteDb::SqliteDb(const std::string& path, Access access) : m_path(path)
     }
     sqlite3_extended_result_codes(m_db, 0);
     sqlite3_busy_timeout(m_db, kBusyWaitMs);
+    NoteDatabaseOpened(m_path);
 }
 
 SqliteDb::~SqliteDb()
 {
     // close_v2 waits for statements still alive, so a statement that outlives its connection stays safe.
     sqlite3_close_v2(m_db);
+    NoteDatabaseClosed(m_path);
 }
 
 void SqliteDb::exec(std::string_view sql)
@@ -226,7 +230,9 @@ std::string SqliteStatement::textAt(int col) const
 
 SqliteTransaction::SqliteTransaction(SqliteDb& db) : m_db(db)
 {
-    m_db.exec("BEGIN");
+    // The write lock is taken at once, waiting (the busy timeout) while another connection writes. A deferred
+    // transaction that has read first could not wait for it: SQLite fails its first write at once.
+    m_db.exec("BEGIN IMMEDIATE");
 }
 
 SqliteTransaction::~SqliteTransaction()

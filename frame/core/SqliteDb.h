@@ -107,7 +107,8 @@ private:
     bool m_hasRow = false;
 };
 
-// BEGIN at construction; ROLLBACK at destruction unless commit() ran.
+// A write transaction: BEGIN IMMEDIATE at construction, which waits like a statement for another connection's
+// write lock; ROLLBACK at destruction unless commit() ran.
 class SqliteTransaction {
 public:
     explicit SqliteTransaction(SqliteDb& db);

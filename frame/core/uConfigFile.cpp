@@ -18,6 +18,7 @@ using settings::Stored;
 namespace {
 
 constexpr std::string_view kMruSection = "MRU";
+constexpr std::string_view kLastFolderSection = "LastFolders";
 constexpr std::string_view kLanguageSection = "Language";
 constexpr std::string_view kDefaultLanguage = "Lang01";
 
@@ -139,6 +140,17 @@ void TConfFile::RemoveMru(const std::string& path)
 {
     std::erase(m_mru, path);
     writeMru(true);
+}
+
+std::string TConfFile::GetLastFolder(std::string_view purpose) const
+{
+    return m_ini.read(kLastFolderSection, purpose).value_or("");
+}
+
+void TConfFile::SetLastFolder(std::string_view purpose, const std::string& folder)
+{
+    if (!purpose.empty() && IniFile::canStore(folder) && GetLastFolder(purpose) != folder)
+        noteWrite(m_ini.write(kLastFolderSection, purpose, folder));
 }
 
 // Writes file0, file1, ... in list order; `replace` drops the section's old keys first.

@@ -56,6 +56,11 @@ public:
     // Drops every entry equal to the path (case counts) and rewrites [MRU].
     void RemoveMru(const std::string& path);
 
+    // The folder last used by the file dialogs of one purpose ("open-image", "export-picture" ...), kept in
+    // [LastFolders] under the purpose as an absolute path; empty when none was kept.
+    std::string GetLastFolder(std::string_view purpose) const;
+    void SetLastFolder(std::string_view purpose, const std::string& folder);
+
     // Path rules, while UseRelativePath is on: ToRelativePath drops the program folder from the front of a
     // path (only there, case counting); ToAbsolutePath puts it in front of a relative path and leaves an
     // absolute one alone. Both return the path as it is while the flag is off. ToAbsolutePath adds a trailing

@@ -90,17 +90,18 @@ bool dropAddedCharacterSet(const std::string& xmlPath)
     return WriteFileAtomically(xmlPath, std::span(reinterpret_cast<const uint8_t*>(xml->data()), xml->size()), error);
 }
 
-// One run of the command; its messages (standard error) into the conversion's output. The file is held with a
-// shared lock meanwhile, so dcm2xml never reads it while a change rewrites it; after a few seconds without the
-// lock (a change of this program's own that waits for this thread, which cannot end meanwhile) it reads all the
-// same.
+// One run of the command; its messages (standard error) into the conversion's output. dcm2xml writes the XML
+// to its standard output and this process writes it into the file, so that a file that cannot be written whole
+// (a full temporary folder) is known: EConsoleOutputError, and no file. The DICOM file is held with a shared
+// lock meanwhile, so dcm2xml never reads it while a change rewrites it; after a few seconds without the lock (a
+// change of this program's own that waits for this thread, which cannot end meanwhile) it reads all the same.
 uint32_t runDcm2xml(XmlConversion& c, const ::CommandLine& command, const std::string& dicomFile)
 {
     const FileLock reading(dicomFile, FileLock::Mode::Shared, std::chrono::seconds(5));
     ::unlink(c.xmlPath.c_str());
     c.output.clear();
     return RunConsoleApp(command.front(), {command.begin() + 1, command.end()}, &c.output,
-        [&c](pid_t, const std::string& line) { c.lastLine = line; }, "/dev/null");
+        [&c](pid_t, const std::string& line) { c.lastLine = line; }, c.xmlPath);
 }
 
 } // namespace
@@ -111,15 +112,15 @@ void RunXmlConversion(XmlConversion& c)
         c.exitCode = runDcm2xml(c, c.command, c.dicomPath);
         const bool noSet = std::any_of(c.output.begin(), c.output.end(),
             [](const std::string& line) { return line.find(kNoCharacterSet) != std::string::npos; });
-        if (c.exitCode == 0 || !noSet)
-            return;
-        c.assumingLatin1 = c.command;
-        c.assumingLatin1.insert(c.assumingLatin1.begin() + 1, {"+Ca", "latin-1"});
-        c.exitCode = runDcm2xml(c, c.assumingLatin1, c.dicomPath);
-        if (c.exitCode == 0 && !dropAddedCharacterSet(c.xmlPath)) {
-            ::unlink(c.xmlPath.c_str());
-            c.exitCode = 1;
+        if (c.exitCode != 0 && noSet) {
+            c.assumingLatin1 = c.command;
+            c.assumingLatin1.insert(c.assumingLatin1.begin() + 1, {"+Ca", "latin-1"});
+            c.exitCode = runDcm2xml(c, c.assumingLatin1, c.dicomPath);
+            if (c.exitCode == 0 && !dropAddedCharacterSet(c.xmlPath))
+                c.exitCode = 1;
         }
+        if (c.exitCode != 0)
+            ::unlink(c.xmlPath.c_str()); // no empty or cut XML of a file dcm2xml could not read
     } catch (...) {
         c.error = std::current_exception();
     }
@@ -164,17 +165,18 @@ XmlConversion TDicomObject::XmlConversionOf(const std::string& fileName, const s
     XmlConversion c;
     c.xmlPath = programPath(xmlPath.empty() ? defaultXmlFileName(fileName) : xmlPath);
     c.dicomPath = programPath(fileName);
-    c.command = {LocateConsoleApp("dcm2xml"), c.dicomPath, c.xmlPath};
+    c.command = {LocateConsoleApp("dcm2xml"), c.dicomPath};
     return c;
 }
 
 uint32_t TDicomObject::AdoptXmlConversion(const XmlConversion& c)
 {
     m_output->assign(c.output.begin(), c.output.end());
-    m_commandLine = QuoteCommandLine(c.command);
+    const std::string into = " > " + QuoteCommandLine({c.xmlPath}); // the XML comes on its standard output
+    m_commandLine = QuoteCommandLine(c.command) + into;
     LogFile::instance().add(m_commandLine);
     if (!c.assumingLatin1.empty()) {
-        m_commandLine = QuoteCommandLine(c.assumingLatin1);
+        m_commandLine = QuoteCommandLine(c.assumingLatin1) + into;
         LogFile::instance().add(m_commandLine);
     }
     if (c.error)

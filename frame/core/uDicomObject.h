@@ -23,7 +23,7 @@
 // it runs again assuming ISO 8859-1 (`+Ca latin-1`), and the Specific Character Set element that dcm2xml then
 // adds to the XML is taken out again, so the XML lists only what the file holds.
 struct XmlConversion {
-    ::CommandLine command; // the program's path, then the arguments
+    ::CommandLine command; // the program's path, then the arguments; its standard output goes into xmlPath
     ::CommandLine assumingLatin1; // the second run, when there was one
     std::string dicomPath;
     std::string xmlPath;
@@ -54,8 +54,9 @@ public:
     TDicomObject& operator=(const TDicomObject&) = delete;
 
     // Writes the header as XML to `outputPath` (empty: XmlFileName()) and returns dcm2xml's exit code (see
-    // XmlConversion). The output file is deleted first, so a failed conversion never leaves an older file's
-    // XML behind.
+    // XmlConversion). The output file is deleted first, and again when dcm2xml fails, so a failed conversion
+    // never leaves an older file's XML, nor an empty one, behind. Throws EConsoleAppError when dcm2xml is not
+    // found and when the XML cannot be written whole (a full disk; no file is left then).
     uint32_t ConvertToXml(const std::string& outputPath = {});
     // The conversion ConvertToXml would run for `fileName` into its default output. Throws EConsoleAppError when
     // dcm2xml is not found.

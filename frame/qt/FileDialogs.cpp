@@ -1,8 +1,17 @@
 #include "frame/qt/FileDialogs.h"
 
+#include "frame/core/uConfigFile.h"
+#include "frame/core/uFunctions.h"
 #include "imageview/qt/ConnectGuarded.h"
+#include "platform/MessageSink.h"
+#include "platform/OpenDatabases.h"
+#include "platform/UiText.h"
+
+#include <QDir>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileInfo>
+#include <QMimeDatabase>
 #include <QRegularExpression>
 
 namespace {
@@ -13,7 +22,27 @@ FileDialogAnswer& answerer()
     return answer;
 }
 
-// The extension of a filter's first pattern, in lower case ("JPEG file (*.JPG *.jpg)" gives "jpg").
+// Icons and kinds by the name alone. The standard provider reads the first bytes of a file whose name does not
+// tell its kind, and closing that read would release the locks SQLite holds on a database of the folder.
+class NameOnlyIconProvider final : public QFileIconProvider {
+public:
+    using QFileIconProvider::icon;
+    QIcon icon(const QFileInfo& info) const override
+    {
+        return QFileIconProvider::icon(info.isDir() ? QAbstractFileIconProvider::Folder : QAbstractFileIconProvider::File);
+    }
+    QString type(const QFileInfo& info) const override
+    {
+        if (info.isDir())
+            return QFileIconProvider::type(info);
+        return m_types.mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension).comment();
+    }
+
+private:
+    QMimeDatabase m_types;
+};
+
+// The extension of a filter's first pattern ("JPEG file (*.JPG *.jpg)" gives "JPG").
 QString suffixOf(const QString& filter)
 {
     static const QRegularExpression pattern(R"(\(\*\.([^ )]+))");
@@ -27,6 +56,75 @@ QString withSuffix(const QString& file, const QString& suffix)
     return file.isEmpty() || suffix.isEmpty() || !QFileInfo(file).suffix().isEmpty() ? file : file + "." + suffix.toLower();
 }
 
+bool isProgramFolder(const QString& folder)
+{
+    return !AppFolder.empty() &&
+           QFileInfo(folder).canonicalFilePath() == QFileInfo(QString::fromStdString(AppFolder)).canonicalFilePath();
+}
+
+// The purpose's last folder while it exists, else the home folder; never the program folder.
+QString startFolderFor(const QString& purpose)
+{
+    QStringList candidates;
+    if (ConfFile && !purpose.isEmpty())
+        candidates << QString::fromStdString(ConfFile->GetLastFolder(purpose.toStdString()));
+    candidates << QDir::homePath() << QDir::rootPath();
+    for (const QString& folder : candidates)
+        if (!folder.isEmpty() && QFileInfo(folder).isAbsolute() && QFileInfo(folder).isDir() && !isProgramFolder(folder))
+            return QDir::cleanPath(folder);
+    return QDir::rootPath();
+}
+
+void rememberFolder(const FileDialogRequest& request, const QStringList& chosen)
+{
+    if (!ConfFile || request.purpose.isEmpty() || chosen.isEmpty())
+        return;
+    const QFileInfo first(chosen.front());
+    const QString folder = request.mode == FileDialogRequest::Mode::Folder ? first.absoluteFilePath() : first.absolutePath();
+    ConfFile->SetLastFolder(request.purpose.toStdString(), QDir::cleanPath(folder).toStdString());
+}
+
+QStringList runDialog(QWidget* parent, const FileDialogRequest& request)
+{
+    QFileDialog dialog(parent);
+    // Qt's own dialog, so that the icon provider below is the one in use.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    NameOnlyIconProvider icons;
+    dialog.setIconProvider(&icons);
+    dialog.setDirectory(request.startFolder);
+    if (request.mode != FileDialogRequest::Mode::Folder) {
+        dialog.setNameFilters(request.filters.isEmpty() ? QStringList{"All files (*)"} : request.filters);
+        if (request.filterIndex >= 0 && request.filterIndex < request.filters.size())
+            dialog.selectNameFilter(request.filters[request.filterIndex]);
+        dialog.setDefaultSuffix(request.defaultSuffix.toLower());
+    }
+    switch (request.mode) {
+    case FileDialogRequest::Mode::Save:
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite); // AskForSaveFile asks about the file it will write
+        // The extension follows the kind of file chosen in the filter list.
+        connectGuarded(&dialog, &QFileDialog::filterSelected, &dialog, &dialog, [&dialog, &request](const QString& filter) {
+            const QString suffix = suffixOf(filter);
+            dialog.setDefaultSuffix(suffix.isEmpty() ? request.defaultSuffix.toLower() : suffix);
+        });
+        break;
+    case FileDialogRequest::Mode::Folder:
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+        break;
+    case FileDialogRequest::Mode::Open:
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        break;
+    case FileDialogRequest::Mode::OpenMany:
+        dialog.setFileMode(QFileDialog::ExistingFiles);
+        break;
+    }
+    if (request.mode != FileDialogRequest::Mode::Folder && !request.proposedName.isEmpty())
+        dialog.selectFile(request.proposedName);
+    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
+}
+
 } // namespace
 
 QString FileFilter(const QString& name, const QString& pattern)
@@ -35,48 +133,52 @@ QString FileFilter(const QString& name, const QString& pattern)
     return name + " (" + (other == pattern ? pattern : pattern + " " + other) + ")";
 }
 
-QStringList AskForFiles(QWidget* parent, const FileDialogRequest& request)
+QStringList AskForFiles(QWidget* parent, FileDialogRequest request)
 {
-    QStringList files;
-    if (const FileDialogAnswer& answer = answerer()) {
-        files = answer(request);
-    } else {
-        QFileDialog dialog(parent);
-        dialog.setNameFilters(request.filters);
-        if (request.filterIndex >= 0 && request.filterIndex < request.filters.size())
-            dialog.selectNameFilter(request.filters[request.filterIndex]);
-        dialog.setDefaultSuffix(request.defaultSuffix.toLower());
-        if (request.mode == FileDialogRequest::Mode::Save) {
-            dialog.setAcceptMode(QFileDialog::AcceptSave);
-            dialog.setFileMode(QFileDialog::AnyFile);
-            // The extension follows the kind of file chosen in the filter list.
-            connectGuarded(&dialog, &QFileDialog::filterSelected, &dialog, &dialog, [&dialog, &request](const QString& filter) {
-                const QString suffix = suffixOf(filter);
-                dialog.setDefaultSuffix(suffix.isEmpty() ? request.defaultSuffix.toLower() : suffix);
-            });
-        } else if (request.mode == FileDialogRequest::Mode::Folder) {
-            dialog.setFileMode(QFileDialog::Directory);
-            dialog.setOption(QFileDialog::ShowDirsOnly);
-        } else {
-            dialog.setFileMode(request.mode == FileDialogRequest::Mode::OpenMany ? QFileDialog::ExistingFiles
-                                                                                 : QFileDialog::ExistingFile);
-        }
-        if (request.mode == FileDialogRequest::Mode::Folder)
-            dialog.setDirectory(request.proposedName);
-        else if (!request.proposedName.isEmpty())
-            dialog.selectFile(request.proposedName);
-        if (dialog.exec() == QDialog::Accepted)
-            files = dialog.selectedFiles();
-    }
+    request.startFolder = startFolderFor(request.purpose);
+    QStringList files = answerer() ? answerer()(request) : runDialog(parent, request);
     if (request.mode == FileDialogRequest::Mode::Save && !files.isEmpty())
         files = {withSuffix(files.front(), request.defaultSuffix)};
+    rememberFolder(request, files);
     return files;
 }
 
-QString AskForFolder(QWidget* parent, const QString& startFolder)
+QString AskForFile(QWidget* parent, const QStringList& filters, const QString& purpose)
 {
-    const QStringList chosen = AskForFiles(parent, {FileDialogRequest::Mode::Folder, {}, 0, {}, startFolder});
+    FileDialogRequest request;
+    request.mode = FileDialogRequest::Mode::Open;
+    request.filters = filters;
+    request.purpose = purpose;
+    const QStringList chosen = AskForFiles(parent, request);
     return chosen.isEmpty() ? QString() : chosen.front();
+}
+
+QString AskForFolder(QWidget* parent, const QString& purpose)
+{
+    FileDialogRequest request;
+    request.mode = FileDialogRequest::Mode::Folder;
+    request.purpose = purpose;
+    const QStringList chosen = AskForFiles(parent, request);
+    return chosen.isEmpty() ? QString() : chosen.front();
+}
+
+QString AskForSaveFile(QWidget* parent, MessageSink& messages, FileDialogRequest request, const WrittenName& writtenName)
+{
+    request.mode = FileDialogRequest::Mode::Save;
+    const QStringList chosen = AskForFiles(parent, request);
+    if (chosen.isEmpty())
+        return {};
+    const QString written = writtenName ? writtenName(chosen.front()) : chosen.front();
+    if (written != chosen.front() &&
+        !messages.confirm(UiText(9204, "%1 is not of a kind that can be written here: the file will be saved as %2. Go on?", {chosen.front().toStdString(), written.toStdString()})))
+        return {};
+    if (IsOpenDatabaseFile(written.toStdString())) { // the archive, or a file SQLite keeps beside it
+        messages.warning(UiText(9211, "The file %1 belongs to the archive KX_Viewer has open: it cannot be replaced. Choose another name.", {written.toStdString()}));
+        return {};
+    }
+    if (QFileInfo::exists(written) && !messages.confirm(UiText(9205, "The file %1 exists already. Replace it?", {written.toStdString()})))
+        return {};
+    return written;
 }
 
 void SetFileDialogAnswer(FileDialogAnswer answer)

@@ -3,6 +3,7 @@
 #include "archive/core/uLocalDB.h"
 #include "frame/core/LogFile.h"
 #include "frame/core/PrintQueue.h"
+#include "frame/core/TemporaryFolder.h"
 #include "frame/core/uActionThread.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
@@ -10,6 +11,7 @@
 #include "frame/ui/QtGuiDispatcher.h"
 #include "frame/ui/PrintReport.h"
 #include "imageview/qt/QtMessageSink.h"
+#include "platform/UiText.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -74,7 +76,7 @@ void TMainForm::FormCreate()
         return; // the user left the login box: the program ends
     m_helpFile = AppFolder + ConfFile->LangText(4006);
     // (The print queue was made with the window: it lives for the whole run.)
-    EmptyFolder(ConfFile->ToAbsolutePath(ConfFile->GetTemporaryFolder())); // what cannot go stays
+    PrepareTemporaryFolder();
     try { // the archive-size check of the automatic backup
         m_backupStartedAtStart = CheckArchiveThreshold();
     } catch (const std::exception& e) {
@@ -82,6 +84,24 @@ void TMainForm::FormCreate()
     }
     OpenImageCount = 0;
     BuildMruMenu();
+}
+
+// The temporary folder is emptied, when it is the program's own (made or marked by it); one that holds other
+// files is left as it is, and the user is told.
+void TMainForm::PrepareTemporaryFolder()
+{
+    const std::string folder = ConfFile->ToAbsolutePath(ConfFile->GetTemporaryFolder());
+    std::string error;
+    switch (::PrepareTemporaryFolder(folder, error)) {
+    case TemporaryFolderStart::Emptied:
+        break;
+    case TemporaryFolderStart::NotOurs:
+        Messages().warning(UiText(9203, "The temporary folder %1 holds files KX_Viewer did not make: it is not emptied. Choose a new or empty folder in the Preferences.", {folder}));
+        break;
+    case TemporaryFolderStart::Failed:
+        Messages().warning(UiText(9202, "The temporary folder %1 cannot be prepared: %2", {folder, error}));
+        break;
+    }
 }
 
 // The shut-down steps, in their fixed order; settings need no saving (every setter writes at once).

@@ -322,6 +322,7 @@ private:
 
     void FormCreate();
     void FormClose();
+    void PrepareTemporaryFolder();
 
     // --- image operations and the archived drawings and operations (MAIN_graphicfilters.cpp) -------------
     // Opening a file of the archive's images folder: its stored operations and drawings come into the image

@@ -6,6 +6,7 @@
 #include "archive/ui/uMediaBurnForm.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
+#include "frame/qt/FileDialogs.h"
 #include "frame/ui/MAIN.h"
 #include "frame/qt/OpenWindowList.h"
 #include "imageview/qt/ConnectGuarded.h"
@@ -19,7 +20,6 @@
 
 #include <QAction>
 #include <QActionGroup>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -191,15 +191,15 @@ void TMainForm::SelectNoTool()
 
 // ---- File ------------------------------------------------------------------------------------------------
 
-// The file chosen in an open dialog over `parent`; empty when none was.
-static QString askForFile(QWidget* parent)
+// The file chosen in the main window's open dialog for `purpose`; empty when none was.
+static QString askForFile(QWidget* parent, const char* purpose)
 {
-    return QFileDialog::getOpenFileName(parent, {}, {}, "All files (*)");
+    return AskForFile(parent, {"All files (*)"}, purpose);
 }
 
 void TMainForm::FileOpen1Execute()
 {
-    QString file = askForFile(this);
+    QString file = askForFile(this, "open-image");
     if (!file.isEmpty())
         OpenImageFile(file.toStdString());
 }
@@ -208,14 +208,14 @@ void TMainForm::FileExit1Execute() { close(); } // the shut-down steps run in cl
 
 void TMainForm::actMenuOpenDicomdirLocalExecute()
 {
-    QString file = askForFile(this);
+    QString file = askForFile(this, "open-dicomdir");
     if (!file.isEmpty())
         OpenDicomdirBrowser(file.toStdString(), AddTrailingBackslash(QFileInfo(file).absolutePath().toStdString()));
 }
 
 void TMainForm::actMenuOpenDicomEditorExecute()
 {
-    QString file = askForFile(this);
+    QString file = askForFile(this, "open-in-editor");
     if (file.isEmpty())
         return;
     if (TDicomEditor* editor = OpenHeaderEditor(file.toStdString()))

@@ -18,6 +18,8 @@ int32_t TMainForm::ArchiveImage(const std::string& path, const std::string& sopI
     int32_t id = m_localDb->FindImageBySopInstanceUid(sopInstanceUid);
     if (id <= 0)
         id = m_localDb->ImportDicomFile(path, false);
+    if (id < 0)
+        Messages().warning(UiText(9206, "The file %1 was not archived: %2", {path, m_localDb->LastImportProblem()}));
     return id;
 }
 

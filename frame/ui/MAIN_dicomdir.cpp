@@ -6,6 +6,7 @@
 #include "archive/ui/uDicomdirLocal.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
+#include "frame/qt/FileDialogs.h"
 #include "frame/ui/MAIN.h"
 #include "frame/qt/OpenWindowList.h"
 #include "imageview/qt/ConnectGuarded.h"
@@ -13,7 +14,6 @@
 #include "imageview/ui/uPreview.h"
 #include "platform/MessageSink.h"
 
-#include <QFileDialog>
 
 #include <filesystem>
 
@@ -37,7 +37,7 @@ void TMainForm::OpenDicomdirBrowser(const std::string& path, const std::string& 
 
 void TMainForm::actMenuRebuildDicomdirExecute()
 {
-    QString folder = QFileDialog::getExistingDirectory(this, {}, "/");
+    QString folder = AskForFolder(this, "build-dicomdir");
     if (!folder.isEmpty())
         RebuildDicomdir(folder.toStdString());
 }

@@ -14,6 +14,7 @@
 #include "frame/ui/MAIN.h"
 #include "imageview/qt/WaitCursor.h"
 #include "imageview/qt/WorkProgress.h"
+#include "imageview/engine/ImageWindowRules.h"
 #include "imageview/ui/uDicomImage.h"
 #include "platform/MessageSink.h"
 
@@ -104,10 +105,18 @@ bool writeMovieFrames(TMainForm& form, TDicomImage& image, const std::string& so
     return WriteFrameSeries(frames, work.path, source, pictures);
 }
 
-std::string chosenFile(QWidget* parent, FileDialogRequest request)
+// The file an export writes, asked of the user in a save dialog for `purpose` with the filters (the one at
+// `filterIndex` preselected), the default extension and the proposed name; empty when none is to be written.
+std::string chosenFile(TMainForm& form, const char* purpose, const QStringList& filters, int filterIndex,
+    const QString& defaultSuffix, const QString& proposedName = {}, const WrittenName& writtenName = {})
 {
-    const QStringList chosen = AskForFiles(parent, request);
-    return chosen.isEmpty() ? std::string() : chosen.front().toStdString();
+    FileDialogRequest request;
+    request.filters = filters;
+    request.filterIndex = filterIndex;
+    request.defaultSuffix = defaultSuffix;
+    request.proposedName = proposedName;
+    request.purpose = purpose;
+    return AskForSaveFile(&form, form.Messages(), request, writtenName).toStdString();
 }
 
 } // namespace
@@ -143,18 +152,21 @@ void TMainForm::ExportActiveImage(int tag)
 
 void TMainForm::ExportPicture(TDicomImage& image)
 {
-    const std::string file = chosenFile(this, {FileDialogRequest::Mode::Save,
+    // The window picks the format by the extension; a name of another kind is written as a bitmap, under the name
+    // the user confirms.
+    const std::string file = chosenFile(*this, "export-picture",
         {FileFilter("Bitmap file", "*.BMP"), FileFilter("JPEG file", "*.JPG"), FileFilter("JPEG2000 file", "*.jp2")}, 1,
-        "JPG", {}});
+        "JPG", {},
+        [](const QString& chosen) { return QString::fromStdString(SavedFileName(chosen.toStdString())); });
     if (!file.empty())
-        image.Set_DCMsaveToFile(QString::fromStdString(file)); // the window picks the format by the extension
+        image.Set_DCMsaveToFile(QString::fromStdString(file));
 }
 
 void TMainForm::ExportAvi(TDicomImage& image)
 {
     const std::string source = image.windowTitle().toStdString();
-    const std::string movie = chosenFile(this, {FileDialogRequest::Mode::Save, {FileFilter("AVI file", "*.avi")}, 0,
-        "avi", QString::fromStdString(FileNameNoExt(source) + ".avi")});
+    const std::string movie = chosenFile(*this, "export-avi", {FileFilter("AVI file", "*.avi")}, 0, "avi",
+        QString::fromStdString(FileNameNoExt(source) + ".avi"));
     if (movie.empty())
         return;
     std::optional<WorkProgress> busy;
@@ -181,8 +193,8 @@ void TMainForm::ExportAvi(TDicomImage& image)
 void TMainForm::ExportFlash(TDicomImage& image)
 {
     const std::string source = image.windowTitle().toStdString();
-    const std::string movie = chosenFile(this, {FileDialogRequest::Mode::Save, {FileFilter("Flash file", "*.swf")}, 0,
-        "swf", QString::fromStdString(FileNameNoExt(source) + ".swf")});
+    const std::string movie = chosenFile(*this, "export-flash", {FileFilter("Flash file", "*.swf")}, 0, "swf",
+        QString::fromStdString(FileNameNoExt(source) + ".swf"));
     if (movie.empty())
         return;
     std::optional<WorkProgress> busy;
@@ -212,7 +224,7 @@ void TMainForm::ExportFlash(TDicomImage& image)
 void TMainForm::ExportHeaderXml(TDicomImage& image)
 {
     const std::string source = image.windowTitle().toStdString();
-    const std::string xml = chosenFile(this, {FileDialogRequest::Mode::Save, {FileFilter("XML file", "*.xml")}, 0, "xml", {}});
+    const std::string xml = chosenFile(*this, "export-xml", {FileFilter("XML file", "*.xml")}, 0, "xml");
     if (xml.empty())
         return;
     std::optional<WaitCursor> busy(std::in_place);

@@ -237,13 +237,13 @@ void TMainForm::PrintQueueToPreview()
 void TMainForm::PrintQueueToFile()
 {
     FileDialogRequest request;
-    request.mode = FileDialogRequest::Mode::Save;
     request.filters = {FileFilter("Adobe Acrobat (PDF)", "*.pdf")};
     request.defaultSuffix = "pdf";
-    const QStringList chosen = AskForFiles(this, request);
+    request.purpose = "print-pdf";
+    const QString chosen = AskForSaveFile(this, Messages(), request);
     if (chosen.isEmpty())
         return;
-    const std::string target = chosen.front().toStdString();
+    const std::string target = chosen.toStdString();
     const fs::path targetPath(target);
     const std::string temporary = (targetPath.parent_path() / ("~KXTemp" + targetPath.filename().string())).string();
     bool written = false;

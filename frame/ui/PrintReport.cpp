@@ -2,6 +2,7 @@
 #include "frame/ui/PrintReport.h"
 
 #include "frame/core/uFunctions.h"
+#include "platform/OpenDatabases.h"
 #include "imageview/qt/ConnectGuarded.h"
 
 #include <QButtonGroup>
@@ -15,6 +16,9 @@
 #include <QPrinter>
 #include <QRadioButton>
 #include <QVBoxLayout>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -75,14 +79,20 @@ void RunPreview(QPrintPreviewDialog& dialog)
 
 bool LoadPrintPicture(const std::string& path, QImage& picture, std::string& error)
 {
-    const QString name = QString::fromStdString(path);
-    QImageReader reader(name, IsJpegFile(path) ? "jpeg" : "bmp");
-    reader.setDecideFormatFromContent(false);
-    reader.setAutoTransform(false);
-    picture = reader.read();
+    std::string why;
+    if (IsOpenDatabaseFile(path)) { // no picture, and reading it here would unlock it
+        picture = QImage();
+        why = std::strerror(EACCES);
+    } else {
+        QImageReader reader(QString::fromStdString(path), IsJpegFile(path) ? "jpeg" : "bmp");
+        reader.setDecideFormatFromContent(false);
+        reader.setAutoTransform(false);
+        picture = reader.read();
+        why = reader.errorString().toStdString();
+    }
     if (picture.isNull() || picture.width() < 1 || picture.height() < 1) {
         error = UiText(9646, "The picture \"%1\" of the print queue cannot be loaded (%2): nothing was printed.",
-                       {path, reader.errorString().toStdString()});
+                       {path, why});
         return false;
     }
     return true;

@@ -5,6 +5,7 @@
 #include "archive/core/uMediaBurnConstant.h"
 #include "frame/core/ConversionError.h"
 #include "frame/core/SystemValues.h"
+#include "frame/core/TemporaryFolder.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "frame/qt/FileDialogs.h"
@@ -20,7 +21,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -45,12 +45,6 @@
 using preferences::Kind;
 
 namespace {
-
-TPreference::FolderAnswer& folderAnswer()
-{
-    static TPreference::FolderAnswer answer;
-    return answer;
-}
 
 QString q(const std::string& s)
 {
@@ -122,11 +116,6 @@ struct PageBuilder {
 };
 
 } // namespace
-
-void TPreference::SetFolderAnswer(FolderAnswer answer)
-{
-    folderAnswer() = std::move(answer);
-}
 
 TPreference::TPreference(MessageSink& messages, QWidget* parent) : QDialog(parent, Qt::Dialog), m_messages(messages)
 {
@@ -982,9 +971,7 @@ void TPreference::btnPwdClick()
 
 void TPreference::ChooseFolder(QLineEdit* box)
 {
-    const QString start = "/";
-    QString chosen = folderAnswer() ? folderAnswer()(start)
-                                    : QFileDialog::getExistingDirectory(this, QString(), start);
+    const QString chosen = AskForFolder(this, "preferences-" + box->objectName());
     if (chosen.isEmpty())
         return;
     box->setText(q(ConfFile->ToRelativePath(AddTrailingBackslash(chosen.toStdString()))));
@@ -992,12 +979,9 @@ void TPreference::ChooseFolder(QLineEdit* box)
 
 void TPreference::ChooseWaveFile()
 {
-    FileDialogRequest request;
-    request.mode = FileDialogRequest::Mode::Open;
-    request.filters = {FileFilter("Wave Files", "*.wav")};
-    const QStringList chosen = AskForFiles(this, request);
+    const QString chosen = AskForFile(this, {FileFilter("Wave Files", "*.wav")}, "preferences-wave-file");
     if (!chosen.isEmpty())
-        static_cast<QLineEdit*>(Control("txtWaveFile"))->setText(q(ConfFile->ToRelativePath(chosen.front().toStdString())));
+        static_cast<QLineEdit*>(Control("txtWaveFile"))->setText(q(ConfFile->ToRelativePath(chosen.toStdString())));
 }
 
 void TPreference::WriteControl(const preferences::Control& c)
@@ -1085,6 +1069,11 @@ bool TPreference::btnApplyClick()
             m_messages.warning(ConfFile->LangText(1052));
             return true;
         }
+        if (!AcceptTemporaryFolder(temp)) { // the dialog stays, for another folder
+            m_pages->setCurrentIndex(0);
+            Control("txtTemporaryFolder")->setFocus();
+            return false;
+        }
         // Step 3: every control, page by page; the login values after the general page.
         bool loginWritten = false;
         for (const preferences::Control& c : preferences::Controls()) {
@@ -1115,6 +1104,27 @@ bool TPreference::btnApplyClick()
         }
     } catch (const std::exception& e) {
         m_messages.error(e.what());
+        return false;
+    }
+    return true;
+}
+
+// The program empties its temporary folder at every start, so a new one must be new or empty: it is made (when
+// missing) and marked as the program's at once. A folder holding other files is refused, naming it, unless it is
+// the one set already.
+bool TPreference::AcceptTemporaryFolder(const std::string& folder)
+{
+    const std::string current = AddTrailingBackslash(ConfFile->ToAbsolutePath(ConfFile->GetTemporaryFolder()));
+    const TemporaryFolderState state = TemporaryFolderStateOf(folder);
+    if (state == TemporaryFolderState::NotOurs) {
+        if (folder == current)
+            return true;
+        m_messages.warning(UiText(9201, "The folder %1 is not empty and is not the temporary folder of KX_Viewer. The program empties its temporary folder at every start and would delete the files it holds: choose a new or empty folder.", {folder}));
+        return false;
+    }
+    std::string error;
+    if (!ClaimTemporaryFolder(folder, error)) {
+        m_messages.warning(UiText(9202, "The temporary folder %1 cannot be prepared: %2", {folder, error}));
         return false;
     }
     return true;

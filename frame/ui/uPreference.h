@@ -66,10 +66,6 @@ public:
     // The log grid's rows: login and logout times.
     std::vector<std::pair<QString, QString>> LogRows() const;
 
-    // Who answers the folder buttons (tests); empty: the folder dialog. Gets the starting folder.
-    using FolderAnswer = std::function<QString(const QString& start)>;
-    static void SetFolderAnswer(FolderAnswer answer);
-
 protected:
     bool event(QEvent* e) override;
 
@@ -81,6 +77,8 @@ private:
     };
 
     void BuildWindow();
+    // Apply's check of the temporary folder (absolute, ending in '/'); false when the user was told why not.
+    bool AcceptTemporaryFolder(const std::string& folder);
     QWidget* BuildGeneralPage();
     QWidget* BuildArchivePage();
     QWidget* BuildVideoPage();

@@ -294,12 +294,12 @@ void TEchocardiographic::actTrashExecute()
 void TEchocardiographic::actSaveExecute()
 {
     FileDialogRequest request;
-    request.mode = FileDialogRequest::Mode::Save;
     request.filters = {FileFilter("Text file", "*.txt")};
     request.defaultSuffix = "txt";
-    const QStringList chosen = AskForFiles(this, request);
+    request.purpose = "echo-report";
+    const QString chosen = AskForSaveFile(this, m_messages, request);
     if (!chosen.isEmpty())
-        SaveReport(chosen.front());
+        SaveReport(chosen);
 }
 
 bool TEchocardiographic::SaveReport(const QString& fileName)

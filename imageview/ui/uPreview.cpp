@@ -1,3 +1,4 @@
+#include "frame/qt/FileDialogs.h"
 #include "imageview/ui/uPreview.h"
 
 #include "archive/core/uLocalDB.h"
@@ -15,7 +16,6 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QFileDialog>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -414,7 +414,7 @@ int64_t TPreview::GetTotalSize() const
 
 void TPreview::actAddImageExecute()
 {
-    const QString file = QFileDialog::getOpenFileName(this, {}, {}, "All files (*)");
+    const QString file = AskForFile(this, {"All files (*)"}, "basket-image");
     if (!file.isEmpty())
         AddImage(file.toStdString());
 }
@@ -431,7 +431,7 @@ void TPreview::AddImage(const std::string& path)
 
 void TPreview::actOpenFolderExecute()
 {
-    const QString folder = QFileDialog::getExistingDirectory(this, {}, "/");
+    const QString folder = AskForFolder(this, "basket-folder");
     if (!folder.isEmpty())
         OpenFolder(folder.toStdString());
 }

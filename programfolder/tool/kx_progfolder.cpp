@@ -157,6 +157,8 @@ int makeDb(const fs::path& schema, const fs::path& dest)
         sqlite3_close(db);
         return 1;
     }
+    // A KX_Viewer running on the program folder may be writing: wait for it as the program's connections do.
+    sqlite3_busy_timeout(db, 5000);
     char* err = nullptr;
     std::string sql = readText(schema);
     int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err);

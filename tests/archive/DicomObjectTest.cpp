@@ -46,13 +46,13 @@ TEST_F(DicomObjectTest, ConvertToXmlWritesTheHeaderIntoTheTemporaryFolderByDefau
     auto elements = ReadDicomXmlElements(xml, error);
     ASSERT_TRUE(elements) << error;
     EXPECT_EQ(FindDicomXmlValue(*elements, "0008,0018"), "1.3.6.1.4.1.5962.1.1.1.1.1.20040119072730.12322");
-    EXPECT_EQ(dicom.CommandLine(), QuoteCommandLine({FindProgram("dcm2xml"), ct, xml}));
+    EXPECT_EQ(dicom.CommandLine(), QuoteCommandLine({FindProgram("dcm2xml"), ct}) + " > " + xml);
     EXPECT_TRUE(logged(dicom.CommandLine()));
 
     std::string other = work.file("other place.xml");
     EXPECT_EQ(dicom.ConvertToXml(other), 0u);
     EXPECT_EQ(kxtest::xmlElementCount(other), kxtest::xmlElementCount(xml));
-    EXPECT_TRUE(logged(QuoteCommandLine({FindProgram("dcm2xml"), ct, other})));
+    EXPECT_TRUE(logged(QuoteCommandLine({FindProgram("dcm2xml"), ct}) + " > " + QuoteCommandLine({other})));
 }
 
 TEST_F(DicomObjectTest, AFailedConversionLeavesNoOlderXmlBehind)

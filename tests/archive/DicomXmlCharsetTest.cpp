@@ -89,11 +89,12 @@ TEST_F(DicomXmlCharset, AFileWithoutASetReadsItsBytesAsLatin1AndListsOnlyWhatItH
     EXPECT_EQ(FindDicomXmlValue(elements, "0008,1030"), "Thé study");
     EXPECT_EQ(FindDicomXmlValue(elements, "0008,0005"), std::nullopt); // the set dcm2xml was told to assume
     EXPECT_EQ(elements.size(), static_cast<size_t>(kxtest::xmlElementCount(dicom.XmlFileName())));
-    // dcm2xml refused the file first; the second run assumed ISO 8859-1, and both are in the log.
-    const std::string xml = dicom.XmlFileName();
+    // dcm2xml refused the file first; the second run assumed ISO 8859-1, and both are in the log, each with the
+    // file its standard output went into.
+    const std::string into = " > " + QuoteCommandLine({dicom.XmlFileName()});
     auto log = logLines();
-    for (const std::string& line : {QuoteCommandLine({FindProgram("dcm2xml"), file, xml}),
-             QuoteCommandLine({FindProgram("dcm2xml"), "+Ca", "latin-1", file, xml})})
+    for (const std::string& line : {QuoteCommandLine({FindProgram("dcm2xml"), file}) + into,
+             QuoteCommandLine({FindProgram("dcm2xml"), "+Ca", "latin-1", file}) + into})
         EXPECT_NE(std::find(log.begin(), log.end(), line), log.end()) << line;
 }
 

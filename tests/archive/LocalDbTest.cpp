@@ -3,12 +3,14 @@
 #include "frame/core/LogFile.h"
 #include "frame/core/uDicomObject.h"
 #include "frame/core/uFunctions.h"
+#include "platform/UiText.h"
 #include "tests/archive/ArchiveTestSupport.h"
 #include "tests/runners/JobTestSupport.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <functional>
 #include <map>
 
 namespace fs = std::filesystem;
@@ -143,18 +145,25 @@ TEST_F(LocalDbTest, AttributesKeepTheXmlEntriesInDocumentOrderAsUtf8)
     }
 }
 
-TEST_F(LocalDbTest, TheDuplicateCheckSkipsAnArchivedInstanceButKeepsItsCopy)
+// The same instance again, under its own name or another one (as a second copy of a study brings it): it is
+// archived already, and nothing of it is copied, so no file of the images folder is without its row.
+TEST_F(LocalDbTest, TheDuplicateCheckSkipsAnArchivedInstanceAndCopiesNothing)
 {
     std::string ct = archiveFixture("ct.dcm");
     int32_t id = import(ct);
     ASSERT_GT(id, 0);
     int attributes = attributeRows();
-    fs::remove(images() + "ct.dcm");
+    TempDir other;
+    fs::copy_file(ct, other.file("IM0007"));
 
+    EXPECT_EQ(import(other.file("IM0007")), 0);
+    fs::remove(images() + "ct.dcm");
     EXPECT_EQ(import(ct), 0);
     EXPECT_EQ(imageRows(), 1);
     EXPECT_EQ(attributeRows(), attributes);
-    EXPECT_TRUE(fs::exists(images() + "ct.dcm"));
+    EXPECT_EQ(imageFiles(), std::vector<std::string>{}) << "no copy without its row";
+    auto log = logLines();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "Already archived: " + other.file("IM0007")), 1);
 }
 
 TEST_F(LocalDbTest, WithoutTheDuplicateCheckTheSameFileAddsItsElementsAgain)
@@ -308,6 +317,108 @@ TEST_F(LocalDbTest, AnImportThatFailsHalfwayWritesNoRow)
     EXPECT_EQ(attributeRows(), 0);
 }
 
+// An import that cannot be made whole leaves nothing: no row without its file, no copy without its row, no
+// empty or cut header in the temporary folder, and it says why, naming the file.
+class ImportFailureTest : public LocalDbTest {
+protected:
+    // Every file and folder below `folder`, hidden ones included, as paths relative to it.
+    static std::vector<std::string> entriesBelow(const std::string& folder)
+    {
+        std::vector<std::string> names;
+        for (const auto& e : fs::recursive_directory_iterator(folder))
+            names.push_back(fs::relative(e.path(), folder).string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    void expectNothingArchived()
+    {
+        EXPECT_EQ(imageRows(), 0);
+        EXPECT_EQ(attributeRows(), 0);
+    }
+    std::vector<std::string> files() const
+    {
+        return {kxtest::fixture("search/IMG1"), kxtest::fixture("search/IMG2"), kxtest::fixture("search/IMG3")};
+    }
+    // The import ends with an Error whose text says that the first file was not archived and holds each part.
+    template <class Error>
+    void expectFailure(const std::function<void()>& import, std::initializer_list<std::string> parts)
+    {
+        try {
+            import();
+            ADD_FAILURE() << "the import went through";
+        } catch (const Error& e) {
+            const std::string text = e.what();
+            EXPECT_TRUE(text.starts_with(FillTextArgs(conf->LangText(9206), {files()[0], ""}))) << text;
+            for (const std::string& part : parts)
+                EXPECT_NE(text.find(part), std::string::npos) << part << " in " << text;
+        }
+    }
+};
+
+TEST_F(ImportFailureTest, AFullImagesFolderArchivesNothingAndSaysWhy)
+{
+    kxtest::FullFolder full;
+    if (!full.mounted())
+        GTEST_SKIP() << "no file system can be mounted here";
+    TLocalDB archive(full.path(), "KX_Viewer.s3db");
+    for (unsigned workers : {1u, 3u})
+        expectFailure<ImportError>([&] { archive.ImportDicomFiles(files(), true, {}, workers); },
+                                   {full.path(), "No space left on device"});
+    expectNothingArchived();
+    EXPECT_EQ(entriesBelow(full.path()), std::vector<std::string>{"filler"});
+}
+
+TEST_F(ImportFailureTest, AFullTemporaryFolderArchivesNothingAndLeavesNoHeaderBehind)
+{
+    kxtest::FullFolder full;
+    if (!full.mounted())
+        GTEST_SKIP() << "no file system can be mounted here";
+    conf->SetTemporaryFolder(full.path());
+    expectFailure<ImportError>([&] { db->ImportDicomFile(files()[0], true); }, {full.path(), "No space left on device"});
+    for (unsigned workers : {1u, 3u})
+        expectFailure<ImportError>([&] { db->ImportDicomFiles(files(), true, {}, workers); },
+                                   {full.path(), "No space left on device"});
+    expectNothingArchived();
+    EXPECT_EQ(imageFiles(), std::vector<std::string>{});
+    EXPECT_EQ(entriesBelow(full.path()), std::vector<std::string>{"filler"}) << "no empty or cut XML";
+}
+
+TEST_F(ImportFailureTest, ALockedDatabaseArchivesNothingAndSaysWhy)
+{
+    {
+        // Another program writes the archive and keeps it locked longer than the import waits.
+        SqliteDb other(folder.file("KX_Viewer.s3db"));
+        other.exec("BEGIN IMMEDIATE");
+        expectFailure<SqliteError>([&] { import(files()[0]); }, {"database is locked"});
+        other.exec("ROLLBACK");
+    }
+    expectNothingArchived();
+    EXPECT_EQ(entriesBelow(images()), std::vector<std::string>{}) << "no copy stays without its row";
+    EXPECT_GT(import(files()[0]), 0) << "once the lock is gone";
+}
+
+TEST_F(ImportFailureTest, AReadOnlyDatabaseArchivesNothingAndSaysWhy)
+{
+    const std::string database = folder.file("KX_Viewer.s3db");
+    db.reset();
+    kxtest::ReadOnlyFile readOnly(database);
+    if (!readOnly.made())
+        GTEST_SKIP() << "the database cannot be made read-only here";
+    TLocalDB archive(conf->GetLocalDbImagesFolder(), "KX_Viewer.s3db");
+    expectFailure<SqliteError>([&] { archive.ImportDicomFile(files()[0], true); }, {"readonly"});
+    EXPECT_EQ(entriesBelow(images()), std::vector<std::string>{}) << "no copy stays without its row";
+    EXPECT_EQ(archive.GetImageCount(), 0);
+}
+
+TEST_F(ImportFailureTest, ACopyThatCannotTakeItsNameTakesItsRowsBack)
+{
+    // Something of the file's name that is no file stands in the images folder.
+    fs::create_directories(images() + "IMG1/inside");
+    expectFailure<ImportError>([&] { import(files()[0]); }, {images()});
+    expectNothingArchived();
+    EXPECT_EQ(entriesBelow(images()), (std::vector<std::string>{"IMG1", "IMG1/inside"}));
+}
+
 // What an import left in a program folder: its results, the rows of the archive with the image ids as the order
 // of their images and without insertion times, the copies in the images folder, and the log's lines with the
 // folder's path taken out.
@@ -407,12 +518,12 @@ TEST_F(LocalDbTest, ConversionsInAPoolImportExactlyAsOneAfterTheOther)
     EXPECT_EQ(four.copies, one.copies);
     EXPECT_EQ(four.log, one.log);
     // And the outcome is the one expected: twelve new images, the CT, the other img.dcm (a/img.dcm is the CT
-    // again), latin1, no-uid and utf8-declared; the duplicates give 0 and the file that is no DICOM -1. Every
-    // file read is copied, the last a/img.dcm as img_1.dcm, since the other image holds img.dcm by then.
+    // again), latin1, no-uid and utf8-declared; the duplicates give 0 and the file that is no DICOM -1. Only the
+    // new images are copied.
     EXPECT_EQ(std::count_if(serial.begin(), serial.end(), [](int32_t id) { return id > 0; }), 17)
         << testing::PrintToString(serial);
     EXPECT_EQ(std::count(serial.begin(), serial.end(), -1), 1);
-    EXPECT_EQ(one.copies.size(), 18u);
+    EXPECT_EQ(one.copies.size(), 17u);
 }
 
 TEST_F(LocalDbTest, TheProbeImportsFindsAndDeletes)

@@ -12,7 +12,14 @@
 #include <fstream>
 #include <sstream>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -65,6 +72,65 @@ TempDir::~TempDir()
     fs::remove_all(m_path, ec);
 }
 
+FullFolder::FullFolder()
+{
+    if (::mount("tmpfs", m_dir.path().c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=256k,mode=0777") != 0)
+        return;
+    m_mounted = true;
+    const int fd = ::open(m_dir.file("filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const std::string block(4096, 'x');
+    while (fd >= 0 && ::write(fd, block.data(), block.size()) > 0) {
+    }
+    while (fd >= 0 && ::write(fd, block.data(), 1) > 0) { // the last bytes of a partial block
+    }
+    if (fd >= 0)
+        ::close(fd);
+}
+
+FullFolder::~FullFolder()
+{
+    if (m_mounted)
+        ::umount2(m_dir.path().c_str(), MNT_DETACH);
+}
+
+ReadOnlyFile::ReadOnlyFile(const std::string& path) : m_path(path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return;
+    m_mode = st.st_mode & 07777;
+    if (::geteuid() != 0) {
+        m_made = ::chmod(path.c_str(), m_mode & ~0222u) == 0;
+        return;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int flags = 0;
+    if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+        flags |= FS_IMMUTABLE_FL;
+        m_made = m_immutable = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    if (fd >= 0)
+        ::close(fd);
+}
+
+ReadOnlyFile::~ReadOnlyFile()
+{
+    if (!m_made)
+        return;
+    if (!m_immutable) {
+        ::chmod(m_path.c_str(), m_mode);
+        return;
+    }
+    const int fd = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
+    int flags = 0;
+    if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+        flags &= ~FS_IMMUTABLE_FL;
+        ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+    }
+    if (fd >= 0)
+        ::close(fd);
+}
+
 std::string TempDir::file(const std::string& name) const
 {
     return m_path + "/" + name;
@@ -90,6 +156,27 @@ std::vector<std::string> namesIn(const std::string& folder)
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+int PosixLocksOn(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return 0;
+    // /proc/locks names the file "MAJ:MIN:INODE", the device numbers in hex.
+    char id[64];
+    std::snprintf(id, sizeof id, "%02x:%02x:%llu", major(st.st_dev), minor(st.st_dev),
+                  static_cast<unsigned long long>(st.st_ino));
+    std::ifstream locks("/proc/locks");
+    int count = 0;
+    for (std::string line; std::getline(locks, line);) {
+        std::istringstream words(line);
+        std::string number, type, mode, access, pid, file;
+        words >> number >> type >> mode >> access >> pid >> file;
+        if (type == "POSIX" && pid == std::to_string(::getpid()) && file == id)
+            ++count;
+    }
+    return count;
 }
 
 std::string readFile(const std::string& path)

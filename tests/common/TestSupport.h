@@ -38,6 +38,41 @@ private:
     std::string m_path;
 };
 
+// A folder on a file system of its own that is full: a small tmpfs mounted on a fresh folder and filled with the
+// file "filler". Mounting needs the right to (root here); where it is not given, mounted() is false and the test
+// skips. Unmounted when the object goes.
+class FullFolder {
+public:
+    FullFolder();
+    ~FullFolder();
+    FullFolder(const FullFolder&) = delete;
+    FullFolder& operator=(const FullFolder&) = delete;
+    bool mounted() const { return m_mounted; }
+    const std::string& path() const { return m_dir.path(); }
+    std::string file(const std::string& name) const { return m_dir.file(name); }
+
+private:
+    TempDir m_dir;
+    bool m_mounted = false;
+};
+
+// A file that nobody may write while the object lives, root included: its write permissions go, or, for root,
+// it is made immutable. made() is false where neither can be done (the test skips).
+class ReadOnlyFile {
+public:
+    explicit ReadOnlyFile(const std::string& path);
+    ~ReadOnlyFile();
+    ReadOnlyFile(const ReadOnlyFile&) = delete;
+    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+    bool made() const { return m_made; }
+
+private:
+    std::string m_path;
+    bool m_made = false;
+    bool m_immutable = false;
+    unsigned m_mode = 0;
+};
+
 // A program folder as a fresh installation has it (conf.ini, KX_Viewer.s3db, Organize.s3db, the images and
 // temp folders and the other shipped files; no programs), copied from build/pristine into a temporary folder:
 // tests change it freely, and nothing done with build/bin since the build shows in it.
@@ -55,6 +90,8 @@ std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& content);
 // The names in a folder, hidden ones included, sorted.
 std::vector<std::string> namesIn(const std::string& folder);
+// The POSIX record locks this process holds on the file, as /proc/locks lists them; 0 for a missing file.
+int PosixLocksOn(const std::string& path);
 
 struct RecordedMessage {
     MessageKind kind;

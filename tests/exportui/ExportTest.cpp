@@ -15,6 +15,7 @@
 #include <QProgressBar>
 
 #include <QApplication>
+#include <QDir>
 #include <QMenu>
 
 #include <filesystem>
@@ -185,6 +186,83 @@ TEST(ExportActiveImage, PictureHeaderAndClipboard)
     form->ExportActiveImage(54);
     EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(511, 96));
     EXPECT_TRUE(program.messages.messages.empty());
+}
+
+// The picture goes under the name the user confirmed, and a file is replaced only after a question naming it.
+TEST(ExportActiveImage, APictureIsWrittenUnderTheNameTheUserConfirmed)
+{
+    ExportProgram program;
+    TempDir out;
+    auto form = program.startWith(fixture("export/frames.dcm"));
+    // A kind the window does not write: it is written as a bitmap, and the user is told the name first.
+    program.answerWith(out.file("report.png"));
+    program.messages.answer = MessageAnswer::Cancel;
+    form->ExportActiveImage(50);
+    EXPECT_EQ(program.messages.texts(),
+              std::vector<std::string>{FillTextArgs(lang(9204), {out.file("report.png"), out.file("report.bmp")})});
+    EXPECT_EQ(kxtest::namesIn(out.path()), std::vector<std::string>{});
+    program.messages.messages.clear();
+    program.messages.answer = MessageAnswer::Ok;
+    form->ExportActiveImage(50);
+    EXPECT_EQ(kxtest::namesIn(out.path()), std::vector<std::string>{"report.bmp"});
+    EXPECT_EQ(kxtest::readFile(out.file("report.bmp")).substr(0, 2), "BM");
+
+    // An existing file: kept when the user says no, replaced when yes, and the question names it.
+    kxtest::writeFile(out.file("report.bmp"), "the user's picture");
+    program.messages.messages.clear();
+    program.messages.answer = MessageAnswer::Cancel;
+    program.answerWith(out.file("report.bmp"));
+    form->ExportActiveImage(50);
+    EXPECT_EQ(program.messages.texts(), std::vector<std::string>{FillTextArgs(lang(9205), {out.file("report.bmp")})});
+    EXPECT_EQ(kxtest::readFile(out.file("report.bmp")), "the user's picture");
+    program.messages.messages.clear();
+    program.messages.answer = MessageAnswer::Ok;
+    program.answerWith(out.file("report.png"));
+    form->ExportActiveImage(50);
+    EXPECT_EQ(program.messages.texts(),
+              (std::vector<std::string>{FillTextArgs(lang(9204), {out.file("report.png"), out.file("report.bmp")}),
+                                        FillTextArgs(lang(9205), {out.file("report.bmp")})}));
+    EXPECT_EQ(kxtest::readFile(out.file("report.bmp")).substr(0, 2), "BM");
+    EXPECT_EQ(kxtest::namesIn(out.path()), std::vector<std::string>{"report.bmp"});
+}
+
+// The archive KX_Viewer has open is never what an export writes, whatever the user answers.
+TEST(ExportActiveImage, NoExportReplacesTheArchive)
+{
+    ExportProgram program;
+    auto form = program.startWith(fixture("export/frames.dcm"));
+    const std::string database = AppFolder + "KX_Viewer.s3db";
+    const std::string before = kxtest::readFile(database);
+    for (int tag : {53, 51, 52}) {
+        program.messages.messages.clear();
+        program.answerWith(database);
+        form->ExportActiveImage(tag);
+        EXPECT_EQ(program.messages.texts(), std::vector<std::string>{FillTextArgs(lang(9211), {database})}) << tag;
+        EXPECT_EQ(kxtest::readFile(database), before) << tag;
+    }
+    const kxtest::CommandResult r = kxtest::run({"sqlite3", database, "PRAGMA integrity_check"});
+    EXPECT_EQ(r.out, "ok\n") << r.err;
+}
+
+// Each kind of export opens its dialog in the folder last used for it, else the home folder; never in the
+// program folder.
+TEST(ExportActiveImage, TheDialogOpensInTheFolderLastUsedForIt)
+{
+    ExportProgram program;
+    TempDir out;
+    auto form = program.startWith(fixture("export/frames.dcm"));
+    ConfFile->SetLastFolder("export-xml", WithoutTrailingSlashes(AppFolder));
+    program.answerWith(out.file("shown.jpg"));
+    form->ExportActiveImage(50);
+    form->ExportActiveImage(50);
+    program.answerWith(out.file("header.xml"));
+    form->ExportActiveImage(53);
+    ASSERT_EQ(program.requests.size(), 3u);
+    EXPECT_EQ(program.requests[0].purpose, "export-picture");
+    EXPECT_EQ(program.requests[0].startFolder, QDir::homePath());
+    EXPECT_EQ(program.requests[1].startFolder.toStdString(), out.path());
+    EXPECT_EQ(program.requests[2].startFolder, QDir::homePath()) << "not the program folder";
+    EXPECT_EQ(ConfFile->GetLastFolder("export-xml"), out.path());
 }
 
 TEST(ExportActiveImage, FailuresAreToldAndLeaveNoMovie)

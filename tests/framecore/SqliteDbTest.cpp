@@ -1,14 +1,19 @@
 #include "frame/core/SqliteDb.h"
 #include "frame/core/uFunctions.h"
+#include "imagefiles/RandomAccessFile.h"
+#include "platform/FileIo.h"
+#include "platform/OpenDatabases.h"
 #include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <future>
 #include <limits>
 #include <map>
 #include <set>
 #include <sqlite3.h>
+#include <thread>
 
 namespace fs = std::filesystem;
 using kxtest::ScratchProgramFolder;
@@ -111,6 +116,65 @@ TEST(SqliteDb, ATransactionCommitsOnlyWhenAsked)
     ASSERT_TRUE(q.step());
     EXPECT_EQ(q.intAt(0), 2);
     EXPECT_FALSE(q.step());
+}
+
+// Another connection writes meanwhile, as the network window, the session log or a second program may: a write
+// transaction that has read first waits for it instead of failing at once.
+TEST(SqliteDb, AWriteTransactionWaitsForAnotherWriter)
+{
+    TempDir dir;
+    const std::string path = makeDatabase(dir);
+    SqliteDb db(path);
+    db.exec("PRAGMA journal_mode = WAL");
+    std::promise<void> writing;
+    std::thread other([&] {
+        SqliteDb second(path);
+        SqliteTransaction tx(second);
+        second.exec("INSERT INTO t (i) VALUES (1)");
+        writing.set_value();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        tx.commit();
+    });
+    writing.get_future().wait();
+    {
+        SqliteTransaction tx(db);
+        SqliteStatement count = db.prepare("SELECT COUNT(*) FROM t");
+        count.step();
+        EXPECT_NO_THROW(db.exec("INSERT INTO t (i) VALUES (2)"));
+        tx.commit();
+    }
+    other.join();
+    SqliteStatement q = db.prepare("SELECT COUNT(*) FROM t");
+    q.step();
+    EXPECT_EQ(q.intAt(0), 2);
+}
+
+// Closing any descriptor of a database file drops the locks SQLite holds on it, so no other code of the process
+// opens one while a connection has it.
+TEST(SqliteDb, AnOpenDatabaseIsReadByNothingElseOfTheProcess)
+{
+    TempDir dir;
+    const std::string path = makeDatabase(dir);
+    fs::create_symlink(path, dir.file("link.s3db"));
+    kxtest::writeFile(dir.file("other"), "x");
+    {
+        SqliteDb db(path);
+        db.exec("PRAGMA journal_mode = WAL; INSERT INTO t (i) VALUES (1)");
+        for (const std::string& file : {path, dir.file("link.s3db"), path + "-wal", path + "-shm"}) {
+            EXPECT_TRUE(IsOpenDatabaseFile(file)) << file;
+            EXPECT_FALSE(RandomAccessFile().open(file)) << file;
+            EXPECT_FALSE(ReadWholeFile(file)) << file;
+            std::string error;
+            EXPECT_FALSE(CopyFileAtomically(file, dir.file("copy"), error)) << file;
+            EXPECT_NE(error.find("Permission denied"), std::string::npos) << error;
+            EXPECT_FALSE(CopyFileAtomically(dir.file("other"), file, error)) << file;
+        }
+        EXPECT_FALSE(IsOpenDatabaseFile(dir.file("other")));
+        EXPECT_FALSE(IsOpenDatabaseFile(dir.file("missing")));
+        EXPECT_TRUE(RandomAccessFile().open(dir.file("other")));
+    }
+    EXPECT_FALSE(IsOpenDatabaseFile(path)) << "closed";
+    EXPECT_TRUE(RandomAccessFile().open(path));
 }
 
 TEST(SqliteDb, AStatementMayOutliveItsConnection)

@@ -1,8 +1,10 @@
 #include "frame/core/ShippedTexts.h"
 #include "frame/core/LogFile.h"
+#include "frame/core/TemporaryFolder.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "frame/ui/MAIN.h"
+#include "platform/UiText.h"
 #include "tests/common/ProgramSupport.h"
 
 #include <gtest/gtest.h>
@@ -48,7 +50,7 @@ TEST(MainForm, StartUpEmptiesTheTemporaryFolderAndStartsTheLog)
         EXPECT_EQ(form.windowTitle(), "KX_Viewer");
         ASSERT_NE(form.mdiArea(), nullptr);
         EXPECT_TRUE(fs::is_directory(program.pf.file("temp")));
-        EXPECT_TRUE(fs::is_empty(program.pf.file("temp")));
+        EXPECT_EQ(kxtest::namesIn(program.pf.file("temp")), std::vector<std::string>{kTemporaryFolderMark});
         EXPECT_EQ(OpenImageCount, 0);
         EXPECT_FALSE(GraphicFiltersOpen);
         auto lines = program.logLines();
@@ -72,7 +74,7 @@ TEST(MainForm, BadSettingsStartOnDefaults)
                              std::string("[INI]\nLang=Lang09\n")}) {
         Program program(conf);
         TMainForm form;
-        EXPECT_TRUE(fs::is_empty(program.pf.file("temp"))) << conf;
+        EXPECT_EQ(kxtest::namesIn(program.pf.file("temp")), std::vector<std::string>{kTemporaryFolderMark}) << conf;
         EXPECT_EQ(ConfFile->LangText("9100"), ShippedTexts("Lang01").at("9100")) << conf << ": the texts the program ships";
     }
 }
@@ -81,8 +83,29 @@ TEST(MainForm, AnEmptyTemporaryFolderSettingDoesNotWipeTheProgramFolder)
 {
     // An empty TemporaryFolder names the program folder itself; emptying it would delete settings and archive.
     Program program("[INI]\nTemporaryFolder=\n");
-    TMainForm form;
+    kxtest::RecordingMessageSink messages;
+    TMainForm form(nullptr, &messages);
     EXPECT_TRUE(fs::exists(program.pf.file("conf.ini")));
     EXPECT_TRUE(fs::exists(program.pf.file("KX_Viewer.s3db")));
     EXPECT_TRUE(fs::exists(program.pf.file("temp/old.xml")));
+    EXPECT_EQ(messages.texts(), std::vector<std::string>{FillTextArgs(ConfFile->LangText(9203), {AppFolder})});
+}
+
+// The start empties only a temporary folder the program made or found empty: a folder that holds the user's
+// files, set by hand in conf.ini, loses nothing, and the user is told which folder it is.
+TEST(MainForm, ATemporaryFolderHoldingOtherFilesIsLeftWhole)
+{
+    kxtest::TempDir users;
+    fs::create_directories(users.file("study"));
+    writeFile(users.file("report.pdf"), "the user's");
+    writeFile(users.file("study/IM0001"), "the user's too");
+    Program program("[INI]\nTemporaryFolder=" + users.path() + "\n");
+    kxtest::RecordingMessageSink messages;
+    {
+        TMainForm form(nullptr, &messages);
+        EXPECT_EQ(messages.texts(), std::vector<std::string>{FillTextArgs(ConfFile->LangText(9203), {users.path() + "/"})});
+    }
+    EXPECT_EQ(kxtest::namesIn(users.path()), (std::vector<std::string>{"report.pdf", "study"}));
+    EXPECT_EQ(readFile(users.file("study/IM0001")), "the user's too");
+    EXPECT_TRUE(fs::exists(program.pf.file("temp/old.xml"))) << "the folder not named is not touched either";
 }

@@ -72,9 +72,9 @@ TEST(OrganizeCatalogue, ImportXmlRecordsTheTopLevelElementsOfAFile)
     EXPECT_EQ(db.FindFolderByTag("0020", "000E", "1.2.3.1.1", 3), dir.file("DOE JOHN/CT ABDOMEN/CT/"));
     EXPECT_EQ(db.FindFolderByTag("0020", "000E", "9.9.9", 3), "");
 
-    // A second import of the same copy adds to its row.
+    // A second import of the same copy (the file organized again) replaces its rows.
     EXPECT_EQ(db.ImportXml(copy, xml), id);
-    EXPECT_EQ(rowsOf(dir.file("Organize.s3db"), id).size(), 2 * rows.size());
+    EXPECT_EQ(rowsOf(dir.file("Organize.s3db"), id), rows);
     CloseOrganizeDB();
 }
 

@@ -123,6 +123,7 @@ TEST(KxBatchOrganize, KeepSkipsAnExistingCopyAndOverwriteReplacesIt)
     TempDir top;
     const std::string dst = top.file("dst"), src = fixture("organize/run2");
     ASSERT_EQ(kxbatch(pf, {"organize", src, dst, "--no-dicomdir"}).exitCode, 0);
+    const std::string rows = sqlite(dst, "SELECT count(*) FROM tbl_iod_attribute");
     const std::string copy = dst + "/DOE JOHN/CT ABDOMEN/CT/IM0002";
     kxtest::writeFile(copy, "changed");
     auto r = kxbatch(pf, {"organize", src, dst, "--keep", "--no-dicomdir"});
@@ -132,10 +133,11 @@ TEST(KxBatchOrganize, KeepSkipsAnExistingCopyAndOverwriteReplacesIt)
     EXPECT_EQ(fileLines(r.out), (std::vector<std::string>{"copied " + src + "/IM0002.dcm -> " + copy,
                                                           "RESULT copied=1 skipped=0"}));
     EXPECT_EQ(kxtest::readFile(copy), kxtest::readFile(src + "/IM0002.dcm"));
-    // Each run recorded the file again, the kept one too.
+    // Each run recorded the file again, the kept one too, each time in place of the rows it had.
     EXPECT_EQ(sqlite(dst, "SELECT count(*) FROM tbl_iod"), "1\n");
     EXPECT_EQ(sqlite(dst, "SELECT count(*) FROM tbl_iod_attribute WHERE group_number = '0010' AND element_number = '0010'"),
-              "3\n");
+              "1\n");
+    EXPECT_EQ(sqlite(dst, "SELECT count(*) FROM tbl_iod_attribute"), rows);
 }
 
 TEST(KxBatchOrganize, NamesThatADicomdirTakesGiveADicomdirOfTheCopies)

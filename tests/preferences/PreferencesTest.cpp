@@ -3,11 +3,14 @@
 #include "frame/core/PreferenceControls.h"
 #include "frame/core/SqliteDb.h"
 #include "frame/core/SystemValues.h"
+#include "frame/core/TemporaryFolder.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
+#include "frame/qt/FileDialogs.h"
 #include "frame/ui/MAIN.h"
 #include "frame/ui/uPreference.h"
 #include "platform/NetworkAdapters.h"
+#include "platform/UiText.h"
 #include "tests/common/GuiTestSupport.h"
 #include "tests/common/ProgramSupport.h"
 #include "tests/mainwindow/MainWindowTestSupport.h"
@@ -17,6 +20,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -27,9 +31,11 @@
 #include <QTableWidget>
 #include <QToolButton>
 
+#include <filesystem>
 #include <set>
 #include <sstream>
 
+namespace fs = std::filesystem;
 using kxtest::readFile;
 using kxtest::writeFile;
 
@@ -288,6 +294,38 @@ TEST(Preferences, ATemporaryFolderTheProgramKeepsWritesOnlyTheLanguage)
     }
 }
 
+// The start empties the temporary folder: a folder holding the user's files (a backup folder, say) is refused,
+// naming it, and left whole; a new or empty one is made and marked as the program's at once.
+TEST(Preferences, ANewTemporaryFolderMustBeNewOrEmpty)
+{
+    Dialog d;
+    kxtest::TempDir dir;
+    fs::create_directories(dir.file("backup/study"));
+    writeFile(dir.file("backup/Backup_1.iso"), "a medium");
+    const std::string before = d.conf();
+    d.set("txtTemporaryFolder", QString::fromStdString(dir.file("backup")));
+    d.set("txtImagesForPage", "1");
+    EXPECT_FALSE(d.dialog->btnApplyClick()) << "the dialog stays open for another folder";
+    EXPECT_EQ(d.messages.texts(), std::vector<std::string>{FillTextArgs(ConfFile->LangText(9201), {dir.file("backup/")})});
+    EXPECT_EQ(QApplication::focusWidget(), d.dialog->Control("txtTemporaryFolder"));
+    EXPECT_EQ(d.conf(), before);
+    EXPECT_EQ(kxtest::namesIn(dir.file("backup")), (std::vector<std::string>{"Backup_1.iso", "study"}));
+
+    fs::create_directory(dir.file("empty"));
+    for (const std::string& folder : {dir.file("new/temp"), dir.file("empty")}) {
+        d.messages.messages.clear();
+        d.set("txtTemporaryFolder", QString::fromStdString(folder));
+        d.apply();
+        EXPECT_TRUE(d.messages.messages.empty()) << folder;
+        EXPECT_EQ(iniValue(d.conf(), "INI", "TemporaryFolder"), folder);
+        EXPECT_EQ(kxtest::namesIn(folder), std::vector<std::string>{kTemporaryFolderMark}) << folder;
+    }
+    // The program's folder, once it holds the program's files, is still accepted.
+    writeFile(dir.file("empty/IMG1.xml"), "<left/>");
+    d.apply();
+    EXPECT_TRUE(d.messages.messages.empty());
+}
+
 TEST(Preferences, AMaximumSizeItsReadersWouldNotTakeIsNamedAndTheRestIsWritten)
 {
     struct Case { const char* typed; const char* stored; bool accepted; };
@@ -434,14 +472,22 @@ TEST(Preferences, TheSessionLogAndTheNetworkPage)
 TEST(Preferences, FolderButtonsPutTheChosenFolderRelativeToTheProgramFolder)
 {
     Dialog d;
-    QString asked;
-    TPreference::SetFolderAnswer([&](const QString& start) {
-        asked = start;
-        return QString::fromStdString(AppFolder + "images/sub");
+    fs::create_directories(AppFolder + "images/sub");
+    std::vector<FileDialogRequest> asked;
+    SetFileDialogAnswer([&](const FileDialogRequest& request) {
+        asked.push_back(request);
+        return QStringList{QString::fromStdString(AppFolder + "images/sub")};
     });
     d.widget<QToolButton>("btnImagesFolder")->click();
-    TPreference::SetFolderAnswer({});
-    EXPECT_EQ(asked, "/");
+    d.widget<QToolButton>("btnImagesFolder")->click();
+    d.widget<QToolButton>("btnBackupFolder")->click();
+    SetFileDialogAnswer({});
+    ASSERT_EQ(asked.size(), 3u);
+    EXPECT_EQ(asked[0].mode, FileDialogRequest::Mode::Folder);
+    // The home folder at first, then the folder last chosen with that button; each button keeps its own.
+    EXPECT_EQ(asked[0].startFolder, QDir::homePath());
+    EXPECT_EQ(asked[1].startFolder.toStdString(), AppFolder + "images/sub");
+    EXPECT_EQ(asked[2].startFolder, QDir::homePath());
     EXPECT_EQ(d.shown("txt_localdb_images_folder"), "images/sub/");
 }
 

@@ -1,6 +1,7 @@
 // The print queue in the real main window: queueing the active image, the two drop-down menus, handing the
 // queue to the basket, and printing it. The PDFs are read back with poppler-utils (pdfinfo, pdfimages,
 // pdftoppm): pages, pictures per page and the colours inside each picture's rectangle.
+#include "archive/core/uLocalDB.h"
 #include "frame/core/PrintQueue.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
@@ -449,11 +450,19 @@ TEST(PrintQueueWindow, APictureThatCannotBeLoadedStopsThePrintNamingIt)
     const std::string pdf = dir.file("out.pdf");
     SetReportHooks({[] { return ReportOutput::File; }, {}, {}});
     SetFileDialogAnswer([&](const FileDialogRequest&) { return QStringList{QString::fromStdString(pdf)}; });
-    for (const std::string& bad : {gone, jp2}) {
+    // The archive itself is no picture either, and reading it would drop the locks SQLite holds on it.
+    const std::string archive = AppFolder + "KX_Viewer.s3db";
+    ASSERT_GE(w.form->LocalDB()->GetImageCount(), 0);
+    const int held = kxtest::PosixLocksOn(archive) + kxtest::PosixLocksOn(archive + "-shm");
+    ASSERT_GT(held, 0);
+    for (const std::string& bad : {gone, jp2, archive}) {
         if (bad == jp2) {
             w.form->PrintQueue().Remove(gone);
             w.form->PrintQueue().Add(fixture("print/red.jpg"));
             w.form->PrintQueue().Add(jp2); // a JPEG 2000 picture is no bitmap
+        } else if (bad == archive) {
+            w.form->PrintQueue().Remove(jp2);
+            w.form->PrintQueue().Add(archive);
         }
         w.program.messages.messages.clear();
         w.form->Action("actPrintQueuePrint")->trigger();
@@ -462,6 +471,7 @@ TEST(PrintQueueWindow, APictureThatCannotBeLoadedStopsThePrintNamingIt)
         EXPECT_FALSE(fs::exists(pdf));
         EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1)
             << "a temporary file was left"; // the JPEG 2000 picture only
+        EXPECT_EQ(kxtest::PosixLocksOn(archive) + kxtest::PosixLocksOn(archive + "-shm"), held) << bad;
     }
 }
 
