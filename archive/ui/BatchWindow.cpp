@@ -10,6 +10,7 @@
 #include "frame/qt/FileDialogs.h"
 #include "imageview/qt/WaitCursor.h"
 #include "platform/MessageSink.h"
+#include "frame/qt/LangText.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -25,11 +26,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString lang(int id)
-{
-    return ConfFile ? QString::fromStdString(ConfFile->LangText(id)) : QString();
-}
 
 std::string langText(int id)
 {
@@ -135,8 +131,8 @@ TBatchWindow::TBatchWindow(MessageSink& messages, int doneText, QWidget* parent)
     Timer->setObjectName("Timer");
     Timer->setInterval(500);
 
-    sourceLabel->setText(lang(5504));
-    destinationLabel->setText(lang(5505));
+    sourceLabel->setText(LangQText(5504));
+    destinationLabel->setText(LangQText(5505));
 
     connectGuarded(m_messages, btnSource, &QPushButton::clicked, this, sourceLabel, [this] {
         const std::string folder = askForFolder(this, objectName().toLower() + "-source");
@@ -162,11 +158,11 @@ TBatchWindow::~TBatchWindow() = default;
 
 void TBatchWindow::initSharedCaptions(int doneLabel)
 {
-    lblDone->setText(lang(doneLabel));
-    lblSkipped->setText(lang(5531));
-    btnApply->setText(lang(5532));
-    btnStop->setText(lang(5533));
-    btnClose->setText(lang(5534));
+    lblDone->setText(LangQText(doneLabel));
+    lblSkipped->setText(LangQText(5531));
+    btnApply->setText(LangQText(5532));
+    btnStop->setText(LangQText(5533));
+    btnClose->setText(LangQText(5534));
 }
 
 std::string TBatchWindow::SourceFolder() const
@@ -329,8 +325,8 @@ void TBatchWindow::TimerTimer()
 
 void TBatchWindow::ShowCounts()
 {
-    lblDone->setText(lang(m_doneText) + " " + QString::number(m_done));
-    lblSkipped->setText(lang(5502) + " " + QString::number(m_skipped));
+    lblDone->setText(LangQText(m_doneText) + " " + QString::number(m_done));
+    lblSkipped->setText(LangQText(5502) + " " + QString::number(m_skipped));
 }
 
 void TBatchWindow::EndRun()

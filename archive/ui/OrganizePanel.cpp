@@ -3,6 +3,7 @@
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "imageview/qt/ConnectGuarded.h"
+#include "frame/qt/LangText.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -17,15 +18,10 @@
 
 namespace {
 
-QString lang(int id)
-{
-    return ConfFile ? QString::fromStdString(ConfFile->LangText(id)) : QString();
-}
-
 // Group boxes carry eight blanks before their text.
 QString groupCaption(int id)
 {
-    return QString(8, ' ') + lang(id);
+    return QString(8, ' ') + LangQText(id);
 }
 
 QCheckBox* makeBox(QGroupBox* group, const char* name, bool on)
@@ -127,7 +123,7 @@ TOrganizePanel::TOrganizePanel(QWidget* parent) : QWidget(parent)
 
 void TOrganizePanel::initLanguageControls()
 {
-    m_tagHeader->setText(lang(5506));
+    m_tagHeader->setText(LangQText(5506));
     GroupPatient->setTitle(groupCaption(5507));
     GroupStudy->setTitle(groupCaption(5510));
     GroupSeries->setTitle(groupCaption(5515));
@@ -137,13 +133,13 @@ void TOrganizePanel::initLanguageControls()
         {gbStudyDate, 5513}, {gbStudyTime, 5514}, {gbSeriesUID, 5516}, {gbSeriesModality, 5517},
         {gbSeriesNumber, 5518}, {gbImagesUID, 5520}, {gbImagesName, 5521}};
     for (const auto& [box, id] : boxes)
-        box->setText(lang(id));
-    m_sepLabel->setText(lang(5522));
-    m_unknownLabel->setText(lang(5523));
-    m_substituteLabel->setText(lang(5524));
-    GroupExisting->setTitle(lang(5527));
-    cbOverwriteYes->setText(lang(5528));
-    cbOverwriteNo->setText(lang(5529));
+        box->setText(LangQText(id));
+    m_sepLabel->setText(LangQText(5522));
+    m_unknownLabel->setText(LangQText(5523));
+    m_substituteLabel->setText(LangQText(5524));
+    GroupExisting->setTitle(LangQText(5527));
+    cbOverwriteYes->setText(LangQText(5528));
+    cbOverwriteNo->setText(LangQText(5529));
 }
 
 QCheckBox* TOrganizePanel::Box(const char* option) const

@@ -8,6 +8,7 @@
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "imageview/ui/uPreview.h"
+#include "frame/qt/LangText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,11 +19,6 @@
 #include <clocale>
 
 namespace {
-
-QString lang(int id)
-{
-    return ConfFile ? QString::fromStdString(ConfFile->LangText(id)) : QString();
-}
 
 QPointer<TBatchConverter>& converterInstance()
 {
@@ -103,11 +99,11 @@ TBatchConverter::~TBatchConverter() = default;
 
 void TBatchConverter::initLanguageControls()
 {
-    setWindowTitle(lang(5546));
+    setWindowTitle(LangQText(5546));
     initSharedCaptions(5540);
-    chkSubdirectory->setText(lang(5543));
-    m_formatLabel->setText(lang(5544));
-    chkOrganizeFiles->setText(lang(5545));
+    chkSubdirectory->setText(LangQText(5543));
+    m_formatLabel->setText(LangQText(5544));
+    chkOrganizeFiles->setText(LangQText(5545));
 }
 
 void TBatchConverter::cmbExportFormatChange()

@@ -8,6 +8,7 @@
 #include "imageview/ui/ToolWindowActivity.h"
 #include "imageview/ui/uPreview.h"
 #include "platform/MessageSink.h"
+#include "frame/qt/LangText.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -31,11 +32,6 @@ constexpr std::string_view kNodePictures[] = {
     "r 2 2 12 12; E 6 6 1 1; l 3 12 7 8 10 11 13 7",
 };
 
-QString langText(int id)
-{
-    return ConfFile ? QString::fromStdString(ConfFile->LangText(id)) : QString();
-}
-
 } // namespace
 
 TDicomdirLocal::TDicomdirLocal(const std::string& dicomdirPath, const std::string& baseFolder, MessageSink& messages,
@@ -52,11 +48,11 @@ TDicomdirLocal::TDicomdirLocal(const std::string& dicomdirPath, const std::strin
     setProperty("dockArea", static_cast<int>(Qt::LeftDockWidgetArea));
     buildForm();
     for (int row = 0; row < StringGrid->rowCount(); ++row)
-        StringGrid->setItem(row, 0, new QTableWidgetItem(langText(kDicomdirInfoLabels[row])));
+        StringGrid->setItem(row, 0, new QTableWidgetItem(LangQText(kDicomdirInfoLabels[row])));
     const std::pair<QAction*, int> hints[] = {{actDicomdirInfo, 116}, {actAddImagesInPreview, 117}, {actOpenInEditor, 140}};
     for (const auto& [action, id] : hints) {
-        action->setToolTip(langText(id));
-        action->setText(langText(id));
+        action->setToolTip(LangQText(id));
+        action->setText(LangQText(id));
     }
 }
 

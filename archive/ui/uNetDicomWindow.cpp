@@ -15,6 +15,7 @@
 #include "imageview/ui/uPreview.h"
 #include "platform/MessageSink.h"
 #include "platform/UiText.h"
+#include "frame/qt/LangText.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -35,11 +36,6 @@
 #include <filesystem>
 
 namespace {
-
-QString langText(int id)
-{
-    return ConfFile ? QString::fromStdString(ConfFile->LangText(id)) : QString();
-}
 
 QPointer<TNetDicomWindow>& windowInstance()
 {
@@ -250,7 +246,7 @@ void TNetDicomWindow::buildForm()
 
 void TNetDicomWindow::FormCreate()
 {
-    setWindowTitle(langText(1600));
+    setWindowTitle(LangQText(1600));
     SetHints();
     m_outputPanelOpen = true;
     m_savedHeight = 320;
@@ -269,16 +265,16 @@ void TNetDicomWindow::SetHints()
         {actToolBarQRAuto, 658}, {actToolBarQRSearch, 654}, {actToolBarQRPatient, 655}, {actToolBarQRImages, 656},
         {actToolBarQRReload, 668}, {actToolBarQRLoadFilter, 672}, {actToolBarQRSaveFilter, 669}};
     for (const auto& [action, id] : hints) {
-        action->setToolTip(langText(id));
-        action->setText(langText(id));
+        action->setToolTip(LangQText(id));
+        action->setText(LangQText(id));
     }
     const std::pair<const char*, int> boxes[] = {
         {"gbEchoscu", 1609}, {"gbStorescu", 1610}, {"gbStorescp", 1611}, {"gbQueryRetrieve", 1612}};
     for (const auto& [name, id] : boxes)
         if (auto* box = findChild<QGroupBox*>(name))
-            box->setTitle(langText(id));
+            box->setTitle(LangQText(id));
     for (int row = 0; row < StringGrid->rowCount(); ++row)
-        StringGrid->item(row, 0)->setText(langText(kDicomdirInfoLabels[row]));
+        StringGrid->item(row, 0)->setText(LangQText(kDicomdirInfoLabels[row]));
 }
 
 // ---- Heights ---------------------------------------------------------------------------------------------------
@@ -345,7 +341,7 @@ void TNetDicomWindow::AddMemo(const QString& line)
 void TNetDicomWindow::AddArrivalToMemo(const std::string& path, const std::string& folder)
 {
     std::string name = path.starts_with(folder) ? path.substr(folder.size()) : path;
-    AddMemo(langText(647) + " " + QString::fromStdString(name) + ", " + langText(652));
+    AddMemo(LangQText(647) + " " + QString::fromStdString(name) + ", " + LangQText(652));
     AddMemo({});
 }
 

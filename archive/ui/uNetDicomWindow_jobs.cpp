@@ -6,15 +6,11 @@
 #include "imageview/qt/ConnectGuarded.h"
 #include "imageview/ui/uPreview.h"
 #include "platform/MessageSink.h"
+#include "frame/qt/LangText.h"
 
 #include <QAction>
 
 namespace {
-
-QString langText(int id)
-{
-    return ConfFile ? QString::fromStdString(ConfFile->LangText(id)) : QString();
-}
 
 } // namespace
 
@@ -139,7 +135,7 @@ void TNetDicomWindow::actStorescuExecute()
     if (TPreview* basket = PreviewBasket())
         basket->GetFileList(files);
     if (files.empty()) {
-        m_messages.information(langText(663).toStdString());
+        m_messages.information(LangQText(663).toStdString());
         return;
     }
     StoreService = std::make_unique<TNetDicomService>(this);
@@ -170,8 +166,8 @@ void TNetDicomWindow::StoreLine()
         switch (line.Kind) {
         case TNetLineKind::Failure:
             StoreResult = -1;
-            SetStatus(langText(646));
-            AddMemo(langText(646));
+            SetStatus(LangQText(646));
+            AddMemo(LangQText(646));
             AddMemo({});
             break;
         case TNetLineKind::SendingFile:
@@ -182,7 +178,7 @@ void TNetDicomWindow::StoreLine()
         case TNetLineKind::FileStored:
             if (StoreResult == 0)
                 StoreResult = 1;
-            AddMemo(langText(647) + " " + QString::fromStdString(SendingFile) + ", " + langText(648));
+            AddMemo(LangQText(647) + " " + QString::fromStdString(SendingFile) + ", " + LangQText(648));
             AddMemo({});
             break;
         default:
@@ -203,11 +199,11 @@ void TNetDicomWindow::StoreFinished()
     if (result.Succeeded()) {
         StoreResult = 1;
         SetLights(LightGroup::Storescu, LightState::Success);
-        SetStatus(langText(649));
+        SetStatus(LangQText(649));
     } else {
         StoreResult = -1;
         SetLights(LightGroup::Storescu, LightState::Failure);
-        SetStatus(langText(646));
+        SetStatus(LangQText(646));
         ReportFailure(akStorescu, result.Reason);
     }
 }
@@ -259,8 +255,8 @@ void TNetDicomWindow::ReceiveLine()
             if (m_receiveFailure.empty())
                 m_receiveFailure = ReceiveService->Result(akStorescp).Reason;
             if (first) {
-                SetStatus(langText(646));
-                AddMemo(langText(646));
+                SetStatus(LangQText(646));
+                AddMemo(LangQText(646));
                 AddMemo({});
             }
         }
@@ -305,11 +301,11 @@ void TNetDicomWindow::ReceiveFinished()
     SetLights(LightGroup::Storescp, LightState::Idle);
     if (ReceiveResult == 1) {
         SetLights(LightGroup::Storescp, LightState::Success);
-        SetStatus(langText(650));
+        SetStatus(LangQText(650));
         MakeIsoAfterReceive(TNetDicomService::ReceiveFolder());
     } else if (ReceiveResult == -1) {
         SetLights(LightGroup::Storescp, LightState::Failure);
-        SetStatus(langText(651));
+        SetStatus(LangQText(651));
         ReportFailure(akStorescp, m_receiveFailure);
     }
 }

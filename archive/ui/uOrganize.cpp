@@ -10,6 +10,7 @@
 #include "imageview/qt/ConnectGuarded.h"
 #include "imageview/qt/WaitCursor.h"
 #include "platform/MessageSink.h"
+#include "frame/qt/LangText.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -20,11 +21,6 @@
 #include <stdexcept>
 
 namespace {
-
-QString lang(int id)
-{
-    return ConfFile ? QString::fromStdString(ConfFile->LangText(id)) : QString();
-}
 
 } // namespace
 
@@ -59,10 +55,10 @@ TOrganize::~TOrganize() = default;
 
 void TOrganize::initLanguageControls()
 {
-    setWindowTitle(lang(5500));
+    setWindowTitle(LangQText(5500));
     initSharedCaptions(5530);
-    cbDicomdir->setText(lang(5525));
-    cbDicomdirOpen->setText(lang(5526));
+    cbDicomdir->setText(LangQText(5525));
+    cbDicomdirOpen->setText(LangQText(5526));
 }
 
 void TOrganize::ChooseDestination(const std::string& folder)
@@ -106,7 +102,7 @@ void TOrganize::RunFinished()
     if (!m_dicomdir.built || !made.LeftOut.empty()) {
         std::string text = ConfFile->LangText(m_dicomdir.built ? 131 : 118);
         if (!made.LeftOut.empty())
-            text += " " + lang(9150).arg(made.LeftOut.size()).toStdString();
+            text += " " + LangQText(9150).arg(made.LeftOut.size()).toStdString();
         Messages().warning(text);
     }
     if (cbDicomdirOpen->isChecked() && std::filesystem::is_regular_file(DicomdirPath, ec)) {

@@ -5,6 +5,7 @@
 #include "frame/core/uFunctions.h"
 #include "imageview/qt/ConnectGuarded.h"
 #include "imageview/qt/QtMessageSink.h"
+#include "frame/qt/LangText.h"
 
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -25,11 +26,6 @@
 namespace {
 
 constexpr int kClientWidth = 560, kClientHeight = 320, kPictureWidth = 200;
-
-QString text(int id)
-{
-    return ConfFile ? QString::fromStdString(ConfFile->LangText(id)) : QString();
-}
 
 // The picture: the program's initials on a dark blue ground with a few scan lines.
 QPixmap picture()
@@ -146,11 +142,11 @@ QString TAboutBox::VersionText() const
 
 void TAboutBox::initLanguageControls()
 {
-    lblUser->setText(text(1055));
-    lblPassword->setText(text(1065));
-    btnLoginOk->setText(text(1066));
-    btnLoginOut->setText(text(1067));
-    btnAboutOk->setText(text(1066));
+    lblUser->setText(LangQText(1055));
+    lblPassword->setText(LangQText(1065));
+    btnLoginOk->setText(LangQText(1066));
+    btnLoginOut->setText(LangQText(1067));
+    btnAboutOk->setText(LangQText(1066));
 }
 
 MessageSink& TAboutBox::Messages() const
@@ -194,11 +190,11 @@ void TAboutBox::btnLoginOkClick()
             accept();
             return;
         case LoginCheck::EmptyPassword:
-            Messages().warning(text(1060).toStdString());
+            Messages().warning(LangQText(1060).toStdString());
             txtPassword->setFocus();
             break;
         case LoginCheck::Mismatch:
-            Messages().warning(text(1061).toStdString());
+            Messages().warning(LangQText(1061).toStdString());
             txtUser->setFocus();
             break;
         }

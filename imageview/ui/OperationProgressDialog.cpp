@@ -3,6 +3,7 @@
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "imageview/qt/ConnectGuarded.h"
+#include "frame/qt/LangText.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -13,11 +14,6 @@
 #include <thread>
 
 namespace {
-
-QString langText(int id)
-{
-    return ConfFile ? QString::fromStdString(ConfFile->LangText(id)) : QString();
-}
 
 // An operation that ends within this time shows no dialog and runs no event loop.
 constexpr auto kQuickOperation = std::chrono::milliseconds(150);
@@ -35,8 +31,8 @@ void OperationProgressDialog::Wait(OperationJob& job, bool cancellable)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (job.Finished())
         return;
-    QProgressDialog dialog(langText(9350), cancellable ? langText(9351) : QString(), 0, kSteps, m_parent);
-    dialog.setWindowTitle(langText(9352));
+    QProgressDialog dialog(LangQText(9350), cancellable ? LangQText(9351) : QString(), 0, kSteps, m_parent);
+    dialog.setWindowTitle(LangQText(9352));
     dialog.setWindowModality(Qt::ApplicationModal);
     dialog.setMinimumDuration(kShowAfterMs);
     dialog.setAutoClose(false);

@@ -10,6 +10,7 @@
 #include "platform/ConversionError.h"
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
+#include "frame/qt/LangText.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -34,11 +35,6 @@ enum GridColumn { ColFormat, ColType, ColDeltaX, ColDeltaY, ColUnitsX, ColUnitsY
 constexpr int kGridWidths[] = {116, 96, 81, 81, 81, 81, 0};
 constexpr const char* kGridTitles[] = {"Region Spatial Format", "Region Data Type", "Physical Delta X",
                                        "Physical Delta Y", "Physical Units X", "Physical Units Y", "id"};
-
-QString langText(int id)
-{
-    return ConfFile ? QString::fromStdString(ConfFile->LangText(id)) : QString();
-}
 
 QString qs(const std::string& text)
 {
@@ -99,7 +95,7 @@ void TCalibrationX::buildForm()
     m_toolBar = new QToolBar(panel);
     m_toolBar->setObjectName("ToolBar");
     auto makeAction = [this](const char* name, QStyle::StandardPixmap icon, int text) {
-        auto* action = new QAction(style()->standardIcon(icon), langText(text), this);
+        auto* action = new QAction(style()->standardIcon(icon), LangQText(text), this);
         action->setObjectName(name);
         return action;
     };
@@ -218,15 +214,15 @@ void TCalibrationX::buildForm()
 
 void TCalibrationX::initLanguage()
 {
-    setWindowTitle(langText(1101));
-    Pages->setTabText(0, langText(1110));
-    Pages->setTabText(1, langText(1111));
-    findChild<QLabel*>("lblDistPixel")->setText(langText(1102));
-    findChild<QLabel*>("lblDistReal")->setText(langText(1103));
+    setWindowTitle(LangQText(1101));
+    Pages->setTabText(0, LangQText(1110));
+    Pages->setTabText(1, LangQText(1111));
+    findChild<QLabel*>("lblDistPixel")->setText(LangQText(1102));
+    findChild<QLabel*>("lblDistReal")->setText(LangQText(1103));
     const std::pair<QAction*, int> hints[] = {{actApply, 503}, {actGet, 1108}, {actReset, 1104}, {actAddDb, 1105},
                                               {actDelDb, 1106}};
     for (auto [action, id] : hints)
-        action->setToolTip(langText(id));
+        action->setToolTip(LangQText(id));
 }
 
 CalibrationStore& TCalibrationX::store()

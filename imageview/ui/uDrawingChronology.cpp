@@ -6,6 +6,7 @@
 #include "imageview/qt/ConnectGuarded.h"
 #include "imageview/ui/NewestFirstGrid.h"
 #include "imageview/ui/ToolWindowActivity.h"
+#include "frame/qt/LangText.h"
 
 #include <QAction>
 #include <QEvent>
@@ -21,11 +22,6 @@ namespace {
 
 enum Column { ColNumber, ColName, ColFrame, ColValue, ColumnCount };
 constexpr int kColumnWidths[ColumnCount] = {30, 101, 35, 61};
-
-QString langText(int id)
-{
-    return ConfFile ? QString::fromStdString(ConfFile->LangText(id)) : QString();
-}
 
 QPointer<TDrawingChronology> g_current;
 
@@ -76,12 +72,12 @@ TDrawingChronology::TDrawingChronology(QWidget* parent) : QDockWidget(parent)
 
 void TDrawingChronology::initLanguage()
 {
-    setWindowTitle(langText(259));
-    m_grid->setHorizontalHeaderLabels({QString(), langText(800), langText(801), langText(821)});
-    actSelect->setText(langText(802));
-    actSelect->setToolTip(langText(802));
-    actDelete->setText(langText(803));
-    actDelete->setToolTip(langText(803));
+    setWindowTitle(LangQText(259));
+    m_grid->setHorizontalHeaderLabels({QString(), LangQText(800), LangQText(801), LangQText(821)});
+    actSelect->setText(LangQText(802));
+    actSelect->setToolTip(LangQText(802));
+    actDelete->setText(LangQText(803));
+    actDelete->setToolTip(LangQText(803));
 }
 
 int TDrawingChronology::RowCount() const
@@ -113,7 +109,7 @@ void TDrawingChronology::insertTopRow(const std::shared_ptr<const TDrawObject>& 
     QString name, frame, value;
     if (record) {
         if (int id = DrawingNameTextId(record->Kind))
-            name = langText(id);
+            name = LangQText(id);
         frame = QString::number(record->Frame);
         value = QString::fromStdString(DrawObjectValueText(*record));
     }

@@ -9,6 +9,7 @@
 #include "imageview/ui/uDicomImage.h"
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
+#include "frame/qt/LangText.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -39,11 +40,6 @@ enum Column { ColNumber, ColText, ColumnCount };
 constexpr int kColumnWidths[ColumnCount] = {30, 245};
 constexpr int kHistogramPage = 1;
 const char* const kRefusedFormat = "Image is in format that is not supported by TImagingCanvas.";
-
-QString langText(int id)
-{
-    return ConfFile ? QString::fromStdString(ConfFile->LangText(id)) : QString();
-}
 
 QPointer<TGraphicFilters> g_current;
 
@@ -335,19 +331,19 @@ QWidget* TGraphicFilters::buildTransformationsPage()
 
 void TGraphicFilters::initLanguage()
 {
-    setWindowTitle(langText(7000));
+    setWindowTitle(LangQText(7000));
     for (int i = 0; i < 4; ++i)
-        Pages->setTabText(i, langText(7201 + i));
+        Pages->setTabText(i, LangQText(7201 + i));
     auto set = [this](const char* name, int id, bool hint) {
         QWidget* w = findChild<QWidget*>(name);
         if (!w)
             return;
         if (hint)
-            w->setToolTip(langText(id));
+            w->setToolTip(LangQText(id));
         else if (auto* box = qobject_cast<QGroupBox*>(w))
-            box->setTitle(langText(id));
+            box->setTitle(LangQText(id));
         else if (auto* label = qobject_cast<QLabel*>(w))
-            label->setText(langText(id));
+            label->setText(LangQText(id));
     };
     set("GroupBoxLinear", 7205, false);
     set("GroupBoxNonLinear", 7206, false);
@@ -371,13 +367,13 @@ void TGraphicFilters::initLanguage()
     for (QToolButton* b : findChildren<QToolButton*>()) {
         const QVariant code = b->property("operation");
         if (code.isValid()) {
-            b->setText(langText(FilterOperationTextId(code.toInt())));
+            b->setText(LangQText(FilterOperationTextId(code.toInt())));
             b->setToolTip(b->text());
         }
     }
     if (auto* invert = findChild<QToolButton*>("btnInvertColor"))
-        invert->setText(langText(7212));
-    m_grid->setHorizontalHeaderLabels({QString(), langText(7200)});
+        invert->setText(LangQText(7212));
+    m_grid->setHorizontalHeaderLabels({QString(), LangQText(7200)});
 }
 
 // ---- Binding and frames ---------------------------------------------------------------------------------------
@@ -464,7 +460,7 @@ void TGraphicFilters::ApplyFilterOperation(int code, bool record, double value, 
     if (!m_dicom)
         return;
     OperationList& operations = m_dicom->Operations();
-    const std::string name = langText(FilterOperationTextId(code)).toStdString();
+    const std::string name = LangQText(FilterOperationTextId(code)).toStdString();
     const size_t before = operations.Records.size();
     const OperationOutcome outcome = operations.Apply({code, value, channel}, record ? &name : nullptr);
     showOutcome(outcome);
@@ -481,7 +477,7 @@ void TGraphicFilters::RecordFilterOperation(int code, int channel, double value)
     if (!m_dicom)
         return;
     OperationList& operations = m_dicom->Operations();
-    operations.Record({code, value, channel}, langText(FilterOperationTextId(code)).toStdString());
+    operations.Record({code, value, channel}, LangQText(FilterOperationTextId(code)).toStdString());
     insertTopRow(operations.Records.back());
 }
 
@@ -628,7 +624,7 @@ void TGraphicFilters::histoMouseMove(int which, int x)
         return;
     static constexpr int kChannel[HistogramCount] = {4, 0, 1, 2};
     const int32_t count = m_dicom->Histograms().counts[kChannel[which]][x - 1];
-    m_countLabels[which]->setText(langText(7222) + "(" + QString::number(x - 1) + "): " + QString::number(count));
+    m_countLabels[which]->setText(LangQText(7222) + "(" + QString::number(x - 1) + "): " + QString::number(count));
 }
 
 QString TGraphicFilters::MeanText(int which) const

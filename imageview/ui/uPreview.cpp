@@ -13,6 +13,7 @@
 #include "imageview/ui/ToolWindowActivity.h"
 #include "platform/MessageSink.h"
 #include "platform/UiText.h"
+#include "frame/qt/LangText.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -35,11 +36,6 @@ QPointer<TPreview>& basketInstance()
 {
     static QPointer<TPreview> basket;
     return basket;
-}
-
-QString langText(int id)
-{
-    return ConfFile ? QString::fromStdString(ConfFile->LangText(id)) : QString();
 }
 
 // The palette with a black window colour, behind the thumbnails.
@@ -198,8 +194,8 @@ void TPreview::SetHints()
     const std::pair<QAction*, int> hints[] = {
         {actOpenFolder, 106}, {actEmptyPreview, 109}, {actAddImage, 134}, {actDelImage, 135}, {actImportImagesDb, 136}};
     for (const auto& [action, id] : hints) {
-        action->setToolTip(langText(id));
-        action->setText(langText(id));
+        action->setToolTip(LangQText(id));
+        action->setText(LangQText(id));
     }
 }
 
@@ -504,7 +500,7 @@ void TPreview::actImportImagesDbExecute()
             m_messages.error(e.what());
         }
     }
-    QString text = langText(kTextImportDone);
+    QString text = LangQText(kTextImportDone);
     if (text.isEmpty())
         text = "Import into the archive done: images imported %1, already in the archive %2, files skipped %3.";
     m_messages.information(text.arg(tally.imported).arg(tally.alreadyArchived).arg(tally.skipped).toStdString());

@@ -8,6 +8,7 @@
 #include "platform/ConversionError.h"
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
+#include "frame/qt/LangText.h"
 
 #include <QAction>
 #include <QEvent>
@@ -27,11 +28,6 @@ constexpr int kRows = 6;
 constexpr int kDeltaXRow = 4;
 constexpr int kDeltaYRow = 5;
 constexpr int kColumnWidths[] = {125, 137};
-
-QString langText(int id)
-{
-    return ConfFile ? QString::fromStdString(ConfFile->LangText(id)) : QString();
-}
 
 double realOf(const QString& text)
 {
@@ -85,12 +81,12 @@ TUSRegionCalibrationInfo::TUSRegionCalibrationInfo(MessageSink& messages, QWidge
 
     m_toolBar = new QToolBar(panel);
     m_toolBar->setObjectName("ToolBar");
-    actApply = new QAction(style()->standardIcon(QStyle::SP_DialogApplyButton), langText(1095), this);
+    actApply = new QAction(style()->standardIcon(QStyle::SP_DialogApplyButton), LangQText(1095), this);
     actApply->setObjectName("actApply");
-    actReset = new QAction(style()->standardIcon(QStyle::SP_BrowserReload), langText(1096), this);
+    actReset = new QAction(style()->standardIcon(QStyle::SP_BrowserReload), LangQText(1096), this);
     actReset->setObjectName("actReset");
-    actApply->setToolTip(langText(1095));
-    actReset->setToolTip(langText(1096));
+    actApply->setToolTip(LangQText(1095));
+    actReset->setToolTip(LangQText(1096));
     m_toolBar->addAction(actApply);
     m_toolBar->addAction(actReset);
     m_toolBar->widgetForAction(actApply)->setObjectName("ToolButtonApply");
