@@ -107,8 +107,7 @@ void OperationList::Reset()
     PictureToImaging();
 }
 
-OperationOutcome OperationList::run(const std::vector<OperationStep>& steps, bool cancellable, bool& turned,
-                                    int32_t& width, int32_t& height)
+OperationOutcome OperationList::run(const std::vector<OperationStep>& steps, bool cancellable, bool& turned)
 {
     turned = false;
     if (steps.empty())
@@ -135,8 +134,6 @@ OperationOutcome OperationList::run(const std::vector<OperationStep>& steps, boo
     }
     if (applied && sameFrame) {
         m_engine.ImagingCopy = std::move(job.Result());
-        width = m_engine.ImagingCopy.picture.width;
-        height = m_engine.ImagingCopy.picture.height;
         ImagingToPicture();
         if (histogram)
             CalculateHistogram();
@@ -149,8 +146,7 @@ OperationOutcome OperationList::Apply(const OperationStep& step, const std::stri
     const int32_t frame = m_engine.DCMslice;
     const std::vector<int32_t> turnsBefore = turnsOf(frame);
     bool turned = false;
-    int32_t width = 0, height = 0;
-    const OperationOutcome outcome = run({step}, true, turned, width, height);
+    const OperationOutcome outcome = run({step}, true, turned);
     if (outcome == OperationOutcome::Cancelled || !recordAs)
         return outcome;
     Record(step, *recordAs);
@@ -181,8 +177,7 @@ OperationOutcome OperationList::Replay(int32_t frame)
         if (IsReplayable(*record))
             steps.push_back({record->Code, record->Value, record->Channel});
     bool turned = false;
-    int32_t width = 0, height = 0;
-    const OperationOutcome outcome = run(steps, false, turned, width, height);
+    const OperationOutcome outcome = run(steps, false, turned);
     if (turned)
         m_tools.RedrawDrawingLayer();
     return outcome;

@@ -119,8 +119,8 @@ public:
     void Clear();
 
 private:
-    OperationOutcome run(const std::vector<OperationStep>& steps, bool cancellable, bool& turned, int32_t& width,
-                         int32_t& height);
+    // Runs the steps on the frame shown; `turned` tells whether one that turns or reflects the image applied.
+    OperationOutcome run(const std::vector<OperationStep>& steps, bool cancellable, bool& turned);
     // The turns and reflections of a frame's records, in list order.
     std::vector<int32_t> turnsOf(int32_t frame) const;
     // The frame's drawings taken from the turns `from` to the turns `to`.
