@@ -336,20 +336,13 @@ void TPreview::AddFiles(const std::vector<std::string>& names, const std::string
     std::vector<std::pair<std::string, std::vector<std::string>>> failed;
     for (const std::string& name : names) {
         const std::string path = prefix + name;
-        if (Contains(path))
-            continue;
         std::vector<std::string> said;
-        m_engineMessages.kept = &said;
-        std::string item;
-        try {
-            item = loadForBasket(path, false);
-        } catch (...) {
-            m_engineMessages.kept = nullptr;
-            throw;
+        bool added = false;
+        {
+            const EngineMessages::Keeping keeping(m_engineMessages, said);
+            added = addUnlessThere(path);
         }
-        m_engineMessages.kept = nullptr;
-        if (!item.empty()) {
-            AddThumbnail(item);
+        if (added) {
             for (const std::string& text : said) // a file that loaded: what was said of it stands as it was
                 m_messages.information(text);
         } else {
@@ -376,10 +369,18 @@ void TPreview::AddFiles(const std::vector<std::string>& names, const std::string
 
 void TPreview::AddFile(const std::string& path)
 {
+    addUnlessThere(path);
+}
+
+bool TPreview::addUnlessThere(const std::string& path)
+{
     if (Contains(path))
-        return;
-    if (std::string item = loadForBasket(path, false); !item.empty())
-        AddThumbnail(item);
+        return true;
+    const std::string item = loadForBasket(path, false);
+    if (item.empty())
+        return false;
+    AddThumbnail(item);
+    return true;
 }
 
 void TPreview::RemoveFile(const std::string& path)

@@ -159,6 +159,8 @@ private:
     // file made a picture; empty otherwise.
     std::string loadForBasket(const std::string& path, bool quiet);
     void AddThumbnail(const std::string& path);
+    // AddFile: false when the file is not in the basket and could not be added.
+    bool addUnlessThere(const std::string& path);
     // Removes item `index` and tells the main window.
     void removeItem(int index);
     int indexOf(const std::string& path) const;
@@ -179,6 +181,21 @@ private:
         explicit EngineMessages(MessageSink& user) : m_user(user) {}
         MessageAnswer show(MessageKind kind, std::string_view text, std::string_view caption = {}) override;
         std::vector<std::string>* kept = nullptr;
+
+        // While it lives, what the engine says is kept in `into`.
+        class Keeping {
+        public:
+            Keeping(EngineMessages& messages, std::vector<std::string>& into) : m_messages(messages)
+            {
+                m_messages.kept = &into;
+            }
+            ~Keeping() { m_messages.kept = nullptr; }
+            Keeping(const Keeping&) = delete;
+            Keeping& operator=(const Keeping&) = delete;
+
+        private:
+            EngineMessages& m_messages;
+        };
 
     private:
         MessageSink& m_user;
