@@ -460,7 +460,7 @@ void TGraphicFilters::ApplyFilterOperation(int code, bool record, double value, 
     if (!m_dicom)
         return;
     OperationList& operations = m_dicom->Operations();
-    const std::string name = LangQText(FilterOperationTextId(code)).toStdString();
+    const std::string name = record ? operationName(code) : std::string(); // a slider's preview is not named
     const size_t before = operations.Records.size();
     const OperationOutcome outcome = operations.Apply({code, value, channel}, record ? &name : nullptr);
     showOutcome(outcome);
@@ -477,8 +477,13 @@ void TGraphicFilters::RecordFilterOperation(int code, int channel, double value)
     if (!m_dicom)
         return;
     OperationList& operations = m_dicom->Operations();
-    operations.Record({code, value, channel}, LangQText(FilterOperationTextId(code)).toStdString());
+    operations.Record({code, value, channel}, operationName(code));
     insertTopRow(operations.Records.back());
+}
+
+std::string TGraphicFilters::operationName(int code)
+{
+    return LangQText(FilterOperationTextId(code)).toStdString();
 }
 
 // ---- The operation list -------------------------------------------------------------------------------------

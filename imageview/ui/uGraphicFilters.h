@@ -124,6 +124,8 @@ private:
     void listFrame(int frame);
     // A refused operation shows the error box.
     void showOutcome(OperationOutcome outcome);
+    // The name an operation is listed under, in the language shown.
+    static std::string operationName(int code);
     void drawHistogram(int which, const HistogramCounts& counts, int64_t pixels, QRgb colour);
 
     // Sliders: focus in, position change, focus out.
