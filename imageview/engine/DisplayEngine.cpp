@@ -792,8 +792,8 @@ bool DisplayEngine::Zoom(int percent)
 
 bool DisplayEngine::SetZoomPct(int percent)
 {
-    const PictureSize size = zoomedPictureSize(BufferRows, BufferCols, percent);
     if (!pictureFits(BufferRows, BufferCols, pictureChannels(), percent)) {
+        const PictureSize size = zoomedPictureSize(BufferRows, BufferCols, percent);
         messages().information(UiText(9302, "Unable to zoom to %1 %: the picture would be %2 x %3 pixels, more than this "
                                            "program can show.",
                                       {std::to_string(percent), std::to_string(size.width),
