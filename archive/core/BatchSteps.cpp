@@ -31,10 +31,15 @@ HeaderValue valuesOf(HeaderSource& header)
     return [&header](const std::string& group, const std::string& element) { return header.GetTagValue(group, element); };
 }
 
+std::string tagValue(HeaderSource& header, DicomTag tag)
+{
+    return header.GetTagValue(GroupText(tag), ElementText(tag));
+}
+
 // The header was read and is not a DICOMDIR's.
 bool readHeader(const std::string& path, HeaderSource& header)
 {
-    return header.LoadFile(path) && TagValue(valuesOf(header), tags::MediaStorageSopClassUid) != kDicomdirSopClassUid;
+    return header.LoadFile(path) && tagValue(header, tags::MediaStorageSopClassUid) != kDicomdirSopClassUid;
 }
 
 bool exists(const std::string& path)
@@ -148,8 +153,7 @@ BatchFileResult ConvertFile(const std::string& path, ConversionEngine& engine, H
             RemoveFolder(work);
             return skipped();
         }
-        const HeaderValue value = valuesOf(header);
-        const FrameTiming timing{TagValue(value, tags::CineRate), TagValue(value, tags::FrameTime)};
+        const FrameTiming timing{tagValue(header, tags::CineRate), tagValue(header, tags::FrameTime)};
         const AviSettings settings = AviSettingsFromConf(output, engine.ImageWidth(), engine.ImageHeight(), timing);
         std::string error;
         if (WriteAviMovie(settings, frames, error) == kAviError)
@@ -162,8 +166,8 @@ BatchFileResult ConvertFile(const std::string& path, ConversionEngine& engine, H
         if (made) {
             TFlashMovie maker(engine.ImageWidth(), run.flashOwner, frames, engine.ImageHeight());
             if (ConfFile->GetVideoFlashFrameRateDcm()) {
-                maker.CineRate = TagValue(valuesOf(header), tags::CineRate);
-                maker.FrameTime = TagValue(valuesOf(header), tags::FrameTime);
+                maker.CineRate = tagValue(header, tags::CineRate);
+                maker.FrameTime = tagValue(header, tags::FrameTime);
             }
             try {
                 made = maker.MakeFlashMovie(output) == 0 && isFile(output);

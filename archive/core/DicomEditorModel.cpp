@@ -53,19 +53,6 @@ size_t maxCharacters(std::string_view vr)
     return 0;
 }
 
-std::vector<std::string_view> parts(std::string_view text, char separator)
-{
-    std::vector<std::string_view> out;
-    size_t start = 0;
-    while (true) {
-        const size_t end = text.find(separator, start);
-        out.push_back(text.substr(start, end == std::string_view::npos ? end : end - start));
-        if (end == std::string_view::npos)
-            return out;
-        start = end + 1;
-    }
-}
-
 bool isHexTag(std::string_view text)
 {
     return text.size() == 4 &&
@@ -100,10 +87,10 @@ int ValueRefusal(std::string_view utf8, std::string_view vr, std::string_view di
     const bool valueSeparator = !text && !oneOf(vr, {"UR", "OB", "OW", "OF", "OD", "OL", "OV", "UN", "SQ"});
     if (valueSeparator && TrimBlanks(dictionaryVm) == "1" && utf8.find('\\') != std::string_view::npos)
         return kTextOneValue;
-    const std::vector<std::string_view> values = valueSeparator ? parts(utf8, '\\') : std::vector{utf8};
-    for (std::string_view value : values) {
+    const std::vector<std::string> values = valueSeparator ? SplitText(utf8, "\\") : std::vector{std::string(utf8)};
+    for (const std::string& value : values) {
         if (vr == "PN") {
-            for (std::string_view group : parts(value, '='))
+            for (const std::string& group : SplitText(value, "="))
                 if (characters(group) > 64)
                     return kTextTooLong;
         } else if (const size_t limit = maxCharacters(vr); limit > 0 && characters(value) > limit) {

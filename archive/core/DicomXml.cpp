@@ -1,7 +1,8 @@
 #include "archive/core/DicomXml.h"
 
-#include "imagefiles/DicomCharset.h"
 #include "archive/core/XmlFile.h"
+#include "imagefiles/DicomCharset.h"
+#include "imagefiles/DicomTags.h"
 #include "imagefiles/HeaderFields.h"
 #include "platform/FileIo.h"
 #include "platform/UiText.h"
@@ -109,7 +110,8 @@ std::string itemsKey(const std::vector<DicomXmlItem>& items)
 
 bool isCharsetTag(std::string_view tag)
 {
-    return strcasecmp(std::string(tag).c_str(), "0008,0005") == 0;
+    static const std::string kCharsetTag = TagText(tags::SpecificCharacterSet); // no letters: case cannot differ
+    return tag == kCharsetTag;
 }
 
 // Each value, read as bytes, in the character set that holds for it: that of its own item or the nearest

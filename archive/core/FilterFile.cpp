@@ -81,7 +81,7 @@ bool ReadFilterFile(const std::string& path, TFilterCells& cells, std::string& e
         return fail(UiText(9603, "the file is too large for a filter (%1 bytes)", {std::to_string(size)}));
     std::optional<std::string> bytes = ReadWholeFile(path);
     if (!bytes)
-        return fail("cannot be read");
+        return fail(UiText(9607, "not a file that can be read"));
     std::string why;
     if (!ParseFilterFile(*bytes, cells, why))
         return fail(why);

@@ -38,12 +38,12 @@ const TDcmAttribute* findAttribute(const std::vector<TDcmAttribute>& attributes,
     return nullptr;
 }
 
-// A value of a field other than a UID: empty for an element without a value.
 const TDcmAttribute* findAttribute(const std::vector<TDcmAttribute>& attributes, DicomTag tag)
 {
     return findAttribute(attributes, GroupText(tag), ElementText(tag));
 }
 
+// A value of a field other than a UID: empty for an element without a value.
 std::string optionalValue(const std::vector<TDcmAttribute>& attributes, DicomTag tag)
 {
     const TDcmAttribute* a = findAttribute(attributes, tag);

@@ -256,9 +256,9 @@ TDicomdir::MakeResult TDicomdir::MakeDicomdirOver(const std::vector<std::string>
     const std::vector<std::string> linkIds = AssignFileIds(proposed, taken);
     std::string error;
     std::error_code ec;
-    if (linked.empty() && !fs::exists(links, ec)) {
-        // Nothing to link, and no links of before to clear.
-    } else if (!LinkUnderFileIds(links, linkIds, linked, true, error)) {
+    // The link folder is made, or its links of before cleared, only when there is something to link or clear.
+    const bool linking = !linked.empty() || fs::exists(links, ec);
+    if (linking && !LinkUnderFileIds(links, linkIds, linked, true, error)) {
         // A file system without links (FAT): the files that need one stay out.
         LogFile::instance().add(error);
         result.LeftOut.insert(result.LeftOut.end(), linked.begin(), linked.end());

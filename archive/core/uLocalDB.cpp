@@ -196,13 +196,19 @@ uint32_t convertHeader(const std::string& filePath, Convert&& convert)
     }
 }
 
+// Why dcm2xml could not convert the header: its last line, else the file.
+std::string conversionProblem(const TDicomObject& header, const std::string& filePath)
+{
+    return "dcm2xml: " + (header.LastLine().empty() ? filePath : header.LastLine());
+}
+
 } // namespace
 
 int32_t TLocalDB::ImportDicomFile(const std::string& filePath, bool duplicateCheck)
 {
     TDicomObject header(filePath, nullptr);
     if (convertHeader(filePath, [&] { return header.ConvertToXml(); }) != 0) {
-        m_lastProblem = "dcm2xml: " + (header.LastLine().empty() ? filePath : header.LastLine());
+        m_lastProblem = conversionProblem(header, filePath);
         return -1;
     }
     return ImportDicomFile(filePath, header.XmlFileName(), duplicateCheck);
@@ -322,7 +328,7 @@ std::vector<int32_t> TLocalDB::ImportDicomFiles(const std::vector<std::string>& 
         const bool converted =
             convertHeader(filePaths[i], [&] { return header.AdoptXmlConversion(conversion); }) == 0;
         if (!converted)
-            m_lastProblem = "dcm2xml: " + (header.LastLine().empty() ? filePaths[i] : header.LastLine());
+            m_lastProblem = conversionProblem(header, filePaths[i]);
         results.push_back(converted ? ImportDicomFile(filePaths[i], header.XmlFileName(), duplicateCheck) : -1);
         pool.imported(i);
         if (onResult)

@@ -293,9 +293,10 @@ void TDatabase::BuildDicomdir(TLocalDB& archive)
 {
     const std::string base = ConfFile->ToAbsolutePath(ConfFile->GetTemporaryFolder());
     const std::string path = base + "DICOMDIR";
+    const std::string images = archive.GetImagesFolderPath();
     std::vector<std::string> hits;
     for (const std::string& name : archive.Results())
-        hits.push_back(archive.GetImagesFolderPath() + name);
+        hits.push_back(images + name);
     TDicomdir::MakeResult made;
     {
         WaitCursor wait;

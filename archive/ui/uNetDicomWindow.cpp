@@ -172,8 +172,7 @@ void TNetDicomWindow::buildForm()
             light->setObjectName(lightNames[g][l]);
             m_lightWidgets[g][l] = light;
             grid->addWidget(light, 0, l, Qt::AlignHCenter);
-            grid->addWidget(new QLabel(QString::fromStdString(ConfFile ? ConfFile->LangText(labels[l]) : ""), box), 1, l,
-                            Qt::AlignHCenter);
+            grid->addWidget(new QLabel(LangQText(labels[l]), box), 1, l, Qt::AlignHCenter);
         }
         lightsLayout->addWidget(box);
     }

@@ -10,10 +10,6 @@
 
 #include <QAction>
 
-namespace {
-
-} // namespace
-
 intptr_t TNetDicomWindow::handleMessage(WindowMessage msg, intptr_t, intptr_t lParam)
 {
     runGuarded(m_messages, {}, [&] {

@@ -20,10 +20,6 @@
 #include <filesystem>
 #include <stdexcept>
 
-namespace {
-
-} // namespace
-
 TOrganize::TOrganize(MessageSink& messages, QWidget* parent) : TBatchWindow(messages, 5501, parent)
 {
     setObjectName("Organize");
