@@ -72,20 +72,12 @@ PrintPlacement LayoutPrintQueue(int imagesPerPage, double pageWidth, double page
         break;
     }
     }
-    // The picture's side that the layout sets (the width; the height for two a page) fills the cell, unless the
-    // other side, in proportion, would then leave it: then that side fills it.
-    if (n == 2) {
-        p.height = cellHeight;
-        p.width = p.height * w / h;
+    // The picture is as large as its cell allows, in proportion: the side that reaches the cell's edge first
+    // fills it.
+    if (cellWidth * h <= cellHeight * w) {
+        p.width = cellWidth;
+        p.height = p.width * h / w;
     } else {
-        p.width = cellWidth;
-        p.height = p.width * h / w;
-    }
-    if (p.width > cellWidth) {
-        p.width = cellWidth;
-        p.height = p.width * h / w;
-    }
-    if (p.height > cellHeight) {
         p.height = cellHeight;
         p.width = p.height * w / h;
     }

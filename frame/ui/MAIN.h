@@ -384,8 +384,8 @@ private:
     QWidget* MakeNamedToolWindow(ToolWindow kind);
     // Made hidden when absent.
     void MakeHiddenToolWindow(ToolWindow kind);
-    // The window of the kind, made (hidden) when absent; none when the kind is not part of the program yet.
-    QWidget* NewOrExistingToolWindow(ToolWindow kind);
+    // The window of the kind, made when absent, shown docked; none when the kind is not part of the program yet.
+    QWidget* ShowToolWindow(ToolWindow kind);
     QWidget* MakeToolWindow(ToolWindow kind);
     QWidget* MakeDatabaseWindow();
     // Presses the no-tool button and leaves the active image, if any, with no tool.

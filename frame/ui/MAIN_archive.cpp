@@ -57,11 +57,8 @@ void TMainForm::actToolsInsDBExecute()
         const std::string path = image->windowTitle().toStdString();
         const bool archived = m_localDb && m_localDb->FindImageBySopInstanceUid(CurrentSopInstanceUid()) > 0;
         const int32_t id = ArchiveImage(path, CurrentSopInstanceUid());
-        if (id <= 0) {
-            if (m_localDb) // without an archive the window has said so at start
-                Messages().warning(UiText(9651, "The image \"%1\" was not archived: the log file says why.", {path}));
+        if (id <= 0) // ArchiveImage has told why; without an archive the window has said so at start
             return;
-        }
         {
             WaitCursor wait;
             m_localDb->SaveGraphicFilters(id, image->FilterList);

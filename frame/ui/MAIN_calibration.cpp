@@ -176,10 +176,7 @@ void TMainForm::actUSRegionCalibrationPreviousExecute()
 // The one region window, shown.
 void TMainForm::actUSRegionCalibrationInfoExecute()
 {
-    QWidget* made = NewOrExistingToolWindow(ToolWindow::USRegionInfo);
-    if (made)
-        ShowDocked(made);
-    auto* window = qobject_cast<TUSRegionCalibrationInfo*>(made);
+    auto* window = qobject_cast<TUSRegionCalibrationInfo*>(ShowToolWindow(ToolWindow::USRegionInfo));
     TDicomImage* image = ActiveImage();
     if (window && image && image->Calibration.Region > 0)
         window->SetCalibration(*image);

@@ -166,10 +166,14 @@ QWidget* TMainForm::NewToolWindow(ToolWindow kind)
     return window;
 }
 
-QWidget* TMainForm::NewOrExistingToolWindow(ToolWindow kind)
+QWidget* TMainForm::ShowToolWindow(ToolWindow kind)
 {
     QWidget* window = FindToolWindow(kind);
-    return window ? window : MakeNamedToolWindow(kind);
+    if (!window)
+        window = MakeNamedToolWindow(kind);
+    if (window)
+        ShowDocked(window);
+    return window;
 }
 
 void TMainForm::MakeHiddenToolWindow(ToolWindow kind)

@@ -33,8 +33,7 @@ int32_t TMainForm::RestoreArchivedImage(TDicomImage& image, const std::string& p
             return 0;
         // An image with operations shows the operation window (open already, it stays so).
         if (m_localDb->LoadGraphicFilters(id, image.FilterList)) {
-            if (QWidget* window = NewOrExistingToolWindow(ToolWindow::GraphicFilters))
-                ShowDocked(window);
+            ShowToolWindow(ToolWindow::GraphicFilters);
             ConfFile->SetLoadGraphicFilters(true);
         }
         m_localDb->LoadDrawObjects(id, image.DrawList);
