@@ -200,13 +200,49 @@ namespace {
 
 DecodedFrame decodeFrame(const DICOMdata& header, const FrameTable& frames, int32_t frame,
                          const RandomAccessFile& file, FramePixels& pixels, MessageSink& messages,
-                         const ReaderSwitches& switches)
+                         const ReaderSwitches& switches, const ColourPalette* palette);
+
+// A palette colour frame: its stored values decoded as a grey frame of the same data, then shown through the
+// palette in red, green and blue.
+DecodedFrame decodeThroughPalette(const DICOMdata& header, const FrameTable& frames, int32_t frame,
+                                  const RandomAccessFile& file, FramePixels& pixels, MessageSink& messages,
+                                  const ReaderSwitches& switches, const ColourPalette* palette)
+{
+    ColourPalette own;
+    if (!palette || palette->empty()) { // the segmented palette the header locates, of 16-bit entries
+        own = MakeColourPalette(header, {}, file, messages);
+        if (own.empty()) {
+            messages.information(UiText(9360, "The image's palette holds no colours.\n%1", {file.path()}));
+            return {.ok = false, .samples = 3};
+        }
+        palette = &own;
+    }
+    DICOMdata grey = header;
+    grey.RedSegmentPos = grey.GreenSegmentPos = grey.BlueSegmentPos = 0;
+    grey.RedSegmentSize = grey.GreenSegmentSize = grey.BlueSegmentSize = 0;
+    const DecodedFrame stored = decodeFrame(grey, frames, frame, file, pixels, messages, switches, nullptr);
+    if (!stored.ok || stored.samples != 1)
+        return {.ok = false, .samples = 3};
+    const size_t count = static_cast<size_t>(header.XDim) * static_cast<size_t>(header.YDim);
+    pixels.PixelsRGB.resize(3 * count);
+    if (stored.bits == 8)
+        ApplyColourPalette(*palette, pixels.Pixels8, pixels.PixelsRGB);
+    else
+        ApplyColourPalette(*palette, pixels.Pixels16, header.PixelRepresentation == 1, pixels.PixelsRGB);
+    return {.ok = true, .samples = 3, .bits = 8};
+}
+
+DecodedFrame decodeFrame(const DICOMdata& header, const FrameTable& frames, int32_t frame,
+                         const RandomAccessFile& file, FramePixels& pixels, MessageSink& messages,
+                         const ReaderSwitches& switches, const ColourPalette* palette)
 {
     const DICOMdata& h = header;
     if (h.ElscintCompressed) {
         messages.information("Unable to decode Elscint compressed images. You may want to convert these images with Voxora.");
         return {};
     }
+    if (h.SamplesPerPixel == 1 && (h.RedSegmentPos != 0 || (palette && ShownThroughPalette(h, *palette))))
+        return decodeThroughPalette(h, frames, frame, file, pixels, messages, switches, palette);
     frame = std::max(frame, 1);
     if (h.XDim < 1 || h.YDim < 1 || frame > std::max(h.ZDim, 1)) {
         messages.information(UiText(9554, "The image has no frame %1.", {std::to_string(frame)}));
@@ -265,16 +301,8 @@ DecodedFrame decodeFrame(const DICOMdata& header, const FrameTable& frames, int3
             ok = DecodeImagingFrame(file, rgb, f.Position, f.Size, messages);
         } else if (h.LosslessJpeg) {
             ok = DecodeLosslessJpeg(file, {}, rgb, f.Position, f.Size, messages);
-        } else if (h.RLE && h.RedSegmentPos != 0) {
-            ok = DecodePaletteRle(file, rgb, f.Position, f.Size,
-                                  {FileRange{h.RedSegmentPos, h.RedSegmentSize}, FileRange{h.GreenSegmentPos, h.GreenSegmentSize},
-                                   FileRange{h.BlueSegmentPos, h.BlueSegmentSize}},
-                                  messages);
         } else if (h.RLE) {
             ok = DecodeRle8(file, rgb, 3, f.Position, f.Size, messages);
-        } else if (h.RedSegmentPos != 0) {
-            messages.information(UiText(9555, "Segmented palette colour images are shown only when they are RLE compressed."));
-            ok = false;
         } else if (IsStoredYbr422(h)) {
             const int64_t at = frame <= frames.FrameCount() ? stored : h.ImageStart + (frame - 1) * 2 * frameBytes;
             ok = readStored(file, at, std::span(rgb).first(2 * count), frame, messages);
@@ -351,10 +379,10 @@ DecodedFrame decodeFrame(const DICOMdata& header, const FrameTable& frames, int3
 
 DecodedFrame DecodeFrame(const DICOMdata& header, const FrameTable& frames, int32_t frame,
                          const RandomAccessFile& file, FramePixels& pixels, MessageSink& messages,
-                         const ReaderSwitches& switches)
+                         const ReaderSwitches& switches, const ColourPalette* palette)
 {
     try {
-        return decodeFrame(header, frames, frame, file, pixels, messages, switches);
+        return decodeFrame(header, frames, frame, file, pixels, messages, switches, palette);
     } catch (const std::bad_alloc&) {
         messages.information(UiText(9308, "There is not enough memory to show frame %1 of this image.\n%2",
                                      {std::to_string(std::max(frame, 1)), file.path()}));

@@ -1,6 +1,7 @@
 #pragma once
 // One frame of an image file, read or decoded into the display engine's sample buffers: the decoder is chosen
 // from the header's flags and bit depth. The engines and the kx_decode probe call this same function.
+#include "imagefiles/ColourPalette.h"
 #include "imagefiles/RandomAccessFile.h"
 #include "imagefiles/define_types.h"
 #include "imagefiles/dicom.h"
@@ -51,9 +52,12 @@ void ReadImageHeader(std::string& FileName, const ReadImageOptions& options, DIC
 bool IsStoredYbr422(const DICOMdata& header);
 
 // Reads frame `frame` (1-based; below 1 reads 1) of `file`, whose header and frame table a reader filled:
-//  - colour, 8 bits (segmented palette data, or 8 bits allocated with 3 samples) -> PixelsRGB, 3 x XDim x YDim
-//    bytes: lossy JPEG, JPEG 2000, lossless JPEG, RLE palette indices through the segmented palettes, RLE, or
-//    the samples as stored (planar configuration 1 is interleaved);
+//  - colour, 8 bits (8 bits allocated with 3 samples) -> PixelsRGB, 3 x XDim x YDim bytes: lossy JPEG, JPEG 2000,
+//    lossless JPEG, RLE, or the samples as stored (planar configuration 1 is interleaved);
+//  - palette colour shown in red, green and blue (ShownThroughPalette: segmented palettes, 16-bit samples with
+//    palette tables) -> PixelsRGB: the stored values decoded as grey below (into Pixels8 or Pixels16, which keep
+//    them), then shown through `palette`, or, without one, through the segmented palette of 16-bit entries the
+//    header locates;
 //  - grey, 8 bits allocated -> Pixels8, XDim x YDim bytes: JPEG 2000, lossy JPEG, lossless JPEG, RLE, or as
 //    stored;
 //  - 12 bits allocated -> Pixels16, XDim x YDim words unpacked from three bytes per two samples;
@@ -71,4 +75,4 @@ bool IsStoredYbr422(const DICOMdata& header);
 // fails silently and leaves the colour buffer untouched.
 DecodedFrame DecodeFrame(const DICOMdata& header, const FrameTable& frames, int32_t frame,
                          const RandomAccessFile& file, FramePixels& pixels, MessageSink& messages,
-                         const ReaderSwitches& switches = {});
+                         const ReaderSwitches& switches = {}, const ColourPalette* palette = nullptr);

@@ -1,4 +1,6 @@
 #include "imagefiles/decompress.h"
+
+#include "imagefiles/ColourPalette.h"
 #include "platform/UiText.h"
 
 #include "imagefiles/JPEG_IO.h"
@@ -104,40 +106,51 @@ bool unpackRle(std::span<const uint8_t> fragment, int count, std::span<uint8_t> 
 
 class PaletteExpander {
 public:
-    PaletteExpander(std::span<const uint8_t> data, std::span<uint16_t> entries, MessageSink& messages)
-        : m_data(data), m_words(data.size() / 2), m_entries(entries), m_messages(messages)
+    // Segments of values of `entryBytes` bytes (1 or 2) in the given byte order.
+    PaletteExpander(std::span<const uint8_t> data, int entryBytes, bool littleEndian, std::span<uint16_t> entries,
+                    MessageSink& messages)
+        : m_data(data), m_bytes(entryBytes == 1 ? 1 : 2), m_little(littleEndian), m_values(data.size() / m_bytes),
+          m_entries(entries), m_messages(messages)
     {
     }
 
-    // Expands segments from word `w` on, at most `limit` of them; inside an indirect segment no further
+    // Expands segments from value `w` on, at most `limit` of them; inside an indirect segment no further
     // indirect segment is followed, which also ends every loop of references.
     bool expand(size_t w, size_t limit, bool indirect)
     {
-        for (size_t done = 0; done < limit && w < m_words && m_written < m_entries.size(); ++done) {
-            uint16_t opcode = word(w);
+        for (size_t done = 0; done < limit && w < m_values && m_written < m_entries.size(); ++done) {
+            uint16_t opcode = value(w);
             if (opcode == 0) { // discrete: n entries follow
-                size_t n = word(w + 1);
-                for (size_t i = 0; i < n && w + 2 + i < m_words && m_written < m_entries.size(); ++i)
-                    m_entries[m_written++] = word(w + 2 + i);
+                size_t n = value(w + 1);
+                for (size_t i = 0; i < n && w + 2 + i < m_values && m_written < m_entries.size(); ++i)
+                    m_entries[m_written++] = value(w + 2 + i);
                 w += 2 + n;
             } else if (opcode == 1) { // linear: n entries from the last one to y1
-                int n = word(w + 1);
+                int n = value(w + 1);
                 int y0 = m_written ? m_entries[m_written - 1] : 0;
-                int y1 = word(w + 2);
+                int y1 = value(w + 2);
                 for (int l = 1; l <= n && m_written < m_entries.size(); ++l)
                     m_entries[m_written++] = static_cast<uint16_t>(
                         y0 + RoundToInt32(static_cast<double>(l) * (y1 - y0) / n));
                 w += 3;
             } else if (opcode == 2) { // indirect: n segments found at a byte offset into the same data
-                size_t n = word(w + 1);
-                size_t offset = size_t{word(w + 2)} | size_t{word(w + 3)} << 16;
+                size_t n = value(w + 1);
+                // The offset is 32 bits: two 16-bit words, the low one first (four bytes for 8-bit values).
+                size_t offset;
+                if (m_bytes == 2) {
+                    offset = size_t{value(w + 2)} | size_t{value(w + 3)} << 16;
+                } else {
+                    const auto b = [this, w](size_t i) { return size_t{value(w + 2 + i)}; };
+                    offset = m_little ? b(0) | b(1) << 8 | b(2) << 16 | b(3) << 24
+                                      : b(1) | b(0) << 8 | b(3) << 16 | b(2) << 24;
+                }
                 if (indirect) {
                     m_messages.information(UiText(9567, kBadIndirect));
                     return false;
                 }
-                if (!expand(offset / 2, n, true))
+                if (!expand(offset / m_bytes, n, true))
                     return false;
-                w += 4;
+                w += m_bytes == 2 ? 4 : 6;
             } else {
                 m_messages.information(kBadOpcode + std::to_string(opcode));
                 return false;
@@ -148,14 +161,21 @@ public:
     size_t written() const { return m_written; }
 
 private:
-    // Words past the end read as 0: they only end a segment early.
-    uint16_t word(size_t i) const
+    // Values past the end read as 0: they only end a segment early.
+    uint16_t value(size_t i) const
     {
-        return i < m_words ? static_cast<uint16_t>(m_data[2 * i] | m_data[2 * i + 1] << 8) : 0;
+        if (i >= m_values)
+            return 0;
+        if (m_bytes == 1)
+            return m_data[i];
+        const uint8_t first = m_data[2 * i], second = m_data[2 * i + 1];
+        return static_cast<uint16_t>(m_little ? first | second << 8 : first << 8 | second);
     }
 
     std::span<const uint8_t> m_data;
-    size_t m_words;
+    size_t m_bytes;
+    bool m_little;
+    size_t m_values;
     std::span<uint16_t> m_entries;
     MessageSink& m_messages;
     size_t m_written = 0;
@@ -429,9 +449,9 @@ bool DecodeRle16(const RandomAccessFile& file, std::span<uint16_t> buffer, int s
 }
 
 bool ExpandSegmentedPalette(std::span<const uint8_t> data, std::span<uint16_t> entries, size_t& written,
-                            MessageSink& messages)
+                            MessageSink& messages, int entryBytes, bool littleEndian)
 {
-    PaletteExpander expander(data, entries, messages);
+    PaletteExpander expander(data, entryBytes, littleEndian, entries, messages);
     bool ok = expander.expand(0, SIZE_MAX, false);
     written = expander.written();
     return ok;
@@ -440,27 +460,13 @@ bool ExpandSegmentedPalette(std::span<const uint8_t> data, std::span<uint16_t> e
 bool DecodePaletteRle(const RandomAccessFile& file, std::span<uint8_t> rgb, int64_t position, int64_t size,
                       const std::array<FileRange, 3>& lut, MessageSink& messages)
 {
-    constexpr size_t kEntries = 65536;
-    std::vector<uint8_t> tables(3 * kEntries, 0);
-    std::vector<uint16_t> entries(kEntries);
-    for (size_t c = 0; c < 3; ++c) {
-        std::vector<uint8_t> data = file.readRange(lut[c].position, lut[c].size & ~int64_t{1});
-        size_t written = 0;
-        if (!ExpandSegmentedPalette(data, entries, written, messages))
-            return false;
-        for (size_t i = 0; i < written; ++i)
-            tables[c * kEntries + i] = static_cast<uint8_t>(entries[i] >> 8);
-    }
-    const size_t pixels = rgb.size() / 3;
-    std::vector<uint8_t> planes(2 * pixels);
-    if (!unpackRle(file.readRange(position, size), 2, planes, pixels, messages))
+    ColourPalette palette;
+    if (!ExpandColourPalette(file, lut, 2, true, palette, messages))
         return false;
-    for (size_t k = 0; k < pixels; ++k) {
-        size_t index = size_t{planes[k]} << 8 | planes[pixels + k];
-        rgb[3 * k] = tables[index];
-        rgb[3 * k + 1] = tables[kEntries + index];
-        rgb[3 * k + 2] = tables[2 * kEntries + index];
-    }
+    std::vector<uint16_t> indices(rgb.size() / 3);
+    if (!DecodeRle16(file, indices, 1, position, size, messages))
+        return false;
+    ApplyColourPalette(palette, indices, false, rgb);
     return true;
 }
 

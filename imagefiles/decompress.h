@@ -27,14 +27,15 @@ struct FileRange {
     int64_t size = 0;
 };
 
-// Expands Segmented Palette Color Lookup Table Data (PS3.3 C.7.9.2: little-endian 16-bit words of discrete,
-// linear and indirect segments) into `entries` 16-bit values. False, with a message, for an unknown opcode or an
-// indirect segment that refers to itself or to another indirect segment. Stops when the table is full or the
-// words are used up; `written` tells how many entries were made.
+// Expands Segmented Palette Color Lookup Table Data (PS3.3 C.7.9.2: discrete, linear and indirect segments of
+// 16-bit words, or of bytes for a table of 8-bit entries, in the file's byte order) into `entries` values. False,
+// with a message, for an unknown opcode or an indirect segment that refers to itself or to another indirect
+// segment. Stops when the table is full or the values are used up; `written` tells how many entries were made.
 bool ExpandSegmentedPalette(std::span<const uint8_t> data, std::span<uint16_t> entries, size_t& written,
-                            MessageSink& messages);
-// RLE frame of 16-bit palette indices (two segments), shown through the segmented red, green and blue tables
-// (their data in `lut`, in that order): every index k gives the high bytes of the three tables' entries k.
+                            MessageSink& messages, int entryBytes = 2, bool littleEndian = true);
+// RLE frame of 16-bit palette indices (two segments), shown through the segmented red, green and blue tables of
+// 16-bit entries (their data in `lut`, in that order, little-endian): every index k gives the high bytes of the
+// three tables' entries k, the last entry of a shorter table for the indices beyond it.
 bool DecodePaletteRle(const RandomAccessFile& file, std::span<uint8_t> rgb, int64_t position, int64_t size,
                       const std::array<FileRange, 3>& lut, MessageSink& messages);
 

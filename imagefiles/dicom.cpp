@@ -126,8 +126,9 @@ private:
     DecimalPair readDecimal();
     void readInteger(int32_t& field);
     void readTextField(std::string& field, bool time, bool decimal = false);
-    int64_t readWordList(bool tags);
-    void readPalette(std::vector<uint8_t>& table);
+    int64_t readWordList(bool tags, std::vector<uint16_t>* values = nullptr);
+    void readPaletteDescriptor(PaletteDescriptor& descriptor);
+    void readPalette(std::vector<uint8_t>& table, const PaletteDescriptor& descriptor);
     void fragment();
     void appendLine(std::string_view description, std::string_view value);
 
@@ -440,8 +441,9 @@ void DicomWalk::readTextField(std::string& field, bool time, bool decimal)
     m_textKind = true;
 }
 
-// Unsigned 16-bit values (US, or tags of AT with `tags`): their list is the value text, the largest is returned.
-int64_t DicomWalk::readWordList(bool tags)
+// Unsigned 16-bit values (US, or tags of AT with `tags`): their list is the value text, the largest is returned
+// (and, with `values`, every value).
+int64_t DicomWalk::readWordList(bool tags, std::vector<uint16_t>* values)
 {
     int64_t largest = 0;
     std::string list;
@@ -452,6 +454,8 @@ int64_t DicomWalk::readWordList(bool tags)
             return largest;
         }
         largest = std::max<int64_t>(largest, v);
+        if (values)
+            values->push_back(v);
         if (m_options.BuildHeaderText) {
             if (!list.empty())
                 list += ", ";
@@ -472,22 +476,49 @@ int64_t DicomWalk::readWordList(bool tags)
     return largest;
 }
 
-// Palette colour lookup table data: the high bytes of its words, the last word first.
-void DicomWalk::readPalette(std::vector<uint8_t>& table)
+// A palette descriptor: the entries (0 for 65536), the first stored value mapped (signed with signed samples) and
+// the bits of an entry; its list of values is the value text.
+void DicomWalk::readPaletteDescriptor(PaletteDescriptor& descriptor)
+{
+    std::vector<uint16_t> values;
+    readWordList(false, &values);
+    if (values.size() < 3)
+        return;
+    descriptor.Entries = values[0] == 0 ? 65536 : values[0];
+    descriptor.FirstMapped = m_data.PixelRepresentation == 1 ? static_cast<int16_t>(values[1]) : values[1];
+    descriptor.Bits = values[2] == 8 ? 8 : 16;
+}
+
+// Palette colour lookup table data: the colour of each entry, the last entry first. Entries of 8 bits lie one to
+// a byte, two to a word of the element's byte order (the first in the low byte), unless the element holds a word
+// for every entry; the colour of a 16-bit entry is its high byte.
+void DicomWalk::readPalette(std::vector<uint8_t>& table, const PaletteDescriptor& descriptor)
 {
     if (!valueInFile())
         return;
     if (m_options.ReadPalettes && m_length > 1) {
-        const int64_t words = m_length / 2;
-        m_file.readInto(m_buffer, words * 2);
-        if (static_cast<int64_t>(m_buffer.size()) != words * 2) {
+        const bool bytes = descriptor.Entries > 0 && descriptor.Bits == 8 && m_length < 2 * int64_t(descriptor.Entries);
+        const int64_t entries = bytes ? std::min<int64_t>(m_length, descriptor.Entries) : m_length / 2;
+        const int64_t size = bytes ? std::min<int64_t>(m_length, (entries + 1) & ~int64_t{1}) : 2 * entries;
+        m_file.readInto(m_buffer, size);
+        if (static_cast<int64_t>(m_buffer.size()) != size) {
             m_failed = true; // the file shrank under us
             return;
         }
-        table.resize(static_cast<size_t>(words));
-        const size_t high = m_data.LittleEndian == 1 ? 1 : 0;
-        for (int64_t k = 0; k < words; ++k)
-            table[static_cast<size_t>(words - 1 - k)] = static_cast<uint8_t>(m_buffer[static_cast<size_t>(2 * k) + high]);
+        table.resize(static_cast<size_t>(entries));
+        const auto* b = reinterpret_cast<const uint8_t*>(m_buffer.data());
+        const bool little = m_data.LittleEndian == 1;
+        for (int64_t k = 0; k < entries; ++k) {
+            uint8_t colour;
+            if (bytes) {
+                const int64_t at = little ? k : k ^ 1;
+                colour = at < size ? b[at] : 0;
+            } else {
+                const uint16_t word = little ? uint16_t(b[2 * k] | b[2 * k + 1] << 8) : uint16_t(b[2 * k] << 8 | b[2 * k + 1]);
+                colour = descriptor.Bits == 8 ? static_cast<uint8_t>(std::min<uint16_t>(word, 255)) : uint8_t(word >> 8);
+            }
+            table[static_cast<size_t>(entries - 1 - k)] = colour;
+        }
     }
     skipValue();
     setText("Custom");
@@ -814,19 +845,25 @@ DicomWalk::Outcome DicomWalk::dispatch()
         break;
     }
     case tags::RedPaletteColorLookupTableDescriptor:
+        readPaletteDescriptor(m_tables.Palettes.RedDescriptor);
+        break;
     case tags::GreenPaletteColorLookupTableDescriptor:
+        readPaletteDescriptor(m_tables.Palettes.GreenDescriptor);
+        break;
     case tags::BluePaletteColorLookupTableDescriptor:
+        readPaletteDescriptor(m_tables.Palettes.BlueDescriptor);
+        break;
     case tags::SliceVector:
         readWordList(false);
         break;
     case tags::RedPaletteColorLookupTableData:
-        readPalette(m_tables.Palettes.Red);
+        readPalette(m_tables.Palettes.Red, m_tables.Palettes.RedDescriptor);
         break;
     case tags::GreenPaletteColorLookupTableData:
-        readPalette(m_tables.Palettes.Green);
+        readPalette(m_tables.Palettes.Green, m_tables.Palettes.GreenDescriptor);
         break;
     case tags::BluePaletteColorLookupTableData:
-        readPalette(m_tables.Palettes.Blue);
+        readPalette(m_tables.Palettes.Blue, m_tables.Palettes.BlueDescriptor);
         break;
     case tags::SegmentedRedPaletteColorLookupTableData:
     case tags::SegmentedGreenPaletteColorLookupTableData:
@@ -1004,7 +1041,7 @@ void DicomWalk::finish()
 void ResetDicomData(DICOMdata& Data, ReaderTables& tables)
 {
     ResetDicomData(Data);
-    tables.Palettes.clear();
+    tables.Palettes.reset();
 }
 
 void ReadMedicalHeader(const ReadHeaderOptions& options, DICOMdata& Data, bool& HeaderOk, bool& ImageOk,

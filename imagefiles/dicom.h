@@ -29,16 +29,34 @@ struct FrameTable {
     void clear() { Entries.clear(); }
 };
 
-// Each table holds the high bytes of the 16-bit words of its palette data element in reverse file order:
-// entry 0 comes from the last word, entry size() - 1 from the first. Empty when the file brought none.
+// What a palette descriptor (0028,1101 to 0028,1103) says of its colour's table: how many entries it has, the
+// stored value its first entry is for, and the bits of an entry (8 or 16). Entries 0 when the file has none.
+struct PaletteDescriptor {
+    int32_t Entries = 0;     // the descriptor's 0 stands for 65536
+    int32_t FirstMapped = 0; // signed when the samples are
+    int32_t Bits = 16;
+};
+
+// Each table holds the colour of each entry of its palette data element in reverse file order: entry 0 comes
+// from the last entry of the element, entry size() - 1 from the first. The colour is the entry itself when the
+// descriptor says 8 bits, and its high byte when it says 16 (or there is no descriptor). 8-bit entries lie one
+// to a byte in the element; an element of a 16-bit word for each entry of an 8-bit table is read word by word.
+// The tables are empty when the file brought none.
 struct PaletteTables {
     std::vector<uint8_t> Red, Green, Blue;
+    PaletteDescriptor RedDescriptor, GreenDescriptor, BlueDescriptor;
 
     void clear()
     {
         Red.clear();
         Green.clear();
         Blue.clear();
+    }
+    // The descriptors go with the file, not with the tables: a reset forgets them too.
+    void reset()
+    {
+        clear();
+        RedDescriptor = GreenDescriptor = BlueDescriptor = {};
     }
 };
 

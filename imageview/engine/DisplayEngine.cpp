@@ -152,10 +152,11 @@ bool DisplayEngine::loadMedical(const LoadDataOptions& options)
         return false;
     }
     NotLoaded = false;
+    FilePalette = MakeColourPalette(Header, Palettes, m_file, messages());
     m_host.imageAccepted();
     DCMslice = 0;
     UnsignedSamples = Header.MaxValue > 32767;
-    if (Header.RedSegmentSize > 0 || Header.SamplesPerPixel > 1) {
+    if (ColourImage()) {
         Header.WindowCenter = 127;
         Header.WindowWidth = 255;
         SliceMin = 0;
@@ -220,6 +221,7 @@ void DisplayEngine::ReleaseDICOMmemory()
     PixelsRGB = {};
     m_scratch = {};
     Palettes.clear();
+    FilePalette = {};
     FilePaletteEntries = 0;
     Frames.clear();
     FrameCount = 0;
@@ -308,7 +310,8 @@ int32_t DisplayEngine::RescaleToBuffer(float value) const
 DisplayEngine::Branch DisplayEngine::branchOf() const
 {
     const DICOMdata& h = Header;
-    if (h.RedSegmentPos != 0 || (h.SamplesPerPixel == 3 && (h.BitsAllocated == 8 || h.BitsAllocated == 16)))
+    if (h.RedSegmentPos != 0 || ShownThroughPalette(h, FilePalette) ||
+        (h.SamplesPerPixel == 3 && (h.BitsAllocated == 8 || h.BitsAllocated == 16)))
         return Branch::Colour;
     switch (h.BitsAllocated) {
     case 8:
@@ -339,7 +342,7 @@ void DisplayEngine::DisplayImage(bool ResetContrast, int Slice, double Width, do
     if (!ResetContrast && Slice == DCMslice && Centre == DCMwinCenter && Width == DCMwinWidth)
         return;
     SliceMin = 0;
-    SliceMax = Header.SamplesPerPixel > 1 || Header.RedSegmentSize > 0 ? 255 : 0;
+    SliceMax = ColourImage() ? 255 : 0;
     SliceMid = 0;
     SliceRange = 0;
     WindowLow = SliceMin;
@@ -509,7 +512,7 @@ bool DisplayEngine::decodeSlice(int b, Branch branch)
     if (!sizeCheck(*header, *file, frame))
         return false;
     const DecodedFrame decoded =
-        DecodeFrame(*header, *frames, frame, *file, m_scratch, messages(), m_readerTables.Switches);
+        DecodeFrame(*header, *frames, frame, *file, m_scratch, messages(), m_readerTables.Switches, &FilePalette);
     m_keptSlice = decoded.kept;
     if (!decoded.ok)
         return false;
@@ -559,18 +562,18 @@ bool DisplayEngine::sizeCheck(const DICOMdata& h, const RandomAccessFile& file, 
     return false;
 }
 
-// The palette colour table of the file replaces the display palette's entries 1 to n - 1, once per load.
+// The file's palette colours become the display palette's: level i shows the colour of stored value i. Once per
+// load.
 void DisplayEngine::takeFilePalette()
 {
-    const size_t n = Palettes.Red.size();
-    if (FilePaletteEntries != 0 || n < 1 || n > 256 || Palettes.Green.size() != n || Palettes.Blue.size() != n)
+    if (FilePaletteEntries != 0 || FilePalette.empty())
         return;
-    FilePaletteEntries = static_cast<int32_t>(n - 1);
-    // The reader keeps the tables last entry first.
-    for (size_t k = 1; k < n; ++k) {
-        DisplayPalette.Red[k] = Palettes.Red[n - 1 - k];
-        DisplayPalette.Green[k] = Palettes.Green[n - 1 - k];
-        DisplayPalette.Blue[k] = Palettes.Blue[n - 1 - k];
+    FilePaletteEntries = std::max(static_cast<int32_t>(FilePalette.size()) - 1, 1);
+    for (size_t i = 0; i < 256; ++i) {
+        const size_t entry = FilePalette.entryOf(static_cast<int64_t>(i));
+        DisplayPalette.Red[i] = FilePalette.Red[entry];
+        DisplayPalette.Green[i] = FilePalette.Green[entry];
+        DisplayPalette.Blue[i] = FilePalette.Blue[entry];
     }
     Palettes.clear();
 }
@@ -709,7 +712,7 @@ void DisplayEngine::buildPicture(int rows, int cols, int bits, std::vector<uint8
     p.rgb = bits == 24;
     if (p.rgb) {
         const int64_t w = RoundToInt64(DCMwinWidth), c = RoundToInt64(DCMwinCenter);
-        const bool colour = Header.RedSegmentSize > 0 || Header.SamplesPerPixel > 1 || FilePaletteEntries > 0;
+        const bool colour = ColourImage() || FilePaletteEntries > 0;
         if (colour && !(c == 127 && w == 255) && w != 0) {
             const int64_t factor = ColourWindowFactor(w);
             std::array<uint8_t, 256> table;
@@ -751,7 +754,7 @@ void DisplayEngine::UpdatePalette(bool Refresh, int Width8)
         m = ContrastCentre - k;
         t = ContrastCentre + k;
     }
-    if (Header.BitsAllocated < 9 || Header.RedSegmentSize > 0) {
+    if (Header.BitsAllocated < 9 || ColourImage()) {
         DCMwinCenter = ContrastCentre;
         DCMwinWidth = t - m >= std::numeric_limits<int32_t>::max() || (m == 0 && t == 0)
                           ? std::numeric_limits<int32_t>::max()

@@ -124,6 +124,12 @@ public:
     // Whether the image has more than 8 bits and no colour buffer: its window is set in real units
     // (Scale16to8bit) rather than in angle form, and its imaging copy is 16-bit grey.
     bool IsGrey16() const { return Header.BitsAllocated > 8 && PixelsRGB.empty(); }
+    // Whether the image is shown in colour from the file: several samples, or a palette of segments, or of
+    // 16-bit samples (its window is the colour window, its values 0 to 255).
+    bool ColourImage() const
+    {
+        return Header.RedSegmentSize > 0 || Header.SamplesPerPixel > 1 || ShownThroughPalette(Header, FilePalette);
+    }
     // Rebuilds DisplayPalette from DCMcolorScheme.
     void ColorScheme();
 
@@ -197,6 +203,7 @@ public:
     FrameTable Frames;              // file position and byte size of each fragment or slice
     int32_t FrameCount = 0;         // entries of Frames
     PaletteTables Palettes;         // the file's palette colour tables, until the first display uses them
+    ColourPalette FilePalette;      // the file's palette colours, for as long as it is loaded
     int32_t DCMzoomPct = 100;
     int32_t FilePaletteEntries = 0; // 0, or the entries less one of the palette taken from the file
     int32_t DCMslice = 0;

@@ -74,6 +74,22 @@ TEST(EngineRender, ColourImagesMatchTheirReferences)
             << c.name << " against " << c.reference;
 }
 
+TEST(EngineRender, PaletteImagesShowTheColoursTheirFilesHold)
+{
+    // The references are pydicom's apply_color_lut of the same files. A palette over 8-bit samples becomes the
+    // display palette, whose colours the ramp's own window moves by one at most; the other palettes colour the
+    // samples as they are.
+    for (auto c : std::initializer_list<RenderCase>{
+             {"palette_hotiron8.dcm", "palette_hotiron8.ppm", 1}, // entries of 8 bits, one to a byte
+             {"palette_hotiron8_be.dcm", "palette_hotiron8.ppm", 1},
+             {"palette_spring8.dcm", "palette_spring8.ppm", 0},   // segments of 8-bit entries
+             {"palette16_4096.dcm", "palette16_4096.ppm", 0},     // 4096 entries from the stored value 100
+             {"palette16_segments.dcm", "palette16_segments.ppm", 0},
+             {"palette16_segments_rle.dcm", "palette16_segments.ppm", 0}})
+        EXPECT_LE(maxDifference(render(file(c.name)), readPnm(file(c.reference))), c.tolerance)
+            << c.name << " against " << c.reference;
+}
+
 TEST(EngineRender, SixteenBitColourShowsItsHighBytes)
 {
     kxtest::TempDir dir;

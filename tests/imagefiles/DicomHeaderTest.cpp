@@ -214,24 +214,32 @@ TEST(DicomHeader, CompressedMosaicsKeepTheirFragment)
     }
 }
 
-TEST(DicomHeader, PaletteTablesHoldTheHighBytesLastWordFirst)
+TEST(DicomHeader, PaletteTablesHoldTheColoursLastEntryFirst)
 {
+    // The hot iron palette's descriptors say 256 entries of 8 bits: its data holds one entry a byte (as pydicom
+    // gives the little-endian file's bytes), in either byte order of the file.
     for (const char* name : {"palette_hotiron.dcm", "palette_hotiron_be.dcm"}) {
         SCOPED_TRACE(name);
         const auto h = read(file(name));
         EXPECT_TRUE(h.headerOk);
         EXPECT_EQ(h.data.Photometric, 3);
         const std::vector<uint8_t>* tables[] = {&h.tables.Palettes.Red, &h.tables.Palettes.Green, &h.tables.Palettes.Blue};
+        const PaletteDescriptor* descriptors[] = {&h.tables.Palettes.RedDescriptor, &h.tables.Palettes.GreenDescriptor,
+                                                  &h.tables.Palettes.BlueDescriptor};
         const char* channels[] = {"red", "green", "blue"};
         for (int c = 0; c < 3; ++c) {
-            // Little-endian words as pydicom gives them: the high byte of word k is byte 2k + 1.
-            const std::string words = kxtest::readFile(file(std::string("palette_hotiron.") + channels[c] + ".raw"));
-            const size_t n = words.size() / 2;
+            EXPECT_EQ(descriptors[c]->Entries, 256) << channels[c];
+            EXPECT_EQ(descriptors[c]->FirstMapped, 0) << channels[c];
+            EXPECT_EQ(descriptors[c]->Bits, 8) << channels[c];
+            const std::string entries = kxtest::readFile(file(std::string("palette_hotiron.") + channels[c] + ".raw"));
+            const size_t n = entries.size();
+            ASSERT_EQ(n, 256u);
             ASSERT_EQ(tables[c]->size(), n) << channels[c];
             for (size_t i = 0; i < n; ++i)
-                ASSERT_EQ((*tables[c])[i], uint8_t(words[2 * (n - 1 - i) + 1])) << channels[c] << " entry " << i;
+                ASSERT_EQ((*tables[c])[i], uint8_t(entries[n - 1 - i])) << channels[c] << " entry " << i;
         }
     }
+    // Without descriptors the entries are 16-bit words, shown by their high bytes.
     const auto three = read(file("palette_three.dcm"));
     EXPECT_EQ(three.tables.Palettes.Red, (std::vector<uint8_t>{30, 20, 10}));
     EXPECT_EQ(three.tables.Palettes.Green, (std::vector<uint8_t>{3, 2, 1}));

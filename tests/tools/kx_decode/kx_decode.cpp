@@ -1,8 +1,8 @@
 // kx_decode FILE FRAME OUT
 // Reads the header of FILE as the image window does (ReadImageHeader: an Analyze pair too), decodes frame FRAME
-// (1-based; 0 for every frame, one after the other) as the decoders hand it to the display engine, and writes
-// its samples to OUT: little-endian,
-// 16-bit for data above 8 bits, 8-bit otherwise, R, G, B together for colour. Prints "width height samples
+// (1-based; 0 for every frame, one after the other) as the decoders hand it to the display engine (a palette
+// image shown in colour through its palette, as the engine shows it), and writes its samples to OUT:
+// little-endian, 16-bit for data above 8 bits, 8-bit otherwise, R, G, B together for colour. Prints "width height samples
 // bits" on standard output; messages go to standard error as "MESSAGE: text".
 // Exit status: 0 decoded, 1 the frame did not decode, 2 the file could not be read as an image or bad usage.
 #include "imagefiles/FrameDecoder.h"
@@ -64,12 +64,13 @@ int main(int argc, char** argv)
         messages.information(std::string("Unable to write ") + argv[3]);
         return 2;
     }
+    const ColourPalette palette = MakeColourPalette(header, tables.Palettes, file, messages);
     FramePixels pixels;
     DecodedFrame decoded;
     const int first = frame == 0 ? 1 : frame, last = frame == 0 ? std::max(header.ZDim, 1) : frame;
     bool ok = true;
     for (int k = first; ok && k <= last; ++k) {
-        decoded = DecodeFrame(header, tables.Frames, k, file, pixels, messages);
+        decoded = DecodeFrame(header, tables.Frames, k, file, pixels, messages, {}, &palette);
         ok = decoded.ok && writeFrame(out, pixels, decoded);
     }
     ok = std::fclose(out) == 0 && ok;
