@@ -29,6 +29,7 @@ int TMainForm::OpenImageFile(const std::string& path)
     PressNoToolButton();
 
     auto* image = new TDicomImage(Messages());
+    image->SetPauseAction(act("actPlayerPause"));
     QMdiSubWindow* frame = m_mdi->addSubWindow(image);
     if (m_mdi->subWindowList().size() == 1)
         frame->move(0, 0);

@@ -41,7 +41,7 @@ std::string SliceText(int slice, int count)
 
 int CineInterval(int speed)
 {
-    return 101 - speed;
+    return std::max(101 - speed, kCineIntervalFloor);
 }
 
 SavedFormat SavedFormatOf(std::string_view name)

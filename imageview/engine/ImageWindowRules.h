@@ -31,7 +31,11 @@ int NextSliceWrapping(int slice, int count);
 int PreviousSliceWrapping(int slice, int count);
 // Status-bar text of the frame shown: "3/10".
 std::string SliceText(int slice, int count);
-// The player's timer interval in milliseconds for a speed of 0 (slowest) to 100.
+// The shortest interval of a cine player's timer, in milliseconds: a window timer fires at the system tick,
+// about 64 times a second, however short an interval it is asked for.
+inline constexpr int kCineIntervalFloor = 16;
+// The player's timer interval in milliseconds for a speed of 0 (slowest) to 100: 101 - speed, and
+// kCineIntervalFloor at least.
 int CineInterval(int speed);
 
 // How a shown picture is saved, by the upper-case extension of the name: ".JPG" and ".JPEG" as JPEG, ".JP2" as

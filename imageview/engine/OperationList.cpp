@@ -149,7 +149,7 @@ OperationOutcome OperationList::Apply(const OperationStep& step, const std::stri
     const OperationOutcome outcome = run({step}, true, turned);
     if (outcome == OperationOutcome::Cancelled || !recordAs)
         return outcome;
-    Record(step, *recordAs);
+    record(step, *recordAs, frame);
     if (turned) {
         std::vector<int32_t> turnsAfter = turnsBefore;
         turnsAfter.push_back(step.Code);
@@ -161,9 +161,14 @@ OperationOutcome OperationList::Apply(const OperationStep& step, const std::stri
 
 void OperationList::Record(const OperationStep& step, const std::string& name)
 {
+    record(step, name, m_engine.DCMslice);
+}
+
+void OperationList::record(const OperationStep& step, const std::string& name, int32_t frame)
+{
     auto record = std::make_shared<TFilterObject>();
     record->Code = step.Code;
-    record->Frame = m_engine.DCMslice;
+    record->Frame = frame;
     record->Text = name;
     record->Value = static_cast<float>(step.Value);
     record->Channel = step.Channel;

@@ -98,9 +98,11 @@ public:
     void Reset();
 
     // ---- Operations ------------------------------------------------------------------------------------------
-    // Applies one operation to the frame shown. With `recordAs` it joins the list under that name for the frame
-    // shown, also when the copy refused it (a replay then refuses it again); a cancelled one is not recorded.
-    // A recorded turn or reflection takes the frame's drawings along.
+    // Applies one operation to the frame shown. With `recordAs` it joins the list under that name for that frame,
+    // also when the copy refused it (a replay then refuses it again); a cancelled one is not recorded. It stays the
+    // frame's when another frame is shown before it ends: the picture then shows that other frame as it is, and
+    // the operation comes with its frame's records when its frame is shown. A recorded turn or reflection takes
+    // the frame's drawings along.
     OperationOutcome Apply(const OperationStep& step, const std::string* recordAs = nullptr);
     // Records an operation for the frame shown without applying it.
     void Record(const OperationStep& step, const std::string& name);
@@ -119,6 +121,7 @@ public:
     void Clear();
 
 private:
+    void record(const OperationStep& step, const std::string& name, int32_t frame);
     // Runs the steps on the frame shown; `turned` tells whether one that turns or reflects the image applied.
     OperationOutcome run(const std::vector<OperationStep>& steps, bool cancellable, bool& turned);
     // The turns and reflections of a frame's records, in list order.

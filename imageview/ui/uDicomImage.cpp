@@ -3,6 +3,7 @@
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "frame/core/uMessages.h"
+#include "imageview/qt/CineTimer.h"
 #include "imageview/qt/ConnectGuarded.h"
 #include "imageview/qt/ToolMouse.h"
 #include "imageview/ui/CustomRuler.h"
@@ -52,21 +53,21 @@ int saturated(int64_t v)
 TDicomImage::TDicomImage(MessageSink& messages, QWidget* parent)
     : ImageHostWidget(messages, ToolStyle{.records = true}, parent), m_messages(messages)
 {
-    m_waiter = std::make_unique<OperationProgressDialog>(this);
-    m_operations.SetWaiter(m_waiter.get());
     auto mouse = std::make_unique<ToolMouse>(m_tools, [this](QPoint p) { return pointerAt(p); });
     mouse->OnEnter = [] { SendMessageToMain(WM_IMAGE_MOUSE_ENTER); };
     mouse->OnLeave = [] { SendMessageToMain(WM_IMAGE_MOUSE_LEAVE); };
     mouse->OnDoubleClick = [this](QPoint p) { mouseDoubleClicked(p); };
     m_mouse = std::move(mouse);
     buildForm();
+    m_waiter = std::make_unique<OperationProgressDialog>(this, m_player.get());
+    m_operations.SetWaiter(m_waiter.get());
     FormCreate();
 }
 
 TDicomImage::~TDicomImage()
 {
     // The picture controls call back into this window: they go while it is still whole.
-    Timer->stop();
+    m_player->Pause();
     delete ImageArea;
 }
 
@@ -166,7 +167,7 @@ void TDicomImage::buildForm()
 
     Timer = new QTimer(this);
     Timer->setObjectName("Timer");
-    Timer->setInterval(1);
+    m_player = std::make_unique<CinePlayer>(*Timer);
     connectGuarded(m_messages, Timer, &QTimer::timeout, this, {412, "Play"}, &TDicomImage::TimerTimer);
 }
 
@@ -174,7 +175,7 @@ void TDicomImage::FormCreate()
 {
     btnRulerScale->setToolTip(qs(ConfFile->LangText(137)));
     m_zoomCounter.reset();
-    m_cineInterval = 1;
+    m_cineInterval = kCineIntervalFloor;
     StatusBar->setPanelText(0, GraphicRulerHor->GetDivisionsName());
     StatusBar->setPanelText(1, QString::number(m_zoomCounter.Percent) + "%");
     setDCMtool(0);
@@ -269,7 +270,7 @@ void TDicomImage::closeEvent(QCloseEvent* event)
 {
     if (!m_closed) {
         m_closed = true;
-        Timer->stop();
+        m_player->Pause();
         SendMessageToMain(WM_IMAGE_DEACTIVATED);
         SendMessageToMain(WM_IMAGE_CLOSED);
     }
@@ -361,9 +362,21 @@ void TDicomImage::setDCMwinWidth(double width)
 
 void TDicomImage::setDCMslice(int slice)
 {
+    const int shown = m_engine.DCMslice;
     if (!m_engine.ShowSlice(slice))
         return;
     showSliceText();
+    if (m_engine.DCMslice != shown)
+        frameChanged();
+}
+
+// The records of another frame, and none of the frame shown before: what the tools drew there and kept (the
+// layer they start again from) goes too.
+void TDicomImage::frameChanged()
+{
+    RedrawDrawingLayer();
+    DCMSaveImage();
+    emit FrameShown(m_engine.DCMslice);
 }
 
 void TDicomImage::showSliceText()

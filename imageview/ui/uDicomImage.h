@@ -30,6 +30,7 @@
 #include "frame/core/uMessages.h"
 #include "imageview/engine/DisplayEngine.h"
 #include "imageview/engine/EchoSteps.h"
+#include "imageview/engine/ImageWindowRules.h"
 #include "imageview/engine/OperationList.h"
 #include "imageview/engine/ZoomCounter.h"
 #include "imageview/engine/uCalibration.h"
@@ -46,7 +47,10 @@
 #include <memory>
 #include <optional>
 
+class CinePlayer;
+class OperationProgressDialog;
 class PanelStatusBar;
+class QAction;
 class QLineEdit;
 class QMdiArea;
 class QMdiSubWindow;
@@ -131,8 +135,13 @@ public:
     void PlayerPlay();
     void PlayerNext();
     void PlayerEnd();
-    // Speed 0 (slowest) to 100: the timer's interval becomes 101 - speed milliseconds.
+    // Speed 0 (slowest) to 100: the timer's interval becomes 101 - speed milliseconds, 16 at least.
     void SetPlayerSpeed(int speed);
+    // Whether the player plays (from Play to Pause or Stop, held while an image operation runs).
+    bool Playing() const;
+    // The main window's Pause command: its keys reach the player also while an image operation's progress box
+    // holds every other command back.
+    void SetPauseAction(QAction* pause);
     // The zoom steps by 10 from 10 to 500 percent.
     void ZoomIn();
     void ZoomOut();
@@ -203,6 +212,12 @@ public:
 
     // The player's timer tick: the next slice, the first after the last.
     void TimerTimer();
+
+signals:
+    // Another frame is shown (the player, the frame commands, the wheel, a drawing's frame).
+    void FrameShown(int frame);
+
+public:
 
     // ---- Rulers and calibration (uDicomImage_calibration.cpp) -------------------------------------------------
     TGraphicRuler* RulerHor() const { return GraphicRulerHor; }
@@ -285,6 +300,9 @@ private:
     QWidget* outerWindow();
     void applyZoomCounter();
     void showSliceText();
+    // The frame shown changed: the drawing layer shows its records (and the tools start again from them), and
+    // those who follow the frame hear of it.
+    void frameChanged();
     void wheelStep(int delta);
     void armTrackBars();
     // The width and centre controls: an edit with its bar, the engine's setter and the bar's message.
@@ -307,7 +325,8 @@ private:
 
     MessageSink& m_messages;
     OperationList m_operations{m_engine, m_tools};
-    std::unique_ptr<OperationWaiter> m_waiter;
+    std::unique_ptr<CinePlayer> m_player;
+    std::unique_ptr<OperationProgressDialog> m_waiter;
     std::unique_ptr<ImageMouseHandler> m_mouse;
     // Kept as plain objects: they are compared while they may be in the middle of going away.
     QPointer<QObject> m_frame; // the QMdiSubWindow

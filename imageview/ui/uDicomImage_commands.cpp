@@ -3,6 +3,7 @@
 #include "frame/core/uMessages.h"
 #include "imageview/qt/CineTimer.h"
 #include "imageview/ui/CustomRuler.h"
+#include "imageview/ui/OperationProgressDialog.h"
 #include "imageview/engine/ImageWindowRules.h"
 #include "imageview/ui/PanelStatusBar.h"
 #include "imageview/ui/uDicomImage.h"
@@ -65,37 +66,46 @@ void TDicomImage::PlayerEnd()
 
 void TDicomImage::PlayerStop()
 {
-    Timer->stop();
+    m_player->Pause();
     setDCMslice(1);
-    DrawObjects();
     showSliceText();
 }
 
 void TDicomImage::PlayerPause()
 {
-    Timer->stop();
+    m_player->Pause();
     ImageDrawing->show();
     showSliceText();
 }
 
+// Each frame shows its own drawings as it goes by.
 void TDicomImage::PlayerPlay()
 {
-    ClearDrawingLayer();
-    Timer->setInterval(m_cineInterval);
-    Timer->start();
+    m_player->SetInterval(m_cineInterval);
+    m_player->Play();
     showSliceText();
 }
 
 void TDicomImage::SetPlayerSpeed(int speed)
 {
     m_cineInterval = CineInterval(speed);
-    Timer->setInterval(m_cineInterval);
+    m_player->SetInterval(m_cineInterval);
 }
 
-// A frame that cannot be shown stops the player (CineTick): the drawing layer shows again, as after a pause.
+bool TDicomImage::Playing() const
+{
+    return m_player->Playing();
+}
+
+void TDicomImage::SetPauseAction(QAction* pause)
+{
+    m_waiter->PauseAction = pause;
+}
+
+// A frame that cannot be shown stops the player (CinePlayer): the drawing layer shows again, as after a pause.
 void TDicomImage::TimerTimer()
 {
-    CineTick(*Timer, [this] {
+    m_player->Tick([this] {
         setDCMslice(NextSliceWrapping(DCMslice(), DCMimageSlices()));
         showSliceText();
         if (m_engine.SliceFailed)

@@ -385,7 +385,11 @@ TDicomImage* TGraphicFilters::Get_dicomImage() const
 
 void TGraphicFilters::Set_dicomImage(TDicomImage* image)
 {
+    disconnect(m_frameShown);
     m_dicom = image;
+    if (image)
+        m_frameShown = connectGuarded(m_messages, image, &TDicomImage::FrameShown, this, cmbChrono,
+                                      [this](int frame) { SelectFrame(frame); });
     m_backup.reset();
     ClearChronoGrid();
     cmbChrono->clear();
@@ -468,7 +472,8 @@ void TGraphicFilters::ApplyFilterOperation(int code, bool record, double value, 
         m_dicom->ImagingToPicture(); // the picture as it was before (a slider's preview goes too)
     if (outcome == OperationOutcome::Applied && code >= foStretchHisto)
         DrawHistograms();
-    if (operations.Records.size() > before)
+    // The record belongs to the frame chosen when the operation was: listed when the list still shows that frame.
+    if (operations.Records.size() > before && operations.Records.back()->Frame == ChosenFrame())
         insertTopRow(operations.Records.back());
 }
 

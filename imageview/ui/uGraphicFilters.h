@@ -50,7 +50,7 @@ public:
 
     TDicomImage* Get_dicomImage() const;
     // Binds another image window (none: no image): the list empties and the frame choice lists its frames,
-    // the first chosen.
+    // the first chosen. From then on the frame choice and the list follow the frame the window shows.
     void Set_dicomImage(TDicomImage* image);
 
     // Applies one operation to the bound window's current frame; with `record` it is appended to the window's
@@ -140,6 +140,7 @@ private:
 
     MessageSink& m_messages;
     QPointer<TDicomImage> m_dicom;
+    QMetaObject::Connection m_frameShown; // the bound window's frames, followed
     QTabWidget* Pages = nullptr;
     QComboBox* cmbChrono = nullptr;
     QTableWidget* m_grid = nullptr;

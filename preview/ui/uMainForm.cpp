@@ -163,7 +163,7 @@ void TMainForm::buildForm()
 
     Timer = new QTimer(this);
     Timer->setObjectName("Timer");
-    Timer->setInterval(1);
+    m_player = std::make_unique<CinePlayer>(*Timer);
 
     const std::pair<QToolButton*, void (TMainForm::*)()> buttons[] = {
         {btnOpenFile, &TMainForm::btnOpenFileClick},         {btnOpenPrevious, &TMainForm::btnOpenPreviousClick},
@@ -368,16 +368,22 @@ void TMainForm::btnPreviousFrameClick()
 
 void TMainForm::btnPlayClick()
 {
-    Timer->start();
+    m_player->Play();
 }
 
 void TMainForm::btnPauseClick()
 {
-    Timer->stop();
+    m_player->Pause();
+}
+
+bool TMainForm::Playing() const
+{
+    return m_player->Playing();
 }
 
 // A tick that comes while the last one still runs or while any box is open is passed over. A frame that cannot be
-// shown stops the player after its one message (CineTick); the display stays on the last frame shown.
+// shown stops the player after its one message (CinePlayer); the display stays on the last frame shown. The
+// player's timer asks for 16 ms, the pace of a window timer at the system tick.
 void TMainForm::TimerTimer()
 {
     if (m_ticking || QApplication::activeModalWidget())
@@ -387,7 +393,7 @@ void TMainForm::TimerTimer()
         bool& flag;
         ~Done() { flag = false; }
     } done{m_ticking};
-    CineTick(*Timer, [this] {
+    m_player->Tick([this] {
         const int slice = kaDicom->DCMslice();
         kaDicom->setDCMslice(slice == kaDicom->DCMimageSlices() ? 1 : slice + 1);
         showFrameNo();

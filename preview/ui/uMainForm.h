@@ -14,9 +14,11 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+class CinePlayer;
 class QLabel;
 class QTimer;
 
@@ -95,6 +97,8 @@ public:
     void btnPreviousFrameClick();
     void btnPauseClick();
     void btnPlayClick();
+    // Whether the cine plays (from Play to Pause, or to a frame that cannot be shown).
+    bool Playing() const;
     void btnNextFrameClick();
     void btnLastFrameClick();
 
@@ -114,6 +118,7 @@ private:
     void applyZoom();
 
     MessageSink& m_messages;
+    std::unique_ptr<CinePlayer> m_player;
     int m_overlayTag = 0;
     bool m_ticking = false;
     QString m_dialogFolder; // where the open dialog starts: the current folder, then the last one used

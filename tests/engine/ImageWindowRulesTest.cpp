@@ -26,7 +26,11 @@ TEST(ImageWindowRules, FramesWrapAroundBothWays)
         EXPECT_EQ(PreviousSliceWrapping(c.slice, c.count), c.previous) << c.slice << "/" << c.count;
     }
     EXPECT_EQ(SliceText(3, 10), "3/10");
-    EXPECT_EQ(CineInterval(100), 1);
+    // 101 - speed, never below the 16 ms a window timer gives at the system tick.
+    EXPECT_EQ(CineInterval(100), 16);
+    EXPECT_EQ(CineInterval(86), 16);
+    EXPECT_EQ(CineInterval(85), 16);
+    EXPECT_EQ(CineInterval(84), 17);
     EXPECT_EQ(CineInterval(0), 101);
 }
 

@@ -9,13 +9,19 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFocusEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QSlider>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QThread>
+#include <QTimer>
 #include <QToolButton>
+
+#include <algorithm>
+#include <functional>
 
 using namespace kxtest;
 
@@ -460,3 +466,131 @@ TEST_F(GraphicFilters, ClosingTheWindowLetsGoOfTheHistogramsAndIsNotReopened)
     EXPECT_TRUE(window.isNull());
 }
 
+
+namespace {
+
+// Waits (at most 20 s, against a player that never moves) for `done`, the event loop running.
+template <typename Done>
+bool waitFor(Done&& done)
+{
+    QElapsedTimer guard;
+    guard.start();
+    while (!done() && guard.elapsed() < 20000)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    return done();
+}
+
+// Runs `press` once, from inside the first event loop that runs within the test's own (an operation's progress
+// box, or the replay of a frame's operations while the player shows it).
+class PressWhileWaiting {
+public:
+    explicit PressWhileWaiting(std::function<void()> press) : m_press(std::move(press))
+    {
+        QObject::connect(&m_poll, &QTimer::timeout, [this] {
+            if (!m_pressed && QThread::currentThread()->loopLevel() > 0) {
+                m_pressed = true;
+                m_press();
+            }
+        });
+        m_poll.start(5);
+    }
+    bool pressed() const { return m_pressed; }
+
+private:
+    std::function<void()> m_press;
+    QTimer m_poll;
+    bool m_pressed = false;
+};
+
+bool samePicture(const Picture& a, const Picture& b)
+{
+    return a.width == b.width && a.height == b.height && a.rgb == b.rgb && a.pixels == b.pixels;
+}
+
+} // namespace
+
+TEST_F(GraphicFilters, AnOperationChosenWhileTheCinePlaysBelongsToTheFrameShownWhenItWasChosen)
+{
+    // Six 1280 x 960 frames, each of its own brightness; a 5 x 5 median on one takes longer than the progress box
+    // waits, so the event loop runs while it works.
+    TDicomImage* image = host.open(fixture("imagetools/loop1280.dcm"));
+    make(image);
+    std::vector<Picture> unprocessed;
+    for (int frame = 1; frame <= 6; ++frame) {
+        image->GotoSlice(frame);
+        unprocessed.push_back(image->Engine().picture());
+    }
+    image->GotoSlice(1);
+    image->SetPlayerSpeed(100);
+    image->PlayerPlay();
+    ASSERT_TRUE(waitFor([&] { return image->DCMslice() == 3; }));
+    const int chosen = image->DCMslice();
+    std::vector<int> shownMeanwhile;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] { shownMeanwhile.push_back(image->DCMslice()); });
+    watch.start(5);
+    filters->ApplyFilterOperation(foMedian5x5, true, 0, 0);
+    watch.stop();
+
+    // The player waited for the operation on the frame chosen, and goes on after it.
+    ASSERT_FALSE(shownMeanwhile.empty()) << "the operation ran no event loop";
+    EXPECT_EQ(std::count(shownMeanwhile.begin(), shownMeanwhile.end(), chosen), std::ssize(shownMeanwhile));
+    EXPECT_EQ(image->DCMslice(), chosen);
+    EXPECT_TRUE(image->Playing());
+    // Recorded on that frame, applied to it, and listed under it.
+    ASSERT_EQ(recordsOf(image).frames, (std::vector<int>{chosen}));
+    ImagingImage expected = ImagingFromPicture(unprocessed[size_t(chosen - 1)]);
+    ApplyImageOperation(expected, foMedian5x5, 0, 0);
+    EXPECT_TRUE(samePicture(image->Engine().picture(), PictureFromImaging(expected)));
+    EXPECT_EQ(filters->ChosenFrame(), chosen);
+    EXPECT_EQ(listed(), (std::vector<std::pair<QString, QString>>{{"1", name(foMedian5x5)}}));
+
+    // The list follows the frames as they go by.
+    ASSERT_TRUE(waitFor([&] { return image->DCMslice() != chosen; }));
+    image->PlayerPause();
+    EXPECT_EQ(filters->ChosenFrame(), image->DCMslice());
+    EXPECT_TRUE(listed().empty());
+    // Every other frame shows as it is; the chosen one with its operation.
+    for (int frame = 1; frame <= 6; ++frame) {
+        image->GotoSlice(frame);
+        const Picture& picture = image->Engine().picture();
+        if (frame == chosen)
+            EXPECT_TRUE(samePicture(picture, PictureFromImaging(expected)));
+        else
+            EXPECT_TRUE(samePicture(picture, unprocessed[size_t(frame - 1)])) << "frame " << frame;
+    }
+    EXPECT_TRUE(host.messages.messages.empty());
+}
+
+TEST_F(GraphicFilters, PauseHoldsAtTheFirstPressDuringAnOperationAndWhileAFrameReplaysItsOperation)
+{
+    TDicomImage* image = host.open(fixture("imagetools/loop1280.dcm"));
+    make(image);
+    auto* timer = image->findChild<QTimer*>("Timer");
+    image->SetPlayerSpeed(100);
+    image->PlayerPlay();
+    ASSERT_TRUE(waitFor([&] { return image->DCMslice() == 2; }));
+    {
+        PressWhileWaiting press([image] { image->PlayerPause(); });
+        filters->ApplyFilterOperation(foMedian5x5, true, 0, 0);
+        ASSERT_TRUE(press.pressed());
+    }
+    EXPECT_FALSE(image->Playing());
+    EXPECT_FALSE(timer->isActive());
+    ASSERT_EQ(image->FilterList.size(), 1u);
+
+    // Played again, the player replays the operation whenever it shows its frame: a pause pressed meanwhile holds.
+    image->PlayerPlay();
+    {
+        PressWhileWaiting press([image] { image->PlayerPause(); });
+        ASSERT_TRUE(waitFor([&] { return press.pressed(); }));
+        for (int i = 0; i < 20; ++i)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
+    EXPECT_FALSE(image->Playing());
+    EXPECT_FALSE(timer->isActive());
+    const int paused = image->DCMslice();
+    for (int i = 0; i < 20; ++i)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    EXPECT_EQ(image->DCMslice(), paused);
+}

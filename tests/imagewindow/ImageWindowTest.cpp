@@ -116,6 +116,7 @@ TEST_F(ImageWindow, TheTimerPlaysFramesRoundAndRound)
 
     // Played for real: each tick of the timer shows the next frame, until paused.
     image->SetPlayerSpeed(100);
+    EXPECT_EQ(image->findChild<QTimer*>("Timer")->interval(), 16); // a window timer's pace, not the 1 ms asked for
     std::vector<int> played{image->DCMslice()};
     QObject::connect(image->findChild<QTimer*>("Timer"), &QTimer::timeout, image, [&] {
         played.push_back(image->DCMslice());
