@@ -115,7 +115,7 @@ public:
     void Set_DCMmosaicX(int rows, int cols, int firstSlice, int lastSlice);
     // The drawing layer as it is now becomes the copy the tools restore from.
     void DCMSaveImage() override;
-    // Clears the drawing layer.
+    // A fresh drawing layer: the drawings of the frame shown alone.
     void DCMrestoreImage() override;
     // The layer copy becomes the clean picture.
     void DCMBlockImage();

@@ -19,9 +19,10 @@ void TDicomImage::DCMSaveImage()
         m_layerBackup = ImageDrawing->picture();
 }
 
+// A fresh layer: the frame's drawings alone, without what a tool drew there meanwhile.
 void TDicomImage::DCMrestoreImage()
 {
-    ClearDrawingLayer();
+    RedrawDrawingLayer();
 }
 
 void TDicomImage::DCMBlockImage()

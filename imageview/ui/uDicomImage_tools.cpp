@@ -27,8 +27,11 @@ ToolPointer TDicomImage::pointerAt(QPoint control) const
 
 void TDicomImage::mouseDoubleClicked(QPoint p)
 {
+    const int shown = m_engine.DCMslice;
     m_engine.ImageDblClick(p.x(), p.y());
     showSliceText();
+    if (m_engine.DCMslice != shown)
+        frameChanged();
 }
 
 void TDicomImage::AnnotationEditKeyDown(int key)

@@ -19,9 +19,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
 #include <QPdfWriter>
 #include <QPushButton>
 #include <QScrollBar>
@@ -299,4 +301,42 @@ TEST_F(EchocardiographyWindow, TheMainWindowMakesANewWindowEachTimeAndItFollowsT
     echo->close();
     QApplication::processEvents();
     EXPECT_FALSE(ConfFile->GetLoadEchocardiographic());
+}
+
+TEST_F(EchocardiographyWindow, TheLayerShowsTheDrawingsOfTheFrameShownAndNoOther)
+{
+    // A distance line on frame 1 from (10, 10) to (40, 50); (25, 30) lies on it.
+    auto* layer = image->findChild<ImageControl*>("ImageDrawing");
+    auto onTheLine = [&] { return qAlpha(layer->picture().pixel(25, 30)) != 0; };
+    p.form->Action("actToolsStandardLine")->trigger();
+    QTest::mousePress(layer, Qt::LeftButton, {}, {10, 10});
+    QTest::mouseMove(layer, {40, 50});
+    QTest::mouseRelease(layer, Qt::LeftButton, {}, {40, 50});
+    ASSERT_TRUE(onTheLine());
+
+    // The player goes on to frame 4 and is paused there; the "AO" step begins with the M-mode axis, drawn as the
+    // pointer moves over the picture.
+    image->SetPlayerSpeed(100);
+    p.form->Action("actPlayerPlay")->trigger();
+    QElapsedTimer guard; // only against a player that never moves
+    guard.start();
+    while (image->DCMslice() != 4 && guard.elapsed() < 20000)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    p.form->Action("actPlayerPause")->trigger();
+    ASSERT_EQ(image->DCMslice(), 4);
+    EXPECT_FALSE(onTheLine());
+    child<QPushButton>(echo, "btnMModeSX")->click();
+    ASSERT_EQ(image->DCMtool(), itLineVerAxis);
+    QMouseEvent move(QEvent::MouseMove, QPointF(70, 20), layer->mapToGlobal(QPointF(70, 20)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(layer, &move);
+    int axis = 0; // dotted
+    for (int y = 0; y < 20; ++y)
+        axis += qAlpha(layer->picture().pixel(70, y)) != 0;
+    EXPECT_GT(axis, 0) << "the axis is drawn";
+    EXPECT_FALSE(onTheLine()) << "frame 1's line came back on frame 4";
+
+    // Stepped or played back to frame 1, the line shows again with it.
+    p.form->Action("actPlayerStart")->trigger();
+    EXPECT_TRUE(onTheLine());
 }
