@@ -19,7 +19,7 @@ namespace {
 
 // More fragments or slices than this and an image is refused.
 constexpr int32_t kMaxFrames = 5120;
-// The bytes of the largest picture a zoom makes (smoothing resamples the image to the zoom): 128 MB.
+// The bytes of the largest picture at the zoom made whole (to save or copy it): 128 MB.
 constexpr int64_t kMaxZoomedPictureBytes = int64_t(1) << 27;
 // A mosaic buffer larger than this many samples is not built.
 constexpr int64_t kMaxMosaicSamples = int64_t(1) << 28;
@@ -199,7 +199,9 @@ bool DisplayEngine::loadPicture()
     BufferRows = p.height;
     HeaderOK = true;
     m_picture = std::move(p);
-    showPicture({m_picture.width, m_picture.height});
+    m_fromSamples = false;
+    m_magnifier = {};
+    showPicture(zoomed());
     return true;
 }
 
@@ -677,35 +679,11 @@ void DisplayEngine::buildPicture(int rows, int cols, int bits, std::vector<uint8
     LiveRect.Left = -666;
     DCMlineMM = 0;
     DetermineZoom();
-    int channels = bits == 24 ? 3 : 1;
+    const int channels = bits == 24 ? 3 : 1;
     const size_t count = static_cast<size_t>(std::max(rows, 0)) * static_cast<size_t>(std::max(cols, 0));
     if (count == 0 || pixels.size() < count * channels)
         return;
     pixels.resize(count * channels);
-    const int paletteChannels = bits == 8 && FilePaletteEntries >= 1 ? 3 : channels;
-    if (!pictureFits(rows, cols, paletteChannels, DCMzoomPct)) { // a zoom kept from a smaller image
-        messages().information(
-            UiText(9301, "The picture is too large to show at %1 %: it is shown at 100 %.", {std::to_string(DCMzoomPct)}));
-        DCMzoomPct = 100;
-    }
-    const double zoom = DCMzoomPct / 100.0;
-    if (zoom != 1.0 && DCMsmoothOn) {
-        if (bits == 8 && FilePaletteEntries >= 1) { // palette colours are resampled, not their indices
-            std::vector<uint8_t> rgb(count * 3);
-            for (size_t i = 0; i < count; ++i) {
-                rgb[3 * i] = DisplayPalette.Red[pixels[i]];
-                rgb[3 * i + 1] = DisplayPalette.Green[pixels[i]];
-                rgb[3 * i + 2] = DisplayPalette.Blue[pixels[i]];
-            }
-            pixels = std::move(rgb);
-            bits = 24;
-            channels = 3;
-        }
-        Resampled r = ResizeBuffer(pixels, rows, cols, channels, zoom);
-        rows = r.rows;
-        cols = r.cols;
-        pixels = std::move(r.pixels);
-    }
     Picture p;
     p.width = cols;
     p.height = rows;
@@ -727,6 +705,8 @@ void DisplayEngine::buildPicture(int rows, int cols, int bits, std::vector<uint8
     p.pixels = std::move(pixels);
     m_spare = std::move(m_picture.pixels);
     m_picture = std::move(p);
+    m_fromSamples = true;
+    m_magnifier = {};
     // A new window or frame is the picture the image operations and the magnifier start from.
     if (CleanPicture)
         CleanPicture = m_picture;
@@ -795,39 +775,73 @@ bool DisplayEngine::Zoom(int percent)
 
 bool DisplayEngine::SetZoomPct(int percent)
 {
-    if (!pictureFits(BufferRows, BufferCols, pictureChannels(), percent)) {
-        const PictureSize size = zoomedPictureSize(BufferRows, BufferCols, percent);
-        messages().information(UiText(9302, "Unable to zoom to %1 %: the picture would be %2 x %3 pixels, more than this "
-                                           "program can show.",
-                                      {std::to_string(percent), std::to_string(size.width),
-                                       std::to_string(size.height)}));
-        return false;
-    }
     DCMzoomPct = percent;
-    RefreshZoom();
+    // The picture stays as it is; what a rebuild at the zoom forgot, the zoom forgets.
+    LiveRect.Left = -666;
+    DCMlineMM = 0;
+    m_magnifier = {};
+    DICOMImageRefreshAndSize();
     return true;
 }
 
-PictureSize DisplayEngine::zoomedPictureSize(int rows, int cols, int percent)
+ZoomView DisplayEngine::View() const
 {
-    const double zoom = percent / 100.0;
-    return {std::max(1, RoundToInt32(cols * zoom)), std::max(1, RoundToInt32(rows * zoom))};
+    ZoomView view;
+    view.resampled = m_fromSamples && DCMsmoothOn && DCMzoomPct != 100;
+    view.coloursInterpolated = !m_picture.rgb && FilePaletteEntries >= 1;
+    if (view.resampled) {
+        const double zoom = DCMzoomPct / 100.0;
+        view.size = {std::max(1, RoundToInt32(m_picture.width * zoom)), std::max(1, RoundToInt32(m_picture.height * zoom))};
+    } else {
+        view.size = zoomed();
+    }
+    return view;
 }
 
-int DisplayEngine::pictureChannels() const
+PictureSize DisplayEngine::ZoomedPictureSize() const
 {
-    return !PixelsRGB.empty() || FilePaletteEntries >= 1 ? 3 : 1;
+    return DCMsmoothOn && m_fromSamples ? View().size : PictureSize{m_picture.width, m_picture.height};
 }
 
-bool DisplayEngine::pictureFits(int rows, int cols, int channels, int percent) const
+void DisplayEngine::RenderShownArea(PictureRect area, uint32_t* out, size_t stride) const
 {
-    // Without smoothing, and for a plain picture, the picture is not made larger than the image: the control
-    // stretches it as it paints.
-    const bool resampled = DCMsmoothOn && !(Pixels8.empty() && Pixels16.empty() && PixelsRGB.empty());
-    if (!resampled || percent <= 100 || rows < 1 || cols < 1)
+    RenderZoomed(m_picture, View(), area, out, stride);
+    const Magnifier& m = m_magnifier;
+    if (MagnifierRect.empty() || m.clean.empty())
+        return;
+    // The square: each of its pixels shows the clean picture's pixel under the same place of the source square.
+    const int64_t sw = m.source.Right - m.source.Left, sh = m.source.Bottom - m.source.Top;
+    const int64_t tw = m.target.Right - m.target.Left, th = m.target.Bottom - m.target.Top;
+    for (int y = std::max(m.target.Top, area.Top); y < std::min(m.target.Bottom, area.Bottom); ++y) {
+        const int64_t sy = m.source.Top + (y - m.target.Top) * sh / th - m.cleanArea.Top;
+        if (sy < 0 || sy >= m.clean.height)
+            continue;
+        for (int x = std::max(m.target.Left, area.Left); x < std::min(m.target.Right, area.Right); ++x) {
+            const int64_t sx = m.source.Left + (x - m.target.Left) * sw / tw - m.cleanArea.Left;
+            if (sx >= 0 && sx < m.clean.width)
+                out[static_cast<size_t>(y - area.Top) * stride + static_cast<size_t>(x - area.Left)] =
+                    0xFF000000u | m.clean.colourAt(static_cast<int>(sx), static_cast<int>(sy));
+        }
+    }
+}
+
+Picture DisplayEngine::ShownArea(PictureRect area) const
+{
+    const int width = std::max(area.Right - area.Left, 0), height = std::max(area.Bottom - area.Top, 0);
+    std::vector<uint32_t> colours(static_cast<size_t>(width) * height);
+    RenderShownArea(area, colours.data(), static_cast<size_t>(width));
+    return PictureOfColours(colours, width, height);
+}
+
+bool DisplayEngine::WholeShownPictureFits()
+{
+    const PictureSize size = m_control;
+    if (int64_t(size.width) * size.height * 4 <= kMaxZoomedPictureBytes)
         return true;
-    const PictureSize size = zoomedPictureSize(rows, cols, percent);
-    return int64_t(size.width) * size.height * channels <= kMaxZoomedPictureBytes;
+    messages().information(UiText(9361, "Unable to make the whole picture at %1 %: it would be %2 x %3 pixels, more "
+                                        "than this program can make at once.",
+                                  {std::to_string(DCMzoomPct), std::to_string(size.width), std::to_string(size.height)}));
+    return false;
 }
 
 void DisplayEngine::SetBestFitZoom(bool on)
@@ -856,16 +870,12 @@ void DisplayEngine::SetWinWidth(double width)
 
 void DisplayEngine::RefreshZoom()
 {
-    if (!PixelsRGB.empty()) {
+    if (!PixelsRGB.empty())
         SetDimension(BufferRows, BufferCols, 24, PixelsRGB, false);
-    } else if (!Pixels16.empty()) {
+    else if (!Pixels16.empty())
         window16(DCMwinCenter, DCMwinWidth);
-    } else if (!Pixels8.empty()) {
+    else if (!Pixels8.empty())
         SetDimension(BufferRows, BufferCols, 8, Pixels8, true);
-    } else { // a plain picture: the control stretches it
-        showPicture(zoomed());
-        return;
-    }
     DICOMImageRefreshAndSize();
 }
 
@@ -886,12 +896,13 @@ void DisplayEngine::SetPicture(Picture picture)
 {
     m_spare = std::move(m_picture.pixels);
     m_picture = std::move(picture);
+    m_magnifier = {};
     DICOMImageRefreshAndSize();
 }
 
 void DisplayEngine::DICOMImageRefreshAndSize()
 {
-    showPicture(DCMsmoothOn || m_picture.empty() ? PictureSize{m_picture.width, m_picture.height} : zoomed());
+    showPicture(m_picture.empty() ? PictureSize{} : View().size);
 }
 
 std::vector<OverlayText> DisplayEngine::MosaicLabels(int total) const
@@ -899,13 +910,14 @@ std::vector<OverlayText> DisplayEngine::MosaicLabels(int total) const
     std::vector<OverlayText> labels;
     if (!m_mosaicShown || !mosaicRequested())
         return labels;
+    const PictureSize picture = ZoomedPictureSize();
     const int64_t scale = DCMsmoothOn ? DCMzoomPct : 100;
     const int64_t tileWidth = (int64_t(Header.XDim) + 2) * scale / 100;
     const int64_t tileHeight = (int64_t(Header.YDim) + 2) * scale / 100;
     const double step = mosaicStep(int64_t(DCMmosaicRows) * DCMmosaicCols);
     // Labels that would fall outside the picture are not made.
-    for (int64_t r = 0; r < DCMmosaicRows && tileHeight * r + 6 < m_picture.height; ++r)
-        for (int64_t k = 0; k < DCMmosaicCols && tileWidth * k + 6 < m_picture.width; ++k) {
+    for (int64_t r = 0; r < DCMmosaicRows && tileHeight * r + 6 < picture.height; ++r)
+        for (int64_t k = 0; k < DCMmosaicCols && tileWidth * k + 6 < picture.width; ++k) {
             const int64_t c = r * DCMmosaicCols + k;
             labels.push_back({static_cast<int>(tileWidth * k + 6), static_cast<int>(tileHeight * r + 6),
                               std::to_string(RoundToInt64(double(c) * step) + DCMmosaicFirstSlice) + ":" +
@@ -919,7 +931,7 @@ OverlayLabels DisplayEngine::Overlay() const
     OverlayLabels overlay;
     if (!DCMoverlayOn)
         return overlay;
-    const int tileWidth = m_picture.width / std::max(DCMmosaicCols, 1);
+    const int tileWidth = ZoomedPictureSize().width / std::max(DCMmosaicCols, 1);
     overlay.font.Name = "MS Sans Serif";
     overlay.font.Size = tileWidth < 128 ? 8 : tileWidth < 256 ? 9 : tileWidth < 512 ? 10 : tileWidth < 768 ? 12 : 14;
     overlay.font.Color = DCMoverlayColor == 1 ? 0x000000 : 0xFFFFFF;
@@ -942,19 +954,35 @@ void DisplayEngine::ShowMagnifier(int x, int y)
 {
     if (!CleanPicture)
         return;
-    const PictureSize control = m_control;
+    const PictureSize control = m_control, picture = ZoomedPictureSize();
     if (control.width < 1 || control.height < 1)
         return;
-    const int64_t px = RoundToInt64(double(x) * m_picture.height / control.height);
-    const int64_t py = RoundToInt64(double(y) * m_picture.width / control.width);
-    if (px < 0 || py < 0 || px > m_picture.width || py > m_picture.height)
+    const int64_t px = RoundToInt64(double(x) * picture.height / control.height);
+    const int64_t py = RoundToInt64(double(y) * picture.width / control.width);
+    if (px < 0 || py < 0 || px > picture.width || py > picture.height)
         return;
     const int f = !DCMsmoothOn && DCMzoomPct != 0 ? 5000 / DCMzoomPct : 50;
-    if (!MagnifierRect.empty())
-        StretchCopy(*CleanPicture, MagnifierRect, m_picture, MagnifierRect);
     const int cx = static_cast<int>(px), cy = static_cast<int>(py);
     MagnifierRect = {cx - 2 * f, cy - 2 * f, cx + 2 * f, cy + 2 * f};
-    StretchCopy(*CleanPicture, {cx - f, cy - f, cx + f, cy + f}, m_picture, MagnifierRect);
+    // The square and its source in control pixels; the clean picture there as the control shows it.
+    auto toControl = [&](PictureRect r) {
+        auto scale = [](int v, int to, int from) { return static_cast<int>(int64_t(v) * to / std::max(from, 1)); };
+        return PictureRect{scale(r.Left, control.width, picture.width), scale(r.Top, control.height, picture.height),
+                           scale(r.Right, control.width, picture.width), scale(r.Bottom, control.height, picture.height)};
+    };
+    Magnifier& m = m_magnifier;
+    m.target = toControl(MagnifierRect);
+    m.source = toControl({cx - f, cy - f, cx + f, cy + f});
+    m.cleanArea = {std::max(m.source.Left, 0), std::max(m.source.Top, 0), std::min(m.source.Right, control.width),
+                   std::min(m.source.Bottom, control.height)};
+    m.clean = m.cleanArea.empty() ? Picture{} : ZoomedArea(*CleanPicture, View(), m.cleanArea);
+    DICOMImageRefreshAndSize();
+}
+
+void DisplayEngine::EndMagnifier()
+{
+    m_magnifier = {};
+    MagnifierRect = {};
     DICOMImageRefreshAndSize();
 }
 

@@ -15,6 +15,7 @@
 #include "imageview/engine/ImagingImage.h"
 #include "imageview/engine/Picture.h"
 #include "imageview/engine/PixelPipeline.h"
+#include "imageview/engine/ZoomedPicture.h"
 #include "platform/MessageSink.h"
 
 #include <cstdint>
@@ -137,9 +138,8 @@ public:
     void DetermineZoom();
     // Best fit off, then SetZoomPct.
     bool Zoom(int percent);
-    // Store, RefreshZoom. A zoom whose smoothed picture would take more memory than the program gives a picture
-    // is refused with a message (false) and the zoom stays as it was; a zoom kept from a smaller image that is
-    // too large for the one shown now falls back to 100 %, with a message.
+    // Store and show the picture at the new zoom (the picture itself stays as it is: only the part in view is
+    // made at the zoom, as the host shows it). True.
     bool SetZoomPct(int percent);
     void SetBestFitZoom(bool on);  // store, RefreshZoom
     void SetSmoothOn(bool on);     // store, RefreshZoom
@@ -147,17 +147,32 @@ public:
     void SetWinWidth(double width);   // store, RefreshZoom
     void RefreshZoom();
     void DICOMImageRefreshAndSize();
-    // The image control's size, as last given to the host: the picture's with smoothing, else the picture's
-    // times the zoom (a plain picture's after a zoom change too).
+    // The image control's size, as last given to the host: the picture at the zoom (Round(size x zoom) resampled
+    // with smoothing, size x percent div 100 stretched without smoothing and for a plain picture).
     PictureSize ControlSize() const { return m_control; }
+    // How the control shows the picture: its size and whether it is resampled (smoothing, a zoom other than
+    // 100 %, a picture made from the image's samples) or stretched.
+    ZoomView View() const;
+    // The picture's size as drawn on at the zoom (the tools' surface, the overlay's places): the control's when
+    // resampled, the picture's own when the control stretches it.
+    PictureSize ZoomedPictureSize() const;
+    // The part `area` (control pixels) of what the control shows: the picture at the zoom, the magnifier's square
+    // over it; rendered into `out`, area.width x area.height pixels of 0xFFRRGGBB, rows `stride` pixels apart.
+    void RenderShownArea(PictureRect area, uint32_t* out, size_t stride) const;
+    Picture ShownArea(PictureRect area) const;
+    // Whether all of the control's picture can be made at once (to save or copy it): false, with a message, when
+    // it would take more memory than the program gives one picture.
+    bool WholeShownPictureFits();
     // The image window's overlay: mosaic labels "slice:total" in their font, none while DCMoverlayOn is clear.
     OverlayLabels Overlay() const;
     // Draws that overlay, on a clear brush.
     void OverlayData(DrawingCanvas& canvas) const;
     // The labels of a shown mosaic, each tile's slice followed by ":" and `total`.
     std::vector<OverlayText> MosaicLabels(int total) const;
-    // Magnifies around a pointer position in control pixels.
+    // Magnifies around a pointer position in control pixels: the square shows over the picture (not in it) until
+    // EndMagnifier, a new picture or an empty MagnifierRect.
     void ShowMagnifier(int x, int y);
+    void EndMagnifier();
     // The value at a buffer position: the real value of a 16-bit sample, an 8-bit sample, or a colour
     // (red * 65536 + green * 256 + blue, or green alone with channelOnly); 0 outside the buffer.
     int32_t VxlVal(int col, int row, bool channelOnly) const;
@@ -262,9 +277,6 @@ private:
     bool mosaicRequested() const;
     PictureSize zoomed() const;
     void showPicture(PictureSize control);
-    static PictureSize zoomedPictureSize(int rows, int cols, int percent);
-    int pictureChannels() const;
-    bool pictureFits(int rows, int cols, int channels, int percent) const;
     // Where messages go: the host's sink, or nowhere during a silent quiet try.
     MessageSink& messages() { return m_silent ? m_silentSink : m_sink; }
 
@@ -283,6 +295,13 @@ private:
     std::unique_ptr<WindowLut16> m_lut;
     std::vector<uint8_t> m_spare;    // the previous picture's pixels, reused for the next one
     Picture m_picture;
+    bool m_fromSamples = false;      // the picture was made from the image's samples (not a plain picture)
     PictureSize m_control;           // the image control's size
+    // The magnifier's square: where it shows (control pixels), where it magnifies from, and the clean picture
+    // there at the zoom.
+    struct Magnifier {
+        PictureRect target, source, cleanArea;
+        Picture clean;
+    } m_magnifier;
     bool m_mosaicShown = false;      // the buffer shown is a mosaic of several slices
 };

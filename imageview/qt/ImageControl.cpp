@@ -1,6 +1,7 @@
 #include "imageview/qt/ImageControl.h"
 
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 
 ImageControl::ImageControl(ImageMouseHandler& handler, QWidget* parent) : QWidget(parent), m_handler(handler)
@@ -8,18 +9,33 @@ ImageControl::ImageControl(ImageMouseHandler& handler, QWidget* parent) : QWidge
     setMouseTracking(true);
 }
 
-void ImageControl::setPicture(QImage picture)
+void ImageControl::setPicture(QImage picture, QPoint origin)
 {
     m_picture = std::move(picture);
+    m_origin = origin;
     update();
 }
 
-void ImageControl::paintEvent(QPaintEvent*)
+void ImageControl::setScale(double x, double y)
+{
+    m_scaleX = x;
+    m_scaleY = y;
+}
+
+void ImageControl::toSurface(QPainter& painter) const
+{
+    painter.translate(-m_origin);
+    painter.scale(m_scaleX, m_scaleY);
+}
+
+void ImageControl::paintEvent(QPaintEvent* event)
 {
     if (m_picture.isNull())
         return;
     QPainter painter(this);
-    painter.drawImage(rect(), m_picture);
+    const QRect exposed = event->rect() & area();
+    if (!exposed.isEmpty())
+        painter.drawImage(exposed, m_picture, exposed.translated(-m_origin));
 }
 
 void ImageControl::mousePressEvent(QMouseEvent* event)

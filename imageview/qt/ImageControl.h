@@ -1,7 +1,10 @@
 #pragma once
-// A control that shows a picture stretched over its whole area (nearest pixel, as a bitmap stretch) and hands
-// its mouse events to its owner. The image window stacks two of them: the picture and, on top, the
-// transparent drawing layer.
+// A control that shows a picture and hands its mouse events to its owner. The picture covers the part of the
+// control it was given for (all of it, or the part in view of a picture zoomed far), pixel for pixel. The image
+// window stacks two of them: the picture and, on top, the transparent drawing layer.
+//
+// What is drawn on the picture is drawn in the coordinates of the surface the owner draws on: control pixels, or
+// pixels the control shows `scale` times larger (KX_Preview's picture stretched without smoothing).
 #include <QImage>
 #include <QWidget>
 
@@ -26,7 +29,15 @@ public:
 
     const QImage& picture() const { return m_picture; }
     QImage& picture() { return m_picture; }
-    void setPicture(QImage picture);
+    // Shows `picture` with its top-left corner at `origin` of the control.
+    void setPicture(QImage picture, QPoint origin = {});
+    // Where the picture lies in the control.
+    QPoint origin() const { return m_origin; }
+    QRect area() const { return {m_origin, m_picture.size()}; }
+    // Surface pixels shown `x` by `y` control pixels each (1 by 1 when not set).
+    void setScale(double x, double y);
+    // A painter of the picture in surface coordinates.
+    void toSurface(class QPainter& painter) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -40,4 +51,7 @@ protected:
 private:
     ImageMouseHandler& m_handler;
     QImage m_picture;
+    QPoint m_origin;
+    double m_scaleX = 1;
+    double m_scaleY = 1;
 };

@@ -2,17 +2,22 @@
 // What the image window (TDicomImage) and KX_Preview's control (TkaDicom) share as widgets: the scroll box
 // that holds the picture and, below it, the engine, the tools and their published properties
 // (ImageHostProperties); the engine's and the tools' host in what the two do alike (the scroll box's client
-// area, the tools readied at each load, painting on the drawing surface, the pan's scrolling), and the Delete
-// key, which removes the polygon's picked vertex.
+// area, the tools readied at each load, painting on the drawing surface, the pan's scrolling), the part of the
+// picture control that is made (all of it, or for a picture zoomed far the part in view), and the Delete key,
+// which removes the polygon's picked vertex.
 #include "imageview/engine/ImageHostProperties.h"
 #include "imageview/qt/ImageControl.h"
 #include "imageview/qt/QPainterCanvas.h"
 #include "imageview/qt/ToolMouse.h"
 
 #include <QKeyEvent>
+#include <QPointF>
+#include <QRect>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWidget>
+
+#include <algorithm>
 
 template <class Interface = NoHostInterface>
 class ImageHostWidget : public QWidget, public ImageHostProperties<Interface>, protected EngineHost, protected ToolHost {
@@ -31,6 +36,33 @@ protected:
     // The control the tools draw on: the image window's transparent layer, KX_Preview's picture itself.
     virtual ImageControl* drawingSurface() const = 0;
 
+    // A picture control of at most this many pixels is made whole.
+    static constexpr int64_t kWholeControlPixels = int64_t(1) << 22;
+    // The part of a picture control of `control` pixels to make: all of it when it is small, else the part in
+    // view of the scroll box with half a view more on every side (so that small scrolls need nothing new).
+    QRect areaToShow(PictureSize control) const
+    {
+        const QRect whole(0, 0, control.width, control.height);
+        if (int64_t(control.width) * control.height <= kWholeControlPixels)
+            return whole;
+        const QSize view = ScrollBox->viewport()->size();
+        return inView().adjusted(-view.width() / 2, -view.height() / 2, view.width() / 2, view.height() / 2) & whole;
+    }
+    // Whether `shown` (control pixels) holds all that is in view.
+    bool showsTheView(const QRect& shown) const { return shown.contains(inView()); }
+    // The part of the picture control in the scroll box's view, in control pixels.
+    QRect inView() const
+    {
+        const QWidget* content = ScrollBox->widget();
+        const QRect view(content ? -content->pos() : QPoint(), ScrollBox->viewport()->size());
+        return content ? view & QRect(QPoint(), content->size()) : view;
+    }
+    // Control pixels per surface pixel: the control's size over the picture's as drawn on at the zoom.
+    static QPointF SurfaceScale(PictureSize control, PictureSize surface)
+    {
+        return {double(control.width) / std::max(surface.width, 1), double(control.height) / std::max(surface.height, 1)};
+    }
+
     // EngineHost
     PictureSize clientSize() const override
     {
@@ -43,7 +75,7 @@ protected:
     void paintDrawing(ColorValue pen, const std::function<void(DrawingCanvas&)>& paint) override
     {
         ImageControl* surface = drawingSurface();
-        if (PaintOn(surface->picture(), pen, paint))
+        if (PaintOn(surface->picture(), pen, paint, [surface](QPainter& painter) { surface->toSurface(painter); }))
             surface->update();
     }
     void scrollBy(int32_t dx, int32_t dy) override { ScrollBy(*ScrollBox, dx, dy); }

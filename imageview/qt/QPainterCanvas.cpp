@@ -21,11 +21,14 @@ QColor ToQColor(ColorValue color)
     return QApplication::palette().color(role);
 }
 
-bool PaintOn(QImage& picture, ColorValue pen, const std::function<void(DrawingCanvas&)>& paint)
+bool PaintOn(QImage& picture, ColorValue pen, const std::function<void(DrawingCanvas&)>& paint,
+             const std::function<void(QPainter&)>& place)
 {
     if (picture.isNull())
         return false;
     QPainter painter(&picture);
+    if (place)
+        place(painter);
     painter.setPen(QPen(ToQColor(pen), 1, Qt::SolidLine));
     painter.setBrush(Qt::NoBrush);
     QPainterCanvas canvas(painter);

@@ -18,8 +18,9 @@ QColor ToQColor(ColorValue color);
 QFont ToQFont(const FontAttributes& font, QFont base = QFont());
 
 // Paints on a picture through a canvas, the pen solid in `pen` and the brush clear; false (nothing painted) for
-// a null picture.
-bool PaintOn(QImage& picture, ColorValue pen, const std::function<void(DrawingCanvas&)>& paint);
+// a null picture. `place`, when given, sets the painter's coordinates first.
+bool PaintOn(QImage& picture, ColorValue pen, const std::function<void(DrawingCanvas&)>& paint,
+             const std::function<void(QPainter&)>& place = {});
 
 class QPainterCanvas final : public DrawingCanvas {
 public:

@@ -141,6 +141,8 @@ void TDicomImage::buildForm()
     ScrollBox->setPalette(black);
     ScrollBox->viewport()->setAutoFillBackground(true);
     ScrollBox->viewport()->installEventFilter(this);
+    for (QScrollBar* bar : {ScrollBox->horizontalScrollBar(), ScrollBox->verticalScrollBar()})
+        connectGuarded(m_messages, bar, &QScrollBar::valueChanged, this, bar, [this] { viewMoved(); });
     grid->addWidget(btnRulerScale, 0, 0);
     grid->addWidget(GraphicRulerHor, 0, 1);
     grid->addWidget(GraphicRulerVer, 1, 0);
@@ -258,6 +260,8 @@ bool TDicomImage::eventFilter(QObject* watched, QEvent* event)
     } else if (watched == ScrollBox->viewport() && event->type() == QEvent::Wheel && m_wheelPaging) {
         wheelEvent(static_cast<QWheelEvent*>(event)); // the wheel pages frames instead of scrolling
         return true;
+    } else if (watched == ScrollBox->viewport() && event->type() == QEvent::Resize) {
+        runGuarded(&m_messages, {}, [this] { viewMoved(); });
     } else if (watched == AnnotationEdit && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         AnnotationEditKeyDown(key);
@@ -291,19 +295,60 @@ QWidget* TDicomImage::outerWindow()
 
 // ---- The engine's host ----------------------------------------------------------------------------------
 
-void TDicomImage::pictureChanged(const Picture& picture, PictureSize control)
+void TDicomImage::pictureChanged(const Picture&, PictureSize control)
 {
-    QImage image = ToQImage(picture);
-    if (!image.isNull()) { // the labels go onto the picture itself, so they are part of saved and copied pictures
-        QPainter painter(&image);
-        QPainterCanvas canvas(painter);
-        m_engine.OverlayData(canvas);
-    }
-    Image->setPicture(std::move(image));
     const QSize size(control.width, control.height);
     ImageArea->resize(size);
     Image->resize(size);
     ImageDrawing->resize(size);
+    showArea(areaToShow(control));
+}
+
+void TDicomImage::showArea(const QRect& area)
+{
+    QImage image;
+    if (!m_engine.picture().empty() && !area.isEmpty()) {
+        image = QImage(area.size(), QImage::Format_RGB32);
+        m_engine.RenderShownArea({area.left(), area.top(), area.right() + 1, area.bottom() + 1},
+                                 reinterpret_cast<uint32_t*>(image.bits()), static_cast<size_t>(image.bytesPerLine() / 4));
+        // The labels go onto the picture itself, so they are part of saved and copied pictures.
+        drawOverlay(image, area.topLeft());
+    }
+    Image->setPicture(std::move(image), area.topLeft());
+    if (ImageDrawing->area() != Image->area()) {
+        RedrawDrawingLayer();
+        DCMSaveImage();
+    }
+}
+
+void TDicomImage::drawOverlay(QImage& image, QPoint origin) const
+{
+    QPainter painter(&image);
+    painter.translate(-origin);
+    const QPointF scale = SurfaceScale(m_engine.ControlSize(), m_engine.ZoomedPictureSize());
+    painter.scale(scale.x(), scale.y());
+    QPainterCanvas canvas(painter);
+    m_engine.OverlayData(canvas);
+}
+
+void TDicomImage::viewMoved()
+{
+    if (!m_engine.picture().empty() && !showsTheView(Image->area()))
+        showArea(areaToShow(m_engine.ControlSize()));
+}
+
+QImage TDicomImage::WholeShownPicture()
+{
+    const PictureSize control = m_engine.ControlSize();
+    if (Image->area() == QRect(0, 0, control.width, control.height))
+        return Image->picture();
+    if (m_engine.picture().empty() || !m_engine.WholeShownPictureFits())
+        return {};
+    QImage image(control.width, control.height, QImage::Format_RGB32);
+    m_engine.RenderShownArea({0, 0, control.width, control.height}, reinterpret_cast<uint32_t*>(image.bits()),
+                             static_cast<size_t>(image.bytesPerLine() / 4));
+    drawOverlay(image, {});
+    return image;
 }
 
 // Clearing and the magnifier go back to the picture as built now; the frame keeps its operations.

@@ -194,6 +194,10 @@ public:
     // A rectangle of control pixels in image pixels at the zoom.
     DrawRect ScreenRectToImage(const PictureRect& r) const { return ::ScreenRectToImage(r, DCMzoomPct()); }
 
+    // The whole picture as the control shows it, overlay included (what is saved and copied); null, after a
+    // message, when it is too large to make at once.
+    QImage WholeShownPicture();
+
     // ---- Image operations and the imaging copy (the image-operation window) ---------------------------------
     OperationList& Operations() { return m_operations; }
     const ImagingImage& ImagingCopy() const { return m_engine.ImagingCopy; }
@@ -285,6 +289,14 @@ private:
     void endMagnifier() override;
     void changeWindow(const std::function<void()>& change) override;
 
+    // Makes the part `area` of the picture control (the picture at the zoom, the overlay's labels on it) and, when
+    // the layer covered another part, a layer of this part with the frame's drawings.
+    void showArea(const QRect& area);
+    // The scroll box's view moved or changed size: the part now in view is made when it is not yet.
+    void viewMoved();
+    // The overlay's labels drawn on an image of the part at `origin` of the picture control.
+    void drawOverlay(QImage& image, QPoint origin) const;
+
     // The mouse over the picture and the layer: the tool controller's, and the main window hears of the pointer
     // coming and going.
     ToolPointer pointerAt(QPoint control) const;
@@ -320,7 +332,7 @@ private:
     // The bars and edits show the window in force; `typing`, an edit the user is typing in, keeps its text.
     void showWindowValues(const QLineEdit* typing = nullptr);
     // The picture as shown (overlay included) with the drawings of the slice shown.
-    QImage pictureWithDrawings() const;
+    QImage pictureWithDrawings();
     ColorValue chooseColor(ColorValue current);
 
     MessageSink& m_messages;
@@ -353,8 +365,8 @@ private:
     double m_loadWidth = 0; // the window the file loaded with, for ResetWindowLevel
     double m_loadCenter = 0;
     ZoomCounter m_zoomCounter; // the zoom commands' own percent
-    int m_cineInterval = 1;
+    int m_cineInterval = kCineIntervalFloor;
     QImage m_layerBackup; // the drawing layer as DCMSaveImage kept it
-    std::optional<Picture> m_beforeMagnifier; // the picture the magnifier covers, back when it goes
+    QPoint m_layerBackupOrigin; // where it lies in the picture control
     bool m_wheelPaging = true;
 };

@@ -71,6 +71,7 @@ void TDicomImage::ShowCalibration()
         const int x0 = ImageToControlPixel(c.RegionMinX0, zoom), y0 = ImageToControlPixel(c.RegionMinY0, zoom);
         const int x1 = ImageToControlPixel(c.RegionMaxX1, zoom), y1 = ImageToControlPixel(c.RegionMaxY1, zoom);
         QPainter painter(&layer);
+        ImageDrawing->toSurface(painter);
         painter.setPen(QPen(palette().color(QPalette::Link), 1));
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(x0, y0, x1 - 1 - x0, y1 - 1 - y0); // the corner (x1, y1) itself is outside

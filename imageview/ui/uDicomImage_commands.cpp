@@ -138,8 +138,7 @@ void TDicomImage::wheelEvent(QWheelEvent* event)
 
 void TDicomImage::applyZoomCounter()
 {
-    if (!m_engine.Zoom(m_zoomCounter.Percent))
-        m_zoomCounter.Percent = m_engine.DCMzoomPct; // a picture too large to make: the zoom stays
+    m_engine.Zoom(m_zoomCounter.Percent);
     RedrawDrawingLayer();
     StatusBar->setPanelText(1, QString::number(m_zoomCounter.Percent) + "%");
 }

@@ -6,17 +6,20 @@
 
 #include <QPainter>
 
+// The layer covers the part of the picture control that is made.
 void TDicomImage::ClearDrawingLayer()
 {
-    QImage layer(Image->size(), QImage::Format_ARGB32_Premultiplied);
+    QImage layer(Image->area().size(), QImage::Format_ARGB32_Premultiplied);
     layer.fill(Qt::transparent);
-    ImageDrawing->setPicture(std::move(layer));
+    ImageDrawing->setPicture(std::move(layer), Image->origin());
 }
 
 void TDicomImage::DCMSaveImage()
 {
-    if (m_engine.LayerBackup)
-        m_layerBackup = ImageDrawing->picture();
+    if (!m_engine.LayerBackup)
+        return;
+    m_layerBackup = ImageDrawing->picture();
+    m_layerBackupOrigin = ImageDrawing->origin();
 }
 
 // A fresh layer: the frame's drawings alone, without what a tool drew there meanwhile.

@@ -27,9 +27,9 @@ RasterImage rasterOf(const QImage& image)
 
 } // namespace
 
-QImage TDicomImage::pictureWithDrawings() const
+QImage TDicomImage::pictureWithDrawings()
 {
-    QImage shown = Image->picture().convertToFormat(QImage::Format_RGB32);
+    QImage shown = WholeShownPicture().convertToFormat(QImage::Format_RGB32);
     DrawObjectsOnBitmap(shown, m_engine.DCMslice);
     return shown;
 }
@@ -42,9 +42,13 @@ void TDicomImage::Set_DCMsaveToFile(const QString& fileName)
     }
     // A bitmap goes under the name with ".bmp" for its extension.
     const std::string name = SavedFileName(fileName.toStdString());
-    // JPEG 2000 takes the picture as the engine made it, without drawings.
-    const RasterImage raster = SavedFormatOf(name) == SavedFormat::Jpeg2000 ? RasterOf(m_engine.picture())
-                                                                          : rasterOf(pictureWithDrawings());
+    // JPEG 2000 takes the picture at the zoom without drawings or labels.
+    const bool jpeg2000 = SavedFormatOf(name) == SavedFormat::Jpeg2000;
+    if (!m_engine.WholeShownPictureFits())
+        return;
+    const RasterImage raster =
+        jpeg2000 ? RasterOf(m_engine.ShownArea({0, 0, m_engine.ControlSize().width, m_engine.ControlSize().height}))
+                 : rasterOf(pictureWithDrawings());
     std::string error;
     if (!WritePictureFile(name, raster, JpegQualityOf(ConfFile->GetJpegQuality()), error))
         m_messages.error(error);
@@ -57,7 +61,9 @@ void TDicomImage::Set_DCMwriteHeader2Text(const QString& imageFile, const QStrin
 
 bool TDicomImage::DCMcopyImage2Clipboard()
 {
-    QGuiApplication::clipboard()->setImage(Image->picture());
+    const QImage shown = WholeShownPicture();
+    if (!shown.isNull())
+        QGuiApplication::clipboard()->setImage(shown);
     return true;
 }
 

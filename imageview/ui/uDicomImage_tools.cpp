@@ -44,11 +44,11 @@ void TDicomImage::AnnotationEditKeyDown(int key)
 
 // ---- The drawing layer -----------------------------------------------------------------------------------------
 
-// The layer as DCMSaveImage kept it (a clear one when that was of another size).
+// The layer as DCMSaveImage kept it (a clear one when that covered another part of the picture control).
 void TDicomImage::restoreDrawing()
 {
-    if (m_layerBackup.size() == Image->size())
-        ImageDrawing->setPicture(m_layerBackup);
+    if (QRect(m_layerBackupOrigin, m_layerBackup.size()) == Image->area())
+        ImageDrawing->setPicture(m_layerBackup, m_layerBackupOrigin);
     else
         ClearDrawingLayer();
 }
@@ -122,19 +122,15 @@ void TDicomImage::recordsCleared()
 
 // ---- The drags that change the view ------------------------------------------------------------------------
 
-// The picture under the magnifier (with the frame's operations) comes back when it goes.
+// The magnifier's square shows over the picture, which stays as it is (with the frame's operations).
 void TDicomImage::magnify(PixelPoint pointer)
 {
-    if (!m_beforeMagnifier)
-        m_beforeMagnifier = m_engine.picture();
     m_engine.ShowMagnifier(pointer.X, pointer.Y);
 }
 
 void TDicomImage::endMagnifier()
 {
-    if (m_beforeMagnifier)
-        m_engine.SetPicture(std::move(*m_beforeMagnifier));
-    m_beforeMagnifier.reset();
+    m_engine.EndMagnifier();
     ImageDrawing->raise();
 }
 

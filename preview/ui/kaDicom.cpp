@@ -1,7 +1,7 @@
 #include "preview/ui/kaDicom.h"
 
 #include "imagefiles/HeaderFields.h"
-#include "imageview/qt/PictureImage.h"
+#include "imageview/qt/ConnectGuarded.h"
 #include "imageview/qt/QPainterCanvas.h"
 #include "imageview/qt/ToolMouse.h"
 #include "preview/core/ControlRules.h"
@@ -82,6 +82,9 @@ TkaDicom::TkaDicom(MessageSink& messages, QWidget* parent)
     ScrollBox->setFrameShape(QFrame::NoFrame);
     ScrollBox->setWidgetResizable(false);
     layout->addWidget(ScrollBox);
+    ScrollBox->viewport()->installEventFilter(this);
+    for (QScrollBar* bar : {ScrollBox->horizontalScrollBar(), ScrollBox->verticalScrollBar()})
+        connectGuarded(m_messages, bar, &QScrollBar::valueChanged, this, "", [this] { viewMoved(); });
     Image = new ImageControl(*m_pictureMouse, nullptr);
     Image->setObjectName("Image");
     ScrollBox->setWidget(Image);
@@ -112,18 +115,41 @@ TkaDicom::~TkaDicom()
 
 // ---- The engine's host ----------------------------------------------------------------------------------
 
-void TkaDicom::pictureChanged(const Picture& picture, PictureSize control)
+void TkaDicom::pictureChanged(const Picture&, PictureSize control)
 {
-    QImage image = ToQImage(picture);
-    const QSize size(control.width, control.height);
-    if (!image.isNull() && m_engine.DCMoverlayOn)
-        drawBlock(image, size);
-    Image->setPicture(std::move(image));
-    Image->resize(size);
+    Image->resize(control.width, control.height);
+    showArea(areaToShow(control));
+}
+
+void TkaDicom::showArea(const QRect& area)
+{
+    QImage image;
+    if (!m_engine.picture().empty() && !area.isEmpty()) {
+        image = QImage(area.size(), QImage::Format_RGB32);
+        m_engine.RenderShownArea({area.left(), area.top(), area.right() + 1, area.bottom() + 1},
+                                 reinterpret_cast<uint32_t*>(image.bits()), static_cast<size_t>(image.bytesPerLine() / 4));
+        if (m_engine.DCMoverlayOn)
+            drawBlock(image, area.topLeft());
+    }
+    Image->setPicture(std::move(image), area.topLeft());
+    const QPointF scale = SurfaceScale(m_engine.ControlSize(), m_engine.ZoomedPictureSize());
+    Image->setScale(scale.x(), scale.y());
     // The tools start again from the picture as rebuilt (another window, zoom or frame), except from the
     // magnifier's, which its release takes away again.
     if (m_layerBackup && !(m_tools.Dragging() && m_engine.DCMtool == itMagnifier))
-        m_layerBackup = Image->picture();
+        keepShown();
+}
+
+void TkaDicom::viewMoved()
+{
+    if (!m_engine.picture().empty() && !showsTheView(Image->area()))
+        showArea(areaToShow(m_engine.ControlSize()));
+}
+
+void TkaDicom::keepShown()
+{
+    m_layerBackup = Image->picture();
+    m_layerBackupOrigin = Image->origin();
 }
 
 void TkaDicom::setCaption(const std::string& fileName)
@@ -176,24 +202,31 @@ std::vector<BlockLine> TkaDicom::blockLines(int pictureWidth, QSize control) con
 
 std::vector<BlockLine> TkaDicom::CurrentBlockLines() const
 {
-    return blockLines(Image->picture().width(), Image->size());
+    return blockLines(m_engine.ZoomedPictureSize().width, Image->size());
 }
 
-void TkaDicom::drawBlock(QImage& image, QSize control) const
+// The frame labels lie on the picture as drawn on at the zoom, the block's lines on the picture control.
+void TkaDicom::drawBlock(QImage& image, QPoint origin) const
 {
-    const int points = BlockFontSize(image.width(), m_engine.DCMmosaicCols);
+    const int pictureWidth = m_engine.ZoomedPictureSize().width;
+    const int points = BlockFontSize(pictureWidth, m_engine.DCMmosaicCols);
     const QFont font = blockFont(points);
     const QFontMetrics metrics(font);
     QPainter painter(&image);
+    painter.translate(-origin);
     painter.setFont(font);
     painter.setPen(ToQColor(m_engine.DCMoverlayColor));
     auto write = [&](int x, int y, const std::string& text) {
         painter.drawText(QPoint(x, y + metrics.ascent()), QString::fromStdString(text));
     };
     const int total = BlockFrameTotal(m_engine.Header.ZDim, m_series.SeriesCandidates);
+    painter.save();
+    const QPointF scale = SurfaceScale(m_engine.ControlSize(), m_engine.ZoomedPictureSize());
+    painter.scale(scale.x(), scale.y());
     for (const OverlayText& label : m_engine.MosaicLabels(total))
         write(label.x, label.y, label.text);
-    for (const BlockLine& line : blockLines(image.width(), control))
+    painter.restore();
+    for (const BlockLine& line : blockLines(pictureWidth, Image->size()))
         write(line.x, line.y, line.text);
 }
 
@@ -202,7 +235,7 @@ void TkaDicom::OverlayData()
     QImage& image = Image->picture();
     if (image.isNull())
         return;
-    drawBlock(image, Image->size());
+    drawBlock(image, Image->origin());
     Image->update();
 }
 
@@ -295,9 +328,20 @@ void TkaDicom::setDCMmosaicCols(int cols)
     RedrawSlice();
 }
 
+// The whole picture as shown; one zoomed too far to make at once is not copied (the engine says so).
 bool TkaDicom::DCMcopyImage2Clipboard()
 {
-    QApplication::clipboard()->setImage(Image->picture());
+    const PictureSize control = m_engine.ControlSize();
+    if (Image->area() == QRect(0, 0, control.width, control.height)) {
+        QApplication::clipboard()->setImage(Image->picture());
+    } else if (m_engine.WholeShownPictureFits()) {
+        QImage image(control.width, control.height, QImage::Format_RGB32);
+        m_engine.RenderShownArea({0, 0, control.width, control.height}, reinterpret_cast<uint32_t*>(image.bits()),
+                                 static_cast<size_t>(image.bytesPerLine() / 4));
+        if (m_engine.DCMoverlayOn)
+            drawBlock(image, {});
+        QApplication::clipboard()->setImage(image);
+    }
     return true;
 }
 
@@ -437,6 +481,13 @@ void TkaDicom::ShowMagnifier(int x, int y)
 }
 
 // ---- The control's own events ---------------------------------------------------------------------------
+
+bool TkaDicom::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ScrollBox->viewport() && event->type() == QEvent::Resize)
+        runGuarded(&m_messages, {}, [this] { viewMoved(); });
+    return QWidget::eventFilter(watched, event);
+}
 
 void TkaDicom::mouseReleaseEvent(QMouseEvent* event)
 {

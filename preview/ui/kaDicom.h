@@ -96,8 +96,7 @@ public:
     void SeedMosaic(uint32_t seed) { m_random.seed(seed); }
     // Colour scheme 1 grey, 2 colour ramp, 3 reversed colour ramp; anything else grey.
     void Color(int kind);
-    // Best fit off, then the zoom percent; false, with a message, when the picture would be too large to make
-    // (the zoom stays as it was).
+    // Best fit off, then the zoom percent (only the part of the picture in view is made at it); true.
     bool Zoom(int percent);
     // The tool Code + 1; 1 when that is above 5.
     void Tool(int code);
@@ -157,6 +156,7 @@ public:
     void ImageDblClick(QPoint p);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
@@ -190,8 +190,15 @@ private:
 
     // Runs a rebuild of the picture with the control's painting held until it is done.
     void frozen(const std::function<void()>& rebuild);
-    // Draws the block onto `image`, shown in a picture control of `control` pixels.
-    void drawBlock(QImage& image, QSize control) const;
+    // Makes the part `area` of the picture control: the picture at the zoom, and the block (and a mosaic's frame
+    // labels) when on.
+    void showArea(const QRect& area);
+    // The scroll box's view moved or changed size: the part now in view is made when it is not yet.
+    void viewMoved();
+    // Draws the block onto `image`, the part at `origin` of the picture control.
+    void drawBlock(QImage& image, QPoint origin) const;
+    // The picture as shown becomes the one the tools start from.
+    void keepShown();
     // The block's lines on a picture `pictureWidth` wide, shown at `control`.
     std::vector<BlockLine> blockLines(int pictureWidth, QSize control) const;
 
@@ -204,4 +211,5 @@ private:
     bool m_accepted = false; // the load under way accepted its file as a medical image
     std::mt19937 m_random{std::random_device{}()};
     std::optional<QImage> m_layerBackup; // the picture without what a tool is drawing
+    QPoint m_layerBackupOrigin;          // where it lies in the picture control
 };

@@ -21,9 +21,10 @@ void TkaDicom::ConnectImageMouse(bool on)
 // The picture is the image at the zoom while smoothing, else the image itself stretched by the control.
 ToolPointer TkaDicom::pointerAt(QPoint control) const
 {
-    const QSize picture = Image->picture().size(), size = Image->size();
-    const PixelPoint onPicture{PointerToPicture(control.x(), picture.width(), size.width()),
-                               PointerToPicture(control.y(), picture.height(), size.height())};
+    const PictureSize picture = m_engine.ZoomedPictureSize();
+    const QSize size = Image->size();
+    const PixelPoint onPicture{PointerToPicture(control.x(), picture.width, size.width()),
+                               PointerToPicture(control.y(), picture.height, size.height())};
     const QPoint screen = Image->mapToGlobal(control);
     return MakeToolPointer(onPicture, drawingZoom(), {control.x(), control.y()}, {screen.x(), screen.y()});
 }
@@ -58,18 +59,18 @@ int32_t TkaDicom::drawingZoom() const
 void TkaDicom::keepDrawing()
 {
     if (m_layerBackup)
-        m_layerBackup = Image->picture();
+        keepShown();
 }
 
-// The picture back from LayerBackup; a picture rebuilt at another size is the new starting point.
+// The picture back from LayerBackup; a picture made again over another part is the new starting point.
 void TkaDicom::restoreDrawing()
 {
     if (!m_layerBackup)
         return;
-    if (m_layerBackup->size() == Image->picture().size())
-        Image->setPicture(*m_layerBackup);
+    if (QRect(m_layerBackupOrigin, m_layerBackup->size()) == Image->area())
+        Image->setPicture(*m_layerBackup, m_layerBackupOrigin);
     else
-        m_layerBackup = Image->picture();
+        keepShown();
 }
 
 // The picture without any drawing: the frame as last built, with the block.
@@ -84,7 +85,7 @@ void TkaDicom::followBackup(bool refresh)
     if (!m_engine.LayerBackup)
         m_layerBackup.reset();
     else if (refresh || !m_layerBackup)
-        m_layerBackup = Image->picture();
+        keepShown();
 }
 
 // The rectangle of the window tool, inverted on the picture: drawn twice it is gone.
@@ -95,6 +96,7 @@ void TkaDicom::invertFrame(const PictureRect& corners)
         return;
     {
         QPainter painter(&picture);
+        Image->toSurface(painter);
         painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
         painter.setPen(QPen(Qt::white, 1, Qt::SolidLine));
         painter.drawRect(QRect(QPoint(corners.Left, corners.Top), QPoint(corners.Right, corners.Bottom)));
@@ -108,15 +110,17 @@ void TkaDicom::invertFrame(const PictureRect& corners)
 void TkaDicom::magnify(PixelPoint pointer)
 {
     if (!m_layerBackup)
-        m_layerBackup = Image->picture();
+        keepShown();
     frozen([&] { m_engine.ShowMagnifier(pointer.X, pointer.Y); });
 }
 
+// The picture as it was before the magnifier; its square is gone from what is made next.
 void TkaDicom::endMagnifier()
 {
+    m_engine.MagnifierRect = {};
     if (!m_layerBackup)
         return;
-    Image->setPicture(*m_layerBackup);
+    Image->setPicture(*m_layerBackup, m_layerBackupOrigin);
     m_layerBackup.reset();
     m_engine.LayerBackup.reset();
 }

@@ -268,7 +268,7 @@ bool TMainForm::tryQuietly(const std::string& path)
 
 void TMainForm::imageOpened()
 {
-    // A zoom too large for this image's picture fell back to 100 % (the control said so).
+    // The zoom display shows the control's zoom.
     ZoomPercent = kaDicom->DCMzoomPct();
     lblZoom->setValue(ZoomPercent);
     showFrameNo();
@@ -421,11 +421,9 @@ void TMainForm::btnResetClick()
     TrackBarWindowCenter->setPosition(RoundToInt32(kaDicom->DCMwinCenter()));
 }
 
-// A zoom whose picture would be too large is refused (the control says so): the zoom stays as it was.
 void TMainForm::applyZoom()
 {
-    if (!kaDicom->Zoom(ZoomPercent))
-        ZoomPercent = kaDicom->DCMzoomPct();
+    kaDicom->Zoom(ZoomPercent);
     lblZoom->setValue(ZoomPercent);
 }
 

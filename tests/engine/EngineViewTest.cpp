@@ -28,6 +28,24 @@ TEST(EngineView, BestFitTakesTheWholePercentThatFitsBetweenTenAndFiveHundred)
     EXPECT_EQ(off.engine.DCMzoomPct, 100) << "best fit is off";
 }
 
+namespace {
+
+// The picture shown at `zoom`, made whole at once: the picture's samples resampled, then coloured.
+Picture resampledWhole(const Engine& e, int zoom)
+{
+    const Picture& p = e.engine.picture();
+    const Resampled r = ResizeBuffer(p.pixels, p.height, p.width, p.bytesPerPixel(), zoom / 100.0);
+    Picture whole;
+    whole.width = r.cols;
+    whole.height = r.rows;
+    whole.rgb = p.rgb;
+    whole.table = p.table;
+    whole.pixels = r.pixels;
+    return whole;
+}
+
+} // namespace
+
 TEST(EngineView, SmoothingResamplesThePictureOtherwiseTheControlStretches)
 {
     struct Case { int zoom; bool smooth; PictureSize picture; PictureSize control; };
@@ -35,15 +53,32 @@ TEST(EngineView, SmoothingResamplesThePictureOtherwiseTheControlStretches)
                                               {200, false, {128, 128}, {256, 256}},
                                               {10, true, {13, 13}, {13, 13}},
                                               {10, false, {128, 128}, {12, 12}},
-                                              {1, false, {128, 128}, {1, 1}}}) {
+                                              {1, false, {128, 128}, {1, 1}},
+                                              {370, true, {474, 474}, {474, 474}}}) {
         Engine e;
         ASSERT_TRUE(e.engine.LoadData(file("g8.dcm")));
         e.engine.SetSmoothOn(c.smooth);
         e.engine.Zoom(c.zoom);
-        const Picture& p = e.engine.picture();
-        EXPECT_EQ((PictureSize{p.width, p.height}), c.picture) << c.zoom << " " << c.smooth;
+        // The picture stays at the image's size; the control shows it at the zoom.
+        EXPECT_EQ(e.engine.picture().width, 128) << c.zoom << " " << c.smooth;
+        EXPECT_EQ(e.engine.ZoomedPictureSize(), c.picture) << c.zoom << " " << c.smooth;
         EXPECT_EQ(e.host.shownAt, c.control) << c.zoom << " " << c.smooth;
         EXPECT_EQ(e.engine.ControlSize(), c.control) << c.zoom << " " << c.smooth;
+        // What the control shows, pixel for pixel: resampled as the whole picture was, or the picture's pixel
+        // under each of the control's; any part of it as in the whole.
+        const Picture whole = c.smooth ? resampledWhole(e, c.zoom) : e.engine.picture();
+        const Picture shown = e.engine.ShownArea({0, 0, c.control.width, c.control.height});
+        const PictureRect part{c.control.width / 3, c.control.height / 4, c.control.width, c.control.height / 2 + 1};
+        const Picture partShown = e.engine.ShownArea(part);
+        for (int y = 0; y < c.control.height; ++y)
+            for (int x = 0; x < c.control.width; ++x) {
+                const uint32_t want = c.smooth ? whole.colourAt(x, y)
+                                               : whole.colourAt(x * 128 / c.control.width, y * 128 / c.control.height);
+                ASSERT_EQ(shown.colourAt(x, y), want) << c.zoom << " " << c.smooth << " at " << x << "," << y;
+                if (x >= part.Left && x < part.Right && y >= part.Top && y < part.Bottom) {
+                    ASSERT_EQ(partShown.colourAt(x - part.Left, y - part.Top), want) << "part at " << x << "," << y;
+                }
+            }
     }
 }
 
@@ -63,8 +98,20 @@ TEST(EngineView, ZoomedColourAndPaletteImagesAreResampledInColour)
         Engine e;
         ASSERT_TRUE(e.engine.LoadData(file(name)));
         e.engine.Zoom(300);
-        EXPECT_TRUE(e.engine.picture().rgb) << name;
-        EXPECT_EQ(e.engine.picture().width, 3 * e.engine.Header.XDim) << name;
+        const PictureSize control = e.engine.ControlSize();
+        ASSERT_EQ(control.width, 3 * e.engine.Header.XDim) << name;
+        // The colours of the picture are resampled, not a palette's indices.
+        const Picture& p = e.engine.picture();
+        std::vector<uint8_t> colours;
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x) {
+                const uint32_t c = p.colourAt(x, y);
+                colours.insert(colours.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)});
+            }
+        const Resampled r = ResizeBuffer(colours, p.height, p.width, 3, 3.0);
+        const Picture shown = e.engine.ShownArea({0, 0, control.width, control.height});
+        ASSERT_EQ(shown.pixels.size(), r.pixels.size()) << name;
+        EXPECT_TRUE(shown.pixels == r.pixels) << name;
     }
 }
 
@@ -79,14 +126,19 @@ TEST(EngineView, TheMagnifierDoublesASquareOfTheCleanPicture)
     // Control 256 x 256 over a 128 x 128 picture: pointer (100, 60) is picture (50, 30); half side 5000 div 200.
     e.engine.ShowMagnifier(100, 60);
     EXPECT_EQ(e.engine.MagnifierRect, (PictureRect{0, -20, 100, 80}));
-    const Picture& p = e.engine.picture();
+    // The square shows over the picture, which the control stretches: picture pixel (x, y) is control (2x, 2y).
+    const Picture shown = e.engine.ShownArea({0, 0, 256, 256});
     struct Case { int x, y, sx, sy; };
     for (auto c : std::initializer_list<Case>{{60, 40, 55, 35}, {0, 0, 25, 15}, {99, 79, 74, 54}, {50, 30, 50, 30}})
-        EXPECT_EQ(p.colourAt(c.x, c.y), clean.colourAt(c.sx, c.sy)) << c.x << "," << c.y;
-    EXPECT_EQ(p.colourAt(100, 40), clean.colourAt(100, 40)) << "outside the square";
-    // Moving on puts the old square back before magnifying the new one.
+        EXPECT_EQ(shown.colourAt(2 * c.x, 2 * c.y), clean.colourAt(c.sx, c.sy)) << c.x << "," << c.y;
+    EXPECT_EQ(shown.colourAt(200, 80), clean.colourAt(100, 40)) << "outside the square";
+    EXPECT_TRUE(e.engine.picture().pixels == clean.pixels) << "the picture itself is untouched";
+    // Moving on takes the old square away.
     e.engine.ShowMagnifier(250, 250);
-    EXPECT_EQ(e.engine.picture().colourAt(60, 40), clean.colourAt(60, 40));
+    EXPECT_EQ(e.engine.ShownArea({120, 80, 121, 81}).colourAt(0, 0), clean.colourAt(60, 40));
+    e.engine.EndMagnifier();
+    EXPECT_TRUE(e.engine.MagnifierRect.empty());
+    EXPECT_TRUE(e.engine.ShownArea({0, 0, 256, 256}).pixels == ZoomedArea(clean, e.engine.View(), {0, 0, 256, 256}).pixels);
 
     Engine smooth;
     ASSERT_TRUE(smooth.engine.LoadData(file("g8.dcm")));
@@ -94,6 +146,12 @@ TEST(EngineView, TheMagnifierDoublesASquareOfTheCleanPicture)
     smooth.engine.KeepCleanCopies(true);
     smooth.engine.ShowMagnifier(128, 128);
     EXPECT_EQ(smooth.engine.MagnifierRect, (PictureRect{28, 28, 228, 228})) << "half side 50 with smoothing";
+    // The square doubles the resampled picture around the pointer: control (128 + 2d) shows (128 + d).
+    const Picture zoomed = ZoomedArea(*smooth.engine.CleanPicture, smooth.engine.View(), {0, 0, 256, 256});
+    const Picture magnified = smooth.engine.ShownArea({0, 0, 256, 256});
+    for (int d : {-50, -17, 0, 33, 49})
+        EXPECT_EQ(magnified.colourAt(128 + 2 * d, 128 + 2 * d), zoomed.colourAt(128 + d, 128 + d)) << d;
+    EXPECT_EQ(magnified.colourAt(20, 20), zoomed.colourAt(20, 20)) << "outside the square";
 }
 
 TEST(EngineView, ColourValuesAreRedGreenBlueOrGreenAlone)
@@ -312,39 +370,52 @@ TEST(EngineView, AJoinedSeriesShowsItsFilesAsFrames)
     EXPECT_TRUE(messages.texts().empty());
 }
 
-TEST(EngineView, AZoomWhosePictureIsTooLargeIsRefusedAndTheZoomStays)
+TEST(EngineView, AHugeImageZoomsAnyWayWithoutAZoomedCopyOfItself)
 {
-    // 8000 x 8000 grey samples: at 500 % the smoothed picture would be 40000 x 40000 bytes.
+    // 8000 x 8000 grey samples in squares of 16 x 16: at 500 % the whole picture would be 40000 x 40000 pixels.
     Engine e;
     ASSERT_TRUE(e.engine.LoadData(file("huge8000.dcm")));
     ASSERT_TRUE(e.engine.HeaderOK);
-    const int changes = e.host.changes;
-    EXPECT_FALSE(e.engine.Zoom(500));
-    EXPECT_EQ(e.messages.texts(), std::vector<std::string>{"Unable to zoom to 500 %: the picture would be 40000 x "
-                                                           "40000 pixels, more than this program can show."});
-    EXPECT_EQ(e.engine.DCMzoomPct, 100);
-    EXPECT_EQ(e.host.changes, changes);
-    EXPECT_EQ(e.engine.picture().width, 8000);
-    // Zooming out, and any zoom without smoothing (the control stretches the picture as it paints), are made.
+    for (bool smooth : {true, false}) {
+        e.engine.SetSmoothOn(smooth);
+        EXPECT_TRUE(e.engine.Zoom(500)) << smooth;
+        EXPECT_EQ(e.engine.DCMzoomPct, 500) << smooth;
+        EXPECT_EQ(e.engine.ControlSize(), (PictureSize{40000, 40000})) << smooth;
+        EXPECT_EQ(e.engine.picture().width, 8000) << smooth;
+        // A part far inside shows its squares. Control pixel c lies over image pixel (c x 7999 / 39999) resampled
+        // (in 15-bit fixed point), c / 5 stretched; away from the squares' edges it shows its square's colour.
+        const int64_t step = int64_t(7999) * 32768 / 39999;
+        auto source = [&](int c) { return smooth ? int((c * step) >> 15) : c / 5; };
+        const PictureRect part{20000, 30000, 20400, 30100};
+        const Picture shown = e.engine.ShownArea(part);
+        for (int y = 0; y < 100; y += 3)
+            for (int x = 0; x < 400; x += 3) {
+                const int ix = source(part.Left + x), iy = source(part.Top + y);
+                if (ix % 16 == 0 || ix % 16 == 15 || iy % 16 == 0 || iy % 16 == 15)
+                    continue; // resampled across a square's edge
+                const uint32_t grey = ((ix / 16) ^ (iy / 16)) & 0xFF; // in the window of the picture's colours
+                ASSERT_EQ(shown.colourAt(x, y), e.engine.picture().table[grey]) << smooth << " at " << x << "," << y;
+            }
+    }
+    EXPECT_TRUE(e.messages.messages.empty());
+    // The whole of it cannot be made at once (to save or copy it): that says so.
+    EXPECT_FALSE(e.engine.WholeShownPictureFits());
+    EXPECT_EQ(e.messages.texts(), std::vector<std::string>{"Unable to make the whole picture at 500 %: it would be "
+                                                           "40000 x 40000 pixels, more than this program can make at once."});
     EXPECT_TRUE(e.engine.Zoom(50));
-    EXPECT_EQ(e.engine.picture().width, 4000);
-    e.engine.DCMsmoothOn = false;
-    EXPECT_TRUE(e.engine.Zoom(500));
-    EXPECT_EQ(e.engine.ControlSize(), (PictureSize{40000, 40000}));
-    EXPECT_EQ(e.engine.picture().width, 8000);
-    EXPECT_EQ(e.messages.messages.size(), 1u);
+    EXPECT_EQ(e.engine.ControlSize(), (PictureSize{4000, 4000}));
 }
 
-TEST(EngineView, AZoomKeptFromASmallerImageFallsBackToAHundredPercent)
+TEST(EngineView, AZoomKeptFromASmallerImageStaysForALargerOne)
 {
     Engine e;
     ASSERT_TRUE(e.engine.LoadData(file("ct.dcm")));
     ASSERT_TRUE(e.engine.Zoom(500));
-    EXPECT_EQ(e.engine.picture().width, 640);
+    EXPECT_EQ(e.engine.ControlSize().width, 640);
     ASSERT_TRUE(e.engine.LoadData(file("huge8000.dcm")));
     EXPECT_TRUE(e.engine.HeaderOK);
-    EXPECT_EQ(e.messages.texts(),
-              std::vector<std::string>{"The picture is too large to show at 500 %: it is shown at 100 %."});
-    EXPECT_EQ(e.engine.DCMzoomPct, 100);
+    EXPECT_TRUE(e.messages.texts().empty());
+    EXPECT_EQ(e.engine.DCMzoomPct, 500);
+    EXPECT_EQ(e.engine.ControlSize().width, 40000);
     EXPECT_EQ(e.engine.picture().width, 8000);
 }

@@ -2,6 +2,7 @@
 // recorded per frame, the list, its copy, paste, delete and empty, the sliders, the histograms, and replays.
 #include "frame/core/uFunctions.h"
 #include "imageview/qt/ImageControl.h"
+#include "imageview/qt/PictureImage.h"
 #include "imageview/ui/uGraphicFilters.h"
 #include "tests/imagewindow/ImageWindowTestSupport.h"
 
@@ -277,13 +278,15 @@ TEST_F(GraphicFilters, AFrameBuiltAgainKeepsItsOperationsOnce)
     click("btnMirror");
     chooseFrame(1);
     click("btnMirror");
+    // The operations work on the frame's picture at its own size, whatever the zoom it is shown at.
     const auto mirroredPlain = [&](int frame) {
         plain->setDCMslice(frame);
         plain->setDCMwinWidth(image->DCMwinWidth());
         plain->setDCMwinCenter(image->DCMwinCenter());
         plain->setDCMzoomPct(image->DCMzoomPct());
-        return shown(plain).mirrored(true, false);
+        return ToQImage(plain->Engine().picture()).mirrored(true, false);
     };
+    const auto shown = [](TDicomImage* window) { return ToQImage(window->Engine().picture()); };
     EXPECT_EQ(shown(image), mirroredPlain(1));
 
     image->setDCMwinWidth(60);

@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
@@ -404,7 +405,7 @@ TEST_F(ImageWindow, TheClipboardReceivesThePictureAtItsSize)
     TDicomImage* image = host.open(ct);
     EXPECT_TRUE(image->DCMcopyImage2Clipboard());
     EXPECT_EQ(QApplication::clipboard()->image().size(), QSize(128, 128));
-    image->setDCMzoomPct(200); // smoothing resamples the picture itself
+    image->setDCMzoomPct(200); // the picture as shown, resampled
     EXPECT_TRUE(image->DCMcopyImage2Clipboard());
     EXPECT_EQ(QApplication::clipboard()->image().size(), QSize(256, 256));
 }
@@ -502,4 +503,55 @@ TEST_F(ImageWindow, AHeaderThatLiesAboutItsSizeIsRefusedWithAMessage)
     image->setDCMfilename(QString::fromStdString(ct));
     EXPECT_TRUE(host.messages.messages.empty());
     EXPECT_EQ(image->DCMimageWid(), 128);
+}
+
+TEST_F(ImageWindow, APictureZoomedFarIsMadeOnlyWhereItIsSeen)
+{
+    // 8000 x 8000 samples at 400 %: a control of 32000 x 32000 pixels, of which the window shows a few.
+    TDicomImage* image = host.open(fixture("engine/huge8000.dcm"));
+    MdiHost::frameOf(image)->resize(700, 600);
+    image->setDCMzoomPct(400);
+    QApplication::processEvents();
+    auto* picture = image->findChild<ImageControl*>("Image");
+    auto* layer = image->findChild<ImageControl*>("ImageDrawing");
+    auto* box = image->findChild<QScrollArea*>("ScrollBox");
+    ASSERT_EQ(picture->size(), QSize(32000, 32000));
+    const QSize view = box->viewport()->size();
+    // What is made: the part in view and half a view around it, as the engine makes it there; the layer over it.
+    auto seen = [&] { return QRect(-box->widget()->pos(), view); };
+    auto showsWhatIsSeen = [&] {
+        const QRect made = picture->area();
+        EXPECT_TRUE(made.contains(seen())) << made.x() << "," << made.y();
+        EXPECT_LE(made.width(), 2 * view.width());
+        EXPECT_LE(made.height(), 2 * view.height());
+        EXPECT_EQ(layer->area(), made);
+        const Picture reference = image->Engine().ShownArea({made.left(), made.top(), made.right() + 1, made.bottom() + 1});
+        for (QPoint p : {seen().topLeft(), seen().center(), seen().bottomRight()}) {
+            const QPoint local = p - made.topLeft();
+            ASSERT_EQ(picture->picture().pixel(local) & 0xFFFFFF, reference.colourAt(local.x(), local.y()))
+                << p.x() << "," << p.y();
+        }
+    };
+    showsWhatIsSeen();
+    box->horizontalScrollBar()->setValue(20000);
+    box->verticalScrollBar()->setValue(12000);
+    showsWhatIsSeen();
+
+    // A drawing made there comes back with the part it lies on.
+    image->SelectLineTool();
+    auto* surface = layer;
+    const QPoint from = seen().topLeft() + QPoint(40, 40), to = from + QPoint(120, 80);
+    QTest::mousePress(surface, Qt::LeftButton, {}, from);
+    QTest::mouseMove(surface, to);
+    QTest::mouseRelease(surface, Qt::LeftButton, {}, to);
+    ASSERT_EQ(image->GetDrawObjectCount(), 1);
+    const QPoint onTheLine = (from + to) / 2;
+    auto drawn = [&] { return qAlpha(layer->picture().pixel(onTheLine - layer->origin())) != 0; };
+    EXPECT_TRUE(drawn());
+    box->horizontalScrollBar()->setValue(5000);
+    showsWhatIsSeen();
+    box->horizontalScrollBar()->setValue(20000);
+    showsWhatIsSeen();
+    EXPECT_TRUE(drawn());
+    EXPECT_TRUE(host.messages.messages.empty());
 }

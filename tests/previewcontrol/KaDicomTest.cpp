@@ -148,7 +148,11 @@ TEST_F(KaDicomTest, PropertyWritesRedrawAsTheyShould)
         {"zoom 200 with smoothing", [&] { control.setDCMzoomPct(200); },
          [&] { return picture().size() == QSize(256, 256) && control.Image->size() == QSize(256, 256); }},
         {"zoom 200 without smoothing", [&] { control.setDCMsmoothOn(false); },
-         [&] { return picture().size() == QSize(128, 128) && control.Image->size() == QSize(256, 256); }},
+         [&] { // the picture keeps the image's size; the control shows it stretched
+             return control.Engine().ZoomedPictureSize() == PictureSize{128, 128} &&
+                    picture().size() == QSize(256, 256) && picture().pixel(201, 77) == picture().pixel(200, 76) &&
+                    control.Image->size() == QSize(256, 256);
+         }},
         {"Smooth toggles back", [&] { control.Smooth(); },
          [&] { return control.DCMsmoothOn() && picture().size() == QSize(256, 256); }},
         {"Zoom clears best fit", [&] { control.setDCMbestFitZoom(true); control.Zoom(100); },

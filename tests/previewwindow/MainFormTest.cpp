@@ -509,31 +509,32 @@ TEST_F(MainFormTest, WalksPassOverWhatCannotBeShownWithoutAWordAndOpenImageNames
                                  "(1.2.840.10008.1.2.4.80).");
 }
 
-TEST_F(MainFormTest, AZoomTooLargeToMakeAndALyingHeaderEachGiveAMessageAndTheWindowGoesOn)
+TEST_F(MainFormTest, AHugeImageZoomsWithoutAZoomedCopyAndALyingHeaderGivesAMessageAndTheWindowGoesOn)
 {
-    // 8000 x 8000 grey samples: 500 % would make a picture of 40000 x 40000.
+    // 8000 x 8000 grey samples: 500 % would make a picture of 40000 x 40000 pixels. Only the part in view is made.
     start(fixture("engine/huge8000.dcm"));
     ASSERT_TRUE(control().ImageLoaded());
     form->ZoomPercent = 490;
+    const long peak = kxtest::PeakMemoryKb();
     form->btnZoomInClick();
-    ASSERT_EQ(messages.texts.size(), 1u);
-    EXPECT_TRUE(messages.texts[0].starts_with("Unable to zoom to 500 %")) << messages.texts[0];
-    EXPECT_EQ(form->ZoomPercent, 100);
-    EXPECT_EQ(form->lblZoom->value(), 100);
-    EXPECT_EQ(control().DCMzoomPct(), 100);
+    EXPECT_TRUE(messages.texts.empty());
+    EXPECT_EQ(form->ZoomPercent, 500);
+    EXPECT_EQ(form->lblZoom->value(), 500);
+    EXPECT_EQ(control().DCMzoomPct(), 500);
+    EXPECT_EQ(control().Image->size(), QSize(40000, 40000));
+    EXPECT_LT(kxtest::PeakMemoryKb() - peak, 64 * 1024); // not the 1.6 GB of the whole zoomed picture
     form->btnZoomOutClick();
-    EXPECT_EQ(control().DCMzoomPct(), 90);
-    EXPECT_EQ(messages.texts.size(), 1u);
+    EXPECT_EQ(control().DCMzoomPct(), 490);
 
-    // A small image zoomed to 500 %, then the large one: shown at 100 %, and the zoom display says so.
-    messages.texts.clear();
+    // A small image zoomed to 500 %, then the large one: shown at 500 % too.
     openInDialog(preview("texts.dcm"));
     form->ZoomPercent = 490;
     form->btnZoomInClick();
     EXPECT_EQ(control().DCMzoomPct(), 500);
     openInDialog(fixture("engine/huge8000.dcm"));
-    EXPECT_EQ(messages.texts, std::vector<std::string>{"The picture is too large to show at 500 %: it is shown at 100 %."});
-    EXPECT_EQ(form->lblZoom->value(), 100);
+    EXPECT_TRUE(messages.texts.empty());
+    EXPECT_EQ(control().DCMzoomPct(), 500);
+    EXPECT_EQ(form->lblZoom->value(), 500);
 
     // Rows = Columns = 65535 over a frame of 128 x 128: refused at once, without filling gigabytes.
     messages.texts.clear();

@@ -102,9 +102,7 @@ int main(int argc, char** argv)
     if (picture.empty())
         return 1;
     if (!out.empty()) {
-        QImage image = ToQImage(picture);
-        if (host.shownAt.width != picture.width || host.shownAt.height != picture.height)
-            image = image.scaled(host.shownAt.width, host.shownAt.height); // the control stretches its picture
+        const QImage image = ToQImage(engine.ShownArea({0, 0, host.shownAt.width, host.shownAt.height}));
         if (!image.save(QString::fromStdString(out), "PNG")) {
             std::fprintf(stderr, "cannot write %s\n", out.c_str());
             return 1;
