@@ -674,6 +674,14 @@ std::vector<uint8_t> DisplayEngine::spareBytes(size_t size)
     return bytes;
 }
 
+// The pixels of the picture before, kept for the next one when they are few: a large picture's are given back
+// rather than held beside it.
+void DisplayEngine::keepSpare(std::vector<uint8_t>&& pixels)
+{
+    constexpr size_t kSpareBytes = size_t(1) << 22;
+    m_spare = pixels.capacity() <= kSpareBytes ? std::move(pixels) : std::vector<uint8_t>{};
+}
+
 void DisplayEngine::buildPicture(int rows, int cols, int bits, std::vector<uint8_t>&& pixels, bool applyWindow)
 {
     LiveRect.Left = -666;
@@ -703,7 +711,7 @@ void DisplayEngine::buildPicture(int rows, int cols, int bits, std::vector<uint8
         p.table = GreyColourTable(DisplayPalette, FilePaletteEntries != 0, applyWindow, DCMwinCenter, DCMwinWidth);
     }
     p.pixels = std::move(pixels);
-    m_spare = std::move(m_picture.pixels);
+    keepSpare(std::move(m_picture.pixels));
     m_picture = std::move(p);
     m_fromSamples = true;
     m_magnifier = {};
@@ -894,7 +902,7 @@ void DisplayEngine::showPicture(PictureSize control)
 
 void DisplayEngine::SetPicture(Picture picture)
 {
-    m_spare = std::move(m_picture.pixels);
+    keepSpare(std::move(m_picture.pixels));
     m_picture = std::move(picture);
     m_magnifier = {};
     DICOMImageRefreshAndSize();

@@ -273,6 +273,7 @@ private:
     void window16(double centre, double width);
     void buildPicture(int rows, int cols, int bits, std::vector<uint8_t>&& pixels, bool applyWindow);
     std::vector<uint8_t> spareBytes(size_t size);
+    void keepSpare(std::vector<uint8_t>&& pixels);
     double mosaicStep(int64_t tiles) const;
     bool mosaicRequested() const;
     PictureSize zoomed() const;

@@ -1,16 +1,43 @@
 #include "imageview/engine/ImagingImage.h"
 
-#include "platform/Numbers.h"
-
 #include <algorithm>
+#include <array>
+#include <cstdint>
 
 namespace {
 
-uint8_t luminance(uint32_t colour)
-{
-    const int r = colour >> 16 & 0xFF, g = colour >> 8 & 0xFF, b = colour & 0xFF;
-    return static_cast<uint8_t>(std::clamp<int64_t>(RoundToInt64(0.299 * r + 0.587 * g + 0.114 * b), 0, 255));
-}
+// The luminance of a colour, 0.299 red + 0.587 green + 0.114 blue rounded half to even, as the sum of those
+// doubles rounds (a histogram takes it for every pixel of every frame shown). In thousandths the sum is a whole
+// number: away from a half its rounding is that number's, and only at a half do the doubles decide.
+class Luminance {
+public:
+    Luminance()
+    {
+        for (int v = 0; v < 256; ++v) {
+            m_red[v] = 0.299 * v;
+            m_green[v] = 0.587 * v;
+            m_blue[v] = 0.114 * v;
+        }
+    }
+    uint8_t operator()(uint32_t colour) const
+    {
+        const uint32_t r = colour >> 16 & 0xFF, g = colour >> 8 & 0xFF, b = colour & 0xFF;
+        const uint32_t thousandths = 299 * r + 587 * g + 114 * b, whole = thousandths / 1000, rest = thousandths % 1000;
+        if (rest != 500)
+            return static_cast<uint8_t>(whole + (rest > 500 ? 1 : 0));
+        const double v = m_red[r] + m_green[g] + m_blue[b];
+        int64_t i = static_cast<int64_t>(v); // v is not negative: its whole part
+        const double fraction = v - static_cast<double>(i);
+        if (fraction > 0.5 || (fraction == 0.5 && (i & 1) != 0))
+            ++i;
+        return static_cast<uint8_t>(std::min<int64_t>(i, 255));
+    }
+
+private:
+    std::array<double, 256> m_red, m_green, m_blue;
+};
+
+const Luminance luminance;
 
 } // namespace
 
@@ -58,8 +85,14 @@ PictureHistograms HistogramsOf(const Picture& picture)
     };
     if (picture.rgb) {
         const std::vector<uint8_t>& p = picture.pixels;
-        for (size_t i = 0; i + 2 < p.size(); i += 3)
-            count(uint32_t(p[i]) << 16 | uint32_t(p[i + 1]) << 8 | p[i + 2], 1);
+        int32_t pixels = 0;
+        for (size_t i = 0; i + 2 < p.size(); i += 3, ++pixels) {
+            ++red[p[i]];
+            ++green[p[i + 1]];
+            ++blue[p[i + 2]];
+            ++grey[luminance(uint32_t(p[i]) << 16 | uint32_t(p[i + 1]) << 8 | p[i + 2])];
+        }
+        alpha[255] += pixels;
     } else {
         std::array<int32_t, 256> indices{};
         for (uint8_t v : picture.pixels)

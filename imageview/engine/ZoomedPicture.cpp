@@ -78,6 +78,22 @@ void resampled(const Picture& p, const ZoomView& view, PictureRect area, int x0,
 
 void stretched(const Picture& p, const ZoomView& view, PictureRect area, int x0, int x1, uint32_t* out, size_t stride)
 {
+    if (view.size.width == p.width && view.size.height == p.height) { // pixel for pixel
+        for (int y = std::max(area.Top, 0); y < std::min(area.Bottom, p.height); ++y) {
+            uint32_t* target = out + static_cast<size_t>(y - area.Top) * stride + (x0 - area.Left);
+            const size_t row = static_cast<size_t>(y) * static_cast<size_t>(p.width);
+            if (p.rgb) {
+                const uint8_t* source = p.pixels.data() + 3 * (row + static_cast<size_t>(x0));
+                for (int x = x0; x < x1; ++x, source += 3)
+                    *target++ = kOpaque | rgbAt(source);
+            } else {
+                const uint8_t* source = p.pixels.data() + row + static_cast<size_t>(x0);
+                for (int x = x0; x < x1; ++x)
+                    *target++ = kOpaque | p.table[*source++];
+            }
+        }
+        return;
+    }
     std::vector<size_t> columns(static_cast<size_t>(x1 - x0));
     for (int x = x0; x < x1; ++x)
         columns[static_cast<size_t>(x - x0)] = static_cast<size_t>(int64_t(x) * p.width / view.size.width);
@@ -104,11 +120,21 @@ void RenderZoomed(const Picture& picture, const ZoomView& view, PictureRect area
     const int width = area.Right - area.Left, height = area.Bottom - area.Top;
     if (width <= 0 || height <= 0)
         return;
-    for (int y = 0; y < height; ++y)
-        std::fill_n(out + static_cast<size_t>(y) * stride, width, kOpaque);
+    const bool shown = !picture.empty() && view.size.width >= 1 && view.size.height >= 1 &&
+                       picture.pixels.size() >= static_cast<size_t>(picture.width) * picture.height * picture.bytesPerPixel();
+    // Black where the area reaches outside the zoomed picture.
     const int x0 = std::max(area.Left, 0), x1 = std::min(area.Right, view.size.width);
-    if (picture.empty() || view.size.width < 1 || view.size.height < 1 || x0 >= x1 ||
-        picture.pixels.size() < static_cast<size_t>(picture.width) * picture.height * picture.bytesPerPixel())
+    const int y0 = std::max(area.Top, 0), y1 = std::min(area.Bottom, view.size.height);
+    for (int y = area.Top; y < area.Bottom; ++y) {
+        uint32_t* row = out + static_cast<size_t>(y - area.Top) * stride;
+        if (!shown || y < y0 || y >= y1 || x0 >= x1) {
+            std::fill_n(row, width, kOpaque);
+            continue;
+        }
+        std::fill_n(row, x0 - area.Left, kOpaque);
+        std::fill_n(row + (x1 - area.Left), area.Right - x1, kOpaque);
+    }
+    if (!shown || x0 >= x1 || y0 >= y1)
         return;
     if (view.resampled)
         resampled(picture, view, area, x0, x1, out, stride);

@@ -7,13 +7,15 @@
 //
 // Playing is the player's state, not the timer's. The timer is off while a frame is shown and goes on again only
 // while the player still plays, so that a pause pressed while a frame was being shown (its message box, or an image
-// operation replayed on it, runs the event loop) holds at the first press. A frame that cannot be shown brings up
+// operation replayed on it, runs the event loop) holds at the first press. It goes on for what is left of the
+// interval, so that the frames keep the timer's pace as long as showing one takes less than the interval. A frame that cannot be shown brings up
 // its message in a box that runs the event loop; a timer left running would raise the box again at every tick, out
 // of the user's reach of Pause. So a frame that fails stops the player after one message, and Play starts it again.
 // Work that must not see the frames go by (an image operation) holds the player: it plays on after the work,
 // unless it was paused meanwhile.
 #include "imageview/engine/ImageWindowRules.h"
 
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <algorithm>
@@ -30,14 +32,18 @@ public:
     CinePlayer& operator=(const CinePlayer&) = delete;
 
     // Milliseconds between frames, kCineIntervalFloor at least.
-    void SetInterval(int ms) { m_timer.setInterval(std::max(ms, kCineIntervalFloor)); }
-    int Interval() const { return m_timer.interval(); }
+    void SetInterval(int ms)
+    {
+        m_interval = std::max(ms, kCineIntervalFloor);
+        m_timer.setInterval(m_interval);
+    }
+    int Interval() const { return m_interval; }
 
     void Play()
     {
         m_playing = true;
         if (m_holds == 0)
-            m_timer.start();
+            m_timer.start(m_interval);
     }
     void Pause()
     {
@@ -52,10 +58,12 @@ public:
     void Tick(ShowNext&& showNext)
     {
         m_timer.stop();
+        QElapsedTimer showing;
+        showing.start();
         if (!std::forward<ShowNext>(showNext)())
             m_playing = false;
         else if (m_playing && m_holds == 0)
-            m_timer.start();
+            m_timer.start(static_cast<int>(std::max<qint64>(m_interval - showing.elapsed(), 0)));
     }
 
     // Holds the player for as long as it lives.
@@ -69,7 +77,7 @@ public:
         ~Hold()
         {
             if (m_player && --m_player->m_holds == 0 && m_player->m_playing)
-                m_player->m_timer.start();
+                m_player->m_timer.start(m_player->m_interval);
         }
         Hold(Hold&& other) noexcept : m_player(std::exchange(other.m_player, nullptr)) {}
         Hold(const Hold&) = delete;
@@ -83,6 +91,7 @@ public:
 
 private:
     QTimer& m_timer;
+    int m_interval = kCineIntervalFloor;
     bool m_playing = false;
     int m_holds = 0;
 };

@@ -12,6 +12,7 @@ ImageControl::ImageControl(ImageMouseHandler& handler, QWidget* parent) : QWidge
 void ImageControl::setPicture(QImage picture, QPoint origin)
 {
     m_picture = std::move(picture);
+    m_blank = false;
     m_origin = origin;
     update();
 }
@@ -30,7 +31,7 @@ void ImageControl::toSurface(QPainter& painter) const
 
 void ImageControl::paintEvent(QPaintEvent* event)
 {
-    if (m_picture.isNull())
+    if (m_picture.isNull() || m_blank)
         return;
     QPainter painter(this);
     const QRect exposed = event->rect() & area();

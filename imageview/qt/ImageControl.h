@@ -28,7 +28,14 @@ public:
     ImageControl(ImageMouseHandler& handler, QWidget* parent);
 
     const QImage& picture() const { return m_picture; }
-    QImage& picture() { return m_picture; }
+    // The picture to be drawn on: no longer known to be blank.
+    QImage& picture()
+    {
+        m_blank = false;
+        return m_picture;
+    }
+    // The picture is known to be all transparent: the control paints nothing (until it is drawn on or replaced).
+    void setBlank() { m_blank = true; }
     // Shows `picture` with its top-left corner at `origin` of the control.
     void setPicture(QImage picture, QPoint origin = {});
     // Where the picture lies in the control.
@@ -51,6 +58,7 @@ protected:
 private:
     ImageMouseHandler& m_handler;
     QImage m_picture;
+    bool m_blank = false;
     QPoint m_origin;
     double m_scaleX = 1;
     double m_scaleY = 1;

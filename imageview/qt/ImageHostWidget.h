@@ -39,14 +39,14 @@ protected:
     // A picture control of at most this many pixels is made whole.
     static constexpr int64_t kWholeControlPixels = int64_t(1) << 22;
     // The part of a picture control of `control` pixels to make: all of it when it is small, else the part in
-    // view of the scroll box with half a view more on every side (so that small scrolls need nothing new).
+    // view of the scroll box with an eighth of a view more on every side (so that small scrolls need nothing new).
     QRect areaToShow(PictureSize control) const
     {
         const QRect whole(0, 0, control.width, control.height);
         if (int64_t(control.width) * control.height <= kWholeControlPixels)
             return whole;
         const QSize view = ScrollBox->viewport()->size();
-        return inView().adjusted(-view.width() / 2, -view.height() / 2, view.width() / 2, view.height() / 2) & whole;
+        return inView().adjusted(-view.width() / 8, -view.height() / 8, view.width() / 8, view.height() / 8) & whole;
     }
     // Whether `shown` (control pixels) holds all that is in view.
     bool showsTheView(const QRect& shown) const { return shown.contains(inView()); }
@@ -56,6 +56,17 @@ protected:
         const QWidget* content = ScrollBox->widget();
         const QRect view(content ? -content->pos() : QPoint(), ScrollBox->viewport()->size());
         return content ? view & QRect(QPoint(), content->size()) : view;
+    }
+    // An image of `size` in 32-bit RGB to make the control's picture into: its picture's own when that is of the
+    // size and held nowhere else, else a new one; null for an empty size or no picture to show.
+    QImage ReusedImage(ImageControl& control, QSize size) const
+    {
+        if (this->m_engine.picture().empty() || size.isEmpty())
+            return {};
+        QImage image = std::move(control.picture());
+        if (image.size() != size || image.format() != QImage::Format_RGB32 || !image.isDetached())
+            image = QImage(size, QImage::Format_RGB32);
+        return image;
     }
     // Control pixels per surface pixel: the control's size over the picture's as drawn on at the zoom.
     static QPointF SurfaceScale(PictureSize control, PictureSize surface)

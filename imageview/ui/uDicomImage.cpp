@@ -306,16 +306,15 @@ void TDicomImage::pictureChanged(const Picture&, PictureSize control)
 
 void TDicomImage::showArea(const QRect& area)
 {
-    QImage image;
-    if (!m_engine.picture().empty() && !area.isEmpty()) {
-        image = QImage(area.size(), QImage::Format_RGB32);
+    QImage image = ReusedImage(*Image, area.size());
+    if (!image.isNull()) {
         m_engine.RenderShownArea({area.left(), area.top(), area.right() + 1, area.bottom() + 1},
                                  reinterpret_cast<uint32_t*>(image.bits()), static_cast<size_t>(image.bytesPerLine() / 4));
         // The labels go onto the picture itself, so they are part of saved and copied pictures.
         drawOverlay(image, area.topLeft());
     }
     Image->setPicture(std::move(image), area.topLeft());
-    if (ImageDrawing->area() != Image->area()) {
+    if (ImageDrawing->area() != Image->area() || m_layerZoom != m_engine.DCMzoomPct) {
         RedrawDrawingLayer();
         DCMSaveImage();
     }
@@ -419,6 +418,7 @@ void TDicomImage::setDCMslice(int slice)
 // layer they start again from) goes too.
 void TDicomImage::frameChanged()
 {
+    m_layerBackup = {}; // kept again below: the layer is made anew in place
     RedrawDrawingLayer();
     DCMSaveImage();
     emit FrameShown(m_engine.DCMslice);
@@ -451,10 +451,10 @@ void TDicomImage::setDCMmmHt(double mm)
     m_tools.CurrentFreehand->SetSy(mm);
 }
 
+// The layer follows with the picture (showArea).
 void TDicomImage::setDCMzoomPct(int percent)
 {
     m_engine.SetZoomPct(percent);
-    RedrawDrawingLayer();
 }
 
 void TDicomImage::setDCMcolorScheme(int scheme)

@@ -368,5 +368,6 @@ private:
     int m_cineInterval = kCineIntervalFloor;
     QImage m_layerBackup; // the drawing layer as DCMSaveImage kept it
     QPoint m_layerBackupOrigin; // where it lies in the picture control
+    int m_layerZoom = 0;        // the zoom the drawing layer was made at
     bool m_wheelPaging = true;
 };

@@ -26,41 +26,32 @@ void TDicomImage::GotoSlice(int slice)
     showSliceText();
 }
 
+// The frames' drawings come with them (setDCMslice).
 void TDicomImage::PlayerStart()
 {
-    if (DCMslice() != 1) {
-        ClearDrawingLayer();
+    if (DCMslice() != 1)
         setDCMslice(1);
-        RedrawDrawingLayer();
-    }
     showSliceText();
 }
 
 void TDicomImage::PlayerPrevious()
 {
-    if (DCMslice() > 1) {
+    if (DCMslice() > 1)
         setDCMslice(DCMslice() - 1);
-        RedrawDrawingLayer();
-    }
     showSliceText();
 }
 
 void TDicomImage::PlayerNext()
 {
-    if (DCMslice() < DCMimageSlices()) {
+    if (DCMslice() < DCMimageSlices())
         setDCMslice(DCMslice() + 1);
-        RedrawDrawingLayer();
-    }
     showSliceText();
 }
 
 void TDicomImage::PlayerEnd()
 {
-    if (DCMslice() != DCMimageSlices()) {
-        ClearDrawingLayer();
+    if (DCMslice() != DCMimageSlices())
         setDCMslice(DCMimageSlices());
-        RedrawDrawingLayer();
-    }
     showSliceText();
 }
 
@@ -138,8 +129,7 @@ void TDicomImage::wheelEvent(QWheelEvent* event)
 
 void TDicomImage::applyZoomCounter()
 {
-    m_engine.Zoom(m_zoomCounter.Percent);
-    RedrawDrawingLayer();
+    m_engine.Zoom(m_zoomCounter.Percent); // the layer follows with the picture
     StatusBar->setPanelText(1, QString::number(m_zoomCounter.Percent) + "%");
 }
 

@@ -9,9 +9,13 @@
 // The layer covers the part of the picture control that is made.
 void TDicomImage::ClearDrawingLayer()
 {
-    QImage layer(Image->area().size(), QImage::Format_ARGB32_Premultiplied);
+    QImage layer = std::move(ImageDrawing->picture());
+    if (layer.size() != Image->area().size() || !layer.isDetached()) // kept elsewhere (DCMSaveImage): a new one
+        layer = QImage(Image->area().size(), QImage::Format_ARGB32_Premultiplied);
     layer.fill(Qt::transparent);
     ImageDrawing->setPicture(std::move(layer), Image->origin());
+    ImageDrawing->setBlank();
+    m_layerZoom = m_engine.DCMzoomPct;
 }
 
 void TDicomImage::DCMSaveImage()

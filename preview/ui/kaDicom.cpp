@@ -123,9 +123,8 @@ void TkaDicom::pictureChanged(const Picture&, PictureSize control)
 
 void TkaDicom::showArea(const QRect& area)
 {
-    QImage image;
-    if (!m_engine.picture().empty() && !area.isEmpty()) {
-        image = QImage(area.size(), QImage::Format_RGB32);
+    QImage image = ReusedImage(*Image, area.size());
+    if (!image.isNull()) {
         m_engine.RenderShownArea({area.left(), area.top(), area.right() + 1, area.bottom() + 1},
                                  reinterpret_cast<uint32_t*>(image.bits()), static_cast<size_t>(image.bytesPerLine() / 4));
         if (m_engine.DCMoverlayOn)

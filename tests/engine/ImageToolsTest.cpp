@@ -2,9 +2,11 @@
 // status texts, contrast drags, the Simpson discs, the imaging copy and the histograms.
 #include "imageview/engine/ImageTools.h"
 #include "imageview/engine/ImagingImage.h"
+#include "platform/Numbers.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <initializer_list>
 #include <memory>
@@ -226,6 +228,26 @@ TEST(ImagingCopy, HistogramsCountEveryChannelAndTheLuminance)
     EXPECT_EQ(g.counts[4][0], 2);
     EXPECT_EQ(g.counts[4][128], 1);
     EXPECT_EQ(g.counts[0][128], 1);
+}
+
+TEST(ImagingCopy, TheLuminanceRoundsHalvesToEven)
+{
+    // Colours whose 0.299 red + 0.587 green + 0.114 blue is a half in double arithmetic, and others about them:
+    // each counts where RoundToInt64 of that sum puts it.
+    const std::vector<std::array<int, 3>> colours{{0, 0, 250}, {7, 1, 130}, {14, 2, 10}, {21, 1, 181}, {28, 2, 61},
+                                                  {35, 1, 232}, {49, 5, 201}, {0, 0, 249}, {7, 1, 131}, {255, 255, 255},
+                                                  {1, 2, 3}, {200, 100, 50}, {13, 250, 7}, {128, 128, 128}};
+    std::vector<uint8_t> bytes;
+    for (const auto& c : colours)
+        for (int v : c)
+            bytes.push_back(static_cast<uint8_t>(v));
+    const PictureHistograms h = HistogramsOf(rgbRow(bytes));
+    std::array<int32_t, 256> want{};
+    for (const auto& [r, g, b] : colours)
+        ++want[static_cast<size_t>(RoundToInt64(0.299 * r + 0.587 * g + 0.114 * b))];
+    EXPECT_EQ(h.counts[4], want);
+    EXPECT_EQ(HistogramsOf(rgbRow({0, 0, 250})).counts[4][28], 1) << "28.5 goes to 28";
+    EXPECT_EQ(HistogramsOf(rgbRow({7, 1, 130})).counts[4][18], 1) << "17.5 goes to 18";
 }
 
 TEST(ImagingCopy, SixteenBitGreyKeepsTheLuminanceInItsHighByte)
