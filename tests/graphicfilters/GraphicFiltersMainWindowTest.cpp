@@ -16,7 +16,10 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QProgressDialog>
 #include <QTabWidget>
+#include <QTest>
+#include <QTimer>
 
 #include <filesystem>
 
@@ -191,4 +194,36 @@ TEST(GraphicFiltersInTheMainWindow, AnArchivedImageShowsItsOperationsAndListsIts
     ASSERT_TRUE(chronology);
     ASSERT_EQ(chronology->RowCount(), 2);
     EXPECT_EQ(chronology->CellText(1, 1), QString::fromStdString(ConfFile->LangText(811)));
+}
+
+TEST(GraphicFiltersInTheMainWindow, ThePauseKeysPauseThePlayerWhileAnOperationsProgressBoxIsUp)
+{
+    // A 5 x 5 median on a frame of 1280 x 960 takes long enough for its progress box to be made.
+    Program p;
+    ASSERT_EQ(p.form->OpenImageFile(kxtest::fixture("imagetools/loop1280.dcm")), 0);
+    TDicomImage* image = p.form->ActiveImage();
+    p.trigger("actToolsGraphicFilters");
+    image->SetPlayerSpeed(100);
+    p.trigger("actPlayerPlay");
+    ASSERT_TRUE(image->Playing());
+    const QKeySequence pause = p.form->Action("actPlayerPause")->shortcut();
+    ASSERT_FALSE(pause.isEmpty());
+    bool pressed = false;
+    QTimer poll; // the keys, pressed in the box as soon as it is there
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (pressed)
+            return;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QProgressDialog*>(w)) {
+                pressed = true;
+                QTest::keyClick(box, pause[0].key(), pause[0].keyboardModifiers());
+            }
+    });
+    poll.start(5);
+    p.filters()->ApplyFilterOperation(foMedian5x5, true, 0, 0);
+    poll.stop();
+    ASSERT_TRUE(pressed) << "no progress box";
+    EXPECT_FALSE(image->Playing());
+    EXPECT_FALSE(image->findChild<QTimer*>("Timer")->isActive());
+    EXPECT_EQ(image->FilterList.size(), 1u);
 }
