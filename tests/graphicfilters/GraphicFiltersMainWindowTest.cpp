@@ -198,7 +198,8 @@ TEST(GraphicFiltersInTheMainWindow, AnArchivedImageShowsItsOperationsAndListsIts
 
 TEST(GraphicFiltersInTheMainWindow, ThePauseKeysPauseThePlayerWhileAnOperationsProgressBoxIsUp)
 {
-    // A 5 x 5 median on a frame of 1280 x 960 takes long enough for its progress box to be made.
+    // An equalization of the luminance of a frame of 1280 x 960 takes long enough for its progress box to be
+    // made.
     Program p;
     ASSERT_EQ(p.form->OpenImageFile(kxtest::fixture("imagetools/loop1280.dcm")), 0);
     TDicomImage* image = p.form->ActiveImage();
@@ -220,7 +221,7 @@ TEST(GraphicFiltersInTheMainWindow, ThePauseKeysPauseThePlayerWhileAnOperationsP
             }
     });
     poll.start(5);
-    p.filters()->ApplyFilterOperation(foMedian5x5, true, 0, 0);
+    p.filters()->ApplyFilterOperation(foEqualizeLuminance, true, 0, 0);
     poll.stop();
     ASSERT_TRUE(pressed) << "no progress box";
     EXPECT_FALSE(image->Playing());

@@ -514,8 +514,8 @@ bool samePicture(const Picture& a, const Picture& b)
 
 TEST_F(GraphicFilters, AnOperationChosenWhileTheCinePlaysBelongsToTheFrameShownWhenItWasChosen)
 {
-    // Six 1280 x 960 frames, each of its own brightness; a 5 x 5 median on one takes longer than the progress box
-    // waits, so the event loop runs while it works.
+    // Six 1280 x 960 frames, each of its own brightness; an equalization of a frame's luminance takes longer than
+    // the progress box waits, so the event loop runs while it works.
     TDicomImage* image = host.open(fixture("imagetools/loop1280.dcm"));
     make(image);
     std::vector<Picture> unprocessed;
@@ -532,7 +532,7 @@ TEST_F(GraphicFilters, AnOperationChosenWhileTheCinePlaysBelongsToTheFrameShownW
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] { shownMeanwhile.push_back(image->DCMslice()); });
     watch.start(5);
-    filters->ApplyFilterOperation(foMedian5x5, true, 0, 0);
+    filters->ApplyFilterOperation(foEqualizeLuminance, true, 0, 0);
     watch.stop();
 
     // The player waited for the operation on the frame chosen, and goes on after it.
@@ -543,10 +543,10 @@ TEST_F(GraphicFilters, AnOperationChosenWhileTheCinePlaysBelongsToTheFrameShownW
     // Recorded on that frame, applied to it, and listed under it.
     ASSERT_EQ(recordsOf(image).frames, (std::vector<int>{chosen}));
     ImagingImage expected = ImagingFromPicture(unprocessed[size_t(chosen - 1)]);
-    ApplyImageOperation(expected, foMedian5x5, 0, 0);
+    ApplyImageOperation(expected, foEqualizeLuminance, 0, 0);
     EXPECT_TRUE(samePicture(image->Engine().picture(), PictureFromImaging(expected)));
     EXPECT_EQ(filters->ChosenFrame(), chosen);
-    EXPECT_EQ(listed(), (std::vector<std::pair<QString, QString>>{{"1", name(foMedian5x5)}}));
+    EXPECT_EQ(listed(), (std::vector<std::pair<QString, QString>>{{"1", name(foEqualizeLuminance)}}));
 
     // The list follows the frames as they go by.
     ASSERT_TRUE(waitFor([&] { return image->DCMslice() != chosen; }));
@@ -575,7 +575,7 @@ TEST_F(GraphicFilters, PauseHoldsAtTheFirstPressDuringAnOperationAndWhileAFrameR
     ASSERT_TRUE(waitFor([&] { return image->DCMslice() == 2; }));
     {
         PressWhileWaiting press([image] { image->PlayerPause(); });
-        filters->ApplyFilterOperation(foMedian5x5, true, 0, 0);
+        filters->ApplyFilterOperation(foEqualizeLuminance, true, 0, 0);
         ASSERT_TRUE(press.pressed());
     }
     EXPECT_FALSE(image->Playing());
