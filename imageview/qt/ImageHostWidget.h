@@ -18,6 +18,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <functional>
 
 template <class Interface = NoHostInterface>
 class ImageHostWidget : public QWidget, public ImageHostProperties<Interface>, protected EngineHost, protected ToolHost {
@@ -57,15 +58,31 @@ protected:
         const QRect view(content ? -content->pos() : QPoint(), ScrollBox->viewport()->size());
         return content ? view & QRect(QPoint(), content->size()) : view;
     }
-    // An image of `size` in 32-bit RGB to make the control's picture into: its picture's own when that is of the
-    // size and held nowhere else, else a new one; null for an empty size or no picture to show.
-    QImage ReusedImage(ImageControl& control, QSize size) const
+    // The part `area` of what the picture control `control` shows, made at the zoom, in 32-bit RGB: in the
+    // control's own picture when that is of the size and held nowhere else. Null for an empty area or no picture.
+    QImage RenderedArea(ImageControl& control, const QRect& area) const
     {
-        if (this->m_engine.picture().empty() || size.isEmpty())
+        if (this->m_engine.picture().empty() || area.isEmpty())
             return {};
         QImage image = std::move(control.picture());
-        if (image.size() != size || image.format() != QImage::Format_RGB32 || !image.isDetached())
-            image = QImage(size, QImage::Format_RGB32);
+        if (image.size() != area.size() || image.format() != QImage::Format_RGB32 || !image.isDetached())
+            image = QImage(area.size(), QImage::Format_RGB32);
+        renderInto(image, area.topLeft());
+        return image;
+    }
+    // All that the picture control `control` shows: its picture when it covers the control, else the whole made at
+    // once at the zoom and given what the host draws on it (`decorate`); null, after the engine's message, when
+    // that would take more memory than it gives a picture.
+    QImage WholeShown(ImageControl& control, const std::function<void(QImage&)>& decorate)
+    {
+        const PictureSize size = this->m_engine.ControlSize();
+        if (control.area() == QRect(0, 0, size.width, size.height))
+            return control.picture();
+        if (this->m_engine.picture().empty() || !this->m_engine.WholeShownPictureFits())
+            return {};
+        QImage image(size.width, size.height, QImage::Format_RGB32);
+        renderInto(image, {});
+        decorate(image);
         return image;
     }
     // Control pixels per surface pixel: the control's size over the picture's as drawn on at the zoom.
@@ -97,5 +114,13 @@ protected:
             this->m_tools.DeleteKey();
         else
             QWidget::keyPressEvent(event);
+    }
+
+private:
+    void renderInto(QImage& image, QPoint origin) const
+    {
+        this->m_engine.RenderShownArea({origin.x(), origin.y(), origin.x() + image.width(), origin.y() + image.height()},
+                                       reinterpret_cast<uint32_t*>(image.bits()),
+                                       static_cast<size_t>(image.bytesPerLine() / 4));
     }
 };

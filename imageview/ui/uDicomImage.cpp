@@ -306,13 +306,9 @@ void TDicomImage::pictureChanged(const Picture&, PictureSize control)
 
 void TDicomImage::showArea(const QRect& area)
 {
-    QImage image = ReusedImage(*Image, area.size());
-    if (!image.isNull()) {
-        m_engine.RenderShownArea({area.left(), area.top(), area.right() + 1, area.bottom() + 1},
-                                 reinterpret_cast<uint32_t*>(image.bits()), static_cast<size_t>(image.bytesPerLine() / 4));
-        // The labels go onto the picture itself, so they are part of saved and copied pictures.
+    QImage image = RenderedArea(*Image, area);
+    if (!image.isNull()) // the labels go onto the picture itself, so they are part of saved and copied pictures
         drawOverlay(image, area.topLeft());
-    }
     Image->setPicture(std::move(image), area.topLeft());
     if (ImageDrawing->area() != Image->area() || m_layerZoom != m_engine.DCMzoomPct) {
         RedrawDrawingLayer();
@@ -338,16 +334,7 @@ void TDicomImage::viewMoved()
 
 QImage TDicomImage::WholeShownPicture()
 {
-    const PictureSize control = m_engine.ControlSize();
-    if (Image->area() == QRect(0, 0, control.width, control.height))
-        return Image->picture();
-    if (m_engine.picture().empty() || !m_engine.WholeShownPictureFits())
-        return {};
-    QImage image(control.width, control.height, QImage::Format_RGB32);
-    m_engine.RenderShownArea({0, 0, control.width, control.height}, reinterpret_cast<uint32_t*>(image.bits()),
-                             static_cast<size_t>(image.bytesPerLine() / 4));
-    drawOverlay(image, {});
-    return image;
+    return WholeShown(*Image, [this](QImage& image) { drawOverlay(image, {}); });
 }
 
 // Clearing and the magnifier go back to the picture as built now; the frame keeps its operations.

@@ -123,13 +123,9 @@ void TkaDicom::pictureChanged(const Picture&, PictureSize control)
 
 void TkaDicom::showArea(const QRect& area)
 {
-    QImage image = ReusedImage(*Image, area.size());
-    if (!image.isNull()) {
-        m_engine.RenderShownArea({area.left(), area.top(), area.right() + 1, area.bottom() + 1},
-                                 reinterpret_cast<uint32_t*>(image.bits()), static_cast<size_t>(image.bytesPerLine() / 4));
-        if (m_engine.DCMoverlayOn)
-            drawBlock(image, area.topLeft());
-    }
+    QImage image = RenderedArea(*Image, area);
+    if (!image.isNull() && m_engine.DCMoverlayOn)
+        drawBlock(image, area.topLeft());
     Image->setPicture(std::move(image), area.topLeft());
     const QPointF scale = SurfaceScale(m_engine.ControlSize(), m_engine.ZoomedPictureSize());
     Image->setScale(scale.x(), scale.y());
@@ -330,17 +326,12 @@ void TkaDicom::setDCMmosaicCols(int cols)
 // The whole picture as shown; one zoomed too far to make at once is not copied (the engine says so).
 bool TkaDicom::DCMcopyImage2Clipboard()
 {
-    const PictureSize control = m_engine.ControlSize();
-    if (Image->area() == QRect(0, 0, control.width, control.height)) {
-        QApplication::clipboard()->setImage(Image->picture());
-    } else if (m_engine.WholeShownPictureFits()) {
-        QImage image(control.width, control.height, QImage::Format_RGB32);
-        m_engine.RenderShownArea({0, 0, control.width, control.height}, reinterpret_cast<uint32_t*>(image.bits()),
-                                 static_cast<size_t>(image.bytesPerLine() / 4));
+    const QImage shown = WholeShown(*Image, [this](QImage& image) {
         if (m_engine.DCMoverlayOn)
             drawBlock(image, {});
-        QApplication::clipboard()->setImage(image);
-    }
+    });
+    if (!shown.isNull())
+        QApplication::clipboard()->setImage(shown);
     return true;
 }
 
