@@ -3,6 +3,7 @@
 
 #include "imagefiles/DicomCharset.h"
 #include "frame/core/ConversionError.h"
+#include "frame/core/TemporaryFolder.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "imagefiles/DicomTags.h"
@@ -16,6 +17,8 @@
 #include <cctype>
 #include <filesystem>
 #include <stdexcept>
+#include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -149,22 +152,36 @@ DicomEditorModel::DicomEditorModel(std::string filePath, MessageSink& messages)
 DicomEditorModel::~DicomEditorModel()
 {
     ForgetJobWindow(this);
-}
-
-std::string DicomEditorModel::XmlPath()
-{
-    return ConfFile->ToAbsolutePath(ConfFile->GetTemporaryFolder()) + "dicomfile.xml";
+    if (!m_xmlPath.empty())
+        ::unlink(m_xmlPath.c_str());
 }
 
 bool DicomEditorModel::LoadFile(bool full)
 {
     m_full = full;
-    const std::string xml = XmlPath();
+    std::string xml;
+    try {
+        xml = NewTemporaryFile("dicomfile", ".xml");
+    } catch (const std::runtime_error& e) {
+        m_messages.error(e.what());
+        return false;
+    }
+    // The XML goes when it gave nothing, or when the next read replaces it.
+    std::string gone = xml;
+    struct Remove {
+        std::string& path;
+        ~Remove()
+        {
+            if (!path.empty())
+                ::unlink(path.c_str());
+        }
+    } remove{gone};
     m_dicom.ConvertToXml(xml);
     std::string error;
     auto elements = ReadDicomXmlElements(xml, error);
     if (!elements || elements->empty())
         return false;
+    gone = std::exchange(m_xmlPath, xml);
     std::vector<DicomEditorRow> rows;
     for (size_t n = 0; n < elements->size(); ++n) {
         const DicomXmlElement& e = (*elements)[n];
@@ -385,9 +402,8 @@ bool DicomEditorModel::startJob(const std::vector<DicomChange>& changes)
     if (m_busy || changes.empty())
         return false;
     JobRun run;
-    for (const CommandLine& command : m_dicom.ChangeCommands(changes))
+    for (const CommandLine& command : m_dicom.RunChanges(changes))
         run.commandLines.push_back(QuoteCommandLine(command));
-    m_dicom.RunChanges(changes);
     m_lastRun = std::move(run);
     m_jobChanges = changes;
     m_busy = true;
@@ -397,8 +413,13 @@ bool DicomEditorModel::startJob(const std::vector<DicomChange>& changes)
 std::string DicomEditorModel::jobEnded()
 {
     m_busy = false;
-    if (const auto& job = m_dicom.Thread())
+    bool replaced = false;
+    std::string failure;
+    if (const auto& job = m_dicom.Thread()) {
         m_lastRun.exitCodes = job->ExitCodes();
+        replaced = job->FileReplaced();
+        failure = job->ChangeFailure();
+    }
     m_lastRun.exitCodes.resize(m_lastRun.commandLines.size(), -1);
     m_lastRun.failures.assign(m_lastRun.commandLines.size(), {});
 
@@ -414,16 +435,21 @@ std::string DicomEditorModel::jobEnded()
         at = end;
         if (m_lastRun.exitCodes[i] == 0)
             continue;
-        std::string reason = DcmodifyReason({start == lines.end() ? start : start + 1, end}, m_dicom.FileName());
+        std::string reason = DcmodifyReason({start == lines.end() ? start : start + 1, end}, m_dicom.ChangedCopy());
         if (reason.empty()) // dcmodify said nothing of it: the job's own words for a failed command
             reason = JobFailedLine(m_lastRun.exitCodes[i]);
         m_lastRun.failures[i] = reason;
         const std::string tag = i < m_jobChanges.size() ? m_jobChanges[i].tag : std::string();
         told += "\n" + elementText(tag.starts_with('(') ? tag : "(" + tag + ")") + ": " + reason;
     }
-    // The rows as the file now holds them: what was written is no longer a change.
-    LoadFile(m_full);
-    return told.empty() ? told : ConfFile->LangText(kTextNotChanged) + " " + m_filePath + told;
+    if (!failure.empty())
+        told += "\n" + failure;
+    // The rows as the file now holds them: what was written is no longer a change. A change not made leaves the
+    // file as it was, and the user's changes wait in the rows.
+    if (replaced)
+        LoadFile(m_full);
+    return told.empty() && replaced ? std::string()
+                                    : ConfFile->LangText(kTextNotChanged) + " " + m_filePath + told;
 }
 
 bool DicomEditorModel::Save()

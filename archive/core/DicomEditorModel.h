@@ -11,12 +11,18 @@
 // Values that would break the file are refused before anything is written: control characters (but the line
 // breaks of LT, ST and UT), a backslash in an element that holds one value, a value longer than its VR allows.
 //
+// Each read of the header has dcm2xml write into a file of the temporary folder of its own, kept until the next
+// read (the batch tools read it after the load) and deleted with this object: reads at once, of this program
+// or of another on the same program folder, never see each other's XML.
+//
 // Changes run as one dcmodify job of the job runner; the job's end reaches this object as WM_JOB_FINISHED (it
 // is the window of its jobs). Until then it starts no other change of the file and takes no edit; the job
-// holds the file locked, so no other change of it (from another editor or program) runs meanwhile. When the
-// job has ended, a change dcmodify refused is told to the user with the element and dcmodify's reason, and
-// the rows are read again from the file: they show what it holds, and the next Save writes only what changed
-// since. GUI thread only; ConfFile must be set.
+// holds the file locked, so no other change of it (from another editor or program) runs meanwhile. A Save is
+// whole or nothing: dcmodify changes a copy beside the file, which takes the file's place only when every
+// change was made. When the job has ended and the file holds the changes, the rows are read again from it:
+// they show what it holds, and the next Save writes only what changed since. When a change was refused (told
+// to the user with the element and dcmodify's reason), the file stays as it was and the rows keep the user's
+// changes, to be mended and saved again. GUI thread only; ConfFile must be set.
 #include "archive/core/DicomDictionaryTable.h"
 #include "archive/core/DicomXml.h"
 #include "frame/core/uDicomObject.h"
@@ -76,11 +82,13 @@ public:
     DicomEditorModel& operator=(const DicomEditorModel&) = delete;
 
     const std::string& FilePath() const { return m_filePath; }
-    // Where every editor has dcm2xml write: the temporary folder (made absolute) + "dicomfile.xml".
-    static std::string XmlPath();
+    // The XML of the last read that gave rows: a file of the temporary folder of this object's own ("dicomfile-"
+    // and six random characters); empty before.
+    const std::string& XmlPath() const { return m_xmlPath; }
 
     // Reads the header into the rows, which it replaces: every element with `full`, else only the elements
-    // outside sequence items. False, the rows kept, when the conversion gave no XML that lists an element.
+    // outside sequence items. False, the rows kept, when the conversion gave no XML that lists an element (and
+    // when no file can be made in the temporary folder: the user is told).
     bool LoadFile(bool full);
     // Drops every row and reads the whole header again.
     bool Reload();
@@ -115,8 +123,8 @@ public:
     // values in the file's character set. False, with the row that cannot be written in `refusedRow`, when the
     // file's character set cannot hold a value.
     bool SaveChanges(std::vector<DicomChange>& changes, int& refusedRow) const;
-    // Starts the Save's job. When it has ended the rows are read again from the file. False when there is
-    // nothing to write, a job of this file still runs or a value is refused (told).
+    // Starts the Save's job. When it has ended and the file holds the changes, the rows are read again from the
+    // file. False when there is nothing to write, a job of this file still runs or a value is refused (told).
     bool Save();
     // The real VR an element of the dictionary's pseudo VR gets in this file: "xs" (and "lt") US, or SS when the
     // file's Pixel Representation (0028,0103) is 1; "ox" and "px" OB when its Bits Allocated (0028,0100) is 8 or
@@ -172,6 +180,7 @@ private:
     TDicomObject m_dicom;
     std::vector<DicomEditorRow> m_rows;
     std::string m_status[3];
+    std::string m_xmlPath;
     bool m_full = true; // how the rows were loaded last
     bool m_busy = false;
     JobRun m_lastRun;

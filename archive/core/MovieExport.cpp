@@ -1,6 +1,7 @@
 #include "archive/core/MovieExport.h"
 
 #include "archive/core/DicomXml.h"
+#include "frame/core/TemporaryFolder.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uDicomObject.h"
 #include "frame/core/uFunctions.h"
@@ -33,7 +34,7 @@ FrameTiming ReadFrameTiming(const std::string& imageFile)
         return timing;
     try {
         TDicomObject header(imageFile, nullptr);
-        const std::string xml = ConfFile->ToAbsolutePath(ConfFile->GetTemporaryFolder()) + FileNameNoExt(imageFile) + "_timing.xml";
+        const std::string xml = NewTemporaryFile(FileNameNoExt(imageFile) + "_timing", ".xml");
         const uint32_t exitCode = header.ConvertToXml(xml);
         std::string error;
         const auto elements = exitCode == 0 ? ReadDicomXmlElements(xml, error) : std::nullopt;

@@ -4,6 +4,7 @@
 #include "frame/core/uActionThread.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
+#include "platform/BesideCopy.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/runners/JobTestSupport.h"
 
@@ -60,6 +61,15 @@ std::string modify(const std::string& path, const std::string& value, const std:
     return QuoteCommandLine({FindProgram("dcmodify"), "-nb", "-m", path + "=" + value, file});
 }
 
+// The copy beside `file` that the last job of the model changed.
+std::string changedCopy(DicomEditorModel& model, const std::string& file)
+{
+    const std::string copy = model.DicomObject().ChangedCopy();
+    EXPECT_TRUE(IsBesideCopyOf(copy, file)) << copy;
+    EXPECT_FALSE(fs::exists(copy)) << copy;
+    return copy;
+}
+
 constexpr const char* kUid = "1.2.826.0.1.3680043.8.1055.2.1";
 
 TEST_F(EditorModel, FullRowsAreEveryXmlEntryAndTopLevelRowsThoseOutsideItems)
@@ -67,7 +77,7 @@ TEST_F(EditorModel, FullRowsAreEveryXmlEntryAndTopLevelRowsThoseOutsideItems)
     for (std::string file : {editorFixture("nested.dcm"), editorFixture("regions.dcm"), editorFixture("flat.dcm"),
              archiveFixture("ct.dcm")}) {
         auto full = load(file, true);
-        const std::string xml = DicomEditorModel::XmlPath();
+        const std::string xml = full->XmlPath();
         const int all = kxtest::xmlElementCount(xml);
         const int top = topLevelXmlCount(xml);
         EXPECT_EQ(static_cast<int>(full->Rows().size()), all) << file;
@@ -131,17 +141,19 @@ TEST_F(EditorModel, ChangesAreSavedInRowOrderAsOneJobAndTheRowsThenShowTheFile)
     ASSERT_TRUE(model->SetValue(rowOf(*model, "0010", "0010"), "Rossi^Anna Maria"));
     ASSERT_TRUE(model->DeleteRow(rowOf(*model, "0010", "0020")));
     ASSERT_GE(model->InsertFromDictionary({"0010", "0030", "PatientBirthDate", "DA", "1", "", "19800101"}), 0);
-    const std::vector<std::string> commands = {
-        modify("(0008,1115)[0].(0008,1140)[0].(0008,1155)", "1.2.3.4", file),
-        modify("(0010,0010)", "Rossi^Anna Maria", file),
-        QuoteCommandLine({FindProgram("dcmodify"), "-nb", "-e", "(0010,0020)", file}),
-        QuoteCommandLine({FindProgram("dcmodify"), "-nb", "-i", "(0010,0030)=19800101", file})};
-
     ASSERT_TRUE(model->Save());
     EXPECT_TRUE(model->Busy());
     EXPECT_FALSE(model->Save()); // one job of the file at a time
     EXPECT_EQ(finish(*model), std::vector<int>(4, 0));
+    // dcmodify changes a copy beside the file, which then takes its place.
+    const std::string copy = changedCopy(*model, file);
+    const std::vector<std::string> commands = {
+        modify("(0008,1115)[0].(0008,1140)[0].(0008,1155)", "1.2.3.4", copy),
+        modify("(0010,0010)", "Rossi^Anna Maria", copy),
+        QuoteCommandLine({FindProgram("dcmodify"), "-nb", "-e", "(0010,0020)", copy}),
+        QuoteCommandLine({FindProgram("dcmodify"), "-nb", "-i", "(0010,0030)=19800101", copy})};
     EXPECT_EQ(model->LastRun().commandLines, commands);
+    EXPECT_EQ(kxtest::namesIn(work.path()), std::vector<std::string>{"nested.dcm"});
     auto dump = dumpLines(file);
     EXPECT_EQ(dumpedValue(dump, "        (0008,1155)"), "1.2.3.4");
     EXPECT_EQ(dumpedValue(dump, "    (0020,000e)"), "1.2.826.0.1.3680043.8.1055.2.8");
@@ -176,7 +188,8 @@ TEST_F(EditorModel, AnAnonymizedNameStaysEmptyThroughLaterSaves)
     ASSERT_TRUE(model->SetValue(rowOf(*model, "0020", "0010"), "S43"));
     ASSERT_TRUE(model->Save());
     finish(*model);
-    EXPECT_EQ(model->LastRun().commandLines, std::vector<std::string>{modify("(0020,0010)", "S43", file)});
+    EXPECT_EQ(model->LastRun().commandLines,
+        std::vector<std::string>{modify("(0020,0010)", "S43", changedCopy(*model, file))});
     EXPECT_FALSE(model->Save());
     const auto dump = dumpLines(file);
     EXPECT_EQ(dumpedValue(dump, "(0010,0010)"), "");
@@ -245,9 +258,10 @@ TEST_F(EditorModel, ARefusedValueLeavesTheFileByteForByteAsItWas)
     EXPECT_EQ(kxtest::readFile(file), before);
 }
 
-TEST_F(EditorModel, AChangeDcmodifyRefusesIsToldWithItsReasonAndTheRowsShowTheFile)
+TEST_F(EditorModel, AChangeDcmodifyRefusesIsToldWithItsReasonAndNothingOfTheSaveIsWritten)
 {
     const std::string file = copyOf("flat.dcm");
+    const std::string before = kxtest::readFile(file);
     auto model = load(file);
     ASSERT_TRUE(model->SetValue(rowOf(*model, "0010", "0020"), "KX-0004"));
     ASSERT_GE(model->InsertFromDictionary({"0018", "6020", "ReferencePixelX0", "SL", "1", "", "abc"}), 0);
@@ -264,13 +278,20 @@ TEST_F(EditorModel, AChangeDcmodifyRefusesIsToldWithItsReasonAndTheRowsShowTheFi
         << told;
     EXPECT_EQ(told.find("0010,0020"), std::string::npos) << told;
     EXPECT_EQ(model->LastRun().failures[0], "Cannot put value into non-leaf elements!");
-    // The grid shows the file: the written change, not the refused ones.
+    // A save is whole or nothing: the file is as it was, no copy is left, and the rows keep the user's changes,
+    // the refused ones too, to be mended and saved again.
+    EXPECT_EQ(kxtest::readFile(file), before);
+    EXPECT_EQ(kxtest::namesIn(work.path()), std::vector<std::string>{"flat.dcm"});
     EXPECT_EQ(model->GetTagValue("0010", "0020"), "KX-0004");
-    for (const DicomEditorRow& row : model->Rows()) {
-        EXPECT_EQ(row.state, EditorRowState::Loaded);
-        EXPECT_NE(row.group + row.element, "00186020");
-        EXPECT_NE(row.group + row.element, "00081140");
-    }
+    EXPECT_EQ(model->Rows()[rowOf(*model, "0010", "0020")].state, EditorRowState::Changed);
+    EXPECT_EQ(model->Rows()[rowOf(*model, "0018", "6020")].state, EditorRowState::Inserted);
+    ASSERT_TRUE(model->DeleteRow(rowOf(*model, "0018", "6020")));
+    ASSERT_TRUE(model->DeleteRow(rowOf(*model, "0008", "1140")));
+    messages.messages.clear();
+    ASSERT_TRUE(model->Save());
+    EXPECT_EQ(finish(*model), std::vector<int>{0});
+    EXPECT_EQ(kxtest::dumpValue(file, "0010,0020"), "KX-0004");
+    EXPECT_TRUE(messages.messages.empty());
 }
 
 TEST_F(EditorModel, ChangesOfOneFileRunOneAfterTheOtherWhereverTheyComeFrom)
@@ -496,7 +517,8 @@ TEST_F(EditorModel, EachAnonymizeItemEmptiesItsElementsInOneJob)
         ASSERT_TRUE(model->Anonymize(c.item));
         EXPECT_EQ(finish(*model), std::vector<int>(c.emptied.size(), 0)) << c.item;
         ASSERT_EQ(model->LastRun().commandLines.size(), c.emptied.size());
-        EXPECT_EQ(model->LastRun().commandLines.front(), modify(c.emptied.front(), "", file)) << c.item;
+        EXPECT_EQ(model->LastRun().commandLines.front(), modify(c.emptied.front(), "", changedCopy(*model, file)))
+            << c.item;
         const auto after = dumpLines(file);
         for (const std::string& path : all) {
             const bool emptied = std::find(c.emptied.begin(), c.emptied.end(), path) != c.emptied.end();
@@ -594,7 +616,11 @@ TEST_F(EditorModel, TheProbeRunsItsOperationsThroughTheModel)
     EXPECT_EQ(r.exitCode, 0) << r.err;
     auto lines = kxtest::linesOf(r.out);
     auto has = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
-    EXPECT_TRUE(has("RUN 0 " + modify("(0010,0010)", "M\xfcller", file))) << r.out;
+    // The change ran on a copy beside the file.
+    const std::string run = "RUN 0 " + QuoteCommandLine({FindProgram("dcmodify"), "-nb", "-m", "(0010,0010)=M\xfcller"}) + " ";
+    auto ran = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.starts_with(run); });
+    ASSERT_NE(ran, lines.end()) << r.out;
+    EXPECT_TRUE(IsBesideCopyOf(ran->substr(run.size()), file)) << *ran;
     EXPECT_TRUE(has("VALUE Müller")) << r.out;
     // After the save the rows are those of the file.
     EXPECT_TRUE(has("ROW 11|0010|0010|PatientName|Müller|PN|1|6|0|(0010,0010)")) << r.out;

@@ -10,10 +10,11 @@
 //   anonymize 1|2|3           the anonymize item, and waits for dcmodify
 //   dump OUT                  the header as text into OUT
 //   get GGGG EEEE             prints "VALUE text"
-// Each dcmodify command line of a job prints "RUN exit-code command-line" when the job has ended; at the end
+// Each dcmodify command line of a job prints "RUN exit-code command-line" when the job has ended (dcmodify
+// changes a copy beside the file, which takes the file's place when every change was made); at the end
 // every row not deleted prints "ROW n|group|element|name|value|vr|vm|length|state|path" and the status bar
 // "STATUS p0|p1|p2". Messages to the user go to standard error.
-// Exit code: 0, 1 when a program failed (or the file could not be read), 2 wrong usage.
+// Exit code: 0, 1 when a program failed, a save was not written or the file could not be read, 2 wrong usage.
 #include "archive/core/DicomDictionaryTable.h"
 #include "archive/core/DicomEditorModel.h"
 #include "frame/core/LogFile.h"
@@ -61,11 +62,13 @@ std::optional<std::vector<Op>> parseOps(const std::vector<std::string>& words)
     return ops;
 }
 
-// Waits for the job the model started and prints its command lines; false when one failed.
+// Waits for the job the model started and prints its command lines; false when one failed or the file does
+// not hold the changes.
 bool finishJob(DicomEditorModel& model)
 {
     WaitForActionThreads();
-    bool ok = true;
+    const auto& job = model.DicomObject().Thread();
+    bool ok = job && job->FileReplaced();
     const auto& run = model.LastRun();
     for (size_t i = 0; i < run.commandLines.size(); ++i) {
         std::cout << "RUN " << run.exitCodes[i] << " " << run.commandLines[i] << "\n";
