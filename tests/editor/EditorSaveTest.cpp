@@ -1,5 +1,6 @@
 // Saves of the header editor as programs run them: the probe kx_editor with the real dcm2xml and dcmodify,
-// killed at random moments and run two at a time.
+// killed at random moments, run two at a time, and on files of the archive.
+#include "frame/core/SqliteDb.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/runners/JobTestSupport.h"
 
@@ -32,6 +33,34 @@ protected:
         return "-1";
     }
 
+    // Imports a copy of the editor's test file into the archive of the program folder; the archived file.
+    std::string archived(const std::string& name)
+    {
+        const kxtest::CommandResult r = kxtest::run({kxtest::binDir() + "/kx_archive", folder.folder(), "import", copyOf(name)});
+        EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+        return folder.folder() + "images/" + name;
+    }
+
+    // The values of the attribute rows of the archived image named `name` for the tag.
+    std::vector<std::string> archivedValues(const std::string& name, const std::string& group, const std::string& element)
+    {
+        SqliteDb db(folder.folder() + "KX_Viewer.s3db");
+        SqliteStatement q = db.prepare("SELECT a.value FROM tbl_iod_attribute a JOIN tbl_iod i ON a.id_iod = i.id "
+                                       "WHERE i.name = ? AND a.group_number = ? AND a.element_number = ? ORDER BY a.id");
+        q.bind(1, name).bind(2, group).bind(3, element);
+        std::vector<std::string> values;
+        while (q.step())
+            values.push_back(q.textAt("value"));
+        return values;
+    }
+
+    std::string integrity()
+    {
+        SqliteDb db(folder.folder() + "KX_Viewer.s3db");
+        SqliteStatement q = db.prepare("PRAGMA integrity_check");
+        return q.step() ? q.textAt("integrity_check") : std::string();
+    }
+
     // The names in the folder of the file other than its own: copies left beside it.
     static std::vector<std::string> besideOf(const std::string& file)
     {
@@ -41,21 +70,24 @@ protected:
     }
 };
 
-TEST_F(EditorSaves, AKilledSaveLeavesTheFileOldOrWholeWithTheChangeAndNoCopy)
+TEST_F(EditorSaves, AKilledSaveLeavesTheFileOldOrWholeWithTheChangeAndTheArchiveAgreesWithIt)
 {
-    // Each run changes Patient's Name; the file afterwards is the old one or the one dcmodify makes of it, byte
-    // for byte. Half of the runs are killed at a moment of the whole run, half at a moment of dcmodify's (which
-    // rewrites 16 MB). After each kill the next save of the file runs: no copy is left beside the file.
+    // The file lies in the archive, so that its rows must follow it too. Each run changes Patient's Name; the
+    // file afterwards is the old one or the one dcmodify makes of it, byte for byte. Half of the runs are killed
+    // at a moment of the whole run, half at a moment of dcmodify's (which rewrites 16 MB). After each kill the
+    // next start of the program (the probe starts as the program does) or the next save of the file runs: no
+    // copy is left beside the file, the journal of the copies is empty after a start, and the rows show the file.
     using std::chrono::microseconds;
     auto timed = [](const std::vector<std::string>& argv) {
         const auto started = std::chrono::steady_clock::now();
         EXPECT_EQ(kxtest::run(argv).exitCode, 0) << argv[0];
         return std::chrono::duration_cast<microseconds>(std::chrono::steady_clock::now() - started);
     };
-    const std::string file = copyOf("big.dcm");
+    const std::string file = archived("big.dcm");
     const std::string nameRow = rowOf(folder.folder(), file, "0010|0010");
     const std::string studyRow = rowOf(folder.folder(), file, "0020|0010");
     const microseconds run = timed({probe(), folder.folder(), file, "set", nameRow, "Warm^Up", "save"});
+    EXPECT_EQ(archivedValues("big.dcm", "0010", "0010"), std::vector<std::string>{"Warm^Up"});
     fs::copy_file(file, work.file("timed.dcm"));
     const microseconds rewrite = timed({"dcmodify", "-nb", "-m", "(0010,0010)=Timed", work.file("timed.dcm")});
     fs::remove(work.file("timed.dcm"));
@@ -85,9 +117,19 @@ TEST_F(EditorSaves, AKilledSaveLeavesTheFileOldOrWholeWithTheChangeAndNoCopy)
         const std::string now = kxtest::sha256Of(file);
         EXPECT_TRUE(now == old || now == changed) << "the file is neither the old nor the changed one";
 
-        EXPECT_EQ(kxtest::run({probe(), folder.folder(), file, "set", studyRow, "N" + std::to_string(i), "save"}).exitCode, 0);
-        EXPECT_EQ(kxtest::dumpValue(file, "0020,0010"), "N" + std::to_string(i));
+        if (i % 4 < 2) {
+            EXPECT_EQ(kxtest::run({probe(), folder.folder(), file}).exitCode, 0); // a start
+            EXPECT_EQ(fs::exists(folder.folder() + "journal") ? kxtest::namesIn(folder.folder() + "journal")
+                                                               : std::vector<std::string>{},
+                std::vector<std::string>{});
+        } else {
+            EXPECT_EQ(kxtest::run({probe(), folder.folder(), file, "set", studyRow, "N" + std::to_string(i), "save"}).exitCode, 0);
+            EXPECT_EQ(kxtest::dumpValue(file, "0020,0010"), "N" + std::to_string(i));
+        }
         EXPECT_EQ(besideOf(file), std::vector<std::string>{});
+        EXPECT_EQ(archivedValues("big.dcm", "0010", "0010"), std::vector<std::string>{kxtest::dumpValue(file, "0010,0010")});
+        EXPECT_EQ(archivedValues("big.dcm", "0020", "0010"), std::vector<std::string>{kxtest::dumpValue(file, "0020,0010")});
+        EXPECT_EQ(integrity(), "ok");
         if (HasFailure())
             break;
         old = kxtest::sha256Of(file);
@@ -137,6 +179,27 @@ TEST_F(EditorSaves, TwoSavesOfOneFileBothLandFromOneProgramFolderAndFromTwo)
             EXPECT_EQ(besideOf(file), std::vector<std::string>{});
         }
     }
+}
+
+TEST_F(EditorSaves, TheArchiveFindsAnArchivedFileByWhatItsEditorWroteIntoIt)
+{
+    const std::string file = archived("anonymize.dcm");
+    auto hits = [&](const std::string& value) {
+        const kxtest::CommandResult r =
+            kxtest::run({kxtest::binDir() + "/kx_archive", folder.folder(), "search", "0010,0010", "=", value});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        return kxtest::linesOf(r.out).empty() ? std::string() : kxtest::linesOf(r.out).front();
+    };
+    ASSERT_EQ(hits("Neri^Sara"), "HITS 1");
+    const std::string nameRow = rowOf(folder.folder(), file, "0010|0010");
+    ASSERT_EQ(kxtest::run({probe(), folder.folder(), file, "set", nameRow, "Bruni^Ada", "save"}).exitCode, 0);
+    EXPECT_EQ(hits("Bruni^Ada"), "HITS 1");
+    EXPECT_EQ(hits("Neri^Sara"), "HITS 0");
+    // Anonymized: the name is found nowhere.
+    ASSERT_EQ(kxtest::run({probe(), folder.folder(), file, "anonymize", "1"}).exitCode, 0);
+    EXPECT_EQ(hits("Bruni^Ada"), "HITS 0");
+    EXPECT_EQ(archivedValues("anonymize.dcm", "0010", "0010"), std::vector<std::string>{""});
+    EXPECT_EQ(integrity(), "ok");
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 // kx_editor FOLDER FILE [--top] OP...
 //
-// Loads FILE's header as the header editor does (every element; with --top only those outside sequence
-// items), with the settings and dictionary of the program folder FOLDER, runs the OPs in order through the
-// editor's model and prints what it came to:
+// Starts as the program does over the program folder FOLDER (what killed runs left of their changes of files
+// goes, and the archive of FOLDER, when it has one, follows the files it holds), loads FILE's header as the
+// header editor does (every element; with --top only those outside sequence items), with the settings and
+// dictionary of FOLDER, runs the OPs in order through the editor's model and prints what it came to. Questions
+// are answered OK.
 //   set N VALUE               the value of row N (rows counted from 0, deleted ones included)
 //   delete N                  deletes row N
 //   insert GGGG,EEEE VALUE    inserts the dictionary's entry of that tag (name, VR, VM) with the value
@@ -17,6 +19,8 @@
 // Exit code: 0, 1 when a program failed, a save was not written or the file could not be read, 2 wrong usage.
 #include "archive/core/DicomDictionaryTable.h"
 #include "archive/core/DicomEditorModel.h"
+#include "archive/core/InterruptedChanges.h"
+#include "archive/core/uLocalDB.h"
 #include "frame/core/LogFile.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
@@ -26,6 +30,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <memory>
 #include <optional>
 #include <iostream>
 #include <string>
@@ -137,9 +143,19 @@ void printRows(const DicomEditorModel& model)
     std::cout << "STATUS " << model.StatusText(0) << "|" << model.StatusText(1) << "|" << model.StatusText(2) << "\n";
 }
 
-int runEditor(const std::string& file, bool full, const std::vector<Op>& ops)
+int runEditor(const std::string& file, bool full, MessageAnswer answer, const std::vector<Op>& ops)
 {
-    StderrMessageSink messages;
+    StderrMessageSink messages(answer);
+    // The program's start: its archive, when the folder has one, and what killed runs left.
+    std::unique_ptr<TLocalDB> archive;
+    if (std::filesystem::exists(AppFolder + "KX_Viewer.s3db"))
+        archive = std::make_unique<TLocalDB>(ConfFile->GetLocalDbImagesFolder(), "KX_Viewer.s3db");
+    FinishInterruptedChanges(archive.get(), messages);
+    if (archive)
+        SetChangedFileHandler(ArchiveFollowsChanges(*archive, messages));
+    struct Unset {
+        ~Unset() { SetChangedFileHandler({}); }
+    } unset;
     DicomEditorModel model(file, messages);
     if (!model.LoadFile(full)) {
         std::cerr << file << ": no header could be read\n";
@@ -168,6 +184,7 @@ int main(int argc, char** argv)
         full = false;
         words.erase(words.begin());
     }
+    const MessageAnswer answer = MessageAnswer::Ok;
     std::optional<std::vector<Op>> ops = parseOps(words);
     if (!ops)
         return usage();
@@ -182,7 +199,7 @@ int main(int argc, char** argv)
     SetActionThreadDispatcher(&gui);
     int result = 1;
     try {
-        result = runEditor(argv[2], full, *ops);
+        result = runEditor(argv[2], full, answer, *ops);
     } catch (const std::exception& e) {
         std::cerr << e.what() << "\n";
         result = 1;
