@@ -31,6 +31,8 @@ constexpr int kTextControlCharacter = 9800;
 constexpr int kTextOneValue = 9801;
 constexpr int kTextTooLong = 9802;
 constexpr int kTextNotChanged = 9803;   // dcmodify refused changes of the file
+constexpr int kTextAnonymizePending = 1519; // changes wait: save them with the anonymization?
+constexpr int kTextNothingToAnonymize = 1520;
 
 bool oneOf(std::string_view vr, std::initializer_list<std::string_view> vrs)
 {
@@ -476,9 +478,39 @@ std::vector<DicomChange> DicomEditorModel::AnonymizeChanges(int item)
     }
 }
 
+bool DicomEditorModel::HasPendingChanges() const
+{
+    return std::any_of(m_rows.begin(), m_rows.end(),
+        [](const DicomEditorRow& row) { return row.hidden || row.state != EditorRowState::Loaded; });
+}
+
 bool DicomEditorModel::Anonymize(int item)
 {
-    return startJob(AnonymizeChanges(item));
+    const std::vector<DicomChange> changes = AnonymizeChanges(item);
+    if (m_busy || changes.empty())
+        return false;
+    // The elements the file has, not deleted: an element the user deleted goes, which empties it too.
+    std::vector<int> rows;
+    for (const DicomChange& change : changes)
+        for (size_t i = 0; i < m_rows.size(); ++i)
+            if (!m_rows[i].hidden && m_rows[i].TagPath() == "(" + change.tag + ")") {
+                rows.push_back(static_cast<int>(i));
+                break;
+            }
+    if (rows.empty()) {
+        m_messages.information(ConfFile->LangText(kTextNothingToAnonymize) + " " + m_filePath);
+        return false;
+    }
+    if (HasPendingChanges() && !m_messages.confirm(ConfFile->LangText(kTextAnonymizePending)))
+        return false; // the changes wait, unsaved, as they were
+    for (int i : rows) {
+        DicomEditorRow& row = m_rows[i];
+        row.value.clear();
+        row.length = "0";
+        if (row.state == EditorRowState::Loaded)
+            row.state = EditorRowState::Changed;
+    }
+    return Save();
 }
 
 bool DicomEditorModel::SaveHeader(const std::string& textFile)

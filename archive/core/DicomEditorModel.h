@@ -126,13 +126,18 @@ public:
     // Starts the Save's job. When it has ended and the file holds the changes, the rows are read again from the
     // file. False when there is nothing to write, a job of this file still runs or a value is refused (told).
     bool Save();
+    // Rows changed, inserted or deleted that no Save has written yet.
+    bool HasPendingChanges() const;
     // The real VR an element of the dictionary's pseudo VR gets in this file: "xs" (and "lt") US, or SS when the
     // file's Pixel Representation (0028,0103) is 1; "ox" and "px" OB when its Bits Allocated (0028,0100) is 8 or
     // less or missing, else OW; "up" UL. Any other VR as it is.
     std::string InsertedVr(std::string_view dictionaryVr) const;
     // Empties elements in the file (modify mode), in one job: 1 (0010,0010) Patient's Name; 2 (0008,1030)
-    // Study Description, then (0020,0010) Study ID; 3 (0008,0090) Referring Physician's Name. False for
-    // another item and while a job of this file runs.
+    // Study Description, then (0020,0010) Study ID; 3 (0008,0090) Referring Physician's Name. Only the
+    // elements the file has are emptied (told when it has none of them). When changes wait to be saved, the user
+    // is asked first: OK saves them with the anonymization, in the same job; Cancel changes nothing, and the
+    // changes still wait. False for another item, while a job of this file runs, when cancelled and when there
+    // is nothing to empty.
     bool Anonymize(int item);
     // The changes of an anonymize item; none for another item.
     static std::vector<DicomChange> AnonymizeChanges(int item);

@@ -258,6 +258,48 @@ TEST_F(EditorModel, ARefusedValueLeavesTheFileByteForByteAsItWas)
     EXPECT_EQ(kxtest::readFile(file), before);
 }
 
+TEST_F(EditorModel, AnonymizingAsksFirstWhenChangesWaitAndNeverDropsThem)
+{
+    const std::string file = copyOf("anonymize.dcm");
+    const std::string before = kxtest::readFile(file);
+    auto model = load(file);
+    const int description = rowOf(*model, "0008", "1030");
+    ASSERT_TRUE(model->SetValue(description, "Nuova descrizione"));
+    messages.answer = MessageAnswer::Cancel;
+    EXPECT_FALSE(model->Anonymize(1));
+    WaitForActionThreads();
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].kind, MessageKind::Question);
+    EXPECT_EQ(kxtest::readFile(file), before);
+    EXPECT_EQ(model->Rows()[description].state, EditorRowState::Changed);
+    EXPECT_EQ(model->Rows()[description].value, "Nuova descrizione");
+
+    messages.answer = MessageAnswer::Ok;
+    ASSERT_TRUE(model->Anonymize(1));
+    EXPECT_EQ(finish(*model), (std::vector<int>{0, 0}));
+    const auto dump = dumpLines(file);
+    EXPECT_EQ(dumpedValue(dump, "(0008,1030)"), "Nuova descrizione");
+    EXPECT_EQ(dumpedValue(dump, "(0010,0010)"), "");
+    EXPECT_EQ(model->Rows()[description].state, EditorRowState::Loaded);
+
+    // The probe as the tester ran it (questions answered OK): the edit, the anonymization, a save.
+    const std::string flat = copyOf("flat.dcm");
+    auto flatModel = load(flat);
+    const std::string idRow = std::to_string(rowOf(*flatModel, "0010", "0020"));
+    const kxtest::CommandResult r = kxtest::run({kxtest::binDir() + "/kx_editor", folder.folder(), flat, "set", idRow,
+        "NEWID2", "anonymize", "1", "save"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(kxtest::dumpValue(flat, "0010,0020"), "NEWID2");
+    EXPECT_EQ(kxtest::dumpValue(flat, "0010,0010"), "");
+    // Answered Cancel: asked, and nothing written.
+    const std::string written = kxtest::readFile(flat);
+    const kxtest::CommandResult cancelled = kxtest::run({kxtest::binDir() + "/kx_editor", folder.folder(), flat,
+        "--cancel", "set", idRow, "NEWID3", "anonymize", "1"});
+    EXPECT_EQ(cancelled.exitCode, 0) << cancelled.err;
+    EXPECT_NE(cancelled.err.find(ConfFile->LangText(1519)), std::string::npos) << cancelled.err;
+    EXPECT_EQ(kxtest::readFile(flat), written);
+}
+
 TEST_F(EditorModel, AChangeDcmodifyRefusesIsToldWithItsReasonAndNothingOfTheSaveIsWritten)
 {
     const std::string file = copyOf("flat.dcm");
@@ -528,6 +570,13 @@ TEST_F(EditorModel, EachAnonymizeItemEmptiesItsElementsInOneJob)
     auto model = load(editorFixture("anonymize.dcm"));
     EXPECT_FALSE(model->Anonymize(0));
     EXPECT_FALSE(model->Anonymize(4));
+    // A file that holds none of the item's elements: told, nothing run.
+    auto flat = load(copyOf("flat.dcm"));
+    messages.messages.clear();
+    EXPECT_FALSE(flat->Anonymize(2));
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].kind, MessageKind::Information);
+    EXPECT_FALSE(flat->Busy());
 }
 
 TEST_F(EditorModel, TheHeaderDumpIsReportedSavedOnlyWhenItWasWritten)

@@ -1,10 +1,10 @@
-// kx_editor FOLDER FILE [--top] OP...
+// kx_editor FOLDER FILE [--top] [--cancel] OP...
 //
 // Starts as the program does over the program folder FOLDER (what killed runs left of their changes of files
 // goes, and the archive of FOLDER, when it has one, follows the files it holds), loads FILE's header as the
 // header editor does (every element; with --top only those outside sequence items), with the settings and
 // dictionary of FOLDER, runs the OPs in order through the editor's model and prints what it came to. Questions
-// are answered OK.
+// are answered OK, or Cancel with --cancel.
 //   set N VALUE               the value of row N (rows counted from 0, deleted ones included)
 //   delete N                  deletes row N
 //   insert GGGG,EEEE VALUE    inserts the dictionary's entry of that tag (name, VR, VM) with the value
@@ -41,7 +41,7 @@ namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: kx_editor FOLDER FILE [--top] OP...\n"
+    std::fprintf(stderr, "usage: kx_editor FOLDER FILE [--top] [--cancel] OP...\n"
                          "  OP: set N VALUE | delete N | insert GGGG,EEEE VALUE | save | anonymize 1|2|3 |"
                          " dump OUT | get GGGG EEEE\n");
     return 2;
@@ -184,7 +184,11 @@ int main(int argc, char** argv)
         full = false;
         words.erase(words.begin());
     }
-    const MessageAnswer answer = MessageAnswer::Ok;
+    MessageAnswer answer = MessageAnswer::Ok;
+    if (!words.empty() && words.front() == "--cancel") {
+        answer = MessageAnswer::Cancel;
+        words.erase(words.begin());
+    }
     std::optional<std::vector<Op>> ops = parseOps(words);
     if (!ops)
         return usage();
