@@ -31,6 +31,11 @@ constexpr int kTextControlCharacter = 9800;
 constexpr int kTextOneValue = 9801;
 constexpr int kTextTooLong = 9802;
 constexpr int kTextNotChanged = 9803;   // dcmodify refused changes of the file
+constexpr int kTextDecimal = 1514;      // the forms of DS, IS, DA, TM and DT
+constexpr int kTextInteger = 1515;
+constexpr int kTextDate = 1516;
+constexpr int kTextTime = 1517;
+constexpr int kTextDateTime = 1518;
 constexpr int kTextAnonymizePending = 1519; // changes wait: save them with the anonymization?
 constexpr int kTextNothingToAnonymize = 1520;
 
@@ -62,6 +67,161 @@ bool isHexTag(std::string_view text)
 {
     return text.size() == 4 &&
            std::all_of(text.begin(), text.end(), [](char ch) { return std::isxdigit(static_cast<unsigned char>(ch)); });
+}
+
+// ---- The forms of numbers, dates and times ----------------------------------------------------------------
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// The digits at `at`, as many as there are; moves `at` past them.
+size_t digitRun(std::string_view text, size_t& at)
+{
+    const size_t from = at;
+    while (at < text.size() && isDigit(text[at]))
+        ++at;
+    return at - from;
+}
+
+int number(std::string_view digits)
+{
+    int n = 0;
+    for (char c : digits)
+        n = n * 10 + (c - '0');
+    return n;
+}
+
+std::string_view trimSpaces(std::string_view text, bool front)
+{
+    while (front && !text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    return text;
+}
+
+// DS: a fixed or floating point decimal number, blanks around it allowed.
+bool isDecimalString(std::string_view value)
+{
+    const std::string_view v = trimSpaces(value, true);
+    size_t at = 0;
+    if (at < v.size() && (v[at] == '+' || v[at] == '-'))
+        ++at;
+    size_t digits = digitRun(v, at);
+    if (at < v.size() && v[at] == '.') {
+        ++at;
+        digits += digitRun(v, at);
+    }
+    if (digits == 0)
+        return false;
+    if (at < v.size() && (v[at] == 'e' || v[at] == 'E')) {
+        ++at;
+        if (at < v.size() && (v[at] == '+' || v[at] == '-'))
+            ++at;
+        if (digitRun(v, at) == 0)
+            return false;
+    }
+    return at == v.size();
+}
+
+// IS: a decimal integer of the 32-bit signed range, blanks around it allowed.
+bool isIntegerString(std::string_view value)
+{
+    std::string_view v = trimSpaces(value, true);
+    size_t at = 0;
+    if (at < v.size() && (v[at] == '+' || v[at] == '-'))
+        ++at;
+    if (digitRun(v, at) == 0 || at != v.size())
+        return false;
+    if (v.front() == '+')
+        v.remove_prefix(1);
+    int32_t n = 0;
+    return TryParseInt32(v, n);
+}
+
+bool isDay(int year, int month, int day)
+{
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12 || day < 1)
+        return false;
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+}
+
+// DA: YYYYMMDD, a day that exists.
+bool isDate(std::string_view value)
+{
+    size_t at = 0;
+    return digitRun(value, at) == 8 && at == value.size() &&
+           isDay(number(value.substr(0, 4)), number(value.substr(4, 2)), number(value.substr(6, 2)));
+}
+
+// The clock part HH[MM[SS[.F{1,6}]]] of a TM or DT; `digits` is the length of its digit run.
+bool isClock(std::string_view clock)
+{
+    size_t at = 0;
+    const size_t digits = digitRun(clock, at);
+    if (digits != 2 && digits != 4 && digits != 6)
+        return false;
+    if (number(clock.substr(0, 2)) > 23 || (digits >= 4 && number(clock.substr(2, 2)) > 59) ||
+        (digits == 6 && number(clock.substr(4, 2)) > 60))
+        return false;
+    if (at < clock.size() && clock[at] == '.' && digits == 6) {
+        ++at;
+        const size_t fraction = digitRun(clock, at);
+        if (fraction < 1 || fraction > 6)
+            return false;
+    }
+    return at == clock.size();
+}
+
+// TM: HH[MM[SS[.F{1,6}]]], blanks after it allowed.
+bool isTime(std::string_view value)
+{
+    return isClock(trimSpaces(value, false));
+}
+
+// DT: YYYY[MM[DD[HH[MM[SS[.F{1,6}]]]]]], then an optional offset +HHMM or -HHMM; blanks after it allowed.
+bool isDateTime(std::string_view value)
+{
+    std::string_view v = trimSpaces(value, false);
+    if (const size_t sign = v.find_first_of("+-"); sign != std::string_view::npos) {
+        const std::string_view offset = v.substr(sign + 1);
+        size_t at = 0;
+        if (digitRun(offset, at) != 4 || at != offset.size() || number(offset.substr(0, 2)) > 14 ||
+            number(offset.substr(2, 2)) > 59)
+            return false;
+        v = v.substr(0, sign);
+    }
+    size_t at = 0;
+    const size_t digits = digitRun(v, at);
+    if (digits < 4 || digits > 14 || digits % 2 != 0)
+        return false;
+    const int month = digits >= 6 ? number(v.substr(4, 2)) : 1;
+    const int day = digits >= 8 ? number(v.substr(6, 2)) : 1;
+    if (!isDay(number(v.substr(0, 4)), month, day))
+        return false;
+    if (digits <= 8)
+        return at == v.size();
+    return isClock(v.substr(8));
+}
+
+// The text id of the form a value of the VR must have when it is not in it; 0 when it is (or the VR has none).
+int formRefusal(std::string_view value, std::string_view vr)
+{
+    struct Form {
+        std::string_view vr;
+        bool (*valid)(std::string_view);
+        int text;
+    };
+    static constexpr Form kForms[] = {{"DS", isDecimalString, kTextDecimal}, {"IS", isIntegerString, kTextInteger},
+        {"DA", isDate, kTextDate}, {"TM", isTime, kTextTime}, {"DT", isDateTime, kTextDateTime}};
+    for (const Form& form : kForms)
+        if (vr == form.vr)
+            return form.valid(value) ? 0 : form.text;
+    return 0;
 }
 
 std::string evenLength(size_t bytes)
@@ -98,9 +258,12 @@ int ValueRefusal(std::string_view utf8, std::string_view vr, std::string_view di
             for (const std::string& group : SplitText(value, "="))
                 if (characters(group) > 64)
                     return kTextTooLong;
-        } else if (const size_t limit = maxCharacters(vr); limit > 0 && characters(value) > limit) {
-            return kTextTooLong;
         }
+        // A value not in its VR's form is told by its form, even when it is too long as well.
+        if (const int form = utf8.empty() ? 0 : formRefusal(value, vr))
+            return form;
+        if (const size_t limit = maxCharacters(vr); vr != "PN" && limit > 0 && characters(value) > limit)
+            return kTextTooLong;
     }
     const bool shortLength = oneOf(vr, {"AE", "AS", "AT", "CS", "DA", "DS", "DT", "FL", "FD", "IS", "LO", "LT", "PN",
                                         "SH", "SL", "SS", "ST", "TM", "UI", "UL", "US"});

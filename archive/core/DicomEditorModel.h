@@ -9,7 +9,8 @@
 // information) are not changed: dcmodify refuses every change there.
 //
 // Values that would break the file are refused before anything is written: control characters (but the line
-// breaks of LT, ST and UT), a backslash in an element that holds one value, a value longer than its VR allows.
+// breaks of LT, ST and UT), a backslash in an element that holds one value, a value longer than its VR allows,
+// and a number, date or time that is not in the form of its VR (DS, IS, DA, TM, DT).
 //
 // Each read of the header has dcm2xml write into a file of the temporary folder of its own, kept until the next
 // read (the batch tools read it after the load) and deleted with this object: reads at once, of this program
@@ -62,7 +63,12 @@ std::string FileSizeText(int64_t bytes);
 // can, else the text id of the reason: 9800 a control character (LT, ST and UT allow carriage return, line
 // feed, form feed and tab), 9801 a backslash, which would split the value, where the element holds one value
 // (LT, ST, UT, UR and the binary VRs take it as it is), 9802 a value longer than its VR allows (a person
-// name's component groups 64 characters each; values of VRs with a 16-bit length field 65534 bytes in all).
+// name's component groups 64 characters each; values of VRs with a 16-bit length field 65534 bytes in all),
+// and a value (of several, each one) not in the form of its VR, the text naming the form: 1514 DS a decimal
+// number with a point ("2.5", "-1.25E3"; a comma is refused, not read as a point), 1515 IS an integer of 32
+// bits, 1516 DA a date YYYYMMDD that exists, 1517 TM a time HH[MM[SS[.F...]]], 1518 DT a date and time
+// YYYY[MM[DD[HH[MM[SS[.F...]]]]]] with an optional offset +HHMM or -HHMM. Blanks around a number and after a
+// time are its padding; an empty value is no value and refused by none of these.
 // An unknown or empty VR limits nothing but control characters.
 int ValueRefusal(std::string_view utf8, std::string_view vr, std::string_view dictionaryVm);
 // The reason dcmodify gives in its output lines for a change of `file` it refused: its error lines without

@@ -233,6 +233,34 @@ TEST(EditorValues, WhatWouldBreakTheFileIsRefused)
              {std::string(20000, '1') + "\\" + std::string(50000, '2'), "UN", "1", 0},
              {std::string(40000, 'x'), "UT", "1", 0},
              {std::string(10241, 'x'), "LT", "1", 9802},
+             // Numbers, dates and times in the form of their VR only: a decimal comma is refused, not guessed.
+             {"2.5", "DS", "1", 0},
+             {" -1.25E3 ", "DS", "1", 0},
+             {".5\\+7", "DS", "1-n", 0},
+             {"", "DS", "1", 0},
+             {"2,5", "DS", "1", 1514},
+             {"1e", "DS", "1", 1514},
+             {"2.5 mm", "DS", "1", 1514},
+             {"12", "IS", "1", 0},
+             {"+12", "IS", "1", 0},
+             {"-2147483648", "IS", "1", 0},
+             {"1.0", "IS", "1", 1515},
+             {"2147483648", "IS", "1", 1515},
+             {"20240229", "DA", "1", 0},
+             {"20230229", "DA", "1", 1516},
+             {"2024-01-02", "DA", "1", 1516},
+             {"2024011", "DA", "1", 1516},
+             {"235959.123456", "TM", "1", 0},
+             {"0930", "TM", "1", 0},
+             {"09", "TM", "1", 0},
+             {"24", "TM", "1", 1517},
+             {"09:30", "TM", "1", 1517},
+             {"0960", "TM", "1", 1517},
+             {"09.5", "TM", "1", 1517},
+             {"20240102103000.5+0100", "DT", "1", 0},
+             {"2024", "DT", "1", 0},
+             {"202413", "DT", "1", 1518},
+             {"20240102 10", "DT", "1", 1518},
          })
         EXPECT_EQ(ValueRefusal(c.value, c.vr, c.vm), c.want) << c.vr << " " << c.vm << " " << c.value.substr(0, 40);
 }
@@ -254,6 +282,29 @@ TEST_F(EditorModel, ARefusedValueLeavesTheFileByteForByteAsItWas)
         EXPECT_EQ(model->InsertFromDictionary({"0010", "1060", "PatientMotherBirthName", "PN", "1", "", value}), -1);
     }
     EXPECT_FALSE(model->Save());
+    WaitForActionThreads();
+    EXPECT_EQ(kxtest::readFile(file), before);
+}
+
+TEST_F(EditorModel, ANumberDateOrTimeNotInTheFormOfItsVrIsRefusedAndTheFileStaysAsItWas)
+{
+    const std::string file = copyOf("flat.dcm");
+    ASSERT_EQ(kxtest::run({"dcmodify", "-nb", "-i", "(0018,0050)=2.5", file}).exitCode, 0);
+    const std::string before = kxtest::readFile(file);
+    auto model = load(file);
+    const int row = rowOf(*model, "0018", "0050");
+    EXPECT_FALSE(model->SetValue(row, "2,5"));
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_NE(messages.messages[0].text.find(ConfFile->LangText(1514)), std::string::npos) << messages.messages[0].text;
+    EXPECT_NE(messages.messages[0].text.find("(0018,0050) SliceThickness"), std::string::npos) << messages.messages[0].text;
+    EXPECT_EQ(model->Rows()[row].value, "2.5");
+    EXPECT_EQ(model->InsertFromDictionary({"0008", "0020", "StudyDate", "DA", "1", "", "2024-01-02"}), -1);
+    EXPECT_FALSE(model->Save());
+    EXPECT_TRUE(model->SetValue(row, "2.25"));
+    // The probe as the tester ran it.
+    const kxtest::CommandResult r = kxtest::run({kxtest::binDir() + "/kx_editor", folder.folder(), file, "set",
+        std::to_string(row), "2,5", "save"});
+    EXPECT_NE(r.err.find(ConfFile->LangText(1514)), std::string::npos) << r.err;
     WaitForActionThreads();
     EXPECT_EQ(kxtest::readFile(file), before);
 }
