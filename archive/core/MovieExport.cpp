@@ -7,10 +7,12 @@
 #include "frame/core/uFunctions.h"
 #include "imagefiles/DicomTags.h"
 #include "imageview/engine/PictureFile.h"
+#include "platform/BesideCopy.h"
 #include "platform/Numbers.h"
 
 #include <cstdio>
 #include <filesystem>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -98,7 +100,6 @@ AviSettings AviSettingsFromConf(const std::string& movie, int frameWidth, int fr
     TryParseInt32(settings::VideoFrameTime.fallback, fallback);
     AviSettings s;
     s.FileName = movie;
-    s.TempFileName = AviWriter::TempFileNameFor(movie);
     s.Width = static_cast<int>(TruncToInt64(ConfFile->GetVideoFrameWidth() / 100.0 * frameWidth));
     s.Height = static_cast<int>(TruncToInt64(ConfFile->GetVideoFrameHeight() / 100.0 * frameHeight));
     s.FrameTime = AviFrameTime(ConfFile->GetVideoFrameTimeDcm(), timing, ConfFile->GetVideoFrameTime(), fallback);
@@ -152,8 +153,11 @@ bool WriteFrameSeries(FrameSource& source, const std::string& workFolder, const 
     return true;
 }
 
-uint32_t WriteAviMovie(const AviSettings& settings, const std::vector<std::string>& pictures, std::string& error,
-                       const std::function<void(int frames)>& progress)
+namespace {
+
+// Writes the movie at settings.FileName itself.
+uint32_t writeAvi(const AviSettings& settings, const std::vector<std::string>& pictures, std::string& error,
+                  const std::function<void(int frames)>& progress)
 {
     AviWriter writer(settings);
     writer.OnProgress = progress;
@@ -172,6 +176,33 @@ uint32_t WriteAviMovie(const AviSettings& settings, const std::vector<std::strin
     }
     if (writer.FinalizeVideo() != 0) {
         error = writer.LastError();
+        return kAviError;
+    }
+    return 0;
+}
+
+} // namespace
+
+uint32_t WriteAviMovie(const AviSettings& settings, const std::vector<std::string>& pictures, std::string& error,
+                       const std::function<void(int frames)>& progress)
+{
+    // Built whole in the program's temporary folder (which the next start empties): the chosen folder receives
+    // the finished movie only, by a rename, or across file systems through a copy beside it that is renamed
+    // into place.
+    AviSettings work = settings;
+    try {
+        work.FileName = NewTemporaryFile("~AWTemp", ".avi");
+    } catch (const std::exception& e) {
+        error = e.what();
+        return kAviError;
+    }
+    work.TempFileName = work.FileName;
+    if (writeAvi(work, pictures, error, progress) != 0) {
+        ::unlink(work.FileName.c_str());
+        return kAviError;
+    }
+    if (!MoveFileInto(work.FileName, settings.FileName, CopyJournalFolder(), error)) {
+        ::unlink(work.FileName.c_str());
         return kAviError;
     }
     return 0;
