@@ -107,44 +107,62 @@ bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes
     return code == 0 || failedToCreate(error, path, code);
 }
 
+int OpenCopySource(const std::string& from, struct stat& st, int& code)
+{
+    if (IsOpenDatabaseFile(from)) {
+        code = EACCES;
+        return -1;
+    }
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        code = errno;
+        return -1;
+    }
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        code = S_ISDIR(st.st_mode) ? EISDIR : (errno != 0 ? errno : EINVAL);
+        ::close(in);
+        return -1;
+    }
+    return in;
+}
+
+bool CopyAll(int in, int out)
+{
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        const ssize_t n = ::read(in, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        if (!WriteAll(out, std::string_view(buffer.data(), static_cast<size_t>(n))))
+            return false;
+    }
+}
+
 std::string CopyFileBeside(const std::string& from, const std::string& to, std::string& error)
 {
     auto failed = [&](int code) {
         error = copyFailure(from, to, code);
         return std::string();
     };
-    if (IsOpenDatabaseFile(from) || IsOpenDatabaseFile(to))
+    if (IsOpenDatabaseFile(to))
         return failed(EACCES);
-    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        return failed(errno);
     struct stat st {};
-    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const int code = S_ISDIR(st.st_mode) ? EISDIR : (errno != 0 ? errno : EINVAL);
-        ::close(in);
+    int code = 0;
+    const int in = OpenCopySource(from, st, code);
+    if (in < 0)
         return failed(code);
-    }
     std::string temp;
     const int out = createTemporaryBeside(to, temp);
     if (out < 0) {
-        const int code = errno;
+        code = errno;
         ::close(in);
         return failed(code);
     }
-    const int code = finishTemporary(out, temp, {}, [in](int fd) {
-        std::vector<char> buffer(1 << 16);
-        for (;;) {
-            const ssize_t n = ::read(in, buffer.data(), buffer.size());
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                return false;
-            if (n == 0)
-                return true;
-            if (!WriteAll(fd, std::string_view(buffer.data(), static_cast<size_t>(n))))
-                return false;
-        }
-    });
+    code = finishTemporary(out, temp, {}, [in](int fd) { return CopyAll(in, fd); });
     ::close(in);
     return code == 0 ? temp : failed(code);
 }

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+struct stat;
+
 // The file's bytes as they are; none when it cannot be opened.
 std::optional<std::string> ReadWholeFile(const std::string& path);
 
@@ -26,6 +28,13 @@ bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes
 // behind when copying fails (a full disk, a source that cannot be read). The copy is a new file of the user
 // (0666 less the umask). False with "Cannot copy "FROM" to "TO". " and the system's reason in `error`.
 bool CopyFileAtomically(const std::string& from, const std::string& to, std::string& error);
+// Opens `from` to be copied: a regular file (not a database this process holds open), its status in `st`. The
+// descriptor, or -1 with the system's error code in `code`.
+int OpenCopySource(const std::string& from, struct stat& st, int& code);
+// Writes every byte that `in` still holds to `out`, going on after interrupted reads; false, errno set, when a
+// read or a write fails.
+bool CopyAll(int in, int out);
+
 // The first half of CopyFileAtomically: the whole copy, synced, under a temporary name in the target's folder,
 // for the caller to rename over `to` (or delete) when it is ready. The temporary name; empty, with nothing left
 // behind and the reason in `error` as above, when the copy fails.

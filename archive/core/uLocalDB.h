@@ -106,6 +106,14 @@ public:
     // in the images folder, archived or not; a file elsewhere is never touched. Returns 0.
     int32_t DeleteImage(const std::string& filePath);
 
+    // After a change of the file `filePath` (the header editor's save or anonymization): when it is an archived
+    // image (a file of the images folder that an image row names), its attribute rows are read again from it,
+    // replaced in one transaction, so that a search finds what the file holds now, and no longer what it held.
+    // True when done and when the file is no archived image; false, the rows as they were and the reason in
+    // LastImportProblem, when dcm2xml cannot read the file. Throws SqliteError, and what the temporary folder
+    // refuses (std::runtime_error).
+    bool ReadArchivedHeaderAgain(const std::string& filePath);
+
     // ---- Drawings and image operations of an archived image ---------------------------------------------
     // Stored forms: reals as fixed-point text with seven decimals (first rounded to seven significant digits),
     // colours of the detail tables as ColorToText, flags "1" and "0". Each save replaces the image's stored set

@@ -424,7 +424,6 @@ void TVideoEditor::actToolBarSaveExecute()
         WaitCursor busy;
         AviSettings settings;
         settings.FileName = chosen.toStdString();
-        settings.TempFileName = AviWriter::TempFileNameFor(settings.FileName);
         ClosePlayer(); // the sound file is free for the writer
         settings.Width = m_frameWidth->value();
         settings.Height = m_frameHeight->value();

@@ -10,8 +10,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <random>
 #include <sstream>
 
+#include <csignal>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -233,6 +236,123 @@ CommandResult run(const std::vector<std::string>& argv)
     std::optional<ExitStatus> status = child.wait();
     r.exitCode = status && status->exited ? status->code : -1;
     return r;
+}
+
+namespace {
+
+// The processes descending from `root`, as /proc shows their parents now.
+std::vector<pid_t> descendantsOf(pid_t root)
+{
+    std::multimap<pid_t, pid_t> children;
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc", ec)) {
+        int32_t pid = 0;
+        if (!TryParseInt32(entry.path().filename().string(), pid))
+            continue;
+        const std::string stat = readFile(entry.path().string() + "/stat");
+        const size_t close = stat.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::istringstream fields(stat.substr(close + 1));
+        std::string state;
+        pid_t parent = 0;
+        if (fields >> state >> parent)
+            children.emplace(parent, pid);
+    }
+    std::vector<pid_t> found;
+    std::vector<pid_t> next = {root};
+    while (!next.empty()) {
+        const pid_t p = next.back();
+        next.pop_back();
+        auto [from, to] = children.equal_range(p);
+        for (auto it = from; it != to; ++it) {
+            found.push_back(it->second);
+            next.push_back(it->second);
+        }
+    }
+    return found;
+}
+
+// Waits until the process is gone or a zombie: it does nothing more.
+void waitUntilDead(pid_t pid)
+{
+    for (int i = 0; i < 5000; ++i) {
+        const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+        const size_t close = stat.rfind(')');
+        if (close == std::string::npos || stat.substr(close + 2, 1) == "Z" || stat.substr(close + 2, 1) == "X")
+            return;
+        ::usleep(1000);
+    }
+}
+
+} // namespace
+
+KilledRun runKilledAfter(const std::vector<std::string>& argv, std::chrono::microseconds after,
+                         const std::string& fromChild)
+{
+    KilledRun result;
+    CommandLine command = argv;
+    command[0] = FindProgram(argv[0]);
+    ChildProcess child; // a process group of its own
+    const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (command[0].empty() || child.start(command, OutputCapture::Stderr, devNull) != 0) {
+        ::close(devNull);
+        ADD_FAILURE() << "cannot start " << argv[0];
+        return result;
+    }
+    ::close(devNull);
+    const pid_t pid = child.pid();
+    auto ended = [&] {
+        if (std::optional<ExitStatus> status = child.wait(std::chrono::milliseconds(0))) {
+            result.exitCode = status->exited ? status->code : -1;
+            return true;
+        }
+        return false;
+    };
+    if (!fromChild.empty()) {
+        for (bool seen = false; !seen;) {
+            if (ended())
+                return result;
+            for (pid_t p : descendantsOf(pid))
+                seen = seen || readFile("/proc/" + std::to_string(p) + "/comm") == fromChild + "\n";
+            if (!seen)
+                ::usleep(500);
+        }
+    }
+    for (auto until = std::chrono::steady_clock::now() + after; std::chrono::steady_clock::now() < until;) {
+        if (ended())
+            return result;
+        ::usleep(200);
+    }
+    if (ended())
+        return result;
+    ::killpg(pid, SIGSTOP);
+    const std::vector<pid_t> descendants = descendantsOf(pid);
+    for (pid_t p : descendants)
+        ::kill(p, SIGKILL);
+    ::killpg(pid, SIGKILL);
+    for (pid_t p : descendants)
+        waitUntilDead(p);
+    std::optional<ExitStatus> status = child.wait();
+    result.killed = !status || !status->exited;
+    result.exitCode = status && status->exited ? status->code : -1;
+    return result;
+}
+
+std::vector<std::chrono::microseconds> killMoments(std::chrono::microseconds span, int count, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> within(0.0, 1.0);
+    std::vector<std::chrono::microseconds> moments;
+    for (int i = 0; i < count; ++i)
+        moments.emplace_back(static_cast<int64_t>(static_cast<double>(span.count()) * (i + within(random)) / count));
+    return moments;
+}
+
+std::string sha256Of(const std::string& path)
+{
+    const CommandResult r = run({"sha256sum", "--", path});
+    return r.exitCode == 0 && r.out.size() >= 64 ? r.out.substr(0, 64) : std::string();
 }
 
 PnmSize pnmSize(const std::string& path)

@@ -3,6 +3,7 @@
 // folders that clean up after themselves, a message sink that records, and running a program.
 #include "platform/MessageSink.h"
 
+#include <chrono>
 #include <initializer_list>
 #include <map>
 #include <string>
@@ -126,6 +127,24 @@ std::map<std::string, std::string> nameValues(const std::string& out);
 // Runs a program (found like every outside program: the program folder, then PATH) with its arguments and
 // waits for it; stdin is /dev/null.
 CommandResult run(const std::vector<std::string>& argv);
+
+// How a run that a test kills at some moment went.
+struct KilledRun {
+    bool killed = false; // it still ran when its time was up
+    int exitCode = -1;   // its exit status when it ended by itself first
+};
+// Runs a program (found as `run` finds it; its output dropped) and, when it still runs after `after`, kills it
+// and everything it started, as kill -9 of the program and of its children would: its process group is stopped
+// (it starts nothing more), then every process descending from it, whatever group it made for itself, and the
+// group get SIGKILL. Returns once they are all gone. With `fromChild`, `after` counts from the moment a
+// process of that name (its comm) descending from the program is seen; a run that ends first is not killed.
+KilledRun runKilledAfter(const std::vector<std::string>& argv, std::chrono::microseconds after,
+                         const std::string& fromChild = {});
+// `count` moments spread over [0, `span`): moment i lies at a random place of the i-th of `count` equal parts,
+// so every stretch of a run is hit. The randomness is seeded by `seed` (printed by the tests that use it).
+std::vector<std::chrono::microseconds> killMoments(std::chrono::microseconds span, int count, unsigned seed);
+// The SHA-256 of a file's bytes, in hexadecimal; empty for a file that cannot be read.
+std::string sha256Of(const std::string& path);
 
 // The size of a PNM file's picture ("P5"/"P6" header), or {-1, -1}.
 struct PnmSize {
