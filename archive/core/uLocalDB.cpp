@@ -44,16 +44,6 @@ std::string fileNameOf(const std::string& path)
 
 // Copies through a temporary file and a rename, so that a failed copy (a full disk) never leaves a cut file in
 // place of an archived one. Failures are silent: the retrieval goes on without its copy.
-void copyIntoArchive(const std::string& from, const std::string& folder, const std::string& name)
-{
-    std::error_code ec;
-    const std::string to = folder + name;
-    if (fs::equivalent(from, to, ec))
-        return; // the archived file itself
-    std::string error;
-    CopyFileAtomically(from, to, error);
-}
-
 // "The file F was not archived: " and why.
 std::string notArchived(const std::string& file, const std::string& why)
 {
@@ -395,11 +385,6 @@ int32_t TLocalDB::ImportDicomFile(const std::string& filePath, const std::string
         throw ImportError(failed(UiText(9207, "the copy into the images folder %1 failed (%2).", {folder, std::strerror(code)})));
     }
     return imageId;
-}
-
-void TLocalDB::retrieveFile(const std::string& folder, const std::string& name)
-{
-    copyIntoArchive(folder + name, GetImagesFolderPath(), name);
 }
 
 int32_t TLocalDB::FindImageByValue(const std::string& text)

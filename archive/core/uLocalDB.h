@@ -147,10 +147,13 @@ public:
     // satisfies it (one hit per combination of matching rows); without filters every image. The result list
     // then names each image hit once, in image order: those in the images folder, and, with the setting
     // localdb-search-media on, those gone to a backup medium that Retriever found and copied back (the copy
-    // goes through a temporary name; a failed copy is silent). Throws SearchOperatorError for an unknown
-    // operator, SqliteError for a database error.
+    // goes through a temporary name). An image whose file the chosen folder does not hold, or whose copy
+    // fails, is no result: RetrieveProblems() names it with its medium and why. Throws SearchOperatorError
+    // for an unknown operator, SqliteError for a database error.
     int32_t Search();
     const std::vector<std::string>& Results() const { return m_results; }
+    // The images of the last search that were not retrieved from the medium the user chose, one text each.
+    const std::vector<std::string>& RetrieveProblems() const { return m_retrieveProblems; }
     // How the user is asked for a backup medium; none: the image is not retrieved.
     TBackupRetriever Retriever;
     // The folder of the last medium a retrieval was made from (empty at start).
@@ -179,12 +182,14 @@ private:
     void saveDrawObject(int32_t imageId, int32_t index, const TDrawObject& record);
     void loadDetail(int32_t imageId, int32_t index, int64_t detailId, TDrawObject& record);
 
-    // Copies a file of a backup medium back into the images folder.
-    void retrieveFile(const std::string& folder, const std::string& name);
+    // Copies the file `name` of backup medium `mediaId`, in `folder`, back into the images folder; empty when
+    // done, else why not.
+    std::string retrieveFile(const std::string& folder, const std::string& name, int32_t mediaId);
 
     std::string m_imagesFolderText;
     SqliteDb m_db;
     std::vector<TFilter> m_filters;
     std::vector<std::string> m_results;
+    std::vector<std::string> m_retrieveProblems;
     std::string m_lastProblem;
 };

@@ -265,6 +265,12 @@ void TDatabase::actToolBarSearchExecute()
         RetrieverDuringSearch during(*archive, std::move(retrieve));
         hits = archive->Search();
     }
+    if (!archive->RetrieveProblems().empty()) {
+        std::string text;
+        for (const std::string& problem : archive->RetrieveProblems())
+            text += (text.empty() ? "" : "\n") + problem;
+        m_messages.warning(text);
+    }
     if (hits > 0)
         SetStatus(0, LangQText(1051) + " " + QString::number(hits));
     ShowResults(*archive);

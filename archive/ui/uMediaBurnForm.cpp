@@ -528,7 +528,8 @@ void TMediaBurnForm::writeTimer(bool on, int intervalMs)
         Timer->stop();
 }
 
-void TMediaBurnForm::runEnded(bool, const std::string&)
+void TMediaBurnForm::runEnded(bool succeeded, const std::string& message)
 {
     SetRunning(false);
+    emit runFinished(succeeded, QString::fromStdString(message));
 }

@@ -4,6 +4,7 @@
 #include "frame/qt/LangText.h"
 #include "imageview/qt/ConnectGuarded.h"
 #include "platform/MessageSink.h"
+#include "platform/UiText.h"
 
 #include <QDir>
 #include <QFileSystemModel>
@@ -108,7 +109,8 @@ void TRetrieveFromBackup::btnOKClick()
         return;
     }
     m_result = 0;
-    m_messages.warning(LangQText(1031).toStdString());
+    m_messages.warning(FillTextArgs(LangQText(1031).toStdString(), {m_fileName, txt_media_id->text().toStdString(),
+        SelectedFolder()}));
 }
 
 void TRetrieveFromBackup::btnCancelClick()

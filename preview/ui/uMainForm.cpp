@@ -199,7 +199,8 @@ void TMainForm::FormCreate(const QString& argument)
     FormResize();
     CurrentFileName.clear();
     ZoomPercent = 100;
-    m_dialogFolder = QDir::currentPath();
+    m_dialogFolder = QString::fromStdString(OpenDialogStartFolder(QDir::currentPath().toStdString(),
+        QCoreApplication::applicationDirPath().toStdString()));
     const std::string arg = argument.toStdString();
     if (!arg.empty()) {
         std::error_code ec;

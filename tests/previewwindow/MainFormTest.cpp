@@ -384,6 +384,24 @@ TEST_F(MainFormTest, TheOpenDialogStartsInTheCurrentFolderThenInTheLastOne)
     EXPECT_EQ(starts[1].toStdString(), preview("series5"));
 }
 
+// Started in its own folder, as Linux users start it from a disc's bin folder, the viewer's open dialog starts
+// in the folder above, the disc's root with the images, not among its own libraries.
+TEST_F(MainFormTest, StartedInItsOwnFolderTheOpenDialogStartsInTheFolderAbove)
+{
+    const QString before = QDir::currentPath();
+    const std::string own = QCoreApplication::applicationDirPath().toStdString();
+    ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(own)));
+    start("");
+    QDir::setCurrent(before);
+    QString started;
+    form->ChooseImageFile = [&](const QString& folder) {
+        started = folder;
+        return QString();
+    };
+    form->btnOpenFileClick();
+    EXPECT_EQ(started.toStdString(), fs::path(own).parent_path().string());
+}
+
 TEST_F(MainFormTest, TheStripKeepsItsPlaceWhenTheWindowIsResized)
 {
     start(preview("texts.dcm"));
