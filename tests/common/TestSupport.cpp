@@ -10,9 +10,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
@@ -233,6 +235,50 @@ CommandResult run(const std::vector<std::string>& argv)
     std::optional<ExitStatus> status = child.wait();
     r.exitCode = status && status->exited ? status->code : -1;
     return r;
+}
+
+KilledRun runKilledAfter(const std::vector<std::string>& argv, std::chrono::milliseconds delay,
+                         const std::function<void()>& atKill)
+{
+    KilledRun r;
+    if (argv.empty())
+        return r;
+    CommandLine command = argv;
+    command[0] = FindProgram(argv[0]);
+    ChildProcess child;
+    const auto start = std::chrono::steady_clock::now();
+    if (command[0].empty() || child.start(command, OutputCapture::Merged) != 0)
+        return r;
+    std::optional<ExitStatus> status = child.wait(delay);
+    if (!status) {
+        if (atKill)
+            atKill();
+        ::killpg(child.pid(), SIGKILL);
+        r.killed = true;
+        // Reading ends even when something the program started still holds its output.
+        child.requestStop();
+    }
+    char buf[65536];
+    while (size_t n = child.read(buf, sizeof buf))
+        r.out.append(buf, n);
+    status = child.wait();
+    r.ran = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    if (!r.killed)
+        r.exitCode = status && status->exited ? status->code : -1;
+    return r;
+}
+
+std::vector<std::chrono::milliseconds> killMoments(std::chrono::milliseconds span, int count, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::vector<std::chrono::milliseconds> moments;
+    const double step = count > 1 ? static_cast<double>(span.count()) / (count - 1) : 0;
+    std::uniform_real_distribution<double> jitter(-step / 2, step / 2);
+    for (int i = 0; i < count; ++i) {
+        const double at = std::clamp(i * step + jitter(random), 0.0, static_cast<double>(span.count()));
+        moments.emplace_back(static_cast<long long>(at));
+    }
+    return moments;
 }
 
 PnmSize pnmSize(const std::string& path)

@@ -3,6 +3,8 @@
 // folders that clean up after themselves, a message sink that records, and running a program.
 #include "platform/MessageSink.h"
 
+#include <chrono>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <string>
@@ -126,6 +128,23 @@ std::map<std::string, std::string> nameValues(const std::string& out);
 // Runs a program (found like every outside program: the program folder, then PATH) with its arguments and
 // waits for it; stdin is /dev/null.
 CommandResult run(const std::vector<std::string>& argv);
+
+// A run of a program that is killed at a chosen moment, as kill -9 or a crash ends a program: the program runs in
+// a process group of its own and the whole group gets SIGKILL after `delay` unless the program ended before.
+// The programs it started in groups of their own are not killed: whether they end with it is the program's
+// affair. `atKill` runs right before the kill (to see what the program had come to).
+struct KilledRun {
+    bool killed = false; // the kill came before the program ended
+    int exitCode = -1;   // the exit status when it ended by itself
+    std::string out;     // its standard output and error, as far as it came
+    std::chrono::milliseconds ran{0};
+};
+KilledRun runKilledAfter(const std::vector<std::string>& argv, std::chrono::milliseconds delay,
+                         const std::function<void()>& atKill = {});
+// `count` moments spread evenly over [0, `span`], each moved by up to half a step at random (the same moments at
+// every run of the test, for the seed is fixed): the kill points of a test that kills a program at random
+// moments.
+std::vector<std::chrono::milliseconds> killMoments(std::chrono::milliseconds span, int count, unsigned seed = 1);
 
 // The size of a PNM file's picture ("P5"/"P6" header), or {-1, -1}.
 struct PnmSize {
