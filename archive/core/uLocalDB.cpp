@@ -420,6 +420,37 @@ int32_t TLocalDB::FindImageBySopInstanceUid(const std::string& uid)
     return q.step() ? q.intAt("id_iod") : -1;
 }
 
+std::optional<std::string> TLocalDB::nameOfImage(int32_t imageId)
+{
+    SqliteStatement q = m_db.prepare("SELECT name FROM tbl_iod WHERE id = ?");
+    q.bind(1, imageId);
+    if (!q.step())
+        return std::nullopt;
+    return q.textAt("name");
+}
+
+std::string TLocalDB::ArchivedFilePath(int32_t imageId)
+{
+    std::optional<std::string> name = nameOfImage(imageId);
+    return name && IsPlainFileName(*name) ? GetImagesFolderPath() + *name : std::string();
+}
+
+// The rows go first, in one transaction: a kill before the file is deleted leaves a file without rows, which the
+// next import of it takes over, never a row without its file.
+std::string TLocalDB::RemoveImage(int32_t imageId)
+{
+    const std::string path = ArchivedFilePath(imageId);
+    {
+        SqliteTransaction transaction(m_db);
+        m_db.prepare("DELETE FROM tbl_iod_attribute WHERE id_iod = ?").bind(1, imageId).run();
+        m_db.prepare("DELETE FROM tbl_iod WHERE id = ?").bind(1, imageId).run();
+        transaction.commit();
+    }
+    if (!path.empty())
+        ::unlink(path.c_str());
+    return path;
+}
+
 int32_t TLocalDB::DeleteImage(const std::string& filePath)
 {
     std::string name = fileNameOf(filePath);

@@ -103,8 +103,15 @@ public:
     int32_t FindImageBySopInstanceUid(const std::string& uid);
 
     // Removes the image named like the file (its row, then its attribute rows) and deletes the archive's copy
-    // in the images folder, archived or not; a file elsewhere is never touched. Returns 0.
+    // in the images folder, archived or not; a file elsewhere is never touched. Returns 0. The name says
+    // nothing of the instance: a file opened from elsewhere is removed with RemoveImage of the image its SOP
+    // Instance UID finds.
     int32_t DeleteImage(const std::string& filePath);
+    // Removes the image `imageId` itself: its row and its attribute rows in one transaction, then the file of
+    // the images folder that its row names. Returns that file's path; empty when there is no such image.
+    std::string RemoveImage(int32_t imageId);
+    // The file of the images folder that the image's row names; empty when there is no such image.
+    std::string ArchivedFilePath(int32_t imageId);
 
     // ---- Drawings and image operations of an archived image ---------------------------------------------
     // Stored forms: reals as fixed-point text with seven decimals (first rounded to seven significant digits),
@@ -164,6 +171,7 @@ public:
 
 private:
     std::optional<int32_t> findImageByName(const std::string& name);
+    std::optional<std::string> nameOfImage(int32_t imageId);
     // The (0008,0018) value archived for the image; empty when it has none.
     std::string archivedSopInstanceUid(int32_t imageId);
     // The name under which the file with SOP Instance UID `uid` is archived (see ImportDicomFile).

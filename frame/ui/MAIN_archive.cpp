@@ -35,13 +35,21 @@ void TMainForm::RemoveImageFromArchive(const std::string& path, const std::strin
     }
     if (!Messages().confirm(ConfFile->LangText(1019)))
         return;
+    // The image the instance finds goes, with the file its row names: the opened file may be one with the
+    // same name from elsewhere, and the images folder may hold another patient's file under that name.
     m_localDb->DeleteDrawObjects(id);
     m_localDb->DeleteGraphicFilters(id);
-    m_localDb->DeleteImage(path);
-    ConfFile->RemoveMru(path);
+    const std::string archived = m_localDb->RemoveImage(id);
+    TPreview* basket = PreviewBasket();
+    for (const std::string& gone : {path, archived}) {
+        if (gone.empty())
+            continue;
+        ConfFile->RemoveMru(gone);
+        if (basket && !basket->IsEmpty())
+            basket->RemoveFile(gone);
+    }
     BuildMruMenu();
-    if (TPreview* basket = PreviewBasket(); basket && !basket->IsEmpty())
-        basket->RemoveFile(path);
+    SetStatusText(0, QString::fromStdString(UiText(9213, "Removed from the archive: %1", {archived})));
 }
 
 // The active image goes into the archive (unless it is there) and its operation and drawing lists are stored

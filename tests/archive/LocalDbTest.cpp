@@ -551,4 +551,43 @@ TEST_F(LocalDbTest, TheProbeImportsFindsAndDeletes)
     EXPECT_EQ(imageFiles(), std::vector<std::string>{"latin1.dcm"});
 }
 
+TEST_F(LocalDbTest, RemovingAnOpenedFileRemovesTheImageOfItsInstanceNotAnotherOfItsName)
+{
+    // Two images under one name, as discs name them: a/img.dcm (the CT) is archived as img.dcm, b/img.dcm
+    // (another patient, another instance) as img_1.dcm. Each has an operation stored.
+    const std::string a = archiveFixture("same-name/a/img.dcm"), b = archiveFixture("same-name/b/img.dcm");
+    const int32_t first = import(a), second = import(b);
+    ASSERT_EQ(nameOf(first), "img.dcm");
+    ASSERT_EQ(nameOf(second), "img_1.dcm");
+    for (int32_t id : {first, second})
+        db->SaveGraphicFilters(id, {std::make_shared<TFilterObject>(TFilterObject{foFlip, 1, "flip", 0, 0})});
+    const int firstRows = attributeRowsOf(first);
+    db.reset(); // the window opens the archive itself
+
+    // b/img.dcm is opened and removed through the main window's command, its question answered yes.
+    const kxtest::CommandResult r = kxtest::run({kxtest::binDir() + "/kx_archive", folder.path(), "remove", b});
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(kxtest::linesOf(r.out),
+              (std::vector<std::string>{"MESSAGE: " + conf->LangText(1019),
+                                        "STATUS " + UiText(9213, "", {images() + "img_1.dcm"})}))
+        << r.out;
+
+    // The image of b's instance is gone with its file and operations; the other patient's image keeps its file,
+    // rows and operations; the opened file itself stays where the user has it.
+    EXPECT_EQ(nameOf(second), "");
+    EXPECT_EQ(attributeRowsOf(second), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM tbl_graphic_filters WHERE id_iod = ?", second), 0);
+    EXPECT_EQ(nameOf(first), "img.dcm");
+    EXPECT_EQ(attributeRowsOf(first), firstRows);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM tbl_graphic_filters WHERE id_iod = ?", first), 1);
+    EXPECT_EQ(imageFiles(), std::vector<std::string>{"img.dcm"});
+    EXPECT_EQ(kxtest::readFile(images() + "img.dcm"), kxtest::readFile(a));
+    EXPECT_TRUE(fs::exists(b));
+
+    // Removing it again finds no image of that instance and says so.
+    const kxtest::CommandResult again = kxtest::run({kxtest::binDir() + "/kx_archive", folder.path(), "remove", b});
+    EXPECT_NE(again.out.find("MESSAGE: " + conf->LangText(1029) + "\n"), std::string::npos) << again.out;
+    EXPECT_EQ(imageFiles(), std::vector<std::string>{"img.dcm"});
+}
+
 } // namespace
