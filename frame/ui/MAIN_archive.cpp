@@ -10,17 +10,25 @@
 #include "platform/MessageSink.h"
 #include "platform/UiText.h"
 
+#include <filesystem>
+
 int32_t TMainForm::ArchiveImage(const std::string& path, const std::string& sopInstanceUid)
 {
     if (!m_localDb)
         return -1;
     WaitCursor wait;
     int32_t id = m_localDb->FindImageBySopInstanceUid(sopInstanceUid);
-    if (id <= 0)
-        id = m_localDb->ImportDicomFile(path, false);
-    if (id < 0)
-        Messages().warning(UiText(9206, "The file %1 was not archived: %2", {path, m_localDb->LastImportProblem()}));
-    return id;
+    // An image the archive holds keeps its file; one whose file has gone from the images folder gets it back.
+    if (id > 0) {
+        const std::string archived = m_localDb->ArchivedFilePath(id);
+        std::error_code ec;
+        if (archived.empty() || std::filesystem::exists(std::filesystem::symlink_status(archived, ec)))
+            return id;
+    }
+    const TImportResult imported = m_localDb->ImportFile(path, false);
+    if (imported.Kind == TImportResult::NotArchived)
+        Messages().warning(imported.Reason);
+    return imported.ImageId;
 }
 
 void TMainForm::RemoveImageFromArchive(const std::string& path, const std::string& sopInstanceUid)
