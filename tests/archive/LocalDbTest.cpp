@@ -563,7 +563,7 @@ TEST_F(LocalDbTest, AnInstanceWhoseFileIsGoneGetsItBackFromItsNextImport)
     fs::remove(images() + "ct.dcm");
     for (bool duplicateCheck : {true, false}) {
         EXPECT_EQ(import(ct, duplicateCheck), id) << duplicateCheck;
-        EXPECT_EQ(kxtest::readFile(images() + "ct.dcm"), kxtest::readFile(ct));
+        EXPECT_TRUE(kxtest::readFile(images() + "ct.dcm") == kxtest::readFile(ct));
         EXPECT_EQ(attributeRowsOf(id), rows) << "no row is added for the file put back";
         fs::remove(images() + "ct.dcm");
     }
@@ -638,7 +638,7 @@ TEST_F(LocalDbTest, RemovingAnOpenedFileRemovesTheImageOfItsInstanceNotAnotherOf
     EXPECT_EQ(attributeRowsOf(first), firstRows);
     EXPECT_EQ(count("SELECT COUNT(*) FROM tbl_graphic_filters WHERE id_iod = ?", first), 1);
     EXPECT_EQ(imageFiles(), std::vector<std::string>{"img.dcm"});
-    EXPECT_EQ(kxtest::readFile(images() + "img.dcm"), kxtest::readFile(a));
+    EXPECT_TRUE(kxtest::readFile(images() + "img.dcm") == kxtest::readFile(a));
     EXPECT_TRUE(fs::exists(b));
 
     // Removing it again finds no image of that instance and says so.

@@ -215,8 +215,8 @@ TEST(KxBatchOrganize, ImagesOfOneNameFromTwoDiscsEachGetAFileOfTheirOwn)
             << when;
         for (const char* disc : {"disc1", "disc2"})
             for (const char* name : {"IM000001", "IM000002", "IM000003"})
-                EXPECT_EQ(kxtest::readFile(series + name + (std::string(disc) == "disc2" ? "_1" : "")),
-                          kxtest::readFile(src + "/" + disc + "/" + name))
+                EXPECT_TRUE(kxtest::readFile(series + name + (std::string(disc) == "disc2" ? "_1" : "")) ==
+                            kxtest::readFile(src + "/" + disc + "/" + name))
                     << when << " " << disc << "/" << name;
         EXPECT_EQ(sqlite(dst, "SELECT count(*) FROM tbl_iod"), "6\n") << when;
         EXPECT_EQ(sqlite(dst, "SELECT count(DISTINCT value) FROM tbl_iod_attribute WHERE group_number = '0008' "
@@ -278,5 +278,5 @@ TEST(KxBatchOrganize, NamesFromHeadersFitEverySystemAndAPathTooLongIsSkippedWith
                   "copied " + src + "/ODD.dcm -> " + dst + "/ODD NAME/A_B_C_D_E_F_G_H_I_J/CT/ODD",
                   "RESULT copied=2 skipped=1"}))
         << r.out;
-    EXPECT_EQ(kxtest::readFile(dst + "/" + longName + "/e+1/CT/LONG"), kxtest::readFile(src + "/LONG.dcm"));
+    EXPECT_TRUE(kxtest::readFile(dst + "/" + longName + "/e+1/CT/LONG") == kxtest::readFile(src + "/LONG.dcm"));
 }

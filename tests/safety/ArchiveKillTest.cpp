@@ -84,7 +84,7 @@ TEST(ArchiveKill, AnImportKilledAtAnyMomentLeavesTheArchiveWholeAndTheNextImport
             const auto names = done.namesOfInstance.find(s.uid);
             ASSERT_NE(names, done.namesOfInstance.end()) << s.path;
             ASSERT_EQ(names->second.size(), 1u) << s.path;
-            EXPECT_EQ(kxtest::readFile(pf.folder() + "images/" + names->second[0]), kxtest::readFile(s.path))
+            EXPECT_TRUE(kxtest::readFile(pf.folder() + "images/" + names->second[0]) == kxtest::readFile(s.path))
                 << s.path << " archived as " << names->second[0];
         }
     }

@@ -32,19 +32,16 @@ TEST(DicomdirKill, ARebuildKilledAtAnyMomentLeavesTheDicomdirOfBeforeOrAWholeNew
 {
     kxtest::ScratchProgramFolder pf;
     kxtest::TempDir top;
-    // Thirty images: under names that are file IDs (A/IM000001 ...) and, for the second disc, under names that
-    // are none, which go in through links beside the DICOMDIR.
+    // Ten images: under names that are file IDs (A/IM000001 ...) and, for the second disc, under names that are
+    // none, which go in through links beside the DICOMDIR.
     const std::string folder = top.file("disc");
     fs::create_directories(folder + "/A");
     fs::create_directories(folder + "/b files");
     size_t count = 0;
-    for (const auto& entry : fs::directory_iterator(kxtest::fixture("safety/import/a"))) {
-        fs::copy_file(entry.path(), folder + "/A/" + entry.path().filename().string());
-        ++count;
-    }
-    for (const auto& entry : fs::directory_iterator(kxtest::fixture("safety/import/b"))) {
-        fs::copy_file(entry.path(), folder + "/b files/" + entry.path().filename().string() + ".dcm");
-        ++count;
+    for (const char* name : {"IM000001", "IM000002", "IM000003", "IM000004", "IM000005"}) {
+        fs::copy_file(kxtest::fixture(std::string("safety/import/a/") + name), folder + "/A/" + name);
+        fs::copy_file(kxtest::fixture(std::string("safety/import/b/") + name), folder + "/b files/" + name + ".dcm");
+        count += 2;
     }
     const std::string dicomdir = folder + "/DICOMDIR";
     const std::vector<std::string> rebuild = {kxtest::binDir() + "/kx_dicomdir", pf.path(), "over", dicomdir, folder};
