@@ -39,3 +39,16 @@ bool CopyAll(int in, int out);
 // for the caller to rename over `to` (or delete) when it is ready. The temporary name; empty, with nothing left
 // behind and the reason in `error` as above, when the copy fails.
 std::string CopyFileBeside(const std::string& from, const std::string& to, std::string& error);
+
+// A temporary name beside `target` that no file has now, for a file (or a link) that another program writes or
+// that is made and then renamed over `target`: RemoveStaleTemporaryFiles knows it.
+std::string TemporaryNameBeside(const std::string& target);
+
+// Deletes the temporary files that writers and copiers of this program (the functions above) left in `folder`
+// when their process ended before it renamed them into place (a kill, a crash): those named for a process that
+// no longer runs (files and links; folders are left alone). The temporary files of running processes, this one
+// included, stay. Returns how many went.
+int RemoveStaleTemporaryFiles(const std::string& folder);
+// The name is one such a temporary file carries, or one that a program writing such a file makes of it by adding
+// to it; `pid` gets the process it was made for.
+bool IsTemporaryFileName(std::string_view name, long* pid = nullptr);

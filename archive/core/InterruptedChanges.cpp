@@ -11,9 +11,9 @@ ChangedFileHandler ArchiveFollowsChanges(TLocalDB& archive, MessageSink& message
     return [&archive, &messages](const std::string& file) {
         std::string why;
         try {
-            if (archive.ReadArchivedHeaderAgain(file))
+            why = archive.ReadArchivedHeaderAgain(file);
+            if (why.empty())
                 return true;
-            why = archive.LastImportProblem();
         } catch (const std::exception& e) {
             why = e.what();
         }

@@ -11,15 +11,15 @@
 
 namespace fs = std::filesystem;
 
-bool TLocalDB::ReadArchivedHeaderAgain(const std::string& filePath)
+std::string TLocalDB::ReadArchivedHeaderAgain(const std::string& filePath)
 {
     std::error_code ec;
     const fs::path file(filePath);
     if (!fs::equivalent(file.parent_path(), GetImagesFolderPath(), ec) || !fs::is_regular_file(file, ec))
-        return true; // not a file of the archive, or one deleted since: nothing to read
+        return {}; // not a file of the archive, or one deleted since: nothing to read
     const std::optional<int32_t> imageId = findImageByName(file.filename().string());
     if (!imageId)
-        return true;
+        return {};
     const std::string xml = NewTemporaryFile("archived", ".xml");
     TDicomObject header(filePath, nullptr);
     std::string error;
@@ -35,13 +35,12 @@ bool TLocalDB::ReadArchivedHeaderAgain(const std::string& filePath)
     }
     ::unlink(xml.c_str());
     if (!elements || elements->empty()) {
-        m_lastProblem = error.empty() ? filePath + ": no header element" : error;
-        return false;
+        return error.empty() ? filePath + ": no header element" : error;
     }
     SqliteTransaction transaction(m_db);
     m_db.prepare("DELETE FROM tbl_iod_attribute WHERE id_iod = ?").bind(1, *imageId).run();
     for (const DicomXmlElement& e : *elements)
         AddAttribute(*imageId, e.tag, e.vr, e.vm, e.len, e.name, e.value);
     transaction.commit();
-    return true;
+    return {};
 }

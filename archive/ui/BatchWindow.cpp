@@ -293,7 +293,7 @@ void TBatchWindow::TimerTimer()
         WorkProgress busy(nullptr, 0); // the busy cursor while the file is converted
         result = ProcessOneFile(path);
     } catch (const std::exception& e) {
-        result = {BatchFileResult::Outcome::Skipped, {}};
+        result = {BatchFileResult::Outcome::Skipped, {}, e.what()};
         LogFile::instance().add("Skipped " + path + ": " + e.what());
         if (!m_errorShown) {
             m_errorShown = true;
@@ -305,7 +305,8 @@ void TBatchWindow::TimerTimer()
         lstDone->addItem(shown);
         ++m_done;
     } else {
-        lstSkipped->addItem(shown);
+        // A file that could not be reached says why.
+        lstSkipped->addItem(result.reason.empty() ? shown : shown + ": " + QString::fromStdString(result.reason));
         ++m_skipped;
     }
     ProgressBar->setValue(ProgressBar->value() + 1);

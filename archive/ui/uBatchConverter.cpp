@@ -147,7 +147,7 @@ BatchFileResult TBatchConverter::ConvertOneFile(const std::string& path)
 {
     const std::optional<ExportFormat> format = ExportFormatOf(m_exportFormat);
     if (!format)
-        return {BatchFileResult::Outcome::Skipped, {}};
+        return {BatchFileResult::Outcome::Skipped, {}, {}};
     // The basket's engine, or a hidden one for this file alone.
     std::unique_ptr<TPreview> hidden;
     TPreview* basket = PreviewBasket();

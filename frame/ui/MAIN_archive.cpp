@@ -10,17 +10,25 @@
 #include "platform/MessageSink.h"
 #include "platform/UiText.h"
 
+#include <filesystem>
+
 int32_t TMainForm::ArchiveImage(const std::string& path, const std::string& sopInstanceUid)
 {
     if (!m_localDb)
         return -1;
     WaitCursor wait;
     int32_t id = m_localDb->FindImageBySopInstanceUid(sopInstanceUid);
-    if (id <= 0)
-        id = m_localDb->ImportDicomFile(path, false);
-    if (id < 0)
-        Messages().warning(UiText(9206, "The file %1 was not archived: %2", {path, m_localDb->LastImportProblem()}));
-    return id;
+    // An image the archive holds keeps its file; one whose file has gone from the images folder gets it back.
+    if (id > 0) {
+        const std::string archived = m_localDb->ArchivedFilePath(id);
+        std::error_code ec;
+        if (archived.empty() || std::filesystem::exists(std::filesystem::symlink_status(archived, ec)))
+            return id;
+    }
+    const TImportResult imported = m_localDb->ImportFile(path, false);
+    if (imported.Kind == TImportResult::NotArchived)
+        Messages().warning(imported.Reason);
+    return imported.ImageId;
 }
 
 void TMainForm::RemoveImageFromArchive(const std::string& path, const std::string& sopInstanceUid)
@@ -35,13 +43,21 @@ void TMainForm::RemoveImageFromArchive(const std::string& path, const std::strin
     }
     if (!Messages().confirm(ConfFile->LangText(1019)))
         return;
+    // The image the instance finds goes, with the file its row names: the opened file may be one with the
+    // same name from elsewhere, and the images folder may hold another patient's file under that name.
     m_localDb->DeleteDrawObjects(id);
     m_localDb->DeleteGraphicFilters(id);
-    m_localDb->DeleteImage(path);
-    ConfFile->RemoveMru(path);
+    const std::string archived = m_localDb->RemoveImage(id);
+    TPreview* basket = PreviewBasket();
+    for (const std::string& gone : {path, archived}) {
+        if (gone.empty())
+            continue;
+        ConfFile->RemoveMru(gone);
+        if (basket && !basket->IsEmpty())
+            basket->RemoveFile(gone);
+    }
     BuildMruMenu();
-    if (TPreview* basket = PreviewBasket(); basket && !basket->IsEmpty())
-        basket->RemoveFile(path);
+    SetStatusText(0, QString::fromStdString(UiText(9213, "Removed from the archive: %1", {archived})));
 }
 
 // The active image goes into the archive (unless it is there) and its operation and drawing lists are stored

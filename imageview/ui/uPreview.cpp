@@ -9,6 +9,7 @@
 #include "imageview/qt/WaitCursor.h"
 #include "imageview/engine/ImageWindowRules.h"
 #include "imageview/qt/PictureImage.h"
+#include "archive/core/ImportReport.h"
 #include "archive/core/PreviewRules.h"
 #include "imageview/ui/ToolWindowActivity.h"
 #include "platform/MessageSink.h"
@@ -475,6 +476,7 @@ void TPreview::actImportImagesDbExecute()
     if (!m_archive)
         return;
     ImportTally tally;
+    std::vector<TImportResult> imported;
     {
         WaitCursor wait;
         std::vector<std::string> items; // the loadable items, and where each lies in the basket
@@ -491,9 +493,9 @@ void TPreview::actImportImagesDbExecute()
                 tally.add(ImportOutcome::Skipped);
         };
         try {
-            m_archive->ImportDicomFiles(items, true, [&](size_t i, int32_t id) {
+            imported = m_archive->ImportFiles(items, true, [&](size_t i, const TImportResult& result) {
                 countUpTo(itemAt[i]);
-                tally.add(ImportOutcomeOf(id));
+                tally.add(ImportOutcomeOf(result));
                 ++counted;
             });
             countUpTo(files.size());
@@ -504,7 +506,13 @@ void TPreview::actImportImagesDbExecute()
     QString text = LangQText(kTextImportDone);
     if (text.isEmpty())
         text = "Import into the archive done: images imported %1, already in the archive %2, files skipped %3.";
-    m_messages.information(text.arg(tally.imported).arg(tally.alreadyArchived).arg(tally.skipped).toStdString());
+    text = text.arg(tally.imported).arg(tally.alreadyArchived).arg(tally.skipped);
+    // Each file that could have gone in and did not, with its reason.
+    if (const std::string notArchived = NotArchivedReport(imported); !notArchived.empty()) {
+        m_messages.warning(text.toStdString() + "\n" + notArchived);
+        return;
+    }
+    m_messages.information(text.toStdString());
 }
 
 void TPreview::OnClickImageInPreview(PreviewThumbnail* thumbnail)

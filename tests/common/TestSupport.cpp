@@ -16,6 +16,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <signal.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
@@ -288,54 +289,86 @@ void waitUntilDead(pid_t pid)
 } // namespace
 
 KilledRun runKilledAfter(const std::vector<std::string>& argv, std::chrono::microseconds after,
-                         const std::string& fromChild)
+                         const KillHow& how)
 {
     KilledRun result;
+    if (argv.empty())
+        return result;
     CommandLine command = argv;
     command[0] = FindProgram(argv[0]);
+    // Standard output goes to a file, so a program that writes much never waits on a full pipe; standard
+    // error, which says little, comes through the pipe.
+    char outName[] = "/tmp/kx-killed-run-XXXXXX";
+    const int outFd = ::mkstemp(outName);
+    if (outFd >= 0)
+        ::unlink(outName);
     ChildProcess child; // a process group of its own
-    const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (command[0].empty() || child.start(command, OutputCapture::Stderr, devNull) != 0) {
-        ::close(devNull);
+    const auto start = std::chrono::steady_clock::now();
+    if (outFd < 0 || command[0].empty() || child.start(command, OutputCapture::Stderr, outFd) != 0) {
+        if (outFd >= 0)
+            ::close(outFd);
         ADD_FAILURE() << "cannot start " << argv[0];
         return result;
     }
-    ::close(devNull);
     const pid_t pid = child.pid();
+    std::optional<ExitStatus> status;
     auto ended = [&] {
-        if (std::optional<ExitStatus> status = child.wait(std::chrono::milliseconds(0))) {
-            result.exitCode = status->exited ? status->code : -1;
-            return true;
-        }
-        return false;
+        status = child.wait(std::chrono::milliseconds(0));
+        return status.has_value();
     };
-    if (!fromChild.empty()) {
-        for (bool seen = false; !seen;) {
-            if (ended())
-                return result;
+    bool endedFirst = false;
+    if (!how.fromChild.empty()) {
+        for (bool seen = false; !seen && !endedFirst;) {
+            endedFirst = ended();
             for (pid_t p : descendantsOf(pid))
-                seen = seen || readFile("/proc/" + std::to_string(p) + "/comm") == fromChild + "\n";
-            if (!seen)
+                seen = seen || readFile("/proc/" + std::to_string(p) + "/comm") == how.fromChild + "\n";
+            if (!seen && !endedFirst)
                 ::usleep(500);
         }
     }
-    for (auto until = std::chrono::steady_clock::now() + after; std::chrono::steady_clock::now() < until;) {
-        if (ended())
-            return result;
-        ::usleep(200);
+    for (auto until = std::chrono::steady_clock::now() + after;
+         !endedFirst && std::chrono::steady_clock::now() < until;) {
+        endedFirst = ended();
+        // Close to the moment, small steps; a long wait need not spin.
+        if (!endedFirst)
+            ::usleep(until - std::chrono::steady_clock::now() < std::chrono::milliseconds(5) ? 200 : 2000);
     }
-    if (ended())
-        return result;
-    ::killpg(pid, SIGSTOP);
-    const std::vector<pid_t> descendants = descendantsOf(pid);
-    for (pid_t p : descendants)
-        ::kill(p, SIGKILL);
-    ::killpg(pid, SIGKILL);
-    for (pid_t p : descendants)
-        waitUntilDead(p);
-    std::optional<ExitStatus> status = child.wait();
-    result.killed = !status || !status->exited;
-    result.exitCode = status && status->exited ? status->code : -1;
+    if (!endedFirst && !ended()) {
+        if (how.atKill)
+            how.atKill();
+        if (how.descendantsToo) {
+            ::killpg(pid, SIGSTOP); // it starts nothing more
+            const std::vector<pid_t> descendants = descendantsOf(pid);
+            for (pid_t p : descendants)
+                ::kill(p, SIGKILL);
+            ::killpg(pid, SIGKILL);
+            for (pid_t p : descendants)
+                waitUntilDead(p);
+        } else {
+            ::killpg(pid, SIGKILL);
+        }
+        result.killed = true;
+        // Reading ends even when something the program started still holds its standard error.
+        child.requestStop();
+    }
+    std::string err;
+    char buf[65536];
+    while (size_t n = child.read(buf, sizeof buf))
+        err.append(buf, n);
+    if (!status)
+        status = child.wait();
+    result.ran = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    if (!result.killed)
+        result.exitCode = status && status->exited ? status->code : -1;
+    ::lseek(outFd, 0, SEEK_SET);
+    while (true) {
+        const ssize_t n = ::read(outFd, buf, sizeof buf);
+        if (n <= 0)
+            break;
+        result.out.append(buf, static_cast<size_t>(n));
+    }
+    ::close(outFd);
+    result.out += err;
     return result;
 }
 
