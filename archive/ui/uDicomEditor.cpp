@@ -1,6 +1,7 @@
 #include "archive/ui/uDicomEditor.h"
 
 #include "imageview/qt/ConnectGuarded.h"
+#include "imageview/qt/PathString.h"
 #include "imageview/qt/RowWheel.h"
 #include "archive/ui/uDicomDictionary.h"
 #include "frame/core/uConfigFile.h"
@@ -57,7 +58,7 @@ TDicomEditor::~TDicomEditor() = default;
 void TDicomEditor::buildForm()
 {
     setObjectName("DicomEditor");
-    setWindowTitle(qs(m_model->FilePath()));
+    setWindowTitle(PathToQString(m_model->FilePath()));
     setProperty("dockArea", static_cast<int>(Qt::BottomDockWidgetArea));
 
     auto* panel = new QWidget(this);
@@ -389,7 +390,7 @@ void TDicomEditor::actToolBarSaveHeaderExecute()
     FileDialogRequest request;
     request.filters = {"Text file (*.txt)"};
     request.defaultSuffix = "txt";
-    request.proposedName = qs(FileNameNoExt(m_model->FilePath()));
+    request.proposedName = PathToQString(FileNameNoExt(m_model->FilePath()));
     request.purpose = "header-text";
     const QString file = AskForSaveFile(this, m_messages, request);
     if (!file.isEmpty())
@@ -398,7 +399,7 @@ void TDicomEditor::actToolBarSaveHeaderExecute()
 
 void TDicomEditor::SaveHeaderTo(const QString& textFile)
 {
-    m_model->SaveHeader(textFile.toStdString());
+    m_model->SaveHeader(QStringToPath(textFile));
     showStatus();
 }
 

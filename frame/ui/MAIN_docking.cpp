@@ -11,11 +11,11 @@
 #include "imageview/ui/uGraphicFilters.h"
 #include "imageview/ui/uEchocardiographic.h"
 #include "imageview/ui/uPreview.h"
+#include "platform/FileIo.h"
 #include "platform/IniFile.h"
 
 #include <QCloseEvent>
 #include <QDockWidget>
-#include <QSaveFile>
 
 namespace {
 
@@ -270,9 +270,7 @@ void TMainForm::RestoreDockingLayout()
 // The whole file is written anew, so a damaged one is replaced; it only ever holds the layout.
 void TMainForm::SaveDockingLayout()
 {
-    QSaveFile file(QString::fromStdString(DockingLayoutFile()));
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.write(QByteArray("[") + kLayoutSection + "]\n" + kLayoutKey + "=" + saveState(kLayoutVersion).toBase64() + "\n");
-    file.commit();
+    const QByteArray text = QByteArray("[") + kLayoutSection + "]\n" + kLayoutKey + "=" + saveState(kLayoutVersion).toBase64() + "\n";
+    std::string error;
+    WriteFileAtomically(DockingLayoutFile(), std::span(reinterpret_cast<const uint8_t*>(text.constData()), static_cast<size_t>(text.size())), error);
 }

@@ -11,6 +11,7 @@
 #include "frame/qt/FileDialogs.h"
 #include "frame/qt/LangText.h"
 #include "imageview/qt/ConnectGuarded.h"
+#include "imageview/qt/PathString.h"
 #include "platform/AviWriter.h"
 #include "platform/MessageSink.h"
 #include "platform/NetworkAdapters.h"
@@ -665,8 +666,8 @@ void TPreference::FillControls()
             static_cast<QCheckBox*>(w)->setChecked(ConfFile->ReadBool(key));
             break;
         case Kind::Text:
-        case Kind::Folder:
-            static_cast<QLineEdit*>(w)->setText(q(ConfFile->ReadText(key)));
+        case Kind::Folder: // the text's bytes come back as they were unless the user changes it (a path may be no UTF-8)
+            static_cast<QLineEdit*>(w)->setText(PathToQString(ConfFile->ReadText(key)));
             break;
         case Kind::Spin:
             static_cast<QSpinBox*>(w)->setValue(key.form == settings::Stored::Integer
@@ -974,14 +975,14 @@ void TPreference::ChooseFolder(QLineEdit* box)
     const QString chosen = AskForFolder(this, "preferences-" + box->objectName());
     if (chosen.isEmpty())
         return;
-    box->setText(q(ConfFile->ToRelativePath(AddTrailingBackslash(chosen.toStdString()))));
+    box->setText(PathToQString(ConfFile->ToRelativePath(AddTrailingBackslash(QStringToPath(chosen)))));
 }
 
 void TPreference::ChooseWaveFile()
 {
     const QString chosen = AskForFile(this, {FileFilter("Wave Files", "*.wav")}, "preferences-wave-file");
     if (!chosen.isEmpty())
-        static_cast<QLineEdit*>(Control("txtWaveFile"))->setText(q(ConfFile->ToRelativePath(chosen.toStdString())));
+        static_cast<QLineEdit*>(Control("txtWaveFile"))->setText(PathToQString(ConfFile->ToRelativePath(QStringToPath(chosen))));
 }
 
 void TPreference::WriteControl(const preferences::Control& c)
@@ -994,7 +995,7 @@ void TPreference::WriteControl(const preferences::Control& c)
         break;
     case Kind::Text:
     case Kind::Folder: {
-        const std::string text = static_cast<QLineEdit*>(w)->text().toStdString();
+        const std::string text = QStringToPath(static_cast<QLineEdit*>(w)->text());
         ConfFile->WriteText(key, text); // an empty maximum size is stored empty again: no maximum
         break;
     }
@@ -1064,7 +1065,7 @@ bool TPreference::btnApplyClick()
         initLanguageControls();
         // Step 2: the temporary folder must not be one the program keeps.
         const std::string temp = AddTrailingBackslash(
-            ConfFile->ToAbsolutePath(static_cast<QLineEdit*>(Control("txtTemporaryFolder"))->text().toStdString()));
+            ConfFile->ToAbsolutePath(QStringToPath(static_cast<QLineEdit*>(Control("txtTemporaryFolder"))->text())));
         if (temp == AppFolder || IsGuardedFolder(temp)) {
             m_messages.warning(ConfFile->LangText(1052));
             return true;

@@ -3,7 +3,10 @@
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "frame/ui/MAIN.h"
+#include "archive/ui/uDicomEditor.h"
+#include "frame/core/uMessages.h"
 #include "imageview/qt/ImageControl.h"
+#include "imageview/qt/PathString.h"
 #include "imageview/ui/uDicomImage.h"
 #include "platform/IniFile.h"
 #include "tests/common/TestSupport.h"
@@ -87,6 +90,31 @@ TEST(OpenImageFile, AFileThatIsNoImageIsReportedAndLeavesNoWindowAndNoRecentEntr
     EXPECT_TRUE(p.form->mdiArea()->subWindowList().isEmpty());
     EXPECT_TRUE(p.mru().empty());
     EXPECT_EQ(OpenImageCount, 0);
+}
+
+TEST(OpenImageFile, AFileNamedInIso8859_1OpensByItsBytesFromEveryWay)
+{
+    // "Müller.dcm" with the single byte FC, as old discs and Windows shares name it; no UTF-8.
+    Program p;
+    const std::string file = fixture("windows/latin1/M\xFCller.dcm");
+    ASSERT_EQ(p.form->OpenImageFile(file), 0);
+    EXPECT_TRUE(p.messages.messages.empty()) << p.messages.texts().front();
+    TDicomImage* image = p.form->ActiveImage();
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(QStringToPath(image->DCMfilename()), file);
+    EXPECT_EQ(QStringToPath(image->windowTitle()), file);
+    // Its header editor is found for it, and the recent list keeps its bytes.
+    ASSERT_NE(p.form->GetActiveDicomEditor(), nullptr);
+    EXPECT_EQ(p.form->GetActiveDicomEditor()->GetTagValue("0008", "0060"), "CT");
+    EXPECT_EQ(p.mru(), (IniFile::Pairs{{"file0", file}}));
+    // Again from the recent list, and as the preview basket asks for it.
+    p.form->MruMenu()->actions()[0]->trigger();
+    EXPECT_EQ(QStringToPath(p.form->ActiveImage()->DCMfilename()), file);
+    PreviewOpenPath = file;
+    SendMessageToMain(WM_OPEN_IMAGE_PATH);
+    EXPECT_EQ(p.form->mdiArea()->subWindowList().size(), 3);
+    EXPECT_EQ(QStringToPath(p.form->ActiveImage()->DCMfilename()), file);
+    EXPECT_TRUE(p.messages.messages.empty()) << p.messages.texts().front();
 }
 
 TEST(OpenImageFile, TwelveBitLossyJpegShowsWhatDcmdjpegDecodes)

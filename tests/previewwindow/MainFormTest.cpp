@@ -1,4 +1,5 @@
 // KX_Preview's window driven through its buttons on real files, offscreen.
+#include "imageview/qt/PathString.h"
 #include "preview/ui/uMainForm.h"
 #include "tests/common/TestSupport.h"
 
@@ -47,14 +48,14 @@ protected:
 
     TMainForm& start(const std::string& argument)
     {
-        form = std::make_unique<TMainForm>(messages, QString::fromStdString(argument));
+        form = std::make_unique<TMainForm>(messages, PathToQString(argument));
         return *form;
     }
     TkaDicom& control() { return *form->kaDicom; }
     std::string shownName() { return fs::path(control().DCMfilename().toStdString()).filename().string(); }
     void openInDialog(const std::string& path)
     {
-        form->ChooseImageFile = [path](const QString&) { return QString::fromStdString(path); };
+        form->ChooseImageFile = [path](const QString&) { return PathToQString(path); };
         form->btnOpenFileClick();
     }
 };
@@ -364,6 +365,32 @@ TEST_F(MainFormTest, OpenImageAndTheCommandLineAlwaysReportFailures)
     EXPECT_EQ(form->FilesList.size(), 4u);
     form->btnOpenNextClick(); // not in the list: from the first entry on
     EXPECT_EQ(shownName(), "IMG001");
+}
+
+TEST_F(MainFormTest, AFileNamedInIso8859_1IsListedAndOpensByItsBytes)
+{
+    // "Müller.dcm" with the single byte FC, as old discs and Windows shares name it; no UTF-8.
+    const std::string folder = fixture("windows/latin1");
+    const std::string file = folder + "/M\xFCller.dcm";
+    start(folder);
+    EXPECT_EQ(form->FilesList, std::vector<std::string>{"M\xFCller.dcm"});
+    EXPECT_EQ(form->CurrentFileName, file);
+    EXPECT_TRUE(control().ImageLoaded());
+    EXPECT_EQ(QStringToPath(control().DCMfilename()), file);
+    EXPECT_TRUE(messages.texts.empty()) << messages.texts.front();
+    // From the command line, from the open dialog, and stepping to it from another file of its folder.
+    start(file);
+    EXPECT_TRUE(control().ImageLoaded());
+    EXPECT_EQ(form->CurrentFolder, folder);
+    openInDialog(file);
+    EXPECT_TRUE(control().ImageLoaded());
+    EXPECT_EQ(form->CurrentFileName, file);
+    form->CurrentFileName = folder + "/0before";
+    form->FilesList = {"0before", "M\xFCller.dcm"};
+    form->btnOpenNextClick();
+    EXPECT_EQ(form->CurrentFileName, file);
+    EXPECT_TRUE(control().ImageLoaded());
+    EXPECT_TRUE(messages.texts.empty()) << messages.texts.front();
 }
 
 TEST_F(MainFormTest, TheOpenDialogStartsInTheCurrentFolderThenInTheLastOne)
