@@ -35,12 +35,13 @@ int TMainForm::OpenImageFile(const std::string& path)
         frame->move(0, 0);
     image->setWindowTitle(PathToQString(path));
     frame->show();
-    image->setDCMerrorRead(true); // a file that cannot be shown clears it instead of the engine's message
+    image->setDCMerrorRead(true); // a file that cannot be shown clears it and keeps the cause for this message
     image->setDCMfilename(PathToQString(path));
     if (!image->DCMerrorRead()) {
+        const std::string cause = image->LoadRefusalCause();
         frame->close();
         delete frame;
-        Messages().warning(ConfFile->LangText(6005));
+        Messages().warning(ConfFile->LangText(6005) + (cause.empty() ? std::string() : "\n\n" + cause));
         return -1;
     }
     if (!IsImageFile(path) && OpenHeaderEditor(path))

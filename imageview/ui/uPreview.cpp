@@ -46,6 +46,18 @@ QPalette blackPalette(QPalette palette)
     return palette;
 }
 
+// A message on one line of a list: its lines joined by a blank.
+std::string oneLine(const std::string& text)
+{
+    std::string line;
+    for (char c : text)
+        if (c != '\n')
+            line += c;
+        else if (!line.empty() && line.back() != ' ')
+            line += ' ';
+    return line;
+}
+
 } // namespace
 
 TPreview* PreviewBasket()
@@ -359,7 +371,7 @@ void TPreview::AddFiles(const std::vector<std::string>& names, const std::string
         for (size_t i = 0; i < failed.size() && i < kNamed; ++i) {
             std::string why;
             for (const std::string& said : failed[i].second)
-                why += (why.empty() ? "" : " ") + said;
+                why += (why.empty() ? "" : " ") + oneLine(said);
             text += "\n" + failed[i].first + (why.empty() ? "" : ": " + why);
         }
         if (failed.size() > kNamed)

@@ -129,7 +129,7 @@ TEST(OpenImageFile, TwelveBitLossyJpegShowsWhatDcmdjpegDecodes)
     EXPECT_EQ(jpeg, reference);
 }
 
-TEST(OpenImageFile, AFileWhoseFirstFrameCannotBeShownFailsItsOpen)
+TEST(OpenImageFile, AFileWhoseFirstFrameCannotBeShownFailsItsOpenInOneMessageWithTheCause)
 {
     // JPEG-LS, which nothing here decodes, and a lossless JPEG frame that does not fit its header.
     Program p;
@@ -137,16 +137,17 @@ TEST(OpenImageFile, AFileWhoseFirstFrameCannotBeShownFailsItsOpen)
         p.messages.messages.clear();
         ConfFile->AddMru(file);
         EXPECT_EQ(p.form->OpenImageFile(file), -1) << file;
-        ASSERT_EQ(p.messages.messages.size(), 2u) << file;
-        EXPECT_EQ(p.messages.texts().back(), ConfFile->LangText(6005)) << file;
+        ASSERT_EQ(p.messages.messages.size(), 1u) << file;
+        EXPECT_TRUE(p.messages.texts()[0].starts_with(ConfFile->LangText(6005) + "\n\n")) << p.messages.texts()[0];
+        EXPECT_GT(p.messages.texts()[0].size(), ConfFile->LangText(6005).size() + 2) << "the cause follows";
         EXPECT_TRUE(p.form->mdiArea()->subWindowList().isEmpty()) << file;
         EXPECT_TRUE(p.mru().empty()) << file;
     }
-    EXPECT_EQ(p.messages.texts().size(), 2u);
     p.messages.messages.clear();
     ASSERT_EQ(p.form->OpenImageFile(fixture("dicom/ct_jpeg_ls.dcm")), -1);
-    EXPECT_EQ(p.messages.texts().front(), UiText(9575, "Unable to show this image: no decoder reads its transfer syntax %1.",
-                                                 {"JPEG-LS Lossless (1.2.840.10008.1.2.4.80)"}));
+    EXPECT_EQ(p.messages.texts(), std::vector<std::string>{ConfFile->LangText(6005) + "\n\n" +
+                                      UiText(9575, "Unable to show this image: no decoder reads its transfer syntax %1.",
+                                             {"JPEG-LS Lossless (1.2.840.10008.1.2.4.80)"})});
 }
 
 TEST(OpenImageFile, DamagedNumericSettingsNeverEndTheProgram)

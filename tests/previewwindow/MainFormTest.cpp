@@ -523,17 +523,16 @@ TEST_F(MainFormTest, WalksPassOverWhatCannotBeShownWithoutAWordAndOpenImageNames
     EXPECT_EQ(shownName(), "d_ct.dcm");
     EXPECT_TRUE(messages.texts.empty());
 
-    // Opened by the user, each says why.
+    // Opened by the user, each says why, in one message.
     openInDialog(walk + "/b_deflated.dcm");
-    EXPECT_EQ(messages.texts, (std::vector<std::string>{"Unable to show this image: no decoder reads its transfer "
-                                                        "syntax Deflated Explicit VR Little Endian "
-                                                        "(1.2.840.10008.1.2.1.99).",
-                                                        "Error reading image."}));
+    EXPECT_EQ(messages.texts, (std::vector<std::string>{"Error reading image.\n\nUnable to show this image: no decoder "
+                                                        "reads its transfer syntax Deflated Explicit VR Little Endian "
+                                                        "(1.2.840.10008.1.2.1.99)."}));
     messages.texts.clear();
     openInDialog(walk + "/a_jpegls.dcm");
-    ASSERT_EQ(messages.texts.size(), 2u);
-    EXPECT_EQ(messages.texts[0], "Unable to show this image: no decoder reads its transfer syntax JPEG-LS Lossless "
-                                 "(1.2.840.10008.1.2.4.80).");
+    EXPECT_EQ(messages.texts, (std::vector<std::string>{"Error reading image.\n\nUnable to show this image: no decoder "
+                                                        "reads its transfer syntax JPEG-LS Lossless "
+                                                        "(1.2.840.10008.1.2.4.80)."}));
 }
 
 TEST_F(MainFormTest, AZoomTooLargeToMakeAndALyingHeaderEachGiveAMessageAndTheWindowGoesOn)
@@ -566,10 +565,10 @@ TEST_F(MainFormTest, AZoomTooLargeToMakeAndALyingHeaderEachGiveAMessageAndTheWin
     messages.texts.clear();
     const long before = kxtest::PeakMemoryKb();
     openInDialog(fixture("engine/lying_ct_rle.dcm"));
-    ASSERT_EQ(messages.texts.size(), 2u);
-    EXPECT_TRUE(messages.texts[0].starts_with("The image is too large to show: a frame of 65535 x 65535 pixels"))
+    ASSERT_EQ(messages.texts.size(), 1u);
+    EXPECT_TRUE(messages.texts[0].starts_with("Error reading image.\n\nThe image is too large to show: a frame of 65535 x "
+                                              "65535 pixels"))
         << messages.texts[0];
-    EXPECT_EQ(messages.texts[1], "Error reading image.");
     EXPECT_LT(kxtest::PeakMemoryKb() - before, 256 * 1024);
     openInDialog(preview("texts.dcm"));
     EXPECT_TRUE(control().ImageLoaded());
