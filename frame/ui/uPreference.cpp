@@ -927,17 +927,24 @@ void TPreference::cmbLangChange()
         m_chosenLanguage = ConfFile->LanguageIdOf(lang->currentText().toStdString());
 }
 
+// A size that is no number is told when the focus goes on to another of the dialog's controls. The focus that goes
+// to another window (a message box, another program) ends no edit; and a size left with Enter (the default button)
+// or for Apply or OK is refused by Apply itself: one Apply says it once.
 void TPreference::txt_localdb_max_dimExit()
 {
-    if (m_checkingMaxDim)
+    const QWidget* next = QApplication::focusWidget();
+    if (m_checkingMaxDim || (next && next->window() != window()))
         return;
     m_checkingMaxDim = true;
     auto* box = static_cast<QLineEdit*>(Control("txt_localdb_max_dim"));
+    const bool applying = next && (next == box || next == Control("btnApply") || next == Control("btnOK"));
     const std::string text = box->text().toStdString();
     double maximum = 0;
     if (!MaximumSizeAccepted(text)) {
-        m_messages.warning(MaximumSizeRefused(text));
-        box->setFocus();
+        if (!applying) {
+            m_messages.warning(MaximumSizeRefused(text));
+            box->setFocus();
+        }
     } else if (!TrimText(text).empty() && TryParseDouble(TrimText(text), maximum)) {
         const std::string images = ImagesFolderPath(ConfFile->GetLocalDbImagesFolder());
         const int64_t free = GetDiskFreeOfPath(images);

@@ -1,6 +1,7 @@
 #include "tests/common/GuiTestSupport.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QMessageBox>
 
 #include <chrono>
 
@@ -15,6 +16,18 @@ bool serveUntil(const std::function<bool()>& done, int seconds)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return true;
+}
+
+AnsweredBoxes::AnsweredBoxes()
+{
+    m_timer.setInterval(20);
+    QObject::connect(&m_timer, &QTimer::timeout, [this] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            texts.push_back(box->text().toStdString());
+            box->accept();
+        }
+    });
+    m_timer.start();
 }
 
 } // namespace kxtest
