@@ -7,6 +7,7 @@
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "frame/qt/FileDialogs.h"
+#include "frame/qt/ColumnWidths.h"
 #include "frame/qt/OpenWindowList.h"
 #include "frame/qt/LangText.h"
 #include "imageview/qt/WaitCursor.h"
@@ -103,8 +104,9 @@ void TDicomEditor::buildForm()
     EditorGrid->setEditTriggers(kEditTriggers);
     for (int c = 0; c < kColumns; ++c) {
         EditorGrid->setHorizontalHeaderItem(c, new QTableWidgetItem(kColumnTitles[c]));
-        EditorGrid->setColumnWidth(c, kColumnWidths[c]);
+        SetColumnWidth(*EditorGrid->horizontalHeader(), c, kColumnWidths[c]);
     }
+    EditorGrid->viewport()->installEventFilter(this); // FitColumns
     EditorGrid->setColumnHidden(kStateColumn, true);
     connectGuarded(m_messages, EditorGrid, &QTableWidget::itemChanged, this, this,
         [this](QTableWidgetItem* item) { EditorGridSetEditText(item); });
@@ -250,13 +252,15 @@ void TDicomEditor::FitColumns()
         widths.push_back(EditorGrid->isColumnHidden(c) ? 0 : EditorGrid->columnWidth(c));
     const int growth = EditorColumnGrowth(EditorGrid->viewport()->width(), widths);
     for (int c : {3, kValueColumn})
-        EditorGrid->setColumnWidth(c, std::max(20, EditorGrid->columnWidth(c) + growth));
+        SetColumnWidth(*EditorGrid->horizontalHeader(), c, EditorGrid->columnWidth(c) + growth);
 }
 
-void TDicomEditor::resizeEvent(QResizeEvent* event)
+// The grid's own width, not the window's: when the window is resized the grid has not always been yet.
+bool TDicomEditor::eventFilter(QObject* watched, QEvent* event)
 {
-    QDockWidget::resizeEvent(event);
-    FitColumns();
+    if (watched == EditorGrid->viewport() && event->type() == QEvent::Resize)
+        FitColumns();
+    return QDockWidget::eventFilter(watched, event);
 }
 
 // ---- Loading and reading ------------------------------------------------------------------------------------

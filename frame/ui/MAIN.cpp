@@ -8,6 +8,7 @@
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "frame/qt/OpenWindowList.h"
+#include "frame/qt/ScreenFit.h"
 #include "frame/ui/QtGuiDispatcher.h"
 #include "frame/ui/PrintReport.h"
 #include "imageview/qt/QtMessageSink.h"
@@ -17,6 +18,7 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QMdiArea>
+#include <QScreen>
 
 TMainForm::TMainForm(QWidget* parent, MessageSink* messages)
     : QMainWindow(parent), m_ownMessages(std::make_unique<QtMessageSink>(this)),
@@ -30,7 +32,9 @@ TMainForm::TMainForm(QWidget* parent, MessageSink* messages)
     m_mdi = new QMdiArea(this);
     m_mdi->setBackground(Qt::black);
     setCentralWidget(m_mdi);
-    resize(1024, 768);
+    // 1024 x 768, or the screen where it is smaller.
+    const QScreen* shownOn = screen();
+    resize(shownOn ? QSize(1024, 768).boundedTo(shownOn->availableGeometry().size()) : QSize(1024, 768));
     CreateWindowContents();
     qApp->installEventFilter(this); // F1 context help
     SetMainMessageReceiver(this);
@@ -47,6 +51,12 @@ TMainForm::~TMainForm()
         SetMainMessageReceiver(nullptr);
     StopJobsAtShutDown(); // none runs when the window was closed; otherwise they end before the dispatcher goes
     SetActionThreadDispatcher(nullptr);
+}
+
+void TMainForm::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    KeepInsideScreen(*this);
 }
 
 void TMainForm::SetMessageSink(MessageSink* messages)

@@ -16,6 +16,7 @@
 
 #include <QCloseEvent>
 #include <QDockWidget>
+#include <QScrollArea>
 
 namespace {
 
@@ -86,6 +87,21 @@ QDockWidget* dockOf(QWidget* window)
     if (!dock)
         dock = qobject_cast<QDockWidget*>(window->parentWidget());
     return dock && dock->property("docked").toBool() ? dock : nullptr;
+}
+
+// A tool window's contents scroll when its dock gives them less room than they need: the frame never has to grow
+// past the screen to make room for the tool windows docked in it.
+void scrollContents(QDockWidget& dock)
+{
+    QWidget* contents = dock.widget();
+    if (!contents || qobject_cast<QScrollArea*>(contents))
+        return;
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName("DockScroll");
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    dock.setWidget(scroll);
+    scroll->setWidget(contents);
 }
 
 // The layout's version: a layout saved by another version is not applied.
@@ -205,6 +221,8 @@ void TMainForm::ShowDocked(QWidget* window)
             dock = new ToolDock(window, this);
         }
         dock->setProperty("docked", true);
+        if (dock == window)
+            scrollContents(*dock);
         QVariant area = window->property("dockArea");
         if (!restoreDockWidget(dock)) {
             const auto where = area.isValid() ? static_cast<Qt::DockWidgetArea>(area.toInt()) : Qt::RightDockWidgetArea;

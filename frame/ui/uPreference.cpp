@@ -12,6 +12,7 @@
 #include "frame/qt/LangText.h"
 #include "imageview/qt/ConnectGuarded.h"
 #include "imageview/qt/PathString.h"
+#include "frame/qt/ScreenFit.h"
 #include "platform/AviWriter.h"
 #include "platform/MessageSink.h"
 #include "platform/NetworkAdapters.h"
@@ -841,7 +842,10 @@ bool TPreference::event(QEvent* e)
 {
     if (e->type() == QEvent::WindowActivate)
         initLanguageControls();
-    return QDialog::event(e);
+    const bool handled = QDialog::event(e);
+    if (e->type() == QEvent::Show) // 820 x 620, or the screen's room where that is less: the pages scroll
+        KeepInsideScreen(*this);
+    return handled;
 }
 
 // ---- the user's actions ----------------------------------------------------------------------------------------

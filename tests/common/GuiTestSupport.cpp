@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QWindow>
 
 #include <chrono>
 
@@ -24,6 +25,9 @@ AnsweredBoxes::AnsweredBoxes()
     QObject::connect(&m_timer, &QTimer::timeout, [this] {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
             texts.push_back(box->text().toStdString());
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (window != box && window->isVisible() && window->windowHandle() && !window->windowHandle()->isVisible())
+                    halfShown.push_back(window->objectName().toStdString());
             box->accept();
         }
     });

@@ -17,6 +17,9 @@ class AnsweredBoxes {
 public:
     AnsweredBoxes();
     std::vector<std::string> texts;
+    // The windows that were in the middle of being shown (shown to Qt, not yet on the screen) when a box came up:
+    // a box run then leaves such a window at the size it had before its layout sized it.
+    std::vector<std::string> halfShown;
 
 private:
     QTimer m_timer;
