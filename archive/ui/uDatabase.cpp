@@ -1,5 +1,6 @@
 #include "archive/ui/uDatabase.h"
 #include "imageview/qt/ConnectGuarded.h"
+#include "imageview/qt/PathString.h"
 #include "platform/UiText.h"
 
 #include "archive/core/uDicomdir.h"
@@ -388,7 +389,7 @@ void TDatabase::actToolBarLoadFilterExecute()
         StdFilterGrid->setCurrentCell(0, StdFilterGrid->currentColumn() < 0 ? 0 : StdFilterGrid->currentColumn());
     const QString chosen = AskForFile(this, {FileFilter("Filter file", "*.filter")}, "archive-filter");
     if (!chosen.isEmpty())
-        LoadFilter(chosen.toStdString());
+        LoadFilter(QStringToPath(chosen));
 }
 
 void TDatabase::actToolBarSaveFilterExecute()
@@ -399,7 +400,7 @@ void TDatabase::actToolBarSaveFilterExecute()
     request.purpose = "archive-filter";
     const QString chosen = AskForSaveFile(this, m_messages, request);
     if (!chosen.isEmpty())
-        SaveFilter(chosen.toStdString());
+        SaveFilter(QStringToPath(chosen));
 }
 
 bool TDatabase::LoadFilter(const std::string& path)

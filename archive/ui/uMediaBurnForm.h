@@ -137,7 +137,8 @@ private:
     QTabWidget* tabConf = nullptr;
     QTabWidget* tabProject = nullptr;
     std::vector<int64_t> m_capacities; // MiB per medium type
-    int m_scanWarning = 0;             // the text of a failed recorder scan, told when the window shows
+    int m_scanWarning = 0;             // the text of a failed recorder scan, told once the window is shown
+    QTimer* m_scanNotice = nullptr;    // tells it, once the showing is done
     // What each caption shows, by text id: labels, check boxes, group boxes, buttons, actions and tab pages.
     struct Caption {
         QObject* control;

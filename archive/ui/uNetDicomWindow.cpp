@@ -11,6 +11,7 @@
 #include "frame/core/uFunctions.h"
 #include "frame/qt/FileDialogs.h"
 #include "imageview/qt/ConnectGuarded.h"
+#include "imageview/qt/PathString.h"
 #include "imageview/qt/DrawnIcon.h"
 #include "imageview/qt/WaitCursor.h"
 #include "imageview/ui/ToolWindowActivity.h"
@@ -446,7 +447,7 @@ void TNetDicomWindow::actToolBarQRLoadFilterExecute()
 {
     const QString file = AskForFile(this, {"Filter file (*.filter)"}, "network-filter");
     if (!file.isEmpty())
-        LoadFilter(file.toStdString());
+        LoadFilter(QStringToPath(file));
 }
 
 void TNetDicomWindow::actToolBarQRSaveFilterExecute()
@@ -457,7 +458,7 @@ void TNetDicomWindow::actToolBarQRSaveFilterExecute()
     request.purpose = "network-filter";
     const QString file = AskForSaveFile(this, m_messages, request);
     if (!file.isEmpty())
-        SaveFilter(file.toStdString());
+        SaveFilter(QStringToPath(file));
 }
 
 // ---- Window events -----------------------------------------------------------------------------------------

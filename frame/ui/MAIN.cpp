@@ -9,6 +9,7 @@
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "frame/qt/OpenWindowList.h"
+#include "frame/qt/ScreenFit.h"
 #include "frame/ui/QtGuiDispatcher.h"
 #include "frame/ui/PrintReport.h"
 #include "imageview/qt/QtMessageSink.h"
@@ -18,6 +19,7 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QMdiArea>
+#include <QScreen>
 
 TMainForm::TMainForm(QWidget* parent, MessageSink* messages)
     : QMainWindow(parent), m_ownMessages(std::make_unique<QtMessageSink>(this)),
@@ -31,7 +33,9 @@ TMainForm::TMainForm(QWidget* parent, MessageSink* messages)
     m_mdi = new QMdiArea(this);
     m_mdi->setBackground(Qt::black);
     setCentralWidget(m_mdi);
-    resize(1024, 768);
+    // 1024 x 768, or the screen where it is smaller.
+    const QScreen* shownOn = screen();
+    resize(shownOn ? QSize(1024, 768).boundedTo(shownOn->availableGeometry().size()) : QSize(1024, 768));
     CreateWindowContents();
     qApp->installEventFilter(this); // F1 context help
     SetMainMessageReceiver(this);
@@ -49,6 +53,12 @@ TMainForm::~TMainForm()
     StopJobsAtShutDown(); // none runs when the window was closed; otherwise they end before the dispatcher goes
     SetActionThreadDispatcher(nullptr);
     SetChangedFileHandler({});
+}
+
+void TMainForm::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    KeepInsideScreen(*this);
 }
 
 void TMainForm::SetMessageSink(MessageSink* messages)

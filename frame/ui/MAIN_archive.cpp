@@ -4,6 +4,7 @@
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "frame/ui/MAIN.h"
+#include "imageview/qt/PathString.h"
 #include "imageview/qt/WaitCursor.h"
 #include "imageview/ui/uDicomImage.h"
 #include "imageview/ui/uPreview.h"
@@ -70,7 +71,7 @@ void TMainForm::actToolsInsDBExecute()
     try {
         if (!CurrentHeaderEditor())
             return;
-        const std::string path = image->windowTitle().toStdString();
+        const std::string path = QStringToPath(image->windowTitle());
         const bool archived = m_localDb && m_localDb->FindImageBySopInstanceUid(CurrentSopInstanceUid()) > 0;
         const int32_t id = ArchiveImage(path, CurrentSopInstanceUid());
         if (id <= 0) // ArchiveImage has told why; without an archive the window has said so at start
@@ -97,7 +98,7 @@ void TMainForm::actToolsDelDBExecute()
         return;
     try {
         if (CurrentHeaderEditor())
-            RemoveImageFromArchive(image->windowTitle().toStdString(), CurrentSopInstanceUid());
+            RemoveImageFromArchive(QStringToPath(image->windowTitle()), CurrentSopInstanceUid());
     } catch (const std::exception& e) {
         Messages().error(e.what());
     }

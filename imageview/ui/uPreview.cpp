@@ -6,6 +6,7 @@
 #include "frame/core/uFunctions.h"
 #include "frame/core/uMessages.h"
 #include "imageview/qt/ConnectGuarded.h"
+#include "imageview/qt/PathString.h"
 #include "imageview/qt/WaitCursor.h"
 #include "imageview/engine/ImageWindowRules.h"
 #include "imageview/qt/PictureImage.h"
@@ -46,6 +47,18 @@ QPalette blackPalette(QPalette palette)
     return palette;
 }
 
+// A message on one line of a list: its lines joined by a blank.
+std::string oneLine(const std::string& text)
+{
+    std::string line;
+    for (char c : text)
+        if (c != '\n')
+            line += c;
+        else if (!line.empty() && line.back() != ' ')
+            line += ' ';
+    return line;
+}
+
 } // namespace
 
 TPreview* PreviewBasket()
@@ -59,7 +72,7 @@ PreviewThumbnail::PreviewThumbnail(QImage picture, const std::string& path, QWid
     : QWidget(parent), m_picture(std::move(picture)), m_path(path)
 {
     setFixedSize(kThumbnailWidth, kThumbnailHeight);
-    setToolTip(QString::fromStdString(path));
+    setToolTip(PathToQString(path));
 }
 
 void PreviewThumbnail::paintEvent(QPaintEvent*)
@@ -245,12 +258,12 @@ void TPreview::pictureChanged(const Picture&, PictureSize)
 
 QString TPreview::DCMfilename() const
 {
-    return QString::fromStdString(m_engine.FileName);
+    return PathToQString(m_engine.FileName);
 }
 
 void TPreview::setDCMfilename(const QString& name)
 {
-    m_engine.LoadData(name.toStdString());
+    m_engine.LoadData(QStringToPath(name));
 }
 
 void TPreview::setDCMoverlayOn(bool on)
@@ -266,12 +279,12 @@ void TPreview::setDCMslice(int slice)
 
 bool TPreview::Set_DCMsaveToFile(const QString& fileName)
 {
-    return SaveBasketPicture(m_engine.picture(), fileName.toStdString(), JpegQualityOf(ConfFile->GetJpegQuality()), m_messages);
+    return SaveBasketPicture(m_engine.picture(), QStringToPath(fileName), JpegQualityOf(ConfFile->GetJpegQuality()), m_messages);
 }
 
 bool TPreview::LoadQuietly(const QString& fileName)
 {
-    return !loadForBasket(fileName.toStdString(), true).empty();
+    return !loadForBasket(QStringToPath(fileName), true).empty();
 }
 
 // A quiet load counts when the file exists and the engine left the quiet flag set. Either way the file must
@@ -359,7 +372,7 @@ void TPreview::AddFiles(const std::vector<std::string>& names, const std::string
         for (size_t i = 0; i < failed.size() && i < kNamed; ++i) {
             std::string why;
             for (const std::string& said : failed[i].second)
-                why += (why.empty() ? "" : " ") + said;
+                why += (why.empty() ? "" : " ") + oneLine(said);
             text += "\n" + failed[i].first + (why.empty() ? "" : ": " + why);
         }
         if (failed.size() > kNamed)
@@ -414,7 +427,7 @@ void TPreview::actAddImageExecute()
 {
     const QString file = AskForFile(this, {"All files (*)"}, "basket-image");
     if (!file.isEmpty())
-        AddImage(file.toStdString());
+        AddImage(QStringToPath(file));
 }
 
 void TPreview::AddImage(const std::string& path)
@@ -431,7 +444,7 @@ void TPreview::actOpenFolderExecute()
 {
     const QString folder = AskForFolder(this, "basket-folder");
     if (!folder.isEmpty())
-        OpenFolder(folder.toStdString());
+        OpenFolder(QStringToPath(folder));
 }
 
 void TPreview::OpenFolder(const std::string& folder)

@@ -1,5 +1,6 @@
 // The archive search window over a real archive: its grid and options, the search into the basket, into a
 // DICOMDIR and to the network window, the dictionary insert, filter files; the retrieval dialog; View > Archive.
+#include "frame/qt/ColumnWidths.h"
 #include "archive/core/uLocalDB.h"
 #include "archive/ui/FilterGrid.h"
 #include "archive/ui/uDatabase.h"
@@ -117,7 +118,7 @@ TEST(DatabaseWindow, TheGridStartsWithTheDefaultFiltersAndResetKeepsTheValues)
     EXPECT_TRUE(f.grid().isColumnHidden(0) && f.grid().isColumnHidden(1) && f.grid().isColumnHidden(5));
     f.window->chkTagComplete->setChecked(true);
     EXPECT_FALSE(f.grid().isColumnHidden(0));
-    EXPECT_EQ(f.grid().columnWidth(1), 30);
+    EXPECT_EQ(f.grid().columnWidth(1), std::max(30, TitleWidth(*f.grid().horizontalHeader(), 1))); // or its title's
 
     f.value(3, "CT");
     f.grid().SetCell(3, TFilterGrid::ColOperator, "<");

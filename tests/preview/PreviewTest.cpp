@@ -140,9 +140,9 @@ TEST_F(PreviewTest, AFileThatCannotBeShownIsReportedAndGetsNoThumbnail)
     for (const Case& c : {Case{missing, {"Unable to find the file: " + missing}},
                           Case{fixture("archive/notdicom.dcm"), {"Error reading image."}},
                           // a transfer syntax no decoder reads: named, and the file refused
-                          Case{jpegLs, {UiText(9575, "Unable to show this image: no decoder reads its transfer syntax %1.",
-                                               {"JPEG-LS Lossless (1.2.840.10008.1.2.4.80)"}),
-                                        "Error reading image."}}}) {
+                          Case{jpegLs, {"Error reading image.\n\n" +
+                                        UiText(9575, "Unable to show this image: no decoder reads its transfer syntax %1.",
+                                               {"JPEG-LS Lossless (1.2.840.10008.1.2.4.80)"})}}}) {
         messages.messages.clear();
         basket->AddFile(c.path);
         EXPECT_EQ(basket->FileList(), Paths{ct}) << c.path;
