@@ -3,6 +3,7 @@
 
 #include "platform/OpenDatabases.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <fcntl.h>
@@ -54,16 +56,27 @@ static std::string copyFailure(const std::string& from, const std::string& to, i
 
 namespace {
 
-// A new file of our own beside `target`, made like any new file of the user (0666 less the umask): its
-// descriptor and name; -1 with errno set when none can be made.
-int createTemporaryBeside(const std::string& target, std::string& temp)
+// Temporary files are named ".kx-PID-N.tmp": the process that makes them, and a count of its own.
+constexpr std::string_view kTemporaryPrefix = ".kx-";
+constexpr std::string_view kTemporarySuffix = ".tmp";
+
+// The next temporary name of this process in the folder of `target`.
+std::string nextTemporaryName(const std::string& target)
 {
     static std::atomic<unsigned> counter{0};
     const std::filesystem::path path(target);
     const std::string folder = path.has_parent_path() ? path.parent_path().string() : std::string(".");
+    return folder + "/" + std::string(kTemporaryPrefix) + std::to_string(::getpid()) + "-" +
+           std::to_string(counter++) + std::string(kTemporarySuffix);
+}
+
+// A new file of our own beside `target`, made like any new file of the user (0666 less the umask): its
+// descriptor and name; -1 with errno set when none can be made.
+int createTemporaryBeside(const std::string& target, std::string& temp)
+{
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = folder + "/.kx-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
+        temp = nextTemporaryName(target);
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             break;
@@ -107,44 +120,62 @@ bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes
     return code == 0 || failedToCreate(error, path, code);
 }
 
+int OpenCopySource(const std::string& from, struct stat& st, int& code)
+{
+    if (IsOpenDatabaseFile(from)) {
+        code = EACCES;
+        return -1;
+    }
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        code = errno;
+        return -1;
+    }
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        code = S_ISDIR(st.st_mode) ? EISDIR : (errno != 0 ? errno : EINVAL);
+        ::close(in);
+        return -1;
+    }
+    return in;
+}
+
+bool CopyAll(int in, int out)
+{
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        const ssize_t n = ::read(in, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        if (!WriteAll(out, std::string_view(buffer.data(), static_cast<size_t>(n))))
+            return false;
+    }
+}
+
 std::string CopyFileBeside(const std::string& from, const std::string& to, std::string& error)
 {
     auto failed = [&](int code) {
         error = copyFailure(from, to, code);
         return std::string();
     };
-    if (IsOpenDatabaseFile(from) || IsOpenDatabaseFile(to))
+    if (IsOpenDatabaseFile(to))
         return failed(EACCES);
-    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        return failed(errno);
     struct stat st {};
-    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const int code = S_ISDIR(st.st_mode) ? EISDIR : (errno != 0 ? errno : EINVAL);
-        ::close(in);
+    int code = 0;
+    const int in = OpenCopySource(from, st, code);
+    if (in < 0)
         return failed(code);
-    }
     std::string temp;
     const int out = createTemporaryBeside(to, temp);
     if (out < 0) {
-        const int code = errno;
+        code = errno;
         ::close(in);
         return failed(code);
     }
-    const int code = finishTemporary(out, temp, {}, [in](int fd) {
-        std::vector<char> buffer(1 << 16);
-        for (;;) {
-            const ssize_t n = ::read(in, buffer.data(), buffer.size());
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                return false;
-            if (n == 0)
-                return true;
-            if (!WriteAll(fd, std::string_view(buffer.data(), static_cast<size_t>(n))))
-                return false;
-        }
-    });
+    code = finishTemporary(out, temp, {}, [in](int fd) { return CopyAll(in, fd); });
     ::close(in);
     return code == 0 ? temp : failed(code);
 }
@@ -161,4 +192,53 @@ bool CopyFileAtomically(const std::string& from, const std::string& to, std::str
         return false;
     }
     return true;
+}
+
+bool IsTemporaryFileName(std::string_view name, long* pid)
+{
+    if (!name.starts_with(kTemporaryPrefix))
+        return false;
+    // What a program writing the file adds to its name for a file of its own (dcmmkdir: ".tmp") counts too.
+    const size_t suffix = name.find(kTemporarySuffix, kTemporaryPrefix.size());
+    if (suffix == std::string_view::npos)
+        return false;
+    std::string_view middle = name.substr(kTemporaryPrefix.size(), suffix - kTemporaryPrefix.size());
+    const size_t dash = middle.find('-');
+    auto digits = [](std::string_view text) {
+        return !text.empty() && text.size() <= 18 &&
+               std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (dash == std::string_view::npos || !digits(middle.substr(0, dash)) || !digits(middle.substr(dash + 1)))
+        return false;
+    if (pid)
+        *pid = std::stol(std::string(middle.substr(0, dash)));
+    return true;
+}
+
+std::string TemporaryNameBeside(const std::string& target)
+{
+    std::string name;
+    std::error_code ec;
+    do
+        name = nextTemporaryName(target);
+    while (std::filesystem::exists(std::filesystem::symlink_status(name, ec)));
+    return name;
+}
+
+int RemoveStaleTemporaryFiles(const std::string& folder)
+{
+    int removed = 0;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        long pid = 0;
+        if (!IsTemporaryFileName(name, &pid) || pid == ::getpid() || (it->is_directory(ec) && !it->is_symlink(ec)))
+            continue;
+        // Signal 0 only asks whether the process exists; EPERM: it does, under another user.
+        if (pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH))
+            continue;
+        if (::unlink(it->path().c_str()) == 0)
+            ++removed;
+    }
+    return removed;
 }

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+struct stat;
+
 // The file's bytes as they are; none when it cannot be opened.
 std::optional<std::string> ReadWholeFile(const std::string& path);
 
@@ -26,7 +28,27 @@ bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes
 // behind when copying fails (a full disk, a source that cannot be read). The copy is a new file of the user
 // (0666 less the umask). False with "Cannot copy "FROM" to "TO". " and the system's reason in `error`.
 bool CopyFileAtomically(const std::string& from, const std::string& to, std::string& error);
+// Opens `from` to be copied: a regular file (not a database this process holds open), its status in `st`. The
+// descriptor, or -1 with the system's error code in `code`.
+int OpenCopySource(const std::string& from, struct stat& st, int& code);
+// Writes every byte that `in` still holds to `out`, going on after interrupted reads; false, errno set, when a
+// read or a write fails.
+bool CopyAll(int in, int out);
+
 // The first half of CopyFileAtomically: the whole copy, synced, under a temporary name in the target's folder,
 // for the caller to rename over `to` (or delete) when it is ready. The temporary name; empty, with nothing left
 // behind and the reason in `error` as above, when the copy fails.
 std::string CopyFileBeside(const std::string& from, const std::string& to, std::string& error);
+
+// A temporary name beside `target` that no file has now, for a file (or a link) that another program writes or
+// that is made and then renamed over `target`: RemoveStaleTemporaryFiles knows it.
+std::string TemporaryNameBeside(const std::string& target);
+
+// Deletes the temporary files that writers and copiers of this program (the functions above) left in `folder`
+// when their process ended before it renamed them into place (a kill, a crash): those named for a process that
+// no longer runs (files and links; folders are left alone). The temporary files of running processes, this one
+// included, stay. Returns how many went.
+int RemoveStaleTemporaryFiles(const std::string& folder);
+// The name is one such a temporary file carries, or one that a program writing such a file makes of it by adding
+// to it; `pid` gets the process it was made for.
+bool IsTemporaryFileName(std::string_view name, long* pid = nullptr);

@@ -8,7 +8,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <poll.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/eventfd.h>
 #include <sys/syscall.h>
 #include <sys/stat.h>
@@ -135,15 +135,69 @@ ChildProcess::~ChildProcess()
     }
 }
 
+namespace {
+
+// What the child does between its fork and the program's start, decided before the fork: the child may call
+// only what a signal handler may (no allocation, no lock).
+struct ChildStart {
+    char* const* argv = nullptr;
+    char* const* envp = nullptr;
+    pid_t parent = 0;
+    int stdoutFd = -1; // -1: /dev/null
+    int stderrFd = -1; // -1: ours, left as it is
+    int report = -1;   // where an error of the start is written, as an int (closed by a successful exec)
+};
+
+[[noreturn]] void startChild(const ChildStart& c)
+{
+    auto fail = [&](int error) {
+        [[maybe_unused]] ssize_t n = ::write(c.report, &error, sizeof error);
+        ::_exit(127);
+    };
+    // A process group of its own: stopping it signals it and every helper it starts.
+    if (::setpgid(0, 0) != 0)
+        fail(errno);
+    // It ends with the thread that starts it, and so with this program however it ends (a kill, a crash): a
+    // receiver must not stay listening, a writer not go on, when nothing of ours follows them any more.
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0)
+        fail(errno);
+    if (::getppid() != c.parent)
+        ::_exit(127); // the program ended before the line above took effect
+    // A signal that we ignore or block must not stay ignored in the program: the stop relies on SIGINT.
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    for (int sig = 1; sig < NSIG; ++sig)
+        if (sig != SIGKILL && sig != SIGSTOP)
+            ::sigaction(sig, &byDefault, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+
+    const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (null < 0)
+        fail(errno);
+    if (::dup2(null, 0) < 0 || ::dup2(c.stdoutFd >= 0 ? c.stdoutFd : null, 1) < 0 ||
+        (c.stderrFd >= 0 && ::dup2(c.stderrFd, 2) < 0))
+        fail(errno);
+    // Descriptors that some library opened without close-on-exec stay ours too; the report closes at the exec.
+    if (c.report > 3)
+        ::close_range(3, static_cast<unsigned>(c.report) - 1, 0);
+    ::close_range(static_cast<unsigned>(c.report) + 1, ~0U, 0);
+    ::execve(c.argv[0], c.argv, c.envp);
+    fail(errno);
+}
+
+} // namespace
+
 int ChildProcess::start(const CommandLine& command, OutputCapture capture, int stdoutFd)
 {
     if (command.empty() || command.front().empty()) {
-        m_failedCall = "posix_spawn";
+        m_failedCall = "execve";
         return ENOENT;
     }
-    int outPipe[2] = {-1, -1}, errPipe[2] = {-1, -1};
+    int outPipe[2] = {-1, -1}, errPipe[2] = {-1, -1}, report[2] = {-1, -1};
     auto fail = [&](const char* call, int error) {
-        for (int* fd : {&outPipe[0], &outPipe[1], &errPipe[0], &errPipe[1]})
+        for (int* fd : {&outPipe[0], &outPipe[1], &errPipe[0], &errPipe[1], &report[0], &report[1]})
             closeFd(*fd);
         closeFd(m_wake);
         m_failedCall = call;
@@ -155,42 +209,16 @@ int ChildProcess::start(const CommandLine& command, OutputCapture capture, int s
         return fail("pipe2", errno);
     if (capture == OutputCapture::Separate && ::pipe2(errPipe, O_CLOEXEC) != 0)
         return fail("pipe2", errno);
+    if (::pipe2(report, O_CLOEXEC) != 0)
+        return fail("pipe2", errno);
     m_wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (m_wake < 0)
         return fail("eventfd", errno);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    if (capture != OutputCapture::Stderr)
-        posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
-    else if (stdoutFd >= 0)
-        posix_spawn_file_actions_adddup2(&actions, stdoutFd, 1);
-    else
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    if (capture == OutputCapture::Merged || capture == OutputCapture::Stderr)
-        posix_spawn_file_actions_adddup2(&actions, outPipe[1], 2);
-    else if (capture == OutputCapture::Separate)
-        posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
-    // Descriptors that some library opened without close-on-exec stay ours too.
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    posix_spawnattr_setpgroup(&attr, 0);
-    sigset_t signals;
-    sigemptyset(&signals);
-    posix_spawnattr_setsigmask(&attr, &signals);
-    // A signal that we ignore or block must not stay ignored in the program: the stop relies on SIGINT.
-    sigfillset(&signals);
-    posix_spawnattr_setsigdefault(&attr, &signals);
 
     std::vector<char*> argv;
     for (const auto& word : command)
         argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);
-    pid_t pid = -1;
     // The caller's environment, less the variables the command sets itself, then the command's entries.
     std::vector<char*> envp;
     for (char** e = environ; e && *e; ++e) {
@@ -204,22 +232,44 @@ int ChildProcess::start(const CommandLine& command, OutputCapture capture, int s
     for (const auto& entry : command.Environment)
         envp.push_back(const_cast<char*>(entry.c_str()));
     envp.push_back(nullptr);
-    int rc = ::posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
+
+    ChildStart plan;
+    plan.argv = argv.data();
+    plan.envp = envp.data();
+    plan.parent = ::getpid();
+    plan.report = report[1];
+    plan.stdoutFd = capture != OutputCapture::Stderr ? outPipe[1] : stdoutFd;
+    plan.stderrFd = capture == OutputCapture::Merged || capture == OutputCapture::Stderr ? outPipe[1]
+                    : capture == OutputCapture::Separate                                 ? errPipe[1]
+                                                                                         : -1;
+    // _Fork: no fork handlers run, so no lock of another thread can be caught halfway in the child.
+    const pid_t pid = ::_Fork();
+    if (pid < 0)
+        return fail("fork", errno);
+    if (pid == 0)
+        startChild(plan);
     closeFd(outPipe[1]);
     closeFd(errPipe[1]);
-    if (rc != 0)
-        return fail("posix_spawn", rc);
+    closeFd(report[1]);
+    int error = 0;
+    ssize_t n;
+    while ((n = ::read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
+    }
+    closeFd(report[0]);
+    if (n > 0) {
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        return fail("execve", n == sizeof error ? error : EIO);
+    }
 
     // Through syscall(): glibc's <sys/pidfd.h> of Debian 12 declares pidfd_open without C linkage.
     int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
     if (pidfd < 0) {
-        int error = errno;
+        int pidfdError = errno;
         ::kill(pid, SIGKILL);
         while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
         }
-        return fail("pidfd_open", error);
+        return fail("pidfd_open", pidfdError);
     }
     m_pid = pid;
     m_pidfd = pidfd;

@@ -1,7 +1,9 @@
 #pragma once
 // Outside programs. A program is found in the program folder or on PATH and started from an argument vector,
 // never through a shell: standard input on /dev/null, a process group of its own, its output read through
-// pipes. Stopping it signals the whole group, so helpers that a program (or a script) starts end with it.
+// pipes. Stopping it signals the whole group, so helpers that a program (or a script) starts end with it. A
+// program never outlives the thread that started it: when that thread ends, and so when this program ends however
+// it ends (a kill, a crash), the system kills it (a parent-death signal).
 #include "platform/ProgramFolder.h"
 
 #include <chrono>

@@ -1,5 +1,6 @@
 // KX_Preview: the disc viewer. It takes an image file or a folder as its one argument.
 #include "imageview/qt/GuardedApplication.h"
+#include "imageview/qt/PathString.h"
 #include "imageview/qt/QtMessageSink.h"
 #include "preview/ui/uMainForm.h"
 
@@ -12,7 +13,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName("Tavro Image Preview");
     QtMessageSink messages;
     app.setMessageSink(&messages);
-    TMainForm form(messages, QApplication::arguments().value(1));
+    TMainForm form(messages, PathToQString(argc > 1 ? argv[1] : "")); // the argument's bytes as they are
     form.show();
     return QApplication::exec();
 }

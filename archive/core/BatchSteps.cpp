@@ -1,11 +1,14 @@
 #include "archive/core/BatchSteps.h"
 
+#include "archive/core/FileMeta.h"
+
 #include "archive/core/uFlashMovie.h"
 #include "archive/core/uOrganizeDB.h"
 #include "imagefiles/DicomTags.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "platform/FileIo.h"
+#include "platform/UiText.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -18,12 +21,12 @@ using Outcome = BatchFileResult::Outcome;
 
 BatchFileResult skipped()
 {
-    return {Outcome::Skipped, {}};
+    return {Outcome::Skipped, {}, {}};
 }
 
 BatchFileResult stopped()
 {
-    return {Outcome::Stopped, {}};
+    return {Outcome::Stopped, {}, {}};
 }
 
 HeaderValue valuesOf(HeaderSource& header)
@@ -48,12 +51,52 @@ bool exists(const std::string& path)
     return fs::exists(fs::symlink_status(path, ec));
 }
 
-// Makes the folder with its parents; false when it is not a folder afterwards.
-bool makeFolder(const std::string& folder)
+// Makes the folder with its parents: the system's error when it is no folder afterwards, none when it is.
+std::error_code madeFolder(const std::string& folder)
 {
     std::error_code ec;
     fs::create_directories(folder, ec);
-    return fs::is_directory(folder, ec);
+    std::error_code check;
+    if (fs::is_directory(folder, check))
+        return {};
+    return ec ? ec : std::make_error_code(std::errc::not_a_directory);
+}
+
+// Makes the folder with its parents; false when it is not a folder afterwards.
+bool makeFolder(const std::string& folder)
+{
+    return !madeFolder(folder);
+}
+
+// The file at `target` is the source's instance: the catalogue recorded it so, or its meta information names
+// the instance, or it holds the very bytes of the source.
+bool holdsInstance(const std::string& target, const std::string& source, const std::string& uid,
+                   TOrganizeDB& catalogue)
+{
+    if (!uid.empty()) {
+        if (std::optional<std::string> recorded = catalogue.RecordedSopInstanceUid(target))
+            return *recorded == uid;
+        if (ReadFileMetaValue(target, kMediaStorageSopInstanceUid) == uid)
+            return true;
+    }
+    std::error_code ec;
+    if (fs::file_size(target, ec) != fs::file_size(source, ec) || ec)
+        return false;
+    const std::optional<std::string> a = ReadWholeFile(target), b = ReadWholeFile(source);
+    return a && b && *a == *b;
+}
+
+// The name of the copy in `folder`: `name` unless a different instance holds it, else the first "name_N" that
+// is free or holds the instance.
+std::string copyName(const std::string& folder, const std::string& name, const std::string& source,
+                     const std::string& uid, TOrganizeDB& catalogue)
+{
+    for (int n = 0;; ++n) {
+        const std::string suffix = n == 0 ? std::string() : "_" + std::to_string(n);
+        const std::string candidate = ShortenedName(name, kMaxOrganizeNameBytes - suffix.size()) + suffix;
+        if (!exists(folder + candidate) || holdsInstance(folder + candidate, source, uid, catalogue))
+            return candidate;
+    }
 }
 
 bool isFile(const std::string& path)
@@ -80,17 +123,21 @@ BatchFileResult OrganizeFile(const std::string& path, HeaderSource& header, cons
     if (!readHeader(path, header))
         return skipped();
     const HeaderValue value = valuesOf(header);
-    const std::string name = OrganizedFileName(run.naming, value, path);
     const std::string folder = OrganizedTargetFolder(run.naming, value, &catalogue, run.destination);
-    if (!makeFolder(folder))
+    if (const std::error_code ec = madeFolder(folder)) {
+        // A path longer than the system allows is this file's; any other refusal stops the run.
+        if (ec == std::errc::filename_too_long)
+            return {Outcome::Skipped, {}, UiText(9217, "the path %1 is longer than the system allows.", {folder})};
         return stopped();
-    const std::string target = folder + name;
-    BatchFileResult result{Outcome::Done, target};
+    }
+    const std::string target =
+        folder + copyName(folder, OrganizedFileName(run.naming, value, path), path, tagValue(header, tags::SopInstanceUid), catalogue);
+    BatchFileResult result{Outcome::Done, target, {}};
     std::string error;
     if (run.keepExisting && exists(target))
         result.outcome = Outcome::Skipped;
     else if (!CopyFileAtomically(path, target, error))
-        return skipped(); // nothing is recorded for a copy that was not made
+        return {Outcome::Skipped, {}, error}; // nothing is recorded for a copy that was not made
     catalogue.ImportXml(target, header.XmlPath());
     return result;
 }
@@ -145,7 +192,7 @@ BatchFileResult ConvertFile(const std::string& path, ConversionEngine& engine, H
     if (!RecreateFolder(work))
         return skipped();
 
-    BatchFileResult result{Outcome::Done, output};
+    BatchFileResult result{Outcome::Done, output, {}};
     switch (run.format) {
     case ExportFormat::Avi: {
         std::vector<std::string> frames;

@@ -48,6 +48,7 @@ struct BatchFileResult {
     enum class Outcome { Done, Skipped, Stopped };
     Outcome outcome = Outcome::Skipped;
     std::string output; // the copy; the movie; the folder of the pictures
+    std::string reason; // why a file was skipped, when there is more to say than that it was
 };
 
 struct OrganizeRun {
@@ -56,9 +57,12 @@ struct OrganizeRun {
     bool keepExisting = false;
 };
 
-// Copies the file into its folder (made when missing) as OrganizedFileName, over an existing copy unless
-// `keepExisting`; then records the copy, or the kept file, with the header's XML in the catalogue. Files
-// without a readable header, DICOMDIR files, kept files and copies the system refuses are skipped.
+// Copies the file into its folder (made when missing) as OrganizedFileName, over an existing copy of the same
+// instance unless `keepExisting`; then records the copy, or the kept file, with the header's XML in the
+// catalogue. A name that a different instance holds is never overwritten: the copy takes the first free name
+// "NAME_N" (or the one that holds its own instance). Files without a readable header, DICOMDIR files, kept files
+// and copies the system refuses are skipped, the last with their reason (a path longer than the system allows
+// among them).
 BatchFileResult OrganizeFile(const std::string& path, HeaderSource& header, const OrganizeRun& run,
                              TOrganizeDB& catalogue);
 

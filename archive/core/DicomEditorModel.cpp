@@ -3,6 +3,7 @@
 
 #include "imagefiles/DicomCharset.h"
 #include "frame/core/ConversionError.h"
+#include "frame/core/TemporaryFolder.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "imagefiles/DicomTags.h"
@@ -16,6 +17,8 @@
 #include <cctype>
 #include <filesystem>
 #include <stdexcept>
+#include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -28,6 +31,13 @@ constexpr int kTextControlCharacter = 9800;
 constexpr int kTextOneValue = 9801;
 constexpr int kTextTooLong = 9802;
 constexpr int kTextNotChanged = 9803;   // dcmodify refused changes of the file
+constexpr int kTextDecimal = 1514;      // the forms of DS, IS, DA, TM and DT
+constexpr int kTextInteger = 1515;
+constexpr int kTextDate = 1516;
+constexpr int kTextTime = 1517;
+constexpr int kTextDateTime = 1518;
+constexpr int kTextAnonymizePending = 1519; // changes wait: save them with the anonymization?
+constexpr int kTextNothingToAnonymize = 1520;
 
 bool oneOf(std::string_view vr, std::initializer_list<std::string_view> vrs)
 {
@@ -57,6 +67,161 @@ bool isHexTag(std::string_view text)
 {
     return text.size() == 4 &&
            std::all_of(text.begin(), text.end(), [](char ch) { return std::isxdigit(static_cast<unsigned char>(ch)); });
+}
+
+// ---- The forms of numbers, dates and times ----------------------------------------------------------------
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// The digits at `at`, as many as there are; moves `at` past them.
+size_t digitRun(std::string_view text, size_t& at)
+{
+    const size_t from = at;
+    while (at < text.size() && isDigit(text[at]))
+        ++at;
+    return at - from;
+}
+
+int number(std::string_view digits)
+{
+    int n = 0;
+    for (char c : digits)
+        n = n * 10 + (c - '0');
+    return n;
+}
+
+std::string_view trimSpaces(std::string_view text, bool front)
+{
+    while (front && !text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    return text;
+}
+
+// DS: a fixed or floating point decimal number, blanks around it allowed.
+bool isDecimalString(std::string_view value)
+{
+    const std::string_view v = trimSpaces(value, true);
+    size_t at = 0;
+    if (at < v.size() && (v[at] == '+' || v[at] == '-'))
+        ++at;
+    size_t digits = digitRun(v, at);
+    if (at < v.size() && v[at] == '.') {
+        ++at;
+        digits += digitRun(v, at);
+    }
+    if (digits == 0)
+        return false;
+    if (at < v.size() && (v[at] == 'e' || v[at] == 'E')) {
+        ++at;
+        if (at < v.size() && (v[at] == '+' || v[at] == '-'))
+            ++at;
+        if (digitRun(v, at) == 0)
+            return false;
+    }
+    return at == v.size();
+}
+
+// IS: a decimal integer of the 32-bit signed range, blanks around it allowed.
+bool isIntegerString(std::string_view value)
+{
+    std::string_view v = trimSpaces(value, true);
+    size_t at = 0;
+    if (at < v.size() && (v[at] == '+' || v[at] == '-'))
+        ++at;
+    if (digitRun(v, at) == 0 || at != v.size())
+        return false;
+    if (v.front() == '+')
+        v.remove_prefix(1);
+    int32_t n = 0;
+    return TryParseInt32(v, n);
+}
+
+bool isDay(int year, int month, int day)
+{
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12 || day < 1)
+        return false;
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+}
+
+// DA: YYYYMMDD, a day that exists.
+bool isDate(std::string_view value)
+{
+    size_t at = 0;
+    return digitRun(value, at) == 8 && at == value.size() &&
+           isDay(number(value.substr(0, 4)), number(value.substr(4, 2)), number(value.substr(6, 2)));
+}
+
+// The clock part HH[MM[SS[.F{1,6}]]] of a TM or DT; `digits` is the length of its digit run.
+bool isClock(std::string_view clock)
+{
+    size_t at = 0;
+    const size_t digits = digitRun(clock, at);
+    if (digits != 2 && digits != 4 && digits != 6)
+        return false;
+    if (number(clock.substr(0, 2)) > 23 || (digits >= 4 && number(clock.substr(2, 2)) > 59) ||
+        (digits == 6 && number(clock.substr(4, 2)) > 60))
+        return false;
+    if (at < clock.size() && clock[at] == '.' && digits == 6) {
+        ++at;
+        const size_t fraction = digitRun(clock, at);
+        if (fraction < 1 || fraction > 6)
+            return false;
+    }
+    return at == clock.size();
+}
+
+// TM: HH[MM[SS[.F{1,6}]]], blanks after it allowed.
+bool isTime(std::string_view value)
+{
+    return isClock(trimSpaces(value, false));
+}
+
+// DT: YYYY[MM[DD[HH[MM[SS[.F{1,6}]]]]]], then an optional offset +HHMM or -HHMM; blanks after it allowed.
+bool isDateTime(std::string_view value)
+{
+    std::string_view v = trimSpaces(value, false);
+    if (const size_t sign = v.find_first_of("+-"); sign != std::string_view::npos) {
+        const std::string_view offset = v.substr(sign + 1);
+        size_t at = 0;
+        if (digitRun(offset, at) != 4 || at != offset.size() || number(offset.substr(0, 2)) > 14 ||
+            number(offset.substr(2, 2)) > 59)
+            return false;
+        v = v.substr(0, sign);
+    }
+    size_t at = 0;
+    const size_t digits = digitRun(v, at);
+    if (digits < 4 || digits > 14 || digits % 2 != 0)
+        return false;
+    const int month = digits >= 6 ? number(v.substr(4, 2)) : 1;
+    const int day = digits >= 8 ? number(v.substr(6, 2)) : 1;
+    if (!isDay(number(v.substr(0, 4)), month, day))
+        return false;
+    if (digits <= 8)
+        return at == v.size();
+    return isClock(v.substr(8));
+}
+
+// The text id of the form a value of the VR must have when it is not in it; 0 when it is (or the VR has none).
+int formRefusal(std::string_view value, std::string_view vr)
+{
+    struct Form {
+        std::string_view vr;
+        bool (*valid)(std::string_view);
+        int text;
+    };
+    static constexpr Form kForms[] = {{"DS", isDecimalString, kTextDecimal}, {"IS", isIntegerString, kTextInteger},
+        {"DA", isDate, kTextDate}, {"TM", isTime, kTextTime}, {"DT", isDateTime, kTextDateTime}};
+    for (const Form& form : kForms)
+        if (vr == form.vr)
+            return form.valid(value) ? 0 : form.text;
+    return 0;
 }
 
 std::string evenLength(size_t bytes)
@@ -93,9 +258,12 @@ int ValueRefusal(std::string_view utf8, std::string_view vr, std::string_view di
             for (const std::string& group : SplitText(value, "="))
                 if (characters(group) > 64)
                     return kTextTooLong;
-        } else if (const size_t limit = maxCharacters(vr); limit > 0 && characters(value) > limit) {
-            return kTextTooLong;
         }
+        // A value not in its VR's form is told by its form, even when it is too long as well.
+        if (const int form = utf8.empty() ? 0 : formRefusal(value, vr))
+            return form;
+        if (const size_t limit = maxCharacters(vr); vr != "PN" && limit > 0 && characters(value) > limit)
+            return kTextTooLong;
     }
     const bool shortLength = oneOf(vr, {"AE", "AS", "AT", "CS", "DA", "DS", "DT", "FL", "FD", "IS", "LO", "LT", "PN",
                                         "SH", "SL", "SS", "ST", "TM", "UI", "UL", "US"});
@@ -149,22 +317,36 @@ DicomEditorModel::DicomEditorModel(std::string filePath, MessageSink& messages)
 DicomEditorModel::~DicomEditorModel()
 {
     ForgetJobWindow(this);
-}
-
-std::string DicomEditorModel::XmlPath()
-{
-    return ConfFile->ToAbsolutePath(ConfFile->GetTemporaryFolder()) + "dicomfile.xml";
+    if (!m_xmlPath.empty())
+        ::unlink(m_xmlPath.c_str());
 }
 
 bool DicomEditorModel::LoadFile(bool full)
 {
     m_full = full;
-    const std::string xml = XmlPath();
+    std::string xml;
+    try {
+        xml = NewTemporaryFile("dicomfile", ".xml");
+    } catch (const std::runtime_error& e) {
+        m_messages.error(e.what());
+        return false;
+    }
+    // The XML goes when it gave nothing, or when the next read replaces it.
+    std::string gone = xml;
+    struct Remove {
+        std::string& path;
+        ~Remove()
+        {
+            if (!path.empty())
+                ::unlink(path.c_str());
+        }
+    } remove{gone};
     m_dicom.ConvertToXml(xml);
     std::string error;
     auto elements = ReadDicomXmlElements(xml, error);
     if (!elements || elements->empty())
         return false;
+    gone = std::exchange(m_xmlPath, xml);
     std::vector<DicomEditorRow> rows;
     for (size_t n = 0; n < elements->size(); ++n) {
         const DicomXmlElement& e = (*elements)[n];
@@ -385,9 +567,8 @@ bool DicomEditorModel::startJob(const std::vector<DicomChange>& changes)
     if (m_busy || changes.empty())
         return false;
     JobRun run;
-    for (const CommandLine& command : m_dicom.ChangeCommands(changes))
+    for (const CommandLine& command : m_dicom.RunChanges(changes))
         run.commandLines.push_back(QuoteCommandLine(command));
-    m_dicom.RunChanges(changes);
     m_lastRun = std::move(run);
     m_jobChanges = changes;
     m_busy = true;
@@ -397,8 +578,13 @@ bool DicomEditorModel::startJob(const std::vector<DicomChange>& changes)
 std::string DicomEditorModel::jobEnded()
 {
     m_busy = false;
-    if (const auto& job = m_dicom.Thread())
+    bool replaced = false;
+    std::string failure;
+    if (const auto& job = m_dicom.Thread()) {
         m_lastRun.exitCodes = job->ExitCodes();
+        replaced = job->FileReplaced();
+        failure = job->ChangeFailure();
+    }
     m_lastRun.exitCodes.resize(m_lastRun.commandLines.size(), -1);
     m_lastRun.failures.assign(m_lastRun.commandLines.size(), {});
 
@@ -414,16 +600,21 @@ std::string DicomEditorModel::jobEnded()
         at = end;
         if (m_lastRun.exitCodes[i] == 0)
             continue;
-        std::string reason = DcmodifyReason({start == lines.end() ? start : start + 1, end}, m_dicom.FileName());
+        std::string reason = DcmodifyReason({start == lines.end() ? start : start + 1, end}, m_dicom.ChangedCopy());
         if (reason.empty()) // dcmodify said nothing of it: the job's own words for a failed command
             reason = JobFailedLine(m_lastRun.exitCodes[i]);
         m_lastRun.failures[i] = reason;
         const std::string tag = i < m_jobChanges.size() ? m_jobChanges[i].tag : std::string();
         told += "\n" + elementText(tag.starts_with('(') ? tag : "(" + tag + ")") + ": " + reason;
     }
-    // The rows as the file now holds them: what was written is no longer a change.
-    LoadFile(m_full);
-    return told.empty() ? told : ConfFile->LangText(kTextNotChanged) + " " + m_filePath + told;
+    if (!failure.empty())
+        told += "\n" + failure;
+    // The rows as the file now holds them: what was written is no longer a change. A change not made leaves the
+    // file as it was, and the user's changes wait in the rows.
+    if (replaced)
+        LoadFile(m_full);
+    return told.empty() && replaced ? std::string()
+                                    : ConfFile->LangText(kTextNotChanged) + " " + m_filePath + told;
 }
 
 bool DicomEditorModel::Save()
@@ -450,9 +641,39 @@ std::vector<DicomChange> DicomEditorModel::AnonymizeChanges(int item)
     }
 }
 
+bool DicomEditorModel::HasPendingChanges() const
+{
+    return std::any_of(m_rows.begin(), m_rows.end(),
+        [](const DicomEditorRow& row) { return row.hidden || row.state != EditorRowState::Loaded; });
+}
+
 bool DicomEditorModel::Anonymize(int item)
 {
-    return startJob(AnonymizeChanges(item));
+    const std::vector<DicomChange> changes = AnonymizeChanges(item);
+    if (m_busy || changes.empty())
+        return false;
+    // The elements the file has, not deleted: an element the user deleted goes, which empties it too.
+    std::vector<int> rows;
+    for (const DicomChange& change : changes)
+        for (size_t i = 0; i < m_rows.size(); ++i)
+            if (!m_rows[i].hidden && m_rows[i].TagPath() == "(" + change.tag + ")") {
+                rows.push_back(static_cast<int>(i));
+                break;
+            }
+    if (rows.empty()) {
+        m_messages.information(ConfFile->LangText(kTextNothingToAnonymize) + " " + m_filePath);
+        return false;
+    }
+    if (HasPendingChanges() && !m_messages.confirm(ConfFile->LangText(kTextAnonymizePending)))
+        return false; // the changes wait, unsaved, as they were
+    for (int i : rows) {
+        DicomEditorRow& row = m_rows[i];
+        row.value.clear();
+        row.length = "0";
+        if (row.state == EditorRowState::Loaded)
+            row.state = EditorRowState::Changed;
+    }
+    return Save();
 }
 
 bool DicomEditorModel::SaveHeader(const std::string& textFile)

@@ -9,14 +9,21 @@
 // information) are not changed: dcmodify refuses every change there.
 //
 // Values that would break the file are refused before anything is written: control characters (but the line
-// breaks of LT, ST and UT), a backslash in an element that holds one value, a value longer than its VR allows.
+// breaks of LT, ST and UT), a backslash in an element that holds one value, a value longer than its VR allows,
+// and a number, date or time that is not in the form of its VR (DS, IS, DA, TM, DT).
+//
+// Each read of the header has dcm2xml write into a file of the temporary folder of its own, kept until the next
+// read (the batch tools read it after the load) and deleted with this object: reads at once, of this program
+// or of another on the same program folder, never see each other's XML.
 //
 // Changes run as one dcmodify job of the job runner; the job's end reaches this object as WM_JOB_FINISHED (it
 // is the window of its jobs). Until then it starts no other change of the file and takes no edit; the job
-// holds the file locked, so no other change of it (from another editor or program) runs meanwhile. When the
-// job has ended, a change dcmodify refused is told to the user with the element and dcmodify's reason, and
-// the rows are read again from the file: they show what it holds, and the next Save writes only what changed
-// since. GUI thread only; ConfFile must be set.
+// holds the file locked, so no other change of it (from another editor or program) runs meanwhile. A Save is
+// whole or nothing: dcmodify changes a copy beside the file, which takes the file's place only when every
+// change was made. When the job has ended and the file holds the changes, the rows are read again from it:
+// they show what it holds, and the next Save writes only what changed since. When a change was refused (told
+// to the user with the element and dcmodify's reason), the file stays as it was and the rows keep the user's
+// changes, to be mended and saved again. GUI thread only; ConfFile must be set.
 #include "archive/core/DicomDictionaryTable.h"
 #include "archive/core/DicomXml.h"
 #include "frame/core/uDicomObject.h"
@@ -56,7 +63,12 @@ std::string FileSizeText(int64_t bytes);
 // can, else the text id of the reason: 9800 a control character (LT, ST and UT allow carriage return, line
 // feed, form feed and tab), 9801 a backslash, which would split the value, where the element holds one value
 // (LT, ST, UT, UR and the binary VRs take it as it is), 9802 a value longer than its VR allows (a person
-// name's component groups 64 characters each; values of VRs with a 16-bit length field 65534 bytes in all).
+// name's component groups 64 characters each; values of VRs with a 16-bit length field 65534 bytes in all),
+// and a value (of several, each one) not in the form of its VR, the text naming the form: 1514 DS a decimal
+// number with a point ("2.5", "-1.25E3"; a comma is refused, not read as a point), 1515 IS an integer of 32
+// bits, 1516 DA a date YYYYMMDD that exists, 1517 TM a time HH[MM[SS[.F...]]], 1518 DT a date and time
+// YYYY[MM[DD[HH[MM[SS[.F...]]]]]] with an optional offset +HHMM or -HHMM. Blanks around a number and after a
+// time are its padding; an empty value is no value and refused by none of these.
 // An unknown or empty VR limits nothing but control characters.
 int ValueRefusal(std::string_view utf8, std::string_view vr, std::string_view dictionaryVm);
 // The reason dcmodify gives in its output lines for a change of `file` it refused: its error lines without
@@ -76,11 +88,13 @@ public:
     DicomEditorModel& operator=(const DicomEditorModel&) = delete;
 
     const std::string& FilePath() const { return m_filePath; }
-    // Where every editor has dcm2xml write: the temporary folder (made absolute) + "dicomfile.xml".
-    static std::string XmlPath();
+    // The XML of the last read that gave rows: a file of the temporary folder of this object's own ("dicomfile-"
+    // and six random characters); empty before.
+    const std::string& XmlPath() const { return m_xmlPath; }
 
     // Reads the header into the rows, which it replaces: every element with `full`, else only the elements
-    // outside sequence items. False, the rows kept, when the conversion gave no XML that lists an element.
+    // outside sequence items. False, the rows kept, when the conversion gave no XML that lists an element (and
+    // when no file can be made in the temporary folder: the user is told).
     bool LoadFile(bool full);
     // Drops every row and reads the whole header again.
     bool Reload();
@@ -115,16 +129,21 @@ public:
     // values in the file's character set. False, with the row that cannot be written in `refusedRow`, when the
     // file's character set cannot hold a value.
     bool SaveChanges(std::vector<DicomChange>& changes, int& refusedRow) const;
-    // Starts the Save's job. When it has ended the rows are read again from the file. False when there is
-    // nothing to write, a job of this file still runs or a value is refused (told).
+    // Starts the Save's job. When it has ended and the file holds the changes, the rows are read again from the
+    // file. False when there is nothing to write, a job of this file still runs or a value is refused (told).
     bool Save();
+    // Rows changed, inserted or deleted that no Save has written yet.
+    bool HasPendingChanges() const;
     // The real VR an element of the dictionary's pseudo VR gets in this file: "xs" (and "lt") US, or SS when the
     // file's Pixel Representation (0028,0103) is 1; "ox" and "px" OB when its Bits Allocated (0028,0100) is 8 or
     // less or missing, else OW; "up" UL. Any other VR as it is.
     std::string InsertedVr(std::string_view dictionaryVr) const;
     // Empties elements in the file (modify mode), in one job: 1 (0010,0010) Patient's Name; 2 (0008,1030)
-    // Study Description, then (0020,0010) Study ID; 3 (0008,0090) Referring Physician's Name. False for
-    // another item and while a job of this file runs.
+    // Study Description, then (0020,0010) Study ID; 3 (0008,0090) Referring Physician's Name. Only the
+    // elements the file has are emptied (told when it has none of them). When changes wait to be saved, the user
+    // is asked first: OK saves them with the anonymization, in the same job; Cancel changes nothing, and the
+    // changes still wait. False for another item, while a job of this file runs, when cancelled and when there
+    // is nothing to empty.
     bool Anonymize(int item);
     // The changes of an anonymize item; none for another item.
     static std::vector<DicomChange> AnonymizeChanges(int item);
@@ -172,6 +191,7 @@ private:
     TDicomObject m_dicom;
     std::vector<DicomEditorRow> m_rows;
     std::string m_status[3];
+    std::string m_xmlPath;
     bool m_full = true; // how the rows were loaded last
     bool m_busy = false;
     JobRun m_lastRun;

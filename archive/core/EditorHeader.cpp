@@ -26,5 +26,5 @@ std::string EditorHeader::GetTagValue(const std::string& group, const std::strin
 
 std::string EditorHeader::XmlPath() const
 {
-    return DicomEditorModel::XmlPath();
+    return m_model ? m_model->XmlPath() : std::string();
 }

@@ -20,6 +20,7 @@ public:
     // A new model of the file; false when the file cannot be opened or gave no header.
     bool LoadFile(const std::string& path) override;
     std::string GetTagValue(const std::string& group, const std::string& element) override;
+    // The XML of the last load: a file of the temporary folder of this header's own, gone with the next load.
     std::string XmlPath() const override;
 
 private:

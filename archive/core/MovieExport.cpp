@@ -1,15 +1,18 @@
 #include "archive/core/MovieExport.h"
 
 #include "archive/core/DicomXml.h"
+#include "frame/core/TemporaryFolder.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uDicomObject.h"
 #include "frame/core/uFunctions.h"
 #include "imagefiles/DicomTags.h"
 #include "imageview/engine/PictureFile.h"
+#include "platform/BesideCopy.h"
 #include "platform/Numbers.h"
 
 #include <cstdio>
 #include <filesystem>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -33,7 +36,7 @@ FrameTiming ReadFrameTiming(const std::string& imageFile)
         return timing;
     try {
         TDicomObject header(imageFile, nullptr);
-        const std::string xml = ConfFile->ToAbsolutePath(ConfFile->GetTemporaryFolder()) + FileNameNoExt(imageFile) + "_timing.xml";
+        const std::string xml = NewTemporaryFile(FileNameNoExt(imageFile) + "_timing", ".xml");
         const uint32_t exitCode = header.ConvertToXml(xml);
         std::string error;
         const auto elements = exitCode == 0 ? ReadDicomXmlElements(xml, error) : std::nullopt;
@@ -97,7 +100,6 @@ AviSettings AviSettingsFromConf(const std::string& movie, int frameWidth, int fr
     TryParseInt32(settings::VideoFrameTime.fallback, fallback);
     AviSettings s;
     s.FileName = movie;
-    s.TempFileName = AviWriter::TempFileNameFor(movie);
     s.Width = static_cast<int>(TruncToInt64(ConfFile->GetVideoFrameWidth() / 100.0 * frameWidth));
     s.Height = static_cast<int>(TruncToInt64(ConfFile->GetVideoFrameHeight() / 100.0 * frameHeight));
     s.FrameTime = AviFrameTime(ConfFile->GetVideoFrameTimeDcm(), timing, ConfFile->GetVideoFrameTime(), fallback);
@@ -151,8 +153,11 @@ bool WriteFrameSeries(FrameSource& source, const std::string& workFolder, const 
     return true;
 }
 
-uint32_t WriteAviMovie(const AviSettings& settings, const std::vector<std::string>& pictures, std::string& error,
-                       const std::function<void(int frames)>& progress)
+namespace {
+
+// Writes the movie at settings.FileName itself.
+uint32_t writeAvi(const AviSettings& settings, const std::vector<std::string>& pictures, std::string& error,
+                  const std::function<void(int frames)>& progress)
 {
     AviWriter writer(settings);
     writer.OnProgress = progress;
@@ -171,6 +176,33 @@ uint32_t WriteAviMovie(const AviSettings& settings, const std::vector<std::strin
     }
     if (writer.FinalizeVideo() != 0) {
         error = writer.LastError();
+        return kAviError;
+    }
+    return 0;
+}
+
+} // namespace
+
+uint32_t WriteAviMovie(const AviSettings& settings, const std::vector<std::string>& pictures, std::string& error,
+                       const std::function<void(int frames)>& progress)
+{
+    // Built whole in the program's temporary folder (which the next start empties): the chosen folder receives
+    // the finished movie only, by a rename, or across file systems through a copy beside it that is renamed
+    // into place.
+    AviSettings work = settings;
+    try {
+        work.FileName = NewTemporaryFile("~AWTemp", ".avi");
+    } catch (const std::exception& e) {
+        error = e.what();
+        return kAviError;
+    }
+    work.TempFileName = work.FileName;
+    if (writeAvi(work, pictures, error, progress) != 0) {
+        ::unlink(work.FileName.c_str());
+        return kAviError;
+    }
+    if (!MoveFileInto(work.FileName, settings.FileName, CopyJournalFolder(), error)) {
+        ::unlink(work.FileName.c_str());
         return kAviError;
     }
     return 0;

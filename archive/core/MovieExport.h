@@ -32,9 +32,10 @@ const std::vector<std::string>& AviQualityNames();
 std::string AviCodecOf(std::string_view compression);
 // "0" 1 bit, "1" 4 bits, "2" 8 bits, "3" 24 bits, "4" 32 bits; anything else 24 bits.
 AviPixelFormat AviPixelFormatOf(std::string_view index);
-// The writer's settings for a movie at `movie` of frames `frameWidth` x `frameHeight` from the VIDEO section
-// (ConfFile): the size the percentages frame-width and frame-height of the frame's, truncated; the frame
-// time as AviFrameTime gives it; stretch, on-the-fly compression, sound track, quality, codec and pixel format.
+// The writer's settings for a movie at `movie` (no temporary file: WriteAviMovie builds the movie in the
+// temporary folder) of frames `frameWidth` x `frameHeight` from the VIDEO section (ConfFile): the size the
+// percentages frame-width and frame-height of the frame's, truncated; the frame time as AviFrameTime gives it;
+// stretch, on-the-fly compression, sound track, quality, codec and pixel format.
 AviSettings AviSettingsFromConf(const std::string& movie, int frameWidth, int frameHeight, const FrameTiming& timing);
 
 // The work folder of an image's frame series: the absolute temporary folder + the image's file name without
@@ -65,7 +66,9 @@ bool WriteFrameSeries(FrameSource& source, const std::string& workFolder, const 
                       std::vector<std::string>& frames);
 
 // Writes the pictures (JPEG or bitmap files), in order, as the movie the settings describe; `progress` hears
-// the frame count after each frame. 0, or kAviError with the reason (the file and what went wrong) in `error`;
-// a failed movie leaves no file.
+// the frame count after each frame. The movie is built in the program's temporary folder (the settings'
+// TempFileName is not used) and reaches settings.FileName only when whole, so the chosen folder never holds a
+// part of it, however the writing ends. 0, or kAviError with the reason (the file and what went wrong) in
+// `error`; a failed movie leaves no file.
 uint32_t WriteAviMovie(const AviSettings& settings, const std::vector<std::string>& pictures, std::string& error,
                        const std::function<void(int frames)>& progress = {});

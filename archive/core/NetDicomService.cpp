@@ -4,11 +4,15 @@
 #include "frame/core/LogFile.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
+#include "platform/Numbers.h"
+#include "platform/PortHolder.h"
+#include "platform/UiText.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -99,6 +103,7 @@ public:
     TNetResult result;
     size_t filesToStore = 0; // storescu
     std::string folder;      // storescp, movescu: the receive folder; findscu: the response folder
+    int port = 0;            // storescp: the port it listens on
     std::string prefix;      // findscu
     FolderState before;      // movescu: the receive folder at the start
 
@@ -214,10 +219,24 @@ private:
         case akMovescu:
             CollectRetrieved();
             break;
+        case akStorescp:
+            NameThePortHolder();
+            break;
         default:
             break;
         }
         result.Finished = true;
+    }
+
+    // A receiver that found its port held: which program holds it (a receiver left running by a program that
+    // ended, another program of the system).
+    void NameThePortHolder()
+    {
+        if (port <= 0 || result.Reason.find("Address already in use") == std::string::npos)
+            return;
+        if (std::optional<TcpPortHolder> holder = FindTcpPortHolder(port))
+            result.Reason += " " + UiText(9215, "(the port %1 is held by %2, process %3)",
+                                          {std::to_string(port), holder->program, std::to_string(holder->pid)});
     }
 
     // findscu wrote rsp0001.dcm ... into the response folder: they become PREFIX0001.dcm ... in the program
@@ -339,6 +358,7 @@ void TNetDicomService::StartStorescp()
     auto job = NewJob(akStorescp);
     CommandLine command = StorescpCommand();
     job->folder = ReceiveFolder();
+    TryParseInt32(std::string(TrimText(ConfFile->GetStorescpPortNumber())), job->port);
     needFolder(job->folder);
     Start(job, {std::move(command)}, ReceiveJob);
 }

@@ -12,6 +12,7 @@
 //
 // Everything here runs on the GUI thread. Programs and .cfg files are taken from AppFolder, settings from
 // ConfFile (uFunctions.h).
+#include "archive/core/FileMeta.h"
 #include "frame/core/uActionThread.h"
 #include "frame/core/uLogWindow.h"
 #include "platform/ProcessRunner.h"
@@ -80,9 +81,6 @@ TNetLine ReadNetLine(std::string_view line);
 std::string NetFailureMessage(TActionKind kind, const std::string& reason,
     const std::function<std::string(int)>& text);
 
-// The Transfer Syntax UID in the file meta information of a DICOM file; empty when there is none or the file
-// cannot be read.
-std::string ReadTransferSyntaxUid(const std::string& path);
 // True for the syntaxes storescu sends whatever it proposes (implicit and explicit little endian, explicit big
 // endian, deflated; empty for a file without meta information); false for the compressed ones.
 bool IsUncompressedSyntax(std::string_view uid);

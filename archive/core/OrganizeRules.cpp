@@ -3,6 +3,7 @@
 #include "archive/core/uOrganizeDB.h"
 #include "frame/core/uFunctions.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -36,9 +37,9 @@ std::string finishedName(std::string name, bool anyBox, const OrganizeTemplate& 
     return SafeOrganizeName(name, naming);
 }
 
-bool holdsSlash(std::string_view text)
+bool holdsForbidden(std::string_view text)
 {
-    return text.find_first_of("/\\") != std::string_view::npos;
+    return std::any_of(text.begin(), text.end(), IsForbiddenInOrganizeName);
 }
 
 fs::path comparable(const std::string& folder)
@@ -94,19 +95,39 @@ OrganizeTemplate ReadOrganizeTemplate(TOrganizeDB& catalogue)
     return naming;
 }
 
+bool IsForbiddenInOrganizeName(char c)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7f || std::string_view("/\\*?<>|:\"").find(c) != std::string_view::npos;
+}
+
+std::string ShortenedName(std::string_view name, size_t maxBytes)
+{
+    if (name.size() <= maxBytes)
+        return std::string(name);
+    size_t end = maxBytes;
+    // Back to the first byte of a character: UTF-8 continuation bytes are 10xxxxxx.
+    while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80)
+        --end;
+    return std::string(name.substr(0, end));
+}
+
 std::string SafeOrganizeName(std::string_view name, const OrganizeTemplate& naming)
 {
+    // A substitute stored by an earlier version may hold what names may not (Apply refuses it now): that goes.
+    std::string substitute = naming.Substitute;
+    std::erase_if(substitute, IsForbiddenInOrganizeName);
     std::string safe;
     safe.reserve(name.size());
     for (char c : name) {
-        if (c == '/' || c == '\\' || c == '\0')
-            safe += naming.Substitute;
+        if (IsForbiddenInOrganizeName(c))
+            safe += substitute;
         else
             safe += c;
     }
     if (safe == "." || safe == "..")
         safe = naming.Unknown;
-    return safe;
+    return ShortenedName(safe, kMaxOrganizeNameBytes);
 }
 
 void JoinOrganizeName(std::string& name, std::string_view part, const std::string& separator)
@@ -201,9 +222,9 @@ std::optional<ApplyRefusal> CheckOrganizeApply(const std::string& source, const 
         return std::nullopt;
     if (SameFolder(source, destination))
         return ApplyRefusal{5537, ApplyField::Substitute};
-    if (substitute.empty() || holdsSlash(substitute))
+    if (substitute.empty() || holdsForbidden(substitute))
         return ApplyRefusal{5535, ApplyField::Substitute};
-    if (unknown.empty() || holdsSlash(unknown) || unknown == "." || unknown == "..")
+    if (unknown.empty() || holdsForbidden(unknown) || unknown == "." || unknown == "..")
         return ApplyRefusal{5536, ApplyField::Unknown};
     return std::nullopt;
 }

@@ -4,8 +4,10 @@
 // of a file (a folder the catalogue knows first, new folders otherwise), the checks of Apply and the list of
 // source files.
 //
-// Every name built from header values stays one name inside the destination: each '/', '\' and NUL in it
-// becomes the substitute text, and a name that is then "." or ".." becomes the unknown text.
+// Every name built from header values stays one name inside the destination that any system takes: each '/',
+// '\', control character (NUL, a tab, a line feed ...) and character Windows forbids in names (* ? < > | : ")
+// becomes the substitute text, a name that is then "." or ".." becomes the unknown text, and a name longer than
+// a file system takes (255 bytes) is shortened.
 #include "imagefiles/DicomTags.h"
 
 #include <functional>
@@ -60,9 +62,15 @@ using HeaderValue = std::function<std::string(const std::string& group, const st
 // The value of `tag` through `value`.
 inline std::string TagValue(const HeaderValue& value, DicomTag tag) { return value(GroupText(tag), ElementText(tag)); }
 
-// `name` as one name of a folder or file: '/', '\' and NUL become the substitute text; "." and ".." then
-// become the unknown text.
+// `name` as one name of a folder or file: '/', '\', control characters and * ? < > | : " become the substitute
+// text; "." and ".." then become the unknown text; a name longer than kMaxOrganizeNameBytes is shortened.
 std::string SafeOrganizeName(std::string_view name, const OrganizeTemplate& naming);
+// The most bytes a name of a folder or file may have on the file systems the destination may lie on.
+inline constexpr size_t kMaxOrganizeNameBytes = 255;
+// A character that no name made from header values keeps: '/', '\', a control character, * ? < > | : ".
+bool IsForbiddenInOrganizeName(char c);
+// `name` cut to at most `maxBytes` bytes, at the start of a UTF-8 character.
+std::string ShortenedName(std::string_view name, size_t maxBytes);
 // Joining: name + separator + part, or the part alone while the name is empty.
 void JoinOrganizeName(std::string& name, std::string_view part, const std::string& separator);
 
@@ -85,8 +93,8 @@ std::string OrganizedTargetFolder(const OrganizeTemplate& naming, const HeaderVa
 
 // The checks of Apply, in order: the source edit empty (text 5547), the destination edit empty (5548); when
 // organizing also the two the same folder (5537, the focus to the substitute edit), the substitute text empty
-// or holding '/' or '\' (5535), the unknown text empty, holding '/' or '\', or "." or ".." (5536). None when
-// all pass.
+// or holding a character no name keeps (IsForbiddenInOrganizeName, 5535), the unknown text empty, holding such
+// a character, or "." or ".." (5536). None when all pass.
 enum class ApplyField { Source, Destination, Substitute, Unknown };
 struct ApplyRefusal {
     int text;

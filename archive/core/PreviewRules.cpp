@@ -1,5 +1,7 @@
 #include "archive/core/PreviewRules.h"
 
+#include "archive/core/uLocalDB.h"
+
 #include "frame/core/uFunctions.h"
 #include "imageview/engine/ImageWindowFiles.h"
 #include "platform/MessageSink.h"
@@ -84,4 +86,13 @@ void ImportTally::add(ImportOutcome outcome)
 ImportOutcome ImportOutcomeOf(int32_t id)
 {
     return id > 0 ? ImportOutcome::Imported : id == 0 ? ImportOutcome::AlreadyArchived : ImportOutcome::Skipped;
+}
+
+ImportOutcome ImportOutcomeOf(const TImportResult& result)
+{
+    switch (result.Kind) {
+    case TImportResult::Imported: return ImportOutcome::Imported;
+    case TImportResult::AlreadyArchived: return ImportOutcome::AlreadyArchived;
+    default: return ImportOutcome::Skipped;
+    }
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 class MessageSink;
+struct TImportResult;
 
 // Every thumbnail is one cell of this size; the cells flow left to right, then top to bottom, with no gap.
 inline constexpr int kThumbnailWidth = 180;
@@ -54,3 +55,5 @@ struct ImportTally {
 // result: a file that dcm2xml cannot convert (a picture, a broken file) or whose XML lists no element is
 // skipped.
 ImportOutcome ImportOutcomeOf(int32_t imageId);
+// The same of an import's result: a file not archived is skipped.
+ImportOutcome ImportOutcomeOf(const TImportResult& result);

@@ -4,6 +4,7 @@
 #include "frame/core/LogFile.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
+#include "platform/FileIo.h"
 #include "platform/ProcessRunner.h"
 #include "platform/UiText.h"
 
@@ -12,6 +13,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <strings.h>
@@ -103,8 +106,8 @@ std::vector<std::string> AssignFileIds(const std::vector<std::string>& proposed,
     return ids;
 }
 
-bool LinkUnderFileIds(const std::string& folder, const std::vector<std::string>& ids,
-                      const std::vector<std::string>& targets, bool relative, std::string& error)
+bool PlaceLinksUnderFileIds(const std::string& folder, const std::vector<std::string>& ids,
+                            const std::vector<std::string>& targets, bool relative, std::string& error)
 {
     std::error_code ec;
     fs::create_directories(folder, ec);
@@ -112,21 +115,42 @@ bool LinkUnderFileIds(const std::string& folder, const std::vector<std::string>&
         error = folder + ": " + (ec ? ec.message() : UiText(9806, "not a folder"));
         return false;
     }
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-        if (it->is_symlink(ec))
-            fs::remove(it->path(), ec);
+    RemoveStaleTemporaryFiles(folder);
     const fs::path base = fs::absolute(folder).lexically_normal();
     for (size_t i = 0; i < ids.size() && i < targets.size(); ++i) {
         const fs::path target = fs::absolute(targets[i]).lexically_normal();
         fs::path pointsTo = relative ? target.lexically_relative(base) : target;
         if (pointsTo.empty())
             pointsTo = target;
-        fs::create_symlink(pointsTo, base / ids[i], ec);
+        const fs::path link = base / ids[i];
+        const std::string temp = TemporaryNameBeside(link.string());
+        fs::create_symlink(pointsTo, temp, ec);
+        if (!ec)
+            fs::rename(temp, link, ec);
         if (ec) {
-            error = (base / ids[i]).string() + ": " + ec.message();
+            fs::remove(temp, ec);
+            error = link.string() + ": " + ec.message();
             return false;
         }
     }
+    return true;
+}
+
+void RemoveLinksExcept(const std::string& folder, const std::vector<std::string>& ids)
+{
+    const std::set<std::string> kept(ids.begin(), ids.end());
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (it->is_symlink(ec) && !kept.count(it->path().filename().string()))
+            fs::remove(it->path(), ec);
+}
+
+bool LinkUnderFileIds(const std::string& folder, const std::vector<std::string>& ids,
+                      const std::vector<std::string>& targets, bool relative, std::string& error)
+{
+    if (!PlaceLinksUnderFileIds(folder, ids, targets, relative, error))
+        return false;
+    RemoveLinksExcept(folder, ids);
     return true;
 }
 
@@ -184,7 +208,9 @@ TDicomdir::MakeResult TDicomdir::MakeDicomdir(const std::vector<std::string>& fi
 {
     m_output.clear();
     m_dicomdirPath = absolutePath(dicomdirPath.empty() ? AppFolder + "DICOMDIR" : dicomdirPath);
-    ::unlink(m_dicomdirPath.c_str());
+    // The new DICOMDIR is written beside the old one, which stays until the new one is whole.
+    RemoveStaleTemporaryFiles(fs::path(m_dicomdirPath).parent_path().string());
+    const std::string staging = TemporaryNameBeside(m_dicomdirPath);
 
     MakeResult result;
     std::string inputFolder;
@@ -208,7 +234,7 @@ TDicomdir::MakeResult TDicomdir::MakeDicomdir(const std::vector<std::string>& fi
     // No +m: it maps names to upper case, and a file ID that names no file on Linux must not be written; a name
     // that is no file ID is left out instead. +I: a file without Study ID, Patient ID or another attribute the
     // records must have is indexed all the same, the value invented, rather than left out.
-    arguments.insert(arguments.end(), {"+D", m_dicomdirPath, "+r", "-Nxc", "-W", "+I", "+Ipi"});
+    arguments.insert(arguments.end(), {"+D", staging, "+r", "-Nxc", "-W", "+I", "+Ipi"});
     for (size_t i = 0; i < names.size(); ++i) {
         if (readAsOption(names[i])) {
             result.LeftOut.push_back(files[i]);
@@ -218,7 +244,20 @@ TDicomdir::MakeResult TDicomdir::MakeDicomdir(const std::vector<std::string>& fi
         arguments.push_back(names[i]);
     }
 
-    result.ExitCode = run("dcmmkdir", arguments);
+    try {
+        result.ExitCode = run("dcmmkdir", arguments);
+    } catch (...) {
+        ::unlink(staging.c_str());
+        throw;
+    }
+    std::error_code ec;
+    if (result.ExitCode == 0 && fs::is_regular_file(staging, ec)) {
+        if (::rename(staging.c_str(), m_dicomdirPath.c_str()) != 0) {
+            result.ExitCode = static_cast<uint32_t>(errno);
+            LogFile::instance().add("The DICOMDIR " + m_dicomdirPath + " was not replaced: " + std::strerror(errno));
+        }
+    }
+    ::unlink(staging.c_str()); // what a failed build left
     for (const std::string& name : DcmmkdirLeftOut(m_output)) {
         auto known = callerName.find(name);
         result.LeftOut.push_back(known != callerName.end() ? known->second : name);
@@ -258,7 +297,7 @@ TDicomdir::MakeResult TDicomdir::MakeDicomdirOver(const std::vector<std::string>
     std::error_code ec;
     // The link folder is made, or its links of before cleared, only when there is something to link or clear.
     const bool linking = !linked.empty() || fs::exists(links, ec);
-    if (linking && !LinkUnderFileIds(links, linkIds, linked, true, error)) {
+    if (linking && !PlaceLinksUnderFileIds(links, linkIds, linked, true, error)) {
         // A file system without links (FAT): the files that need one stay out.
         LogFile::instance().add(error);
         result.LeftOut.insert(result.LeftOut.end(), linked.begin(), linked.end());
@@ -270,12 +309,17 @@ TDicomdir::MakeResult TDicomdir::MakeDicomdirOver(const std::vector<std::string>
     }
     if (ids.empty()) { // dcmmkdir would take every file below the root
         fs::remove(dicomdir, ec);
+        if (linking)
+            RemoveLinksExcept(links, {});
         m_dicomdirPath = dicomdir.string();
         result.ExitCode = 1;
         return result;
     }
     MakeResult made = MakeDicomdir(ids, root.string(), {}, dicomdir.string());
     result.ExitCode = made.ExitCode;
+    // The links of the DICOMDIR before, once the new one is in place.
+    if (linking && made.ExitCode == 0)
+        RemoveLinksExcept(links, std::vector<std::string>(linkIds.begin(), linkIds.begin() + static_cast<std::ptrdiff_t>(linked.size())));
     for (const std::string& id : made.LeftOut) {
         auto at = std::find(ids.begin(), ids.end(), id);
         result.LeftOut.push_back(at == ids.end() ? id : given[static_cast<size_t>(at - ids.begin())]);
@@ -297,7 +341,10 @@ std::vector<std::string> TDicomdir::DicomFilesBelow(const std::string& folder)
             it.disable_recursion_pending();
             continue;
         }
-        if (!entry.is_regular_file(ec) || strcasecmp(entry.path().filename().c_str(), "DICOMDIR") == 0)
+        // A DICOMDIR, and one being written under a temporary name (left by a build that was cut short), are no
+        // files of the set.
+        if (!entry.is_regular_file(ec) || strcasecmp(entry.path().filename().c_str(), "DICOMDIR") == 0 ||
+            IsTemporaryFileName(entry.path().filename().string()))
             continue;
         if (IsPart10DicomFile(entry.path().string()))
             files.push_back(entry.path().string());

@@ -29,10 +29,16 @@ bool IsPart10DicomFile(const std::string& path);
 std::vector<std::string> AssignFileIds(const std::vector<std::string>& proposed, std::set<std::string>& taken);
 
 // Makes `folder` (with its parents) hold `ids[i]` as a symbolic link to `targets[i]`, by a path relative to the
-// folder with `relative`, else absolute. Links left in the folder from before go first; nothing else in it is
-// ever touched. False, with the reason in `error`, when the folder cannot be made or a link cannot be.
+// folder with `relative`, else absolute, and no other link. Nothing but links in it is ever touched. False, with
+// the reason in `error`, when the folder cannot be made or a link cannot be.
 bool LinkUnderFileIds(const std::string& folder, const std::vector<std::string>& ids,
                       const std::vector<std::string>& targets, bool relative, std::string& error);
+// The first half of LinkUnderFileIds: each link is made under a temporary name and renamed over the link of its
+// ID, so a link that stays the same never goes missing; the other links stay.
+bool PlaceLinksUnderFileIds(const std::string& folder, const std::vector<std::string>& ids,
+                            const std::vector<std::string>& targets, bool relative, std::string& error);
+// The second half: the links in `folder` that are none of `ids` go.
+void RemoveLinksExcept(const std::string& folder, const std::vector<std::string>& ids);
 
 // The folder beside a DICOMDIR where MakeDicomdirOver links the files whose paths are no file IDs.
 inline constexpr std::string_view kDicomdirLinkFolder = "KXLINKS";
@@ -47,7 +53,9 @@ public:
         std::vector<std::string> LeftOut;
     };
 
-    // Builds the DICOMDIR at `dicomdirPath` (empty: AppFolder + "DICOMDIR"), deleting a file already there.
+    // Builds the DICOMDIR at `dicomdirPath` (empty: AppFolder + "DICOMDIR"). dcmmkdir writes it under a
+    // temporary name beside the path, which takes the path only when dcmmkdir ended well and wrote it: a DICOMDIR
+    // already there is replaced only by a whole new one, and stays when the build fails or is cut short.
     // `options` go first, each one argument. With a base folder the files are names relative to it and it
     // becomes the input folder; without one they are paths, and their nearest common folder becomes the input
     // folder (dcmmkdir takes no absolute file names). An empty list lets dcmmkdir take every file below the
@@ -64,11 +72,14 @@ public:
     // kDicomdirLinkFolder beside the DICOMDIR (named after the file when its name upper-cased is an ID, else
     // IMnnnnnn), which points to it by a relative path. Files that are no DICOM files with meta information,
     // files that need a link where none can be made (a file system without links), and those dcmmkdir cannot
-    // add are left out and named as given. Without any file to add, no DICOMDIR is left at the path.
+    // add are left out and named as given. Without any file to add, no DICOMDIR is left at the path. The links
+    // are replaced one by one, and the links the new DICOMDIR does not use go only once it has taken the path,
+    // so the DICOMDIR there before stays whole until then.
     // Throws EConsoleAppError when dcmmkdir cannot be found or started.
     MakeResult MakeDicomdirOver(const std::vector<std::string>& paths, const std::string& dicomdirPath);
     // The files below `folder`, in name order, that such a DICOMDIR takes: DICOM files with meta information,
-    // not a DICOMDIR itself, not behind a link, not in the link folder directly below `folder`.
+    // not a DICOMDIR itself (nor one under a temporary name), not behind a link, not in the link folder directly
+    // below `folder`.
     static std::vector<std::string> DicomFilesBelow(const std::string& folder);
 
     // Writes the XML of DicomdirPath() to XmlPath() (empty: the DICOMDIR path + ".xml"), deleting a file

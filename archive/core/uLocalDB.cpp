@@ -44,54 +44,27 @@ std::string fileNameOf(const std::string& path)
 
 // Copies through a temporary file and a rename, so that a failed copy (a full disk) never leaves a cut file in
 // place of an archived one. Failures are silent: the retrieval goes on without its copy.
-void copyIntoArchive(const std::string& from, const std::string& folder, const std::string& name)
-{
-    std::error_code ec;
-    const std::string to = folder + name;
-    if (fs::equivalent(from, to, ec))
-        return; // the archived file itself
-    std::string error;
-    CopyFileAtomically(from, to, error);
-}
-
 // "The file F was not archived: " and why.
 std::string notArchived(const std::string& file, const std::string& why)
 {
     return UiText(9206, "The file %1 was not archived: %2", {file, why});
 }
 
-// The whole copy of an imported file under a temporary name in the images folder; deleted unless it was put in
-// place under its archive name.
-class StagedCopy {
-public:
-    StagedCopy() = default;
-    ~StagedCopy()
-    {
-        if (!m_path.empty())
-            ::unlink(m_path.c_str());
-    }
-    StagedCopy(const StagedCopy&) = delete;
-    StagedCopy& operator=(const StagedCopy&) = delete;
-    // False with the reason in `error` when the copy cannot be made.
-    bool make(const std::string& from, const std::string& to, std::string& error)
-    {
-        m_path = CopyFileBeside(from, to, error);
-        return !m_path.empty();
-    }
-    // Renames the copy over `to`; the system's error code, 0 when done (or when there was no copy to place).
-    int place(const std::string& to)
-    {
-        if (m_path.empty())
-            return 0;
-        if (::rename(m_path.c_str(), to.c_str()) != 0)
-            return errno;
-        m_path.clear();
-        return 0;
-    }
+bool existsOnDisk(const std::string& path)
+{
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(path, ec));
+}
 
-private:
-    std::string m_path;
-};
+// Two regular files with the same bytes.
+bool sameBytes(const std::string& a, const std::string& b)
+{
+    std::error_code ec;
+    if (!fs::is_regular_file(a, ec) || !fs::is_regular_file(b, ec) || fs::file_size(a, ec) != fs::file_size(b, ec))
+        return false;
+    const std::optional<std::string> left = ReadWholeFile(a), right = ReadWholeFile(b);
+    return left && right && *left == *right;
+}
 
 const char* const kInsertAttribute =
     "INSERT INTO tbl_iod_attribute (group_number, element_number, vr, vm, len, name, value, id_iod) "
@@ -111,6 +84,8 @@ int32_t insertAttribute(SqliteDb& db, SqliteStatement& insert, int32_t imageId, 
 TLocalDB::TLocalDB(std::string imagesFolderText, const std::string&)
     : m_imagesFolderText(std::move(imagesFolderText)), m_db(AppFolder + "KX_Viewer.s3db")
 {
+    // Copies that an import stopped halfway (a kill, a crash) left under their temporary names.
+    RemoveStaleTemporaryFiles(GetImagesFolderPath());
 }
 
 std::string TLocalDB::GetImagesFolderPath() const
@@ -161,21 +136,21 @@ std::string TLocalDB::archivedSopInstanceUid(int32_t imageId)
     return q.step() ? q.textAt("value") : std::string();
 }
 
-std::string TLocalDB::archiveName(const std::string& fileName, const std::string& uid)
+std::string TLocalDB::archiveName(const std::string& filePath, const std::string& uid)
 {
     const std::string folder = GetImagesFolderPath();
-    const fs::path name(fileName);
+    const fs::path name(fileNameOf(filePath));
     for (int n = 0;; ++n) {
         std::string candidate =
-            n == 0 ? fileName : name.stem().string() + "_" + std::to_string(n) + name.extension().string();
+            n == 0 ? name.string() : name.stem().string() + "_" + std::to_string(n) + name.extension().string();
         if (std::optional<int32_t> id = findImageByName(candidate)) {
             if (!uid.empty() && archivedSopInstanceUid(*id) == uid)
                 return candidate;
             continue;
         }
-        std::error_code ec;
-        // The file's own name replaces a stray copy of that name; a new name must be free on disk too.
-        if (n == 0 || !fs::exists(fs::symlink_status(folder + candidate, ec)))
+        // The file's own name replaces a stray copy of that name; another name must be free on disk, or hold a
+        // copy of this very file that an import stopped before its rows (a file without rows is no one's).
+        if (n == 0 || !existsOnDisk(folder + candidate) || sameBytes(folder + candidate, filePath))
             return candidate;
     }
 }
@@ -208,7 +183,7 @@ int32_t TLocalDB::ImportDicomFile(const std::string& filePath, bool duplicateChe
 {
     TDicomObject header(filePath, nullptr);
     if (convertHeader(filePath, [&] { return header.ConvertToXml(); }) != 0) {
-        m_lastProblem = conversionProblem(header, filePath);
+        LogFile::instance().add("Not imported: " + filePath + ": " + conversionProblem(header, filePath));
         return -1;
     }
     return ImportDicomFile(filePath, header.XmlFileName(), duplicateCheck);
@@ -216,7 +191,7 @@ int32_t TLocalDB::ImportDicomFile(const std::string& filePath, bool duplicateChe
 
 namespace {
 
-// The conversions of one call of ImportDicomFiles. Workers take the files in order; a file whose XML goes to the
+// The conversions of one call of importEach. Workers take the files in order; a file whose XML goes to the
 // same path as an earlier file's waits until that one is imported, so no conversion overwrites an XML not yet
 // read.
 class ConversionPool {
@@ -301,36 +276,99 @@ private:
 
 } // namespace
 
-std::vector<int32_t> TLocalDB::ImportDicomFiles(const std::vector<std::string>& filePaths, bool duplicateCheck,
-    const std::function<void(size_t, int32_t)>& onResult, unsigned workers)
+void TLocalDB::importEach(const std::vector<std::string>& filePaths, bool duplicateCheck, unsigned workers,
+    const std::function<bool(size_t, TImportResult&)>& each)
 {
     if (workers == 0)
         workers = std::max(1u, std::thread::hardware_concurrency());
     workers = static_cast<unsigned>(std::min<size_t>(workers, filePaths.size()));
+    std::optional<ConversionPool> pool;
+    if (workers > 1) {
+        std::vector<XmlConversion> conversions;
+        conversions.reserve(filePaths.size());
+        for (const std::string& path : filePaths)
+            conversions.push_back(TDicomObject::XmlConversionOf(path));
+        pool.emplace(std::move(conversions), workers);
+    }
+    for (size_t i = 0; i < filePaths.size(); ++i) {
+        const std::string& path = filePaths[i];
+        TImportResult result;
+        try {
+            TDicomObject header(path, nullptr);
+            const uint32_t converted = convertHeader(path, [&] {
+                return pool ? header.AdoptXmlConversion(pool->result(i)) : header.ConvertToXml();
+            });
+            if (converted != 0) {
+                const std::string problem = conversionProblem(header, path);
+                LogFile::instance().add("Not imported: " + path + ": " + problem);
+                result.Reason = notArchived(path, problem);
+            } else {
+                result = importXml(path, header.XmlFileName(), duplicateCheck);
+            }
+        } catch (const ImportError& e) {
+            result.Reason = e.what();
+            result.Error = std::current_exception();
+        } catch (const SqliteError& e) {
+            result.Reason = e.what();
+            result.Error = std::current_exception();
+        }
+        if (pool)
+            pool->imported(i);
+        if (!each(i, result))
+            return;
+    }
+}
+
+std::vector<int32_t> TLocalDB::ImportDicomFiles(const std::vector<std::string>& filePaths, bool duplicateCheck,
+    const std::function<void(size_t, int32_t)>& onResult, unsigned workers)
+{
     std::vector<int32_t> results;
     results.reserve(filePaths.size());
-    if (workers <= 1) {
-        for (size_t i = 0; i < filePaths.size(); ++i) {
-            results.push_back(ImportDicomFile(filePaths[i], duplicateCheck));
-            if (onResult)
-                onResult(i, results.back());
+    importEach(filePaths, duplicateCheck, workers, [&](size_t i, TImportResult& result) {
+        if (result.Error)
+            std::rethrow_exception(result.Error);
+        results.push_back(result.Kind == TImportResult::Imported ? result.ImageId
+                              : result.Kind == TImportResult::AlreadyArchived ? 0 : -1);
+        if (onResult)
+            onResult(i, results.back());
+        return true;
+    });
+    return results;
+}
+
+TImportResult TLocalDB::ImportFile(const std::string& filePath, bool duplicateCheck)
+{
+    std::vector<TImportResult> results = ImportFiles({filePath}, duplicateCheck, {}, 1);
+    return std::move(results.front());
+}
+
+std::vector<TImportResult> TLocalDB::ImportFiles(const std::vector<std::string>& filePaths, bool duplicateCheck,
+    const std::function<void(size_t, const TImportResult&)>& onResult, unsigned workers)
+{
+    std::vector<TImportResult> results;
+    results.reserve(filePaths.size());
+    std::string refusedAt; // the file whose rows the archive refused
+    importEach(filePaths, duplicateCheck, workers, [&](size_t i, TImportResult& result) {
+        results.push_back(std::move(result));
+        if (onResult)
+            onResult(i, results.back());
+        try {
+            if (results.back().Error)
+                std::rethrow_exception(results.back().Error);
+        } catch (const SqliteError&) {
+            refusedAt = filePaths[i];
+            return false;
+        } catch (const ImportError&) {
         }
-        return results;
-    }
-    std::vector<XmlConversion> conversions;
-    conversions.reserve(filePaths.size());
-    for (const std::string& path : filePaths)
-        conversions.push_back(TDicomObject::XmlConversionOf(path));
-    ConversionPool pool(std::move(conversions), workers);
-    for (size_t i = 0; i < filePaths.size(); ++i) {
-        TDicomObject header(filePaths[i], nullptr);
-        const XmlConversion& conversion = pool.result(i);
-        const bool converted =
-            convertHeader(filePaths[i], [&] { return header.AdoptXmlConversion(conversion); }) == 0;
-        if (!converted)
-            m_lastProblem = conversionProblem(header, filePaths[i]);
-        results.push_back(converted ? ImportDicomFile(filePaths[i], header.XmlFileName(), duplicateCheck) : -1);
-        pool.imported(i);
+        return true;
+    });
+    // The archive that refused one file would refuse the others too, each after the wait for a lock.
+    for (size_t i = results.size(); i < filePaths.size(); ++i) {
+        TImportResult skipped;
+        skipped.Reason = notArchived(filePaths[i],
+            UiText(9214, "it was not tried after the archive refused the writing of %1.", {refusedAt}));
+        LogFile::instance().add("Not imported: " + filePaths[i] + ": not tried after " + refusedAt);
+        results.push_back(std::move(skipped));
         if (onResult)
             onResult(i, results.back());
     }
@@ -339,67 +377,72 @@ std::vector<int32_t> TLocalDB::ImportDicomFiles(const std::vector<std::string>& 
 
 int32_t TLocalDB::ImportDicomFile(const std::string& filePath, const std::string& xmlPath, bool duplicateCheck)
 {
+    const TImportResult result = importXml(filePath, xmlPath, duplicateCheck);
+    return result.Kind == TImportResult::Imported ? result.ImageId
+           : result.Kind == TImportResult::AlreadyArchived ? 0 : -1;
+}
+
+TImportResult TLocalDB::importXml(const std::string& filePath, const std::string& xmlPath, bool duplicateCheck)
+{
+    TImportResult result;
     std::string error;
     std::optional<std::vector<DicomXmlElement>> elements = ReadDicomXmlElements(xmlPath, error);
     if (elements && elements->empty())
         error = xmlPath + ": no header element";
     if (!elements || elements->empty()) {
         LogFile::instance().add("Not imported: " + filePath + ": " + error);
-        m_lastProblem = error;
-        return -1;
-    }
-    std::string uid = FindDicomXmlValue(*elements, TagText(tags::SopInstanceUid)).value_or("");
-    if (duplicateCheck && FindImageBySopInstanceUid(uid) > 0) {
-        LogFile::instance().add("Already archived: " + filePath);
-        return 0; // nothing copied
+        result.Reason = notArchived(filePath, error);
+        return result;
     }
     const std::string folder = GetImagesFolderPath();
-    const std::string name = archiveName(fileNameOf(filePath), uid);
-    const std::string target = folder + name;
     auto failed = [&](const std::string& why) {
         LogFile::instance().add("Not imported: " + filePath + ": " + why);
         return notArchived(filePath, why);
     };
+    auto copyFailed = [&](const std::string& reason) {
+        return ImportError(failed(UiText(9207, "the copy into the images folder %1 failed (%2).", {folder, reason})));
+    };
+    std::string uid = FindDicomXmlValue(*elements, TagText(tags::SopInstanceUid)).value_or("");
+    if (const int32_t archived = FindImageBySopInstanceUid(uid); archived > 0) {
+        // An instance archived without its file (gone from the images folder) gets it back.
+        const std::string have = ArchivedFilePath(archived);
+        std::error_code ec;
+        if (!have.empty() && !existsOnDisk(have) && !fs::equivalent(filePath, have, ec)) {
+            if (!CopyFileAtomically(filePath, have, error))
+                throw copyFailed(error);
+            LogFile::instance().add("Archived file restored: " + have + " from " + filePath);
+            return {TImportResult::Imported, archived, {}, {}};
+        }
+        if (duplicateCheck) {
+            LogFile::instance().add("Already archived: " + filePath);
+            return {TImportResult::AlreadyArchived, archived, {}, {}}; // nothing copied
+        }
+    }
+    const std::string name = archiveName(filePath, uid);
+    const std::string target = folder + name;
 
-    // The copy first, whole, under a temporary name; then the rows; the copy takes its name only once they are
-    // in. So a row never names a missing or cut file, and no copy stays without its row.
-    StagedCopy copy;
+    // The copy first, whole, put in place by a rename; then the rows. So a row never names a missing or cut file;
+    // a kill between the two leaves a file without rows, which the next import of the file takes over.
     std::error_code ec;
-    if (!fs::equivalent(filePath, target, ec) && !copy.make(filePath, target, error))
-        throw ImportError(failed(UiText(9207, "the copy into the images folder %1 failed (%2).", {folder, error})));
-    int32_t imageId = 0;
-    bool newRow = false;
-    int64_t firstAttribute = 0;
+    bool placedNew = false; // the copy took a name no file had: it goes again when the rows cannot be written
+    if (!fs::equivalent(filePath, target, ec)) {
+        placedNew = !existsOnDisk(target);
+        if (!CopyFileAtomically(filePath, target, error))
+            throw copyFailed(error);
+    }
     try {
         SqliteTransaction transaction(m_db);
-        std::optional<int32_t> existing = findImageByName(name);
-        newRow = !existing;
-        imageId = existing ? *existing : GetOrAddImage(name);
+        const int32_t imageId = GetOrAddImage(name);
         SqliteStatement insert = m_db.prepare(kInsertAttribute);
-        for (const DicomXmlElement& e : *elements) {
-            const int32_t row = insertAttribute(m_db, insert, imageId, e);
-            if (firstAttribute == 0)
-                firstAttribute = row;
-        }
+        for (const DicomXmlElement& e : *elements)
+            insertAttribute(m_db, insert, imageId, e);
         transaction.commit();
+        return {TImportResult::Imported, imageId, {}, {}};
     } catch (const SqliteError& e) {
+        if (placedNew)
+            ::unlink(target.c_str());
         throw SqliteError(e.code(), failed(UiText(9209, "the archive refuses the writing (%1).", {e.what()})));
     }
-    if (const int code = copy.place(target); code != 0) {
-        // The rows go again: the file they would name is not there.
-        SqliteTransaction undo(m_db);
-        m_db.prepare("DELETE FROM tbl_iod_attribute WHERE id_iod = ? AND id >= ?").bind(1, imageId).bind(2, firstAttribute).run();
-        if (newRow)
-            m_db.prepare("DELETE FROM tbl_iod WHERE id = ?").bind(1, imageId).run();
-        undo.commit();
-        throw ImportError(failed(UiText(9207, "the copy into the images folder %1 failed (%2).", {folder, std::strerror(code)})));
-    }
-    return imageId;
-}
-
-void TLocalDB::retrieveFile(const std::string& folder, const std::string& name)
-{
-    copyIntoArchive(folder + name, GetImagesFolderPath(), name);
 }
 
 int32_t TLocalDB::FindImageByValue(const std::string& text)
@@ -418,6 +461,37 @@ int32_t TLocalDB::FindImageBySopInstanceUid(const std::string& uid)
     SqliteStatement q = m_db.prepare(kImageOfSopInstanceUid);
     q.bind(1, uid);
     return q.step() ? q.intAt("id_iod") : -1;
+}
+
+std::optional<std::string> TLocalDB::nameOfImage(int32_t imageId)
+{
+    SqliteStatement q = m_db.prepare("SELECT name FROM tbl_iod WHERE id = ?");
+    q.bind(1, imageId);
+    if (!q.step())
+        return std::nullopt;
+    return q.textAt("name");
+}
+
+std::string TLocalDB::ArchivedFilePath(int32_t imageId)
+{
+    std::optional<std::string> name = nameOfImage(imageId);
+    return name && IsPlainFileName(*name) ? GetImagesFolderPath() + *name : std::string();
+}
+
+// The rows go first, in one transaction: a kill before the file is deleted leaves a file without rows, which the
+// next import of it takes over, never a row without its file.
+std::string TLocalDB::RemoveImage(int32_t imageId)
+{
+    const std::string path = ArchivedFilePath(imageId);
+    {
+        SqliteTransaction transaction(m_db);
+        m_db.prepare("DELETE FROM tbl_iod_attribute WHERE id_iod = ?").bind(1, imageId).run();
+        m_db.prepare("DELETE FROM tbl_iod WHERE id = ?").bind(1, imageId).run();
+        transaction.commit();
+    }
+    if (!path.empty())
+        ::unlink(path.c_str());
+    return path;
 }
 
 int32_t TLocalDB::DeleteImage(const std::string& filePath)

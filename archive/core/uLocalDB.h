@@ -8,6 +8,7 @@
 #include "imageview/engine/uFiltersObject.h"
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -43,6 +44,19 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// What importing one file into the archive came to.
+struct TImportResult {
+    enum Outcome { Imported, AlreadyArchived, NotArchived };
+    Outcome Kind = NotArchived;
+    // Imported: the image (also one whose missing file came back); AlreadyArchived: the image of the instance;
+    // NotArchived: -1.
+    int32_t ImageId = -1;
+    // NotArchived: the text for the user, naming the file and saying why (text 9206).
+    std::string Reason;
+    // NotArchived: the ImportError or SqliteError behind it, for a caller that passes it on.
+    std::exception_ptr Error;
+};
+
 // A name that can only be a file of the folder it is looked up in: not empty, not "." or "..", no '/'.
 bool IsPlainFileName(const std::string& name);
 
@@ -70,24 +84,25 @@ public:
         const std::string& len, const std::string& name, const std::string& value);
 
     // Imports the DICOM file `filePath` whose header dcm2xml wrote to `xmlPath`: copies it into the images
-    // folder and writes its row and attribute rows in one transaction. A row exists only with its whole copy and
-    // a copy only with its row: the copy is made whole under a temporary name, the rows are written, and only
-    // then does the copy take its name. Returns the image id; 0, with nothing copied or written, when
-    // `duplicateCheck` is on and its SOP Instance UID is archived already; -1, with nothing copied or written,
-    // when the XML cannot be read or lists no element (LastImportProblem says why).
+    // folder and writes its row and attribute rows in one transaction. The copy is made whole under a temporary
+    // name and renamed into place before the rows are written, so a row never names a missing or cut file; a
+    // kill between the two leaves a file without rows, which the next import of that file takes over. Returns
+    // the image id; 0, with nothing copied or written, when `duplicateCheck` is on and its SOP Instance UID is
+    // archived already; -1, with nothing copied or written, when the XML cannot be read or lists no element.
+    // An instance whose row is archived but whose file is missing from the images folder gets its file back
+    // under its row's name, with or without the duplicate check, and its image id is returned.
     // Throws ImportError when the copy cannot be made (a full images folder) and SqliteError, its text naming
     // the file, when the rows cannot be written (a read-only or locked database); nothing is left of the file
     // then either.
     // The copy keeps the file's name unless an image with another SOP Instance UID (or one of which either
-    // UID is unknown) has it; it is then stored under the first free name "stem_N.ext". Importing an image
-    // under the name it is archived with adds its elements again to its row.
+    // UID is unknown) has it; it is then stored under the first name "stem_N.ext" that is free, or that holds
+    // a file without rows with the same bytes. Importing an image under the name it is archived with adds its
+    // elements again to its row.
     int32_t ImportDicomFile(const std::string& filePath, const std::string& xmlPath, bool duplicateCheck);
     // The same after converting the file's header with dcm2xml into the temporary folder; a file that dcm2xml
     // cannot convert gives -1, and a header that cannot be written there (a full temporary folder) throws
     // ImportError.
     int32_t ImportDicomFile(const std::string& filePath, bool duplicateCheck);
-    // Why the last import that gave -1 did: dcm2xml's last line or the XML reader's error.
-    const std::string& LastImportProblem() const { return m_lastProblem; }
     // Imports several files as ImportDicomFile(path, duplicateCheck) would one after the other: the same
     // results, rows, copies and log lines, every database write on this thread in the files' order. Meanwhile
     // the dcm2xml conversions run in a pool of up to `workers` processes at once (0: one per core). `onResult`
@@ -96,6 +111,16 @@ public:
     std::vector<int32_t> ImportDicomFiles(const std::vector<std::string>& filePaths, bool duplicateCheck,
         const std::function<void(size_t, int32_t)>& onResult = {}, unsigned workers = 0);
 
+    // The import of a file as every window reports it: ImportDicomFile(path, duplicateCheck) with what became
+    // of the file and, for a file not archived, why. A file that dcm2xml cannot convert, a copy that cannot be
+    // made and rows that cannot be written are results, not errors.
+    TImportResult ImportFile(const std::string& filePath, bool duplicateCheck);
+    // ImportFile for several files, converted as ImportDicomFiles converts them. After the archive refused the
+    // rows of a file (a locked or read-only database), the files after it are not tried: they are not archived,
+    // and their reason names that file. `onResult` hears each file's index and result in order.
+    std::vector<TImportResult> ImportFiles(const std::vector<std::string>& filePaths, bool duplicateCheck,
+        const std::function<void(size_t, const TImportResult&)>& onResult = {}, unsigned workers = 0);
+
     // The image of the first attribute row whose value is exactly `text`; -1 when there is none or the text
     // is blank.
     int32_t FindImageByValue(const std::string& text);
@@ -103,8 +128,23 @@ public:
     int32_t FindImageBySopInstanceUid(const std::string& uid);
 
     // Removes the image named like the file (its row, then its attribute rows) and deletes the archive's copy
-    // in the images folder, archived or not; a file elsewhere is never touched. Returns 0.
+    // in the images folder, archived or not; a file elsewhere is never touched. Returns 0. The name says
+    // nothing of the instance: a file opened from elsewhere is removed with RemoveImage of the image its SOP
+    // Instance UID finds.
     int32_t DeleteImage(const std::string& filePath);
+    // Removes the image `imageId` itself: its row and its attribute rows in one transaction, then the file of
+    // the images folder that its row names. Returns that file's path; empty when there is no such image.
+    std::string RemoveImage(int32_t imageId);
+    // The file of the images folder that the image's row names; empty when there is no such image.
+    std::string ArchivedFilePath(int32_t imageId);
+
+    // After a change of the file `filePath` (the header editor's save or anonymization): when it is an archived
+    // image (a file of the images folder that an image row names), its attribute rows are read again from it,
+    // replaced in one transaction, so that a search finds what the file holds now, and no longer what it held.
+    // Empty when done and when the file is no archived image; when dcm2xml cannot read the file, the reason,
+    // the rows left as they were. Throws SqliteError, and what the temporary folder refuses
+    // (std::runtime_error).
+    std::string ReadArchivedHeaderAgain(const std::string& filePath);
 
     // ---- Drawings and image operations of an archived image ---------------------------------------------
     // Stored forms: reals as fixed-point text with seven decimals (first rounded to seven significant digits),
@@ -139,10 +179,13 @@ public:
     // satisfies it (one hit per combination of matching rows); without filters every image. The result list
     // then names each image hit once, in image order: those in the images folder, and, with the setting
     // localdb-search-media on, those gone to a backup medium that Retriever found and copied back (the copy
-    // goes through a temporary name; a failed copy is silent). Throws SearchOperatorError for an unknown
-    // operator, SqliteError for a database error.
+    // goes through a temporary name). An image whose file the chosen folder does not hold, or whose copy
+    // fails, is no result: RetrieveProblems() names it with its medium and why. Throws SearchOperatorError
+    // for an unknown operator, SqliteError for a database error.
     int32_t Search();
     const std::vector<std::string>& Results() const { return m_results; }
+    // The images of the last search that were not retrieved from the medium the user chose, one text each.
+    const std::vector<std::string>& RetrieveProblems() const { return m_retrieveProblems; }
     // How the user is asked for a backup medium; none: the image is not retrieved.
     TBackupRetriever Retriever;
     // The folder of the last medium a retrieval was made from (empty at start).
@@ -164,19 +207,27 @@ public:
 
 private:
     std::optional<int32_t> findImageByName(const std::string& name);
+    std::optional<std::string> nameOfImage(int32_t imageId);
     // The (0008,0018) value archived for the image; empty when it has none.
     std::string archivedSopInstanceUid(int32_t imageId);
-    // The name under which the file with SOP Instance UID `uid` is archived (see ImportDicomFile).
-    std::string archiveName(const std::string& fileName, const std::string& uid);
+    // The name under which the file `filePath` with SOP Instance UID `uid` is archived (see ImportDicomFile).
+    std::string archiveName(const std::string& filePath, const std::string& uid);
+    // ImportDicomFile(filePath, xmlPath, duplicateCheck) with its outcome; throws as it does.
+    TImportResult importXml(const std::string& filePath, const std::string& xmlPath, bool duplicateCheck);
+    // The import of each file in order, its conversion made by one of up to `workers` pooled dcm2xml runs
+    // (0: one per core), each result handed to `each` right after; `each` returns false to stop.
+    void importEach(const std::vector<std::string>& filePaths, bool duplicateCheck, unsigned workers,
+        const std::function<bool(size_t, TImportResult&)>& each);
     void saveDrawObject(int32_t imageId, int32_t index, const TDrawObject& record);
     void loadDetail(int32_t imageId, int32_t index, int64_t detailId, TDrawObject& record);
 
-    // Copies a file of a backup medium back into the images folder.
-    void retrieveFile(const std::string& folder, const std::string& name);
+    // Copies the file `name` of backup medium `mediaId`, in `folder`, back into the images folder; empty when
+    // done, else why not.
+    std::string retrieveFile(const std::string& folder, const std::string& name, int32_t mediaId);
 
     std::string m_imagesFolderText;
     SqliteDb m_db;
     std::vector<TFilter> m_filters;
     std::vector<std::string> m_results;
-    std::string m_lastProblem;
+    std::vector<std::string> m_retrieveProblems;
 };

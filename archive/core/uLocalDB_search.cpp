@@ -6,6 +6,7 @@
 #include "frame/core/ConversionError.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
+#include "platform/FileIo.h"
 #include "platform/Numbers.h"
 
 #include <algorithm>
@@ -82,11 +83,13 @@ void TLocalDB::ClearFilters()
 {
     m_filters.clear();
     m_results.clear();
+    m_retrieveProblems.clear();
 }
 
 int32_t TLocalDB::Search()
 {
     m_results.clear();
+    m_retrieveProblems.clear();
     std::string conditions;
     for (size_t k = 0; k < m_filters.size(); ++k) {
         const char* comparison = comparisonOf(m_filters[k].Operator);
@@ -129,10 +132,30 @@ int32_t TLocalDB::Search()
         if (answer.Result != 1)
             continue;
         RetrieveFolder = answer.Folder;
-        m_results.push_back(image.name);
-        retrieveFile(AddTrailingBackslash(answer.Folder), image.name);
+        // Only an image that is back in the images folder is a result; one that is not is named, with its medium.
+        std::string problem = retrieveFile(AddTrailingBackslash(answer.Folder), image.name, image.mediaId);
+        if (problem.empty())
+            m_results.push_back(image.name);
+        else
+            m_retrieveProblems.push_back(std::move(problem));
     }
     return hits;
+}
+
+std::string TLocalDB::retrieveFile(const std::string& folder, const std::string& name, int32_t mediaId)
+{
+    const std::string from = folder + name, to = GetImagesFolderPath() + name;
+    std::error_code ec;
+    if (!fs::is_regular_file(from, ec))
+        return UiText(9733, "The file %1 is not on backup medium %2 (folder %3).",
+            {name, std::to_string(mediaId), folder});
+    if (fs::equivalent(from, to, ec))
+        return {}; // the archived file itself
+    std::string error;
+    if (!CopyFileAtomically(from, to, error))
+        return UiText(9734, "The file %1 was not retrieved from backup medium %2: %3",
+            {name, std::to_string(mediaId), error});
+    return {};
 }
 
 int64_t TLocalDB::GetArchiveSizeMiB()

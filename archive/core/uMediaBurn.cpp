@@ -2,17 +2,21 @@
 // of the job before it.
 #include "archive/core/uMediaBurn.h"
 
-#include "frame/core/uActionThread.h"
+#include "archive/core/DicomdirReferences.h"
 #include "archive/core/uDicomdir.h"
+#include "frame/core/uActionThread.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "imagefiles/HeaderFields.h"
 #include "platform/Numbers.h"
 #include "platform/Regex.h"
+#include "platform/UiText.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <set>
 
 namespace fs = std::filesystem;
@@ -32,6 +36,33 @@ std::string lastWords(const LogLines& lines, const std::string& doneText, const 
     return {};
 }
 
+// Why dcmmkdir left the file `id` out, by its messages: "W: file ID: reason", else the first error or warning
+// that names the file (not the lines that list it). The general reason when none does.
+std::string LeftOutReason(const std::vector<std::string>& output, const std::string& id, const std::string& general)
+{
+    const std::string own = "file " + id + ": ";
+    for (const std::string& line : output) {
+        size_t at = line.find(own);
+        if (at != std::string::npos && at + own.size() < line.size())
+            return line.substr(at + own.size());
+    }
+    auto namesIt = [&](const std::string& line) {
+        for (size_t at = line.find(id); at != std::string::npos; at = line.find(id, at + 1)) {
+            const size_t end = at + id.size();
+            bool before = at == 0 || !std::isalnum(static_cast<unsigned char>(line[at - 1]));
+            bool after = end == line.size() || !std::isalnum(static_cast<unsigned char>(line[end]));
+            if (before && after)
+                return true;
+        }
+        return false;
+    };
+    for (const char* kind : {"E: ", "F: ", "W: "})
+        for (const std::string& line : output)
+            if (line.starts_with(kind) && TrimBlanks(line.substr(3)) != id && namesIt(line))
+                return line.substr(3);
+    return general;
+}
+
 } // namespace
 
 TMediaBurn::TMediaBurn(TMediaBurnHost& host, MessageSink& messages, const TDeviceManager& devices)
@@ -44,7 +75,7 @@ TMediaBurn::TMediaBurn(TMediaBurnHost& host, MessageSink& messages, const TDevic
                        const std::string& dicomdirPath) {
         TDicomdir dicomdir;
         TDicomdir::MakeResult made = dicomdir.MakeDicomdir(files, baseFolder, {}, dicomdirPath);
-        return TDicomdirBuild{made.ExitCode, made.LeftOut, dicomdir.CommandLine()};
+        return TDicomdirBuild{made.ExitCode, made.LeftOut, dicomdir.CommandLine(), dicomdir.Output()};
     };
     TLogWin::Instance().SetTarget(m_output, this);
 }
@@ -57,6 +88,13 @@ TMediaBurn::~TMediaBurn()
 std::string TMediaBurn::Text(int id) const
 {
     return ConfFile ? ConfFile->LangText(id) : std::string();
+}
+
+std::string TMediaBurn::TooLargeText(int k, int64_t bytes) const
+{
+    const int number = MediumNumber(k) < 0 ? k + 1 : MediumNumber(k);
+    return FillTextArgs(Text(5091), {std::to_string(number), std::to_string(bytes),
+        std::to_string(Options.CapacityMiB * 1048576)});
 }
 
 void TMediaBurn::SetProgress(int position)
@@ -73,6 +111,8 @@ void TMediaBurn::BurnDisks(const std::vector<std::string>& paths)
         return;
     m_running = true;
     m_automatic = false;
+    KeepFileNames = false;
+    m_notInDicomdir.clear();
     if (Write.RecorderDevice < 0)
         return EndRun(false, Text(5082));
     if (!SplitBasketIntoMedia(paths))
@@ -91,6 +131,8 @@ void TMediaBurn::CreateIsoImages(const std::vector<std::string>& paths, const st
         return;
     m_running = true;
     m_automatic = false;
+    KeepFileNames = false;
+    m_notInDicomdir.clear();
     if (!SplitBasketIntoMedia(paths))
         return EndRun(false, m_failure);
     WriteAfterBuild = false;
@@ -105,6 +147,8 @@ bool TMediaBurn::StartAutomaticRun(const TAutomaticRun& run, const std::string& 
         return false;
     m_running = true;
     m_automatic = true;
+    KeepFileNames = true;
+    m_notInDicomdir.clear();
     Options = run.Options;
     BackupRun = run.BackupRun;
     WriteAfterBuild = run.WriteAfterBuild;
@@ -134,7 +178,15 @@ void TMediaBurn::EndRun(bool succeeded, const std::string& failure)
         m_messages.warning(failure);
     }
     bool automatic = m_automatic;
-    m_host.runEnded(succeeded, failure);
+    std::string told = failure;
+    if (succeeded && !m_notInDicomdir.empty()) {
+        // Made, but a reader of the DICOMDIR will not find every file: the user hears which and why.
+        told = FillTextArgs(Text(5092), {std::to_string(m_notInDicomdir.size())});
+        for (const std::string& line : m_notInDicomdir)
+            told += "\n" + line;
+        m_messages.warning(told);
+    }
+    m_host.runEnded(succeeded, told);
     // A run that failed in the open dialog leaves it open, so the user can change the settings and try again.
     if (succeeded || automatic)
         SendMessageToMain(WM_BURN_FINISHED);
@@ -148,14 +200,11 @@ void TMediaBurn::BuildMedium(int k)
         return EndRun(false, Text(5083));
     m_running = true;
     m_currentMedium = k;
-    TMedium& medium = m_media[static_cast<size_t>(k)];
     std::string isoFolder = AddTrailingBackslash(IsoFolder);
     ForceFolder(isoFolder);
-    medium.Data.IsoPath = FreeIsoPath(isoFolder, MediumLabel(k));
 
-    int64_t needed = medium.Data.TotalSize + (Options.Autorun ? ViewerSize() : 0);
     int64_t free = GetDiskFreeOfPath(fs::absolute(isoFolder).string());
-    if (free >= 0 && free < needed)
+    if (free >= 0 && free < m_media[static_cast<size_t>(k)].Data.ImageBytes)
         return EndRun(false, Text(5040));
     Memo("");
     Memo(Text(5041));
@@ -163,50 +212,127 @@ void TMediaBurn::BuildMedium(int k)
 
     if (Options.Autorun && !fs::exists(AppFolder + "discviewer/KX_Preview"))
         return EndRun(false, Text(5086) + " " + AppFolder + "discviewer/KX_Preview");
-    bool withDicomdir = false;
-    if (Options.IncludeDicomdir) {
-        if (!BuildDicomdir(medium))
-            return EndRun(false, Text(118));
-        withDicomdir = fs::exists(AppFolder + "DICOMDIR");
-    }
-    if (!WriteGraftList(k, medium, withDicomdir))
-        return EndRun(false, m_failure);
-    WriteMkisofsrc(Options);
+    if (!FitMedium(k))
+        return;
+    // Named once its files are settled: a medium that moved files on to a new one carries its number.
+    m_media[static_cast<size_t>(k)].Data.IsoPath = FreeIsoPath(isoFolder, MediumLabel(k));
 
     m_lastProgressLine = 0;
     SetProgress(0);
     StartJob(MkisofsCommand(k), akMkisofs, m_mkisofsJob);
 }
 
-// The DICOM files of the medium get file IDs as their disc names (their own name upper-cased when it is a free,
-// valid ID, else IMnnnnnn) and a DICOMDIR over them in the program folder. dcmmkdir takes only relative IDs, so it
-// reads the files through links of those names in a staging folder; the graft list names the files themselves.
-// A medium without DICOM files gets no DICOMDIR. False when one was due and none was made.
-bool TMediaBurn::BuildDicomdir(TMedium& medium)
+bool TMediaBurn::FitMedium(int k)
 {
+    const int64_t capacity = Options.CapacityMiB * 1048576;
+    while (true) {
+        TMedium& medium = m_media[static_cast<size_t>(k)];
+        bool withDicomdir = false;
+        std::vector<std::pair<std::string, std::string>> leftOut; // file and why
+        if (Options.IncludeDicomdir) {
+            if (!BuildDicomdir(medium, leftOut)) {
+                EndRun(false, Text(118));
+                return false;
+            }
+            withDicomdir = fs::exists(AppFolder + "DICOMDIR");
+        }
+        if (!WriteGraftList(k, medium, withDicomdir)) {
+            EndRun(false, m_failure);
+            return false;
+        }
+        WriteMkisofsrc(Options);
+        // An image builder that does not count leaves the split's count, which is never below genisoimage's.
+        const int64_t measured = MeasureImage(k);
+        if (measured <= capacity) {
+            if (measured > 0)
+                medium.Data.ImageBytes = measured;
+            if (!leftOut.empty())
+                Memo(Text(5085));
+            for (const auto& [file, why] : leftOut) {
+                Memo("  " + file);
+                Memo("    " + why);
+                m_notInDicomdir.push_back(file + ": " + why);
+            }
+            return true;
+        }
+        if (medium.Files.size() <= 1) {
+            EndRun(false, TooLargeText(k, measured));
+            return false;
+        }
+        // The last files go on to the next medium: as many as the excess needs by the room each takes, or, when
+        // fewer, by their share of the count; never the first.
+        const size_t count = medium.Files.size();
+        size_t byRoom = 0;
+        for (int64_t freed = 0; byRoom + 1 < count && freed < measured - capacity; ++byRoom) {
+            const TMediumFile& f = medium.Files[count - 1 - byRoom];
+            freed += (f.Size + TIsoSpace::kSector - 1) / TIsoSpace::kSector * TIsoSpace::kSector + 256
+                + (f.Dicom ? 1024 : 0);
+        }
+        const auto kept = static_cast<size_t>(static_cast<double>(count) * static_cast<double>(capacity)
+            / static_cast<double>(measured));
+        const size_t moved = std::clamp(std::min(byRoom, count - std::min(kept, count)), size_t(1), count - 1);
+        std::vector<TMediumFile> moving(medium.Files.end() - static_cast<std::ptrdiff_t>(moved), medium.Files.end());
+        medium.Files.resize(count - moved);
+        for (const TMediumFile& f : moving)
+            medium.Data.TotalSize -= f.Size;
+        medium.Data.FileCount = static_cast<int32_t>(medium.Files.size());
+        Memo(FillTextArgs(Text(5090), {std::to_string(moving.size())}));
+        if (k + 1 == static_cast<int>(m_media.size()))
+            m_media.emplace_back();
+        TMedium& next = m_media[static_cast<size_t>(k) + 1];
+        for (TMediumFile& f : moving) {
+            // Under its own name again, free on the next medium.
+            f.DiscName = fs::path(f.Path).filename().string();
+            f.DicomdirId.clear();
+            next.Data.TotalSize += f.Size;
+        }
+        next.Files.insert(next.Files.begin(), moving.begin(), moving.end());
+        RenameClashes(next);
+        next.Data.FileCount = static_cast<int32_t>(next.Files.size());
+        next.Data.ImageBytes = EstimateImage(next);
+    }
+}
+
+// The DICOM files of the medium get file IDs (their own name upper-cased when it is a free, valid ID, else
+// IMnnnnnn) and a DICOMDIR over them in the program folder. The files go under their IDs on the disc, or, when
+// they keep their names, under both. dcmmkdir takes only relative IDs, so it reads the files through links of
+// those names in a staging folder; the graft list names the files themselves. What dcmmkdir leaves out is found
+// in the DICOMDIR it wrote: `leftOut` names each file with its reason. A medium without DICOM files gets no
+// DICOMDIR. False when one was due and none was made.
+bool TMediaBurn::BuildDicomdir(TMedium& medium, std::vector<std::pair<std::string, std::string>>& leftOut)
+{
+    leftOut.clear();
     std::error_code ec;
     fs::remove(AppFolder + "DICOMDIR", ec);
     std::vector<TMediumFile*> dicom;
     std::set<std::string> taken = {"DICOMDIR", "AUTORUN.INF", "BIN"};
     for (auto& f : medium.Files) {
-        if (IsPart10DicomFile(f.Path))
+        f.DicomdirId.clear();
+        f.Dicom = IsPart10DicomFile(f.Path);
+        if (f.Dicom)
             dicom.push_back(&f);
-        else
+        // A name kept beside an ID is no ID another file may take.
+        if (!f.Dicom || (KeepFileNames && !IsDicomFileIdPart(f.DiscName)))
             taken.insert(UpperCase(f.DiscName));
     }
     if (dicom.empty()) {
         Memo(Text(5087));
         return true;
     }
-    // Names that are IDs already keep them; then the others get the free IMnnnnnn in turn.
+    // Names that are IDs already keep them; then the others get the free IMnnnnnn in turn. A name kept on the
+    // disc is its own ID only as it stands.
     std::vector<std::string> names, paths;
     for (TMediumFile* f : dicom) {
-        names.push_back(f->DiscName);
+        names.push_back(KeepFileNames && !IsDicomFileIdPart(f->DiscName) ? std::string() : f->DiscName);
         paths.push_back(f->Path);
     }
     const std::vector<std::string> ids = AssignFileIds(names, taken);
-    for (size_t i = 0; i < dicom.size(); ++i)
-        dicom[i]->DiscName = ids[i];
+    for (size_t i = 0; i < dicom.size(); ++i) {
+        if (!KeepFileNames)
+            dicom[i]->DiscName = ids[i];
+        else if (ids[i] != dicom[i]->DiscName)
+            dicom[i]->DicomdirId = ids[i];
+    }
 
     std::string temp = ConfFile ? ConfFile->ToAbsolutePath(ConfFile->GetTemporaryFolder()) : std::string();
     if (temp.empty() || !fs::path(temp).is_absolute())
@@ -231,12 +357,15 @@ bool TMediaBurn::BuildDicomdir(TMedium& medium)
         m_host.commandStarted(built.CommandLine);
     if (!fs::exists(dicomdir))
         return false;
-    if (!built.LeftOut.empty()) {
-        Memo(Text(5085));
-        for (const auto& id : built.LeftOut) {
-            auto f = std::find_if(dicom.begin(), dicom.end(), [&](TMediumFile* d) { return d->DiscName == id; });
-            Memo("  " + (f == dicom.end() ? id : (*f)->Path + " (" + id + ")"));
-        }
+    const std::optional<std::vector<std::string>> referenced = DicomdirReferencedFiles(dicomdir);
+    if (!referenced) {
+        Memo(dicomdir + ": " + Text(9804));
+        return false;
+    }
+    const std::set<std::string> found(referenced->begin(), referenced->end());
+    for (size_t i = 0; i < dicom.size(); ++i) {
+        if (!found.count(ids[i]))
+            leftOut.emplace_back(dicom[i]->Path + " (" + ids[i] + ")", LeftOutReason(built.Output, ids[i], Text(5093)));
     }
     return true;
 }
@@ -275,6 +404,10 @@ void TMediaBurn::IsoBuilt()
         std::string why = lastWords(*m_output, Text(1605), Text(1606), Text(646));
         return EndRun(false, Text(5080) + (why.empty() ? "" : " " + why));
     }
+    // Never a medium that does not hold its image.
+    const int64_t made = static_cast<int64_t>(fs::file_size(medium.Data.IsoPath, ec));
+    if (made > Options.CapacityMiB * 1048576)
+        return EndRun(false, TooLargeText(m_currentMedium, made));
     SetProgress(100);
     Memo(Text(5042));
     Memo("");

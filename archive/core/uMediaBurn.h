@@ -12,6 +12,7 @@
 // go through the same dialog, hidden, with StartAutomaticRun. Each step starts from the end of the job before it
 // (WM_JOB_FINISHED), on the GUI thread. When a run ends well, or an automatic run ends at all, the main window
 // gets WM_BURN_FINISHED (and closes the dialog).
+#include "archive/core/IsoSpace.h"
 #include "archive/core/uMediaBurnConstant.h"
 #include "archive/core/uMediaBurnDevice.h"
 #include "frame/core/uActionThread.h"
@@ -21,16 +22,19 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 class TConfFile;
 
 // One medium of a run.
 struct TFileListData {
-    int64_t TotalSize = 0; // bytes of its files
+    int64_t TotalSize = 0;  // bytes of its files
     int32_t FileCount = 0;
-    std::string IsoPath;   // its ISO image, once the build has begun
+    std::string IsoPath;    // its ISO image, once the build has begun
+    int64_t ImageBytes = 0; // what its image takes: counted at the split, measured once its DICOMDIR is made
 };
 
 // One file of a medium: where it is and its name at the root of the disc.
@@ -38,6 +42,9 @@ struct TMediumFile {
     std::string Path;
     std::string DiscName;
     int64_t Size = 0;
+    bool Dicom = false;     // a DICOM file with meta information, for the medium's DICOMDIR
+    std::string DicomdirId; // the file ID the DICOMDIR names it by, as a second name of the same data on the
+                            // disc; empty when there is none (its disc name is its ID, or it is in no DICOMDIR)
 };
 
 struct TMedium {
@@ -89,6 +96,7 @@ struct TDicomdirBuild {
     uint32_t ExitCode = 0;
     std::vector<std::string> LeftOut; // the files (as named in the call) that are not in the DICOMDIR
     std::string CommandLine;          // the command that ran, as the log shows it
+    std::vector<std::string> Output;  // the lines it wrote: why it left files out
 };
 // Builds the DICOMDIR at `dicomdirPath` over `files`, names relative to `baseFolder`, deleting one already there.
 using TDicomdirMaker = std::function<TDicomdirBuild(const std::vector<std::string>& files,
@@ -104,8 +112,9 @@ public:
     virtual void progress(int position) = 0;
     // The write progress: while on, TimerTick is due every `intervalMs` milliseconds.
     virtual void writeTimer(bool on, int intervalMs) = 0;
-    // The run ended; `failure` says why when it did not succeed. Called before WM_BURN_FINISHED is sent.
-    virtual void runEnded(bool succeeded, const std::string& failure) = 0;
+    // The run ended; `message` says why when it did not succeed, and what the user was warned of at the end of
+    // one that did (empty when nothing). Called before WM_BURN_FINISHED is sent.
+    virtual void runEnded(bool succeeded, const std::string& message) = 0;
     // A command line the run starts or runs, as the log shows it.
     virtual void commandStarted(const std::string& shown) {}
 };
@@ -130,6 +139,10 @@ public:
     TWriteOptions Write;
     bool BackupRun = false;       // each medium built is recorded through MediumBackedUp
     bool WriteAfterBuild = false; // the images are written to discs once all are built
+    // The files keep their names on the discs (the automatic runs: the archive and the network window find
+    // them by name); with a DICOMDIR each DICOM file then also goes under its file ID, the same data twice named.
+    // Otherwise the DICOM files of a medium with a DICOMDIR go under their file IDs only.
+    bool KeepFileNames = false;
     std::string IsoFolder;        // where the images go, ending in '/'
     // The number of the first medium, which every medium's label and image name carry (the archive's medium
     // numbers of a backup); -1: a set of several media is numbered from 0, a single medium not at all.
@@ -153,10 +166,15 @@ public:
 
     // ---- The steps -------------------------------------------------------------------------------------
     // Splits the files into media and writes their graft lists; false when no medium came of it (the reason
-    // is in Failure()). Files that are missing or whose path holds a line break are left out and named.
+    // is in Failure()). Files that are missing or whose path holds a line break are left out and named. Each
+    // medium takes files while its image, as genisoimage will make it (TIsoSpace: the sectors of the files,
+    // the directories, the viewer, a room for the DICOMDIR), stays within the capacity; a file that no medium
+    // can hold stops the split before any medium is made, named with its size and a medium's room.
     bool SplitBasketIntoMedia(const std::vector<std::string>& paths);
     bool SplitIntoMedia(const std::string& baseFolder, const std::vector<std::string>& names);
-    // Builds the image of medium k: its DICOMDIR, the graft list, .mkisofsrc and the mkisofs job.
+    // Builds the image of medium k: its DICOMDIR, the graft list, .mkisofsrc and the mkisofs job. Before the
+    // job, genisoimage counts the image (-print-size); when it would exceed the capacity, the last files move on
+    // to the next medium (a new one after the last) until it does not.
     void BuildMedium(int k);
     // Writes medium m (from 1) with cdrecord.
     void WriteMedium(int m);
@@ -198,6 +216,15 @@ public:
     static void WriteMkisofsrc(const TMediaBurnOptions& options);
     // What autorun adds to a medium: autorun.inf, the icon and the discviewer folder, in bytes.
     static int64_t ViewerSize();
+    // The layout of the images the options make, and the room of a medium before its files: the viewer with
+    // autorun, the DICOMDIR's entry with one.
+    static TIsoLayout IsoLayoutOf(const TMediaBurnOptions& options);
+    TIsoSpace EmptyMediumSpace() const;
+    // The room kept for the DICOMDIR of a medium with `dicomFiles` DICOM files (none without).
+    static int64_t DicomdirAllowance(int dicomFiles);
+    // The sectors genisoimage counts for medium k as the options, graft list and .mkisofsrc stand now
+    // (-print-size), in bytes; -1 when it gave no count.
+    int64_t MeasureImage(int k) const;
     static TProjectSize CalculateSize(int64_t totalBytes, int fileCount, int64_t capacityMiB);
     // The write modes of a drive's supported modes (TDeviceManager::GetSupportedModes), each with its code
     // (TWriteOptions::WriteModeCode): SAO, TAO and TAO without pre-gap, RAW/R96R, RAW/R16, RAW/R96P.
@@ -216,7 +243,19 @@ private:
         std::string shown; // as the caller named it
     };
     bool Split(const std::vector<Candidate>& files);
-    bool BuildDicomdir(TMedium& medium);
+    // A name for a file at the root that no other takes (compared upper-cased) and the disc keeps for none of
+    // its own: the later ones become name_2.ext, name_3.ext ...
+    static std::string UniqueDiscName(const std::string& name, const std::set<std::string>& taken);
+    // Gives the medium's files, in order, names that do not clash.
+    static void RenameClashes(TMedium& medium);
+    // The entries of a file on a medium: its name, or its file ID, or both (see KeepFileNames).
+    void AddToSpace(TIsoSpace& space, const TMediumFile& file) const;
+    // The room the medium's image takes.
+    int64_t EstimateImage(const TMedium& medium) const;
+    // Puts medium k's files under their names and its DICOMDIR in place, and makes genisoimage's count of its
+    // image fit the capacity; false (the run ended) when that cannot be.
+    bool FitMedium(int k);
+    bool BuildDicomdir(TMedium& medium, std::vector<std::pair<std::string, std::string>>& leftOut);
     bool WriteGraftList(int k, const TMedium& medium, bool withDicomdir);
     void StartJob(CommandLine command, TActionKind kind, std::shared_ptr<TActionThread>& slot);
     void IsoBuilt();
@@ -226,6 +265,8 @@ private:
     void Memo(const std::string& text) { m_host.memoLine(text); }
     void SetProgress(int position);
     std::string Text(int id) const;
+    // Medium k's image of `bytes` bytes is larger than the medium.
+    std::string TooLargeText(int k, int64_t bytes) const;
 
     TMediaBurnHost& m_host;
     MessageSink& m_messages;
@@ -240,4 +281,6 @@ private:
     bool m_running = false;
     bool m_automatic = false;
     std::string m_failure;
+    // The files of the run's media that are not in their medium's DICOMDIR, each as "PATH (ID): reason".
+    std::vector<std::string> m_notInDicomdir;
 };

@@ -2,15 +2,20 @@
 // command lines and the sizes.
 #include "archive/core/uMediaBurn.h"
 
+#include "archive/core/uDicomdir.h"
 #include "frame/core/ConversionError.h"
+#include "frame/core/LogFile.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "imagefiles/HeaderFields.h"
 #include "platform/Numbers.h"
+#include "platform/ProcessRunner.h"
 #include "platform/SystemCodePage.h"
+#include "platform/UiText.h"
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -49,6 +54,22 @@ int indexSetting(const std::string& text, int count, int fallback)
     if (!TryParseInt32(TrimBlanks(text), value))
         throw ConversionError::notInteger(text);
     return value >= 0 && value < count ? value : fallback;
+}
+
+// The lines of a program's output that are not empty.
+std::vector<std::string> textLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string::npos)
+            end = text.size();
+        if (end > start)
+            lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
 }
 
 int64_t capacitySetting(const std::string& text)
@@ -176,6 +197,36 @@ int64_t TMediaBurn::ViewerSize()
     return total;
 }
 
+TIsoLayout TMediaBurn::IsoLayoutOf(const TMediaBurnOptions& options)
+{
+    return {std::clamp(options.IsoLevelIndex, 0, 3) + 1, options.Joliet, options.Joliet && options.JolietLongNames,
+        options.Udf};
+}
+
+TIsoSpace TMediaBurn::EmptyMediumSpace() const
+{
+    TIsoSpace space(IsoLayoutOf(Options));
+    if (Options.Autorun) {
+        space.AddFile("/autorun.inf", FileSizeOf(AppFolder + "autorun.inf"));
+        space.AddFolder("/bin", AppFolder + "discviewer");
+        space.AddFile("/bin/KX_Viewer.ico", FileSizeOf(AppFolder + "KX_Viewer.ico"));
+    }
+    if (Options.IncludeDicomdir)
+        space.AddFile("/DICOMDIR", 0); // its data: DicomdirAllowance
+    return space;
+}
+
+int64_t TMediaBurn::DicomdirAllowance(int dicomFiles)
+{
+    // The file's preamble and meta information, then for each file at most a patient, a study, a series and its
+    // own record (dcmmkdir writes some 850 bytes for a file of a patient of its own with the longest values).
+    constexpr int64_t kBase = 2048, kPerFile = 1024;
+    if (dicomFiles <= 0)
+        return 0;
+    const int64_t bytes = kBase + kPerFile * dicomFiles;
+    return (bytes + TIsoSpace::kSector - 1) / TIsoSpace::kSector * TIsoSpace::kSector;
+}
+
 TProjectSize TMediaBurn::CalculateSize(int64_t totalBytes, int fileCount, int64_t capacityMiB)
 {
     TProjectSize size;
@@ -227,23 +278,86 @@ bool TMediaBurn::SplitIntoMedia(const std::string& baseFolder, const std::vector
     return Split(files);
 }
 
+std::string TMediaBurn::UniqueDiscName(const std::string& name, const std::set<std::string>& taken)
+{
+    std::string discName = name;
+    for (int n = 2;; ++n) {
+        const std::string upper = UpperCase(discName);
+        bool reserved = std::any_of(std::begin(kReservedNames), std::end(kReservedNames),
+            [&](const char* r) { return upper == r; });
+        if (!reserved && !taken.count(upper))
+            return discName;
+        size_t dot = name.rfind('.');
+        std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+        std::string ext = dot == std::string::npos || dot == 0 ? "" : name.substr(dot);
+        discName = stem + "_" + std::to_string(n) + ext;
+    }
+}
+
+void TMediaBurn::RenameClashes(TMedium& medium)
+{
+    std::set<std::string> taken;
+    for (TMediumFile& f : medium.Files) {
+        f.DiscName = UniqueDiscName(f.DiscName, taken);
+        taken.insert(UpperCase(f.DiscName));
+    }
+}
+
+void TMediaBurn::AddToSpace(TIsoSpace& space, const TMediumFile& file) const
+{
+    // A DICOM file of a DICOMDIR goes under its file ID (at most eight characters), as a second name of the same
+    // data when it keeps its own.
+    const std::string id = "/" + std::string(8, 'I');
+    const bool underId = file.Dicom && Options.IncludeDicomdir;
+    if (underId && KeepFileNames) {
+        space.AddFile("/" + file.DiscName, file.Size);
+        space.AddFile(id, 0);
+    } else {
+        space.AddFile(underId && file.DiscName.size() < 8 ? id : "/" + file.DiscName, file.Size);
+    }
+}
+
+int64_t TMediaBurn::EstimateImage(const TMedium& medium) const
+{
+    TIsoSpace space = EmptyMediumSpace();
+    int dicom = 0;
+    for (const TMediumFile& f : medium.Files) {
+        AddToSpace(space, f);
+        dicom += f.Dicom && Options.IncludeDicomdir ? 1 : 0;
+    }
+    return space.Bytes() + DicomdirAllowance(dicom);
+}
+
 bool TMediaBurn::Split(const std::vector<Candidate>& files)
 {
     m_media.clear();
     m_failure.clear();
-    int64_t capacity = Options.CapacityMiB * 1048576;
-    if (Options.Autorun)
-        capacity -= ViewerSize();
+    const int64_t capacity = Options.CapacityMiB * 1048576;
+    const TIsoSpace empty = EmptyMediumSpace();
 
-    std::vector<std::string> leftOut;
-    TMedium medium;
-    std::set<std::string> taken; // upper-cased disc names of the open medium
-    auto close = [&] {
-        medium.Data.FileCount = static_cast<int32_t>(medium.Files.size());
-        m_media.push_back(std::move(medium));
-        medium = TMedium{};
-        taken.clear();
+    // The medium being filled: its files, the room its image takes and its DICOM files.
+    struct Open {
+        TMedium medium;
+        TIsoSpace space;
+        int dicom = 0;
+        std::set<std::string> taken; // upper-cased disc names
     };
+    Open open{TMedium{}, empty};
+    auto close = [&] {
+        open.medium.Data.FileCount = static_cast<int32_t>(open.medium.Files.size());
+        open.medium.Data.ImageBytes = open.space.Bytes() + DicomdirAllowance(open.dicom);
+        m_media.push_back(std::move(open.medium));
+        open = Open{TMedium{}, empty};
+    };
+    // The file on the open medium: its disc name there, and the room the medium then takes.
+    auto tryOn = [&](const std::string& path, int64_t size, bool dicom, TMediumFile& placed, TIsoSpace& after) {
+        placed = {path, UniqueDiscName(fs::path(path).filename().string(), open.taken), size, dicom, {}};
+        after = open.space;
+        AddToSpace(after, placed);
+        return after.Bytes() + DicomdirAllowance(open.dicom + (dicom ? 1 : 0));
+    };
+
+    std::vector<std::string> leftOut, tooLarge;
     for (const Candidate& file : files) {
         std::error_code ec;
         // A graft list is made of lines: a path with a line break cannot be in one.
@@ -255,35 +369,41 @@ bool TMediaBurn::Split(const std::vector<Candidate>& files)
         int64_t size = static_cast<int64_t>(fs::file_size(path, ec));
         if (ec)
             size = 0;
-        if (!medium.Files.empty() && medium.Data.TotalSize + size > capacity)
+        const bool dicom = Options.IncludeDicomdir && IsPart10DicomFile(path);
+        TMediumFile placed;
+        TIsoSpace after = empty;
+        int64_t bytes = tryOn(path, size, dicom, placed, after);
+        if (bytes > capacity && !open.medium.Files.empty()) {
             close();
-        // Two files of one name cannot share the root: the later ones become name_2.ext, name_3.ext ...
-        std::string name = fs::path(path).filename().string();
-        std::string discName = name;
-        for (int n = 2;; ++n) {
-            std::string upper = UpperCase(discName);
-            bool reserved = std::any_of(std::begin(kReservedNames), std::end(kReservedNames),
-                [&](const char* r) { return upper == r; });
-            if (!reserved && !taken.count(upper))
-                break;
-            size_t dot = name.rfind('.');
-            std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
-            std::string ext = dot == std::string::npos || dot == 0 ? "" : name.substr(dot);
-            discName = stem + "_" + std::to_string(n) + ext;
+            bytes = tryOn(path, size, dicom, placed, after);
         }
-        taken.insert(UpperCase(discName));
-        medium.Files.push_back({path, discName, size});
-        medium.Data.TotalSize += size;
-        if (medium.Data.TotalSize >= capacity)
-            close();
+        if (bytes > capacity) {
+            // Not even an empty medium holds it.
+            const int64_t room = capacity - (empty.Bytes() + DicomdirAllowance(dicom ? 1 : 0));
+            tooLarge.push_back(FillTextArgs(Text(5089), {file.shown, std::to_string(size),
+                std::to_string(std::max<int64_t>(room, 0))}));
+            continue;
+        }
+        open.taken.insert(UpperCase(placed.DiscName));
+        open.medium.Files.push_back(std::move(placed));
+        open.medium.Data.TotalSize += size;
+        open.space = after;
+        open.dicom += dicom ? 1 : 0;
     }
-    if (medium.Data.TotalSize > 0 || !medium.Files.empty())
+    if (!open.medium.Files.empty())
         close();
 
     if (!leftOut.empty()) {
         Memo(Text(5084));
         for (const auto& name : leftOut)
             Memo("  " + name);
+    }
+    if (!tooLarge.empty()) {
+        m_media.clear();
+        m_failure = Text(5088);
+        for (const auto& line : tooLarge)
+            m_failure += "\n" + line;
+        return false;
     }
     for (int k = 0; k < static_cast<int>(m_media.size()); ++k)
         if (!WriteGraftList(k, m_media[static_cast<size_t>(k)], false))
@@ -298,8 +418,11 @@ bool TMediaBurn::Split(const std::vector<Candidate>& files)
 bool TMediaBurn::WriteGraftList(int k, const TMedium& medium, bool withDicomdir)
 {
     std::ofstream out(GraftListPath(k), std::ios::binary | std::ios::trunc);
-    for (const auto& f : medium.Files)
+    for (const auto& f : medium.Files) {
         out << GraftLine(f.DiscName, f.Path) << '\n';
+        if (!f.DicomdirId.empty())
+            out << GraftLine(f.DicomdirId, f.Path) << '\n';
+    }
     if (withDicomdir)
         out << GraftLine("DICOMDIR", AppFolder + "DICOMDIR") << '\n';
     if (Options.Autorun) {
@@ -329,13 +452,13 @@ CommandLine TMediaBurn::MkisofsCommand(int k) const
         charset = IsoCharsetName(FillCharsetCombo(unused, SystemCodePage(), ""));
     }
     c.insert(c.end(), {"-V", MediumLabel(k), "-iso-level", std::to_string(level), "-input-charset", charset});
-    // Rock Ridge keeps the viewer's permissions and links, so the disc viewer needs it even without Joliet.
+    // Rock Ridge on every medium: it keeps the files' own names (the ISO 9660 names are short, upper-case and
+    // renamed where they clash), which Linux reads back, and the viewer's permissions and links.
+    c.push_back("-r");
     if (Options.Joliet) {
-        c.insert(c.end(), {"-r", "-J"});
+        c.push_back("-J");
         if (Options.JolietLongNames)
             c.push_back("-joliet-long");
-    } else if (Options.Autorun) {
-        c.push_back("-r");
     }
     if (Options.Udf)
         c.push_back("-udf");
@@ -343,6 +466,33 @@ CommandLine TMediaBurn::MkisofsCommand(int k) const
                                                                       : std::string();
     c.insert(c.end(), {"-graft-points", "-path-list", GraftListPath(k), "-gui", "-o", absolutePath(iso)});
     return c;
+}
+
+int64_t TMediaBurn::MeasureImage(int k) const
+{
+    // The build's own command, counting instead of writing.
+    CommandLine command = MkisofsCommand(k);
+    command.erase(std::find(command.begin(), command.end(), "-gui"), command.end());
+    command.push_back("-print-size");
+    LogFile::instance().add(QuoteCommandLine(command));
+    ChildProcess child;
+    if (int error = child.start(command, OutputCapture::Separate)) {
+        LogFile::instance().add(std::string(child.failedCall()) + "(): " + std::strerror(error));
+        return -1;
+    }
+    std::string out, err;
+    char block[4096];
+    ChildProcess::Stream from = ChildProcess::Stream::Out;
+    while (size_t n = child.read(block, sizeof block, &from))
+        (from == ChildProcess::Stream::Out ? out : err).append(block, n);
+    std::optional<ExitStatus> status = child.wait();
+    const std::vector<std::string> count = textLines(out);
+    LogFile::instance().addLines(textLines(err));
+    int64_t sectors = 0;
+    if (!status || status->shellCode() != 0 || count.empty() || !TryParseInt64(TrimBlanks(count.back()), sectors)
+        || sectors <= 0)
+        return -1;
+    return sectors * TIsoSpace::kSector;
 }
 
 CommandLine TMediaBurn::CdrecordCommand(int m) const

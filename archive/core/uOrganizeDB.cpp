@@ -1,6 +1,7 @@
 #include "archive/core/uOrganizeDB.h"
 
 #include "archive/core/DicomXml.h"
+#include "imagefiles/DicomTags.h"
 #include "frame/core/uFunctions.h"
 #include "platform/FileIo.h"
 
@@ -86,6 +87,18 @@ int32_t TOrganizeDB::ImportXml(const std::string& path, const std::string& xmlFi
     transaction.commit();
     m_lastId = id;
     return id;
+}
+
+std::optional<std::string> TOrganizeDB::RecordedSopInstanceUid(const std::string& path)
+{
+    SqliteStatement file = m_db.prepare("SELECT id FROM tbl_iod WHERE name = ? ORDER BY id LIMIT 1");
+    file.bind(1, path);
+    if (!file.step())
+        return std::nullopt;
+    SqliteStatement uid = m_db.prepare("SELECT value FROM tbl_iod_attribute WHERE id_iod = ? AND group_number = ? "
+                                       "AND element_number = ? ORDER BY id LIMIT 1");
+    uid.bind(1, file.intAt(0)).bind(2, GroupText(tags::SopInstanceUid)).bind(3, ElementText(tags::SopInstanceUid));
+    return uid.step() ? uid.textAt(0) : std::string();
 }
 
 void TOrganizeDB::AddTemplateOption(const std::string& option, const std::string& value)

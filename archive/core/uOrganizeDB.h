@@ -9,6 +9,7 @@
 #include "frame/core/SqliteDb.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // The catalogue's file name, in the program folder (empty, as shipped) and in every destination.
@@ -39,6 +40,10 @@ public:
     // and gets these attribute rows in place of its old ones. Returns the file's id; -1, with nothing written,
     // when the XML cannot be read or lists no element.
     int32_t ImportXml(const std::string& path, const std::string& xmlFile);
+
+    // The SOP Instance UID (0008,0018) recorded for the copy at `path` (empty when its header has none); none
+    // when no copy of that path is recorded.
+    std::optional<std::string> RecordedSopInstanceUid(const std::string& path);
 
     // The naming template: one row per option.
     void AddTemplateOption(const std::string& option, const std::string& value);

@@ -1,6 +1,7 @@
 #include "archive/ui/BatchWindow.h"
 
 #include "imageview/qt/ConnectGuarded.h"
+#include "imageview/qt/PathString.h"
 #include "imageview/qt/WorkProgress.h"
 #include "archive/core/uOrganizeDB.h"
 #include "archive/ui/OrganizePanel.h"
@@ -43,7 +44,7 @@ QPushButton* makeButton(QWidget* parent, const char* name, const QString& text =
 // The folder of an edit: its text made absolute, ending in '/'; empty while the edit is.
 std::string folderOf(const QLineEdit* edit)
 {
-    const std::string text = edit->text().toStdString();
+    const std::string text = QStringToPath(edit->text());
     if (text.empty())
         return {};
     return AddTrailingBackslash(ConfFile ? ConfFile->ToAbsolutePath(text) : text);
@@ -52,7 +53,7 @@ std::string folderOf(const QLineEdit* edit)
 // A folder from the folder dialog for `purpose`; empty when none was chosen.
 std::string askForFolder(QWidget* parent, const QString& purpose)
 {
-    return AskForFolder(parent, purpose).toStdString();
+    return QStringToPath(AskForFolder(parent, purpose));
 }
 
 } // namespace
@@ -177,7 +178,7 @@ std::string TBatchWindow::DestinationFolder() const
 
 void TBatchWindow::ChooseSource(const std::string& folder)
 {
-    txtSource->setText(QString::fromStdString(ConfFile ? ConfFile->ToRelativePath(folder) : folder));
+    txtSource->setText(PathToQString(ConfFile ? ConfFile->ToRelativePath(folder) : folder));
     ListSourceFiles();
 }
 
@@ -191,7 +192,7 @@ void TBatchWindow::ListSourceFiles()
 
 void TBatchWindow::ChooseDestination(const std::string& folder)
 {
-    txtDestination->setText(QString::fromStdString(ConfFile ? ConfFile->ToRelativePath(folder) : folder));
+    txtDestination->setText(PathToQString(ConfFile ? ConfFile->ToRelativePath(folder) : folder));
 }
 
 void TBatchWindow::LoadDestinationTemplate()
@@ -293,19 +294,20 @@ void TBatchWindow::TimerTimer()
         WorkProgress busy(nullptr, 0); // the busy cursor while the file is converted
         result = ProcessOneFile(path);
     } catch (const std::exception& e) {
-        result = {BatchFileResult::Outcome::Skipped, {}};
+        result = {BatchFileResult::Outcome::Skipped, {}, e.what()};
         LogFile::instance().add("Skipped " + path + ": " + e.what());
         if (!m_errorShown) {
             m_errorShown = true;
             m_messages.error(path + ": " + e.what());
         }
     }
-    const QString shown = QString::fromStdString(path);
+    const QString shown = PathToQString(path);
     if (result.outcome == BatchFileResult::Outcome::Done) {
         lstDone->addItem(shown);
         ++m_done;
     } else {
-        lstSkipped->addItem(shown);
+        // A file that could not be reached says why.
+        lstSkipped->addItem(result.reason.empty() ? shown : shown + ": " + QString::fromStdString(result.reason));
         ++m_skipped;
     }
     ProgressBar->setValue(ProgressBar->value() + 1);

@@ -1,5 +1,6 @@
 #include "archive/ui/FilterGrid.h"
 
+#include "frame/qt/ColumnWidths.h"
 #include "imageview/qt/ConnectGuarded.h"
 #include <QComboBox>
 #include <QHeaderView>
@@ -65,7 +66,7 @@ void TFilterGrid::SetColumns(const QStringList& titles, const std::vector<int>& 
     for (int c = 0; c < columnCount() && c < static_cast<int>(widths.size()); ++c) {
         setColumnHidden(c, widths[c] == 0);
         if (widths[c] > 0)
-            setColumnWidth(c, widths[c]);
+            SetColumnWidth(*horizontalHeader(), c, widths[c]);
     }
 }
 

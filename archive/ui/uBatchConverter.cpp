@@ -1,6 +1,7 @@
 #include "archive/ui/uBatchConverter.h"
 
 #include "imageview/qt/ConnectGuarded.h"
+#include "imageview/qt/PathString.h"
 #include "imageview/qt/WorkProgress.h"
 #include "archive/core/uOrganizeDB.h"
 #include "archive/core/EditorHeader.h"
@@ -34,7 +35,7 @@ public:
     ~BasketEngine() override { m_basket.setQuietMessages(false); }
     BasketEngine(const BasketEngine&) = delete;
     BasketEngine& operator=(const BasketEngine&) = delete;
-    bool Load(const std::string& path) override { return m_basket.LoadQuietly(QString::fromStdString(path)); }
+    bool Load(const std::string& path) override { return m_basket.LoadQuietly(PathToQString(path)); }
     int FrameCount() const override { return m_basket.DCMimageSlices(); }
     bool SaveFrame(int frame, const std::string& path) override
     {
@@ -42,7 +43,7 @@ public:
         // A frame that cannot be shown is not saved: the picture would still be the frame before.
         if (!m_basket.SliceShown())
             return false;
-        const bool saved = m_basket.Set_DCMsaveToFile(QString::fromStdString(path));
+        const bool saved = m_basket.Set_DCMsaveToFile(PathToQString(path));
         WorkProgress::Paint(); // the windows keep painting through a file of many frames
         return saved;
     }
@@ -147,7 +148,7 @@ BatchFileResult TBatchConverter::ConvertOneFile(const std::string& path)
 {
     const std::optional<ExportFormat> format = ExportFormatOf(m_exportFormat);
     if (!format)
-        return {BatchFileResult::Outcome::Skipped, {}};
+        return {BatchFileResult::Outcome::Skipped, {}, {}};
     // The basket's engine, or a hidden one for this file alone.
     std::unique_ptr<TPreview> hidden;
     TPreview* basket = PreviewBasket();

@@ -1,5 +1,6 @@
 #include "archive/ui/uDatabase.h"
 #include "imageview/qt/ConnectGuarded.h"
+#include "imageview/qt/PathString.h"
 #include "platform/UiText.h"
 
 #include "archive/core/uDicomdir.h"
@@ -265,6 +266,12 @@ void TDatabase::actToolBarSearchExecute()
         RetrieverDuringSearch during(*archive, std::move(retrieve));
         hits = archive->Search();
     }
+    if (!archive->RetrieveProblems().empty()) {
+        std::string text;
+        for (const std::string& problem : archive->RetrieveProblems())
+            text += (text.empty() ? "" : "\n") + problem;
+        m_messages.warning(text);
+    }
     if (hits > 0)
         SetStatus(0, LangQText(1051) + " " + QString::number(hits));
     ShowResults(*archive);
@@ -382,7 +389,7 @@ void TDatabase::actToolBarLoadFilterExecute()
         StdFilterGrid->setCurrentCell(0, StdFilterGrid->currentColumn() < 0 ? 0 : StdFilterGrid->currentColumn());
     const QString chosen = AskForFile(this, {FileFilter("Filter file", "*.filter")}, "archive-filter");
     if (!chosen.isEmpty())
-        LoadFilter(chosen.toStdString());
+        LoadFilter(QStringToPath(chosen));
 }
 
 void TDatabase::actToolBarSaveFilterExecute()
@@ -393,7 +400,7 @@ void TDatabase::actToolBarSaveFilterExecute()
     request.purpose = "archive-filter";
     const QString chosen = AskForSaveFile(this, m_messages, request);
     if (!chosen.isEmpty())
-        SaveFilter(chosen.toStdString());
+        SaveFilter(QStringToPath(chosen));
 }
 
 bool TDatabase::LoadFilter(const std::string& path)

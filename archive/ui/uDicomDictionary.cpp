@@ -6,6 +6,7 @@
 #include "frame/qt/FileDialogs.h"
 #include "frame/qt/LangText.h"
 #include "imageview/qt/ConnectGuarded.h"
+#include "imageview/qt/PathString.h"
 #include "imageview/qt/WaitCursor.h"
 #include "imageview/ui/ToolWindowActivity.h"
 #include "platform/MessageSink.h"
@@ -441,7 +442,7 @@ void TDicomDictionary::actToolBarLoadDictExecute()
 {
     const QString file = AskForFile(this, {"text files (*.txt)"}, "dictionary-file");
     if (!file.isEmpty())
-        ImportDictionaryFile(file.toStdString());
+        ImportDictionaryFile(QStringToPath(file));
 }
 
 void TDicomDictionary::ImportDictionaryFile(const std::string& path)

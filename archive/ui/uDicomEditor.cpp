@@ -1,11 +1,13 @@
 #include "archive/ui/uDicomEditor.h"
 
 #include "imageview/qt/ConnectGuarded.h"
+#include "imageview/qt/PathString.h"
 #include "imageview/qt/RowWheel.h"
 #include "archive/ui/uDicomDictionary.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "frame/qt/FileDialogs.h"
+#include "frame/qt/ColumnWidths.h"
 #include "frame/qt/OpenWindowList.h"
 #include "frame/qt/LangText.h"
 #include "imageview/qt/WaitCursor.h"
@@ -57,7 +59,7 @@ TDicomEditor::~TDicomEditor() = default;
 void TDicomEditor::buildForm()
 {
     setObjectName("DicomEditor");
-    setWindowTitle(qs(m_model->FilePath()));
+    setWindowTitle(PathToQString(m_model->FilePath()));
     setProperty("dockArea", static_cast<int>(Qt::BottomDockWidgetArea));
 
     auto* panel = new QWidget(this);
@@ -102,8 +104,9 @@ void TDicomEditor::buildForm()
     EditorGrid->setEditTriggers(kEditTriggers);
     for (int c = 0; c < kColumns; ++c) {
         EditorGrid->setHorizontalHeaderItem(c, new QTableWidgetItem(kColumnTitles[c]));
-        EditorGrid->setColumnWidth(c, kColumnWidths[c]);
+        SetColumnWidth(*EditorGrid->horizontalHeader(), c, kColumnWidths[c]);
     }
+    EditorGrid->viewport()->installEventFilter(this); // FitColumns
     EditorGrid->setColumnHidden(kStateColumn, true);
     connectGuarded(m_messages, EditorGrid, &QTableWidget::itemChanged, this, this,
         [this](QTableWidgetItem* item) { EditorGridSetEditText(item); });
@@ -249,13 +252,15 @@ void TDicomEditor::FitColumns()
         widths.push_back(EditorGrid->isColumnHidden(c) ? 0 : EditorGrid->columnWidth(c));
     const int growth = EditorColumnGrowth(EditorGrid->viewport()->width(), widths);
     for (int c : {3, kValueColumn})
-        EditorGrid->setColumnWidth(c, std::max(20, EditorGrid->columnWidth(c) + growth));
+        SetColumnWidth(*EditorGrid->horizontalHeader(), c, EditorGrid->columnWidth(c) + growth);
 }
 
-void TDicomEditor::resizeEvent(QResizeEvent* event)
+// The grid's own width, not the window's: when the window is resized the grid has not always been yet.
+bool TDicomEditor::eventFilter(QObject* watched, QEvent* event)
 {
-    QDockWidget::resizeEvent(event);
-    FitColumns();
+    if (watched == EditorGrid->viewport() && event->type() == QEvent::Resize)
+        FitColumns();
+    return QDockWidget::eventFilter(watched, event);
 }
 
 // ---- Loading and reading ------------------------------------------------------------------------------------
@@ -389,7 +394,7 @@ void TDicomEditor::actToolBarSaveHeaderExecute()
     FileDialogRequest request;
     request.filters = {"Text file (*.txt)"};
     request.defaultSuffix = "txt";
-    request.proposedName = qs(FileNameNoExt(m_model->FilePath()));
+    request.proposedName = PathToQString(FileNameNoExt(m_model->FilePath()));
     request.purpose = "header-text";
     const QString file = AskForSaveFile(this, m_messages, request);
     if (!file.isEmpty())
@@ -398,7 +403,7 @@ void TDicomEditor::actToolBarSaveHeaderExecute()
 
 void TDicomEditor::SaveHeaderTo(const QString& textFile)
 {
-    m_model->SaveHeader(textFile.toStdString());
+    m_model->SaveHeader(QStringToPath(textFile));
     showStatus();
 }
 

@@ -70,7 +70,8 @@ public:
 
     // Hints from the language's text table.
     void SetHints();
-    // Name and Value take up the width the grid has left.
+    // Name and Value take up the width the grid has left (at every change of the grid's width), never narrower than
+    // their titles; with less room the grid scrolls.
     void FitColumns();
     // Waits for an element from the dictionary window (see DictionaryPicks).
     bool InsertPending() const;
@@ -106,7 +107,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildForm();

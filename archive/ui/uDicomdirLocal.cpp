@@ -4,6 +4,7 @@
 #include "frame/core/uFunctions.h"
 #include "frame/core/uMessages.h"
 #include "imageview/qt/ConnectGuarded.h"
+#include "imageview/qt/PathString.h"
 #include "imageview/qt/DrawnIcon.h"
 #include "imageview/ui/ToolWindowActivity.h"
 #include "imageview/ui/uPreview.h"
@@ -44,7 +45,7 @@ TDicomdirLocal::TDicomdirLocal(const std::string& dicomdirPath, const std::strin
       m_xmlPath(DicomdirXmlPath(dicomdirPath))
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QString::fromStdString(dicomdirPath));
+    setWindowTitle(PathToQString(dicomdirPath));
     setProperty("dockArea", static_cast<int>(Qt::LeftDockWidgetArea));
     buildForm();
     for (int row = 0; row < StringGrid->rowCount(); ++row)

@@ -1,6 +1,7 @@
 #include "archive/ui/uMediaBurnForm.h"
 
 #include "frame/core/uConfigFile.h"
+#include "frame/qt/ColumnWidths.h"
 #include "frame/core/uFunctions.h"
 #include "frame/qt/FileDialogs.h"
 #include "imageview/qt/ConnectGuarded.h"
@@ -90,6 +91,13 @@ TMediaBurnForm::TMediaBurnForm(MessageSink& messages, const TPreview* basket, QW
     connectGuarded(m_messages, actCreateIso, &QAction::triggered, this, actCreateIso, [this] { actCreateIsoExecute(); });
     connectGuarded(m_messages, btnCancel, &QPushButton::clicked, this, btnCancel, &QDialog::close);
     connectGuarded(m_messages, Timer, &QTimer::timeout, this, this, [this] { m_run->TimerTick(); });
+    m_scanNotice = new QTimer(this);
+    m_scanNotice->setSingleShot(true);
+    m_scanNotice->setInterval(0);
+    connectGuarded(m_messages, m_scanNotice, &QTimer::timeout, this, this, [this] {
+        if (int id = std::exchange(m_scanWarning, 0))
+            m_messages.warning(text(id).toStdString());
+    });
 }
 
 TMediaBurnForm::~TMediaBurnForm()
@@ -291,6 +299,7 @@ void TMediaBurnForm::initLanguageControls()
             action->setText(t);
     }
     grdDevicesList->setHorizontalHeaderLabels({text(5004), text(5005), text(5006), text(5007), QString()});
+    FitColumnsToTitles(*grdDevicesList->horizontalHeader());
 }
 
 bool TMediaBurnForm::event(QEvent* e)
@@ -322,11 +331,13 @@ void TMediaBurnForm::ScanDevices()
     m_scanWarning = scan.WarningText;
 }
 
+// The notice waits until the window is on the screen: a box run while it is being shown would leave it at the size
+// it had before its layout sized it (a blank strip).
 void TMediaBurnForm::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
-    if (int id = std::exchange(m_scanWarning, 0))
-        m_messages.warning(text(id).toStdString());
+    if (m_scanWarning != 0)
+        m_scanNotice->start();
 }
 
 void TMediaBurnForm::FillDeviceGrid()
@@ -528,7 +539,8 @@ void TMediaBurnForm::writeTimer(bool on, int intervalMs)
         Timer->stop();
 }
 
-void TMediaBurnForm::runEnded(bool, const std::string&)
+void TMediaBurnForm::runEnded(bool succeeded, const std::string& message)
 {
     SetRunning(false);
+    emit runFinished(succeeded, QString::fromStdString(message));
 }

@@ -103,6 +103,11 @@ public:
     QAction* actBurnDisk = nullptr;
     QAction* actCreateIso = nullptr;
 
+signals:
+    // A run ended: `message` is why it failed, or what the user was warned of at the end of one that did not
+    // (empty when nothing). Comes before the main window hears WM_BURN_FINISHED.
+    void runFinished(bool succeeded, const QString& message);
+
 protected:
     bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -112,7 +117,7 @@ private:
     void memoLine(const std::string& text) override;
     void progress(int position) override;
     void writeTimer(bool on, int intervalMs) override;
-    void runEnded(bool succeeded, const std::string& failure) override;
+    void runEnded(bool succeeded, const std::string& message) override;
 
     void buildControls();
     void ScanDevices();
@@ -132,7 +137,8 @@ private:
     QTabWidget* tabConf = nullptr;
     QTabWidget* tabProject = nullptr;
     std::vector<int64_t> m_capacities; // MiB per medium type
-    int m_scanWarning = 0;             // the text of a failed recorder scan, told when the window shows
+    int m_scanWarning = 0;             // the text of a failed recorder scan, told once the window is shown
+    QTimer* m_scanNotice = nullptr;    // tells it, once the showing is done
     // What each caption shows, by text id: labels, check boxes, group boxes, buttons, actions and tab pages.
     struct Caption {
         QObject* control;

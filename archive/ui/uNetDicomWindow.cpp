@@ -3,12 +3,15 @@
 // archive). The operations themselves are in uNetDicomWindow_jobs.cpp and uNetDicomWindow_query.cpp.
 #include "archive/ui/uNetDicomWindow.h"
 
+#include "archive/core/ImportReport.h"
+
 #include "archive/core/uLocalDB.h"
 #include "archive/ui/FilterGrid.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "frame/qt/FileDialogs.h"
 #include "imageview/qt/ConnectGuarded.h"
+#include "imageview/qt/PathString.h"
 #include "imageview/qt/DrawnIcon.h"
 #include "imageview/qt/WaitCursor.h"
 #include "imageview/ui/ToolWindowActivity.h"
@@ -365,18 +368,26 @@ void TNetDicomWindow::AddToBasket(const std::string& path)
 }
 
 // Each file is converted with dcm2xml and imported unless its SOP Instance UID is archived already (the memo
-// says so). A file that cannot be imported is reported and the others go on.
-void TNetDicomWindow::ImportIntoArchive(const std::vector<std::string>& files)
+// says so). Every file not archived is listed in the memo and told, with its reason, in one message; the others
+// go on. The results, in the files' order; none without an archive.
+std::vector<TImportResult> TNetDicomWindow::ImportIntoArchive(const std::vector<std::string>& files)
 {
     TLocalDB* archive = m_hooks.archive ? m_hooks.archive() : nullptr;
     if (!archive || files.empty())
-        return;
-    WaitCursor wait;
-    for (const std::string& file : files)
-        runGuarded(m_messages, {}, [&] {
-            if (archive->ImportDicomFile(file, true) == 0)
-                AddMemo(QString::fromStdString(UiText(9210, "The file %1 is in the archive already: it was not copied.", {file})));
+        return {};
+    std::vector<TImportResult> results;
+    runGuarded(m_messages, {}, [&] {
+        WaitCursor wait;
+        results = archive->ImportFiles(files, true, [&](size_t i, const TImportResult& result) {
+            if (result.Kind == TImportResult::AlreadyArchived)
+                AddMemo(QString::fromStdString(UiText(9210, "The file %1 is in the archive already: it was not copied.", {files[i]})));
+            else if (result.Kind == TImportResult::NotArchived)
+                AddMemo(QString::fromStdString(result.Reason));
         });
+    });
+    if (const std::string report = NotArchivedReport(results); !report.empty())
+        m_messages.error(report);
+    return results;
 }
 
 // ---- Filter grid ---------------------------------------------------------------------------------------------
@@ -436,7 +447,7 @@ void TNetDicomWindow::actToolBarQRLoadFilterExecute()
 {
     const QString file = AskForFile(this, {"Filter file (*.filter)"}, "network-filter");
     if (!file.isEmpty())
-        LoadFilter(file.toStdString());
+        LoadFilter(QStringToPath(file));
 }
 
 void TNetDicomWindow::actToolBarQRSaveFilterExecute()
@@ -447,7 +458,7 @@ void TNetDicomWindow::actToolBarQRSaveFilterExecute()
     request.purpose = "network-filter";
     const QString file = AskForSaveFile(this, m_messages, request);
     if (!file.isEmpty())
-        SaveFilter(file.toStdString());
+        SaveFilter(QStringToPath(file));
 }
 
 // ---- Window events -----------------------------------------------------------------------------------------

@@ -38,6 +38,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class TFilterGrid;
 class TLocalDB;
+struct TImportResult;
 class TPreview;
 class TStatusLight;
 
@@ -153,7 +154,7 @@ private:
     void SetStatus(const QString& text);
     void AddMemo(const QString& line);
     void AddToBasket(const std::string& path);
-    void ImportIntoArchive(const std::vector<std::string>& files);
+    std::vector<TImportResult> ImportIntoArchive(const std::vector<std::string>& files);
     // The texts of a file's line: text 647, the name, text 652.
     void AddArrivalToMemo(const std::string& path, const std::string& folder);
     void UpdateButtons();

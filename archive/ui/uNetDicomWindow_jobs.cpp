@@ -1,6 +1,8 @@
 // Verify, send and receive, and the window's message handling.
 #include "archive/ui/uNetDicomWindow.h"
 
+#include "archive/core/ImportReport.h"
+
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "imageview/qt/ConnectGuarded.h"
@@ -277,9 +279,8 @@ void TNetDicomWindow::TakeReceivedFiles()
     }
 }
 
-// The receiver has ended. Stopped by the user, it lights the session's result; ended by itself (a port in use, a
-// port it may not open) it failed. What it received is archived as set; only a session that succeeded goes on a
-// disc.
+// The receiver has ended: what it received is archived as set, and the session's end (EndOfReceiveSession) lights
+// and tells its result.
 void TNetDicomWindow::ReceiveFinished()
 {
     if (!ReceiveService)
@@ -287,23 +288,23 @@ void TNetDicomWindow::ReceiveFinished()
     ReceiveLine();
     TNetResult result = ReceiveService->Result(akStorescp);
     ReceiveService.reset();
+    std::vector<TImportResult> imported;
     if (ConfFile->GetLocalDbIndexImages())
-        ImportIntoArchive(m_receivedFiles);
-    if (result.Failed || !m_receiverStopping) {
-        ReceiveResult = -1;
-        if (m_receiveFailure.empty())
-            m_receiveFailure = result.Reason;
-    }
+        imported = ImportIntoArchive(m_receivedFiles);
+    const TReceiveEnd end = EndOfReceiveSession(ReceiveResult, m_receiverStopping, result.Failed, imported);
+    ReceiveResult = end.result;
+    if (m_receiveFailure.empty())
+        m_receiveFailure = result.Reason;
     SetLights(LightGroup::Storescp, LightState::Idle);
-    if (ReceiveResult == 1) {
-        SetLights(LightGroup::Storescp, LightState::Success);
-        SetStatus(LangQText(650));
-        MakeIsoAfterReceive(TNetDicomService::ReceiveFolder());
-    } else if (ReceiveResult == -1) {
-        SetLights(LightGroup::Storescp, LightState::Failure);
-        SetStatus(LangQText(651));
+    if (end.light != TReceiveEnd::Light::Idle)
+        SetLights(LightGroup::Storescp,
+                  end.light == TReceiveEnd::Light::Success ? LightState::Success : LightState::Failure);
+    if (!end.status.empty())
+        SetStatus(QString::fromStdString(end.status));
+    if (end.receiveFailed)
         ReportFailure(akStorescp, m_receiveFailure);
-    }
+    if (end.disc)
+        MakeIsoAfterReceive(TNetDicomService::ReceiveFolder());
 }
 
 void TNetDicomWindow::CloseReceiver()

@@ -2,6 +2,8 @@
 // chain's responses make.
 #include "archive/ui/uNetDicomWindow.h"
 
+#include "archive/core/ImportReport.h"
+
 #include "archive/ui/FilterGrid.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
@@ -223,13 +225,17 @@ void TNetDicomWindow::actToolBarQRImagesExecute()
     UpdateButtons();
 }
 
-// The last move has ended: what came is archived as set.
+// The last move has ended: what came is archived as set. A retrieve whose files were not all archived is no
+// plain success: its lights show failure.
 void TNetDicomWindow::RetrieveEnded()
 {
+    size_t notArchived = 0;
     if (ConfFile->GetLocalDbIndexImagesRemote())
-        ImportIntoArchive(m_retrievedFiles);
+        notArchived = NotArchivedCount(ImportIntoArchive(m_retrievedFiles));
     MoveService.reset();
     QueryChainStep();
+    if (notArchived > 0 && !QueryBusy())
+        SetLights(LightGroup::QueryRetrieve, LightState::Failure);
 }
 
 void TNetDicomWindow::MoveLine()

@@ -3,7 +3,9 @@
 #include "frame/core/uFunctions.h"
 #include "frame/qt/LangText.h"
 #include "imageview/qt/ConnectGuarded.h"
+#include "imageview/qt/PathString.h"
 #include "platform/MessageSink.h"
+#include "platform/UiText.h"
 
 #include <QDir>
 #include <QFileSystemModel>
@@ -30,7 +32,7 @@ TRetrieveFromBackup::TRetrieveFromBackup(QWidget* owner, MessageSink& messages, 
 
     auto* layout = new QVBoxLayout(this);
     auto* fields = new QFormLayout;
-    txt_filename = new QLineEdit(QString::fromStdString(fileName), this);
+    txt_filename = new QLineEdit(PathToQString(fileName), this);
     txt_filename->setObjectName("txt_filename");
     txt_filename->setReadOnly(true);
     txt_media_id = new QLineEdit(QString::number(mediaId), this);
@@ -74,12 +76,12 @@ std::string TRetrieveFromBackup::SelectedFolder() const
     QModelIndex index = folderTree->currentIndex();
     if (!index.isValid())
         return {};
-    return AddTrailingBackslash(m_folders->filePath(index).toStdString());
+    return AddTrailingBackslash(QStringToPath(m_folders->filePath(index)));
 }
 
 void TRetrieveFromBackup::SelectFolder(const std::string& folder)
 {
-    QModelIndex index = m_folders->index(QString::fromStdString(folder));
+    QModelIndex index = m_folders->index(PathToQString(folder));
     if (!index.isValid())
         return;
     folderTree->setCurrentIndex(index);
@@ -108,7 +110,8 @@ void TRetrieveFromBackup::btnOKClick()
         return;
     }
     m_result = 0;
-    m_messages.warning(LangQText(1031).toStdString());
+    m_messages.warning(FillTextArgs(LangQText(1031).toStdString(), {m_fileName, txt_media_id->text().toStdString(),
+        SelectedFolder()}));
 }
 
 void TRetrieveFromBackup::btnCancelClick()

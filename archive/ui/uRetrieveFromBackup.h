@@ -1,7 +1,8 @@
 #pragma once
 // TRetrieveFromBackup ("Recupera immagini da Backup"): asks the user for the backup medium that holds an archived
 // image. It shows the file's name and the medium's number and a folder tree; OK takes the chosen folder when it
-// holds a file of exactly that name, otherwise it says so (text 1031) and stays open; Cancel gives up.
+// holds a file of exactly that name, otherwise it says so, naming the file, the medium and the folder (text
+// 1031), and stays open; Cancel gives up.
 // Shown modally and stays on top.
 #include <QDialog>
 

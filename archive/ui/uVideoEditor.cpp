@@ -5,6 +5,7 @@
 #include "frame/core/uFunctions.h"
 #include "frame/qt/FileDialogs.h"
 #include "imageview/qt/ConnectGuarded.h"
+#include "imageview/qt/PathString.h"
 #include "imageview/qt/WaitCursor.h"
 #include "imageview/qt/WorkProgress.h"
 #include "imageview/engine/PictureFile.h"
@@ -18,8 +19,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
-#include <QDir>
-#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -41,6 +40,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <filesystem>
 
 namespace {
 
@@ -289,11 +289,12 @@ void TVideoEditor::SetCurrentRow(int row)
 void TVideoEditor::LoadFolder(const QString& folder)
 {
     const QString from = folder.isEmpty() ? m_pictureFolder : folder;
+    const std::string fromPath = QStringToPath(from);
     std::vector<std::string> names;
-    ListFolderFiles(from.toStdString(), names);
+    ListFolderFiles(fromPath, names);
     QStringList files;
     for (const std::string& name : names)
-        files.push_back(QDir(from).filePath(QString::fromStdString(name)));
+        files.push_back(PathToQString((std::filesystem::path(fromPath) / name).native()));
     // The order of the frames is the order of their names, whatever order the folder lists them in.
     std::stable_sort(files.begin(), files.end(),
                      [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
@@ -308,7 +309,7 @@ void TVideoEditor::InsertPictures(const QStringList& files)
     for (const QString& file : files) {
         RgbImage picture;
         std::string error;
-        if (!ReadPictureFile(file.toStdString(), picture, error))
+        if (!ReadPictureFile(QStringToPath(file), picture, error))
             continue; // not a picture
         auto* item = new QTreeWidgetItem;
         item->setFlags(item->flags() & ~Qt::ItemIsDropEnabled);
@@ -338,7 +339,7 @@ void TVideoEditor::PreviewCurrent()
     QTreeWidgetItem* current = FilesGrid->currentItem();
     RgbImage picture;
     std::string error;
-    if (!current || !ReadPictureFile(current->text(File).toStdString(), picture, error)) {
+    if (!current || !ReadPictureFile(QStringToPath(current->text(File)), picture, error)) {
         PreviewImage->clear();
         return;
     }
@@ -416,22 +417,21 @@ void TVideoEditor::actToolBarSaveExecute()
         FileDialogRequest request;
         request.filters = {FileFilter("AVI file", "*.avi")};
         request.defaultSuffix = "avi";
-        request.proposedName = QString::fromStdString(FileNameNoExt(m_sourcePath.toStdString())) + ".avi";
+        request.proposedName = PathToQString(FileNameNoExt(QStringToPath(m_sourcePath))) + ".avi";
         request.purpose = "video-avi";
         const QString chosen = AskForSaveFile(this, m_messages, request);
         if (chosen.isEmpty())
             return;
         WaitCursor busy;
         AviSettings settings;
-        settings.FileName = chosen.toStdString();
-        settings.TempFileName = AviWriter::TempFileNameFor(settings.FileName);
+        settings.FileName = QStringToPath(chosen);
         ClosePlayer(); // the sound file is free for the writer
         settings.Width = m_frameWidth->value();
         settings.Height = m_frameHeight->value();
         settings.FrameTime = m_frameTime->value();
         settings.Stretch = m_stretch->isChecked();
         settings.OnTheFlyCompression = m_onTheFly->isChecked();
-        settings.WavFileName = m_waveFile->text().trimmed().toStdString();
+        settings.WavFileName = QStringToPath(m_waveFile->text().trimmed());
         settings.PixelFormat = AviPixelFormatOf(std::to_string(m_pixelFormat->currentIndex()));
         settings.Quality = AviQuality(m_quality->currentText().toStdString());
         settings.Codec = m_compression->currentIndex() > 0 ? AviCodecOf(m_compression->currentText().toStdString()) : "";
@@ -440,7 +440,7 @@ void TVideoEditor::actToolBarSaveExecute()
         m_statusBar->showMessage(lang(26));
         std::vector<std::string> files;
         for (const QString& p : pictures)
-            files.push_back(p.toStdString());
+            files.push_back(QStringToPath(p));
         std::string error;
         const uint32_t result = WriteAviMovie(settings, files, error, [this](int frames) {
             m_progress->setValue(frames);
@@ -452,7 +452,7 @@ void TVideoEditor::actToolBarSaveExecute()
         if (result == kAviError)
             m_messages.warning(ConfFile->LangText(43) + "\n" + error);
         else if (ConfFile->GetVideoOpenVideo())
-            m_openUrl(QUrl::fromLocalFile(chosen));
+            m_openUrl(FileUrl(settings.FileName));
     } catch (const std::exception& e) {
         m_messages.error(e.what());
     }
@@ -488,7 +488,7 @@ void TVideoEditor::LoadWaveIntoPlayer(const QString& path)
         connectGuarded(m_messages, m_player, &QMediaPlayer::errorOccurred, this, this,
                 [this](QMediaPlayer::Error, const QString& text) { m_statusBar->showMessage(text); });
     }
-    m_player->setSource(QUrl::fromLocalFile(path));
+    m_player->setSource(FileUrl(QStringToPath(path)));
     m_playerButtons->setEnabled(true);
 }
 

@@ -1,11 +1,17 @@
 #include "frame/core/TemporaryFolder.h"
 
+#include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "platform/FileIo.h"
+#include "platform/UiText.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
+#include <stdexcept>
+#include <system_error>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -85,4 +91,21 @@ TemporaryFolderStart PrepareTemporaryFolder(const std::string& folder, std::stri
     EmptyFolder(folder); // what cannot be deleted stays
     // The mark went with everything else; it comes back at once.
     return writeMark(folder, error) ? TemporaryFolderStart::Emptied : TemporaryFolderStart::Failed;
+}
+
+std::string NewTemporaryFile(std::string_view stem, std::string_view extension)
+{
+    const std::string folder = ConfFile->ToAbsolutePath(ConfFile->GetTemporaryFolder());
+    std::string path = AddTrailingBackslash(folder) + std::string(stem) + "-XXXXXX" + std::string(extension);
+    const int fd = ::mkostemps(path.data(), static_cast<int>(extension.size()), O_CLOEXEC);
+    if (fd < 0)
+        throw std::runtime_error(UiText(9592, "Cannot create file \"%1\". %2",
+            {folder, std::system_category().message(errno)}));
+    ::close(fd);
+    return path;
+}
+
+std::string CopyJournalFolder()
+{
+    return AppFolder + "journal";
 }

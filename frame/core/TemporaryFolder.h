@@ -3,6 +3,7 @@
 // own with the file ".KX_Viewer-temp". The start empties only a folder so marked, so nothing the program did not
 // put there is ever deleted; a folder that holds other files is never taken.
 #include <string>
+#include <string_view>
 
 inline constexpr const char* kTemporaryFolderMark = ".KX_Viewer-temp";
 
@@ -30,3 +31,15 @@ enum class TemporaryFolderStart {
 // program folder, the shipped one, is the program's even before it carries the mark. Never empties a folder that
 // EmptyFolder refuses.
 TemporaryFolderStart PrepareTemporaryFolder(const std::string& folder, std::string& error);
+
+// A new empty file of the temporary folder (made absolute) that no other run and no other reader takes: the
+// folder + `stem` + "-" + six random characters + `extension` (with its dot). What a header read or an export
+// writes there goes under a name of its own, so two of them at once, in one program or in two on one program
+// folder, never read each other's output. Throws std::runtime_error, naming the folder and the system's reason,
+// when no file can be made there.
+std::string NewTemporaryFile(std::string_view stem, std::string_view extension);
+
+// The journal of the copies that changes of users' files make beside them (platform/BesideCopy.h): the folder
+// "journal" of the program folder. The start reads it (the copies of killed runs go) and does not empty it
+// with the temporary folder.
+std::string CopyJournalFolder();

@@ -1,6 +1,7 @@
 #include "frame/core/uActionThread.h"
 #include "platform/UiText.h"
 
+#include "platform/BesideCopy.h"
 #include "platform/FileLock.h"
 
 #include <algorithm>
@@ -84,7 +85,7 @@ constexpr size_t kReadBlock = 4096;
 } // namespace
 
 TActionThread::TActionThread(std::vector<CommandLine> commands, TActionKind kind, const TLogWin& sink,
-    GuiDispatcher& gui, std::string doneText, std::string abortText, std::string failedText, std::string lockedFile)
+    GuiDispatcher& gui, std::string doneText, std::string abortText, std::string failedText, JobFileChange change)
     : m_commands(std::move(commands))
     , m_kind(kind)
     , m_sink(sink)
@@ -93,7 +94,7 @@ TActionThread::TActionThread(std::vector<CommandLine> commands, TActionKind kind
     , m_abortText(std::move(abortText))
     // A caller's own failure text is followed by the code in brackets; without one, the program's own text.
     , m_failedText(failedText.empty() ? UiText(kFailedId, kFailedEnglish) : failedText + " (%1)")
-    , m_lockedFile(std::move(lockedFile))
+    , m_change(std::move(change))
 {
 }
 
@@ -111,6 +112,12 @@ std::vector<int> TActionThread::ExitCodes() const
     return m_exitCodes;
 }
 
+std::string TActionThread::ChangeFailure() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_changeFailure;
+}
+
 void TActionThread::OnGui(const std::function<void()>& step)
 {
     m_gui.runOnGuiThread(step);
@@ -125,20 +132,78 @@ void TActionThread::SyncAddLine(std::string line)
     });
 }
 
+FileChangeResult ChangeFileThroughCopy(const JobFileChange& change, const std::atomic<bool>* stop,
+    const std::function<bool()>& runCommands, const std::function<void(const std::function<void()>&)>& onGui)
+{
+    FileChangeResult result;
+    const FileLock locked(change.file, FileLock::Mode::Exclusive, std::chrono::hours(24), stop);
+    if (!locked.Held()) {
+        if (!stop || !*stop)
+            result.failure = UiText(9602, "Cannot open file %1", {change.file});
+        return result;
+    }
+    // Under the file's lock nobody else makes a copy of it: what lies beside it was left by killed runs.
+    RemoveCopiesBeside(change.file);
+    BesideCopy copy(change.file, change.copy, change.journalFolder);
+    if (!copy.CopyTarget()) {
+        result.failure = copy.Error();
+        return result;
+    }
+    if (!runCommands() || (stop && *stop))
+        return result; // the copy goes: the file stays as it was
+    if (!copy.Place()) {
+        result.failure = copy.Error();
+        return result;
+    }
+    result.replaced = true;
+    if (change.replaced) {
+        bool followed = false;
+        onGui([&] {
+            try {
+                followed = change.replaced(change.file);
+            } catch (...) {
+                followed = false; // the next start tries again
+            }
+        });
+        if (!followed)
+            copy.KeepRecord();
+    }
+    return result;
+}
+
 void TActionThread::Execute()
 {
-    {
-        std::optional<FileLock> locked;
-        if (!m_lockedFile.empty())
-            locked.emplace(m_lockedFile, FileLock::Mode::Exclusive, std::chrono::hours(24), &m_stop);
+    auto runCommands = [this] {
         for (const auto& command : m_commands) {
             if (m_stop)
                 break;
             RunCommand(command);
         }
+        const std::vector<int> codes = ExitCodes();
+        return codes.size() == m_commands.size() &&
+               std::all_of(codes.begin(), codes.end(), [](int code) { return code == 0; });
+    };
+    if (m_change.empty()) {
+        runCommands();
+    } else {
+        const FileChangeResult result =
+            ChangeFileThroughCopy(m_change, &m_stop, runCommands, [this](const std::function<void()>& step) { OnGui(step); });
+        m_replaced = result.replaced;
+        if (!result.failure.empty())
+            ChangeFailed(result.failure);
     }
     OnGui([&] { m_sink.FlushToHotLog(); });
     OnGui([&] { SendMessageTo(m_sink.Wnd(), WM_JOB_FINISHED, 0, m_kind); });
+}
+
+void TActionThread::ChangeFailed(const std::string& reason)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_changeFailure = reason;
+    }
+    SyncAddLine(UiText(kStoppedId, kStoppedEnglish, {reason}));
+    SyncAddLine("");
 }
 
 void TActionThread::Failed(const std::string& reason) noexcept
@@ -292,7 +357,7 @@ void SetActionThreadDispatcher(GuiDispatcher* gui)
 }
 
 void StartActionThread(std::vector<CommandLine> commands, std::shared_ptr<TActionThread>& job, TActionKind kind,
-    std::string doneText, std::string abortText, std::string failedText, std::string lockedFile)
+    std::string doneText, std::string abortText, std::string failedText, JobFileChange change)
 {
     JobRegistry& jobs = registry();
     GuiDispatcher* gui = nullptr;
@@ -309,7 +374,7 @@ void StartActionThread(std::vector<CommandLine> commands, std::shared_ptr<TActio
     if (!sink.Target())
         sink.SetTarget(std::make_shared<LogLines>(), sink.Wnd());
     job = std::make_shared<TActionThread>(std::move(commands), kind, sink, *gui, std::move(doneText),
-        std::move(abortText), std::move(failedText), std::move(lockedFile));
+        std::move(abortText), std::move(failedText), std::move(change));
     if (closing)
         job->Stop();
     {
@@ -369,6 +434,17 @@ void WaitForActionThreads(const std::function<void()>& serveGui)
     }
 }
 
+std::vector<std::string> FilesBeingChanged()
+{
+    JobRegistry& jobs = registry();
+    std::lock_guard lock(jobs.mutex);
+    std::vector<std::string> files;
+    for (const auto& job : jobs.live)
+        if (!job->ChangedFile().empty())
+            files.push_back(job->ChangedFile());
+    return files;
+}
+
 void StopAllActionThreads(const std::function<void()>& serveGui)
 {
     JobRegistry& jobs = registry();
@@ -379,7 +455,8 @@ void StopAllActionThreads(const std::function<void()>& serveGui)
         running = jobs.live;
     }
     for (const auto& job : running)
-        job->Stop();
+        if (job->ChangedFile().empty())
+            job->Stop();
     WaitForActionThreads(serveGui);
     std::lock_guard lock(jobs.mutex);
     jobs.closing = false;

@@ -2,11 +2,12 @@
 
 #include "frame/core/ConsoleApp.h"
 #include "frame/core/LogFile.h"
+#include "frame/core/TemporaryFolder.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 
+#include "platform/BesideCopy.h"
 #include "platform/FileIo.h"
-#include "platform/FileLock.h"
 
 #include <dcmtk/config/osconfig.h> // DCM_DICT_DEFAULT_PATH: the dictionaries dcmtk's programs read by default
 
@@ -64,6 +65,12 @@ std::string dictionaryWithVr(const std::string& tag, const std::string& vr)
     return std::string(own && *own ? own : DCM_DICT_DEFAULT_PATH) + ":" + path;
 }
 
+ChangedFileHandler& changedFileHandler()
+{
+    static ChangedFileHandler handler;
+    return handler;
+}
+
 // The temporary folder + the file's name without folder and extension + ".xml".
 std::string defaultXmlFileName(const std::string& fileName)
 {
@@ -92,12 +99,10 @@ bool dropAddedCharacterSet(const std::string& xmlPath)
 
 // One run of the command; its messages (standard error) into the conversion's output. dcm2xml writes the XML
 // to its standard output and this process writes it into the file, so that a file that cannot be written whole
-// (a full temporary folder) is known: EConsoleOutputError, and no file. The DICOM file is held with a shared
-// lock meanwhile, so dcm2xml never reads it while a change rewrites it; after a few seconds without the lock (a
-// change of this program's own that waits for this thread, which cannot end meanwhile) it reads all the same.
-uint32_t runDcm2xml(XmlConversion& c, const ::CommandLine& command, const std::string& dicomFile)
+// (a full temporary folder) is known: EConsoleOutputError, and no file. No change rewrites the DICOM file in
+// place (a changed copy takes its place by a rename), so dcm2xml reads it whole without waiting for a change.
+uint32_t runDcm2xml(XmlConversion& c, const ::CommandLine& command)
 {
-    const FileLock reading(dicomFile, FileLock::Mode::Shared, std::chrono::seconds(5));
     ::unlink(c.xmlPath.c_str());
     c.output.clear();
     return RunConsoleApp(command.front(), {command.begin() + 1, command.end()}, &c.output,
@@ -106,16 +111,21 @@ uint32_t runDcm2xml(XmlConversion& c, const ::CommandLine& command, const std::s
 
 } // namespace
 
+void SetChangedFileHandler(ChangedFileHandler handler)
+{
+    changedFileHandler() = std::move(handler);
+}
+
 void RunXmlConversion(XmlConversion& c)
 {
     try {
-        c.exitCode = runDcm2xml(c, c.command, c.dicomPath);
+        c.exitCode = runDcm2xml(c, c.command);
         const bool noSet = std::any_of(c.output.begin(), c.output.end(),
             [](const std::string& line) { return line.find(kNoCharacterSet) != std::string::npos; });
         if (c.exitCode != 0 && noSet) {
             c.assumingLatin1 = c.command;
             c.assumingLatin1.insert(c.assumingLatin1.begin() + 1, {"+Ca", "latin-1"});
-            c.exitCode = runDcm2xml(c, c.assumingLatin1, c.dicomPath);
+            c.exitCode = runDcm2xml(c, c.assumingLatin1);
             if (c.exitCode == 0 && !dropAddedCharacterSet(c.xmlPath))
                 c.exitCode = 1;
         }
@@ -201,18 +211,34 @@ void TDicomObject::ModifyTag(const std::string& tag, const std::string& value, b
 
 void TDicomObject::EraseTag(const std::string& tag)
 {
-    ::CommandLine command =
-        prepare("dcmodify", changeArguments({DicomChange::Kind::Erase, tag, {}}, programPath(m_fileName)));
-    RunConsoleApp(command.front(), {command.begin() + 1, command.end()}, m_output.get());
+    m_output->clear();
+    const JobFileChange change = fileChange();
+    const ::CommandLine command = ChangeCommands({{DicomChange::Kind::Erase, tag, {}}}, change.copy).front();
+    m_commandLine = QuoteCommandLine(command);
+    LogFile::instance().add(m_commandLine);
+    ChangeFileThroughCopy(change, nullptr,
+        [&] { return RunConsoleApp(command.front(), {command.begin() + 1, command.end()}, m_output.get()) == 0; },
+        [](const std::function<void()>& step) { step(); });
 }
 
-std::vector<::CommandLine> TDicomObject::ChangeCommands(const std::vector<DicomChange>& changes) const
+JobFileChange TDicomObject::fileChange()
+{
+    const std::string file = programPath(m_fileName);
+    m_changedCopy = BesideCopyName(file);
+    JobFileChange change{file, m_changedCopy, CopyJournalFolder(), {}};
+    if (const ChangedFileHandler& handler = changedFileHandler())
+        change.replaced = [handler, given = m_fileName](const std::string&) { return handler(given); };
+    return change;
+}
+
+std::vector<::CommandLine> TDicomObject::ChangeCommands(const std::vector<DicomChange>& changes,
+    const std::string& path) const
 {
     const std::string program = LocateConsoleApp("dcmodify");
     std::vector<::CommandLine> commands;
     for (const DicomChange& change : changes) {
         ::CommandLine& command = commands.emplace_back(::CommandLine{program});
-        for (std::string& argument : changeArguments(change, programPath(m_fileName)))
+        for (std::string& argument : changeArguments(change, programPath(path)))
             command.push_back(std::move(argument));
         if (change.kind == DicomChange::Kind::Insert && !change.vr.empty())
             command.Environment = {"DCMDICTPATH=" + dictionaryWithVr(change.tag, change.vr)};
@@ -220,11 +246,12 @@ std::vector<::CommandLine> TDicomObject::ChangeCommands(const std::vector<DicomC
     return commands;
 }
 
-void TDicomObject::RunChanges(const std::vector<DicomChange>& changes)
+std::vector<::CommandLine> TDicomObject::RunChanges(const std::vector<DicomChange>& changes)
 {
     if (changes.empty())
-        return;
-    std::vector<::CommandLine> commands = ChangeCommands(changes);
+        return {};
+    JobFileChange change = fileChange();
+    std::vector<::CommandLine> commands = ChangeCommands(changes, change.copy);
     m_output->clear();
     for (const ::CommandLine& command : commands) {
         m_commandLine = QuoteCommandLine(command);
@@ -233,6 +260,7 @@ void TDicomObject::RunChanges(const std::vector<DicomChange>& changes)
     // The job reports to this object's list and window, whichever object registered last. It holds the file
     // locked while it runs, so the changes of one file never run at the same time.
     TLogWin::Instance().SetTarget(m_output, m_wnd);
-    StartActionThread(std::move(commands), m_thread, akDcmodify, ConfFile->LangText(1605), ConfFile->LangText(1606),
-        {}, programPath(m_fileName));
+    StartActionThread(commands, m_thread, akDcmodify, ConfFile->LangText(1605), ConfFile->LangText(1606), {},
+        std::move(change));
+    return commands;
 }

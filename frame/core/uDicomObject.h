@@ -5,11 +5,16 @@
 // reaches the window as WM_JOB_FINISHED with kind akDcmodify.
 // Paths reach the programs made absolute and values only inside their "(tag)=value" argument, so neither can
 // become an option. dcmodify is told to keep no FILE.bak. GUI thread only; ConfFile must be set.
+//
+// dcmodify never changes the user's file itself: it changes a copy beside it, which takes the file's place by a
+// rename only once every change has been made (see StartActionThread); the file is never seen half written, and
+// a kill at any moment leaves it as it was or whole with the change.
 #include "frame/core/uActionThread.h"
 #include "frame/core/uLogWindow.h"
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,6 +51,12 @@ struct DicomChange {
     bool operator==(const DicomChange&) const = default;
 };
 
+// Told on the GUI thread of every file that a change has replaced (its path as the change was given), while the
+// file is still locked; false when what follows the file (the archive's rows of it) could not follow, so that
+// the next start looks at it again (FinishInterruptedChanges). None: nothing is told.
+using ChangedFileHandler = std::function<bool(const std::string& file)>;
+void SetChangedFileHandler(ChangedFileHandler handler);
+
 class TDicomObject {
 public:
     // Registers this object's output list and `wnd` as the log sink's target.
@@ -73,16 +84,19 @@ public:
     // "(0008,1140)[0].(0008,1150)") to `value`: inserted when absent with `insert`, else only changed. Returns
     // at once. Throws EConsoleAppError when dcmodify is not found.
     void ModifyTag(const std::string& tag, const std::string& value, bool insert);
-    // Erases `tag` and waits for dcmodify; its result is not looked at.
+    // Erases `tag` and waits for dcmodify and the file's lock; its result is not looked at.
     void EraseTag(const std::string& tag);
     // Starts one job that makes the changes one after the other, each by its own dcmodify run with the
-    // arguments ModifyTag and EraseTag give. Returns at once; nothing for no change. The job's command lines
-    // are those of ChangeCommands; its output goes to Output() and its end to Wnd(). It holds the file locked
-    // (flock) while it runs: changes of one file, from this program or another that locks it so, run one after
-    // the other. Throws EConsoleAppError when dcmodify is not found.
-    void RunChanges(const std::vector<DicomChange>& changes);
-    // The dcmodify command line of each change.
-    std::vector<::CommandLine> ChangeCommands(const std::vector<DicomChange>& changes) const;
+    // arguments ModifyTag and EraseTag give, on a copy beside the file (ChangedCopy()) that takes the file's
+    // place when all of them ended well. Returns the job's command lines (those of ChangeCommands for the copy)
+    // at once; nothing for no change. Its output goes to Output() and its end to Wnd(). It holds the file
+    // locked (flock) while it runs: changes of one file, from this program or another that locks it so, run
+    // one after the other. Throws EConsoleAppError when dcmodify is not found.
+    std::vector<::CommandLine> RunChanges(const std::vector<DicomChange>& changes);
+    // The dcmodify command line of each change of the file at `path`.
+    std::vector<::CommandLine> ChangeCommands(const std::vector<DicomChange>& changes, const std::string& path) const;
+    // The copy the last changes were made on; empty before the first.
+    const std::string& ChangedCopy() const { return m_changedCopy; }
 
     // The lines of the last run (the log sink's target while this object is the latest registrant).
     const std::shared_ptr<LogLines>& Output() const { return m_output; }
@@ -104,6 +118,8 @@ private:
         const std::string& stdoutFile = {});
     // Runs a prepared command on this thread, its output lines into Output() and the last one into LastLine().
     uint32_t run(const ::CommandLine& command, const std::string& stdoutFile = {});
+    // A change of the file through a new copy beside it (ChangedCopy()), told to the changed-file handler.
+    JobFileChange fileChange();
 
     const std::shared_ptr<LogLines> m_output = std::make_shared<LogLines>();
     MessageReceiver* m_wnd;
@@ -112,4 +128,5 @@ private:
     std::string m_commandLine;
     std::shared_ptr<TActionThread> m_thread;
     std::string m_lastLine;
+    std::string m_changedCopy;
 };

@@ -3,6 +3,7 @@
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "imageview/qt/ConnectGuarded.h"
+#include "imageview/qt/PathString.h"
 #include "platform/MessageSink.h"
 #include "platform/OpenDatabases.h"
 #include "platform/UiText.h"
@@ -13,6 +14,13 @@
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QRegularExpression>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -56,22 +64,36 @@ QString withSuffix(const QString& file, const QString& suffix)
     return file.isEmpty() || suffix.isEmpty() || !QFileInfo(file).suffix().isEmpty() ? file : file + "." + suffix.toLower();
 }
 
-bool isProgramFolder(const QString& folder)
+// Folders by their bytes (a name may be no UTF-8): absolute, without "." and "..", without a trailing '/'.
+fs::path cleanFolder(const fs::path& folder)
 {
-    return !AppFolder.empty() &&
-           QFileInfo(folder).canonicalFilePath() == QFileInfo(QString::fromStdString(AppFolder)).canonicalFilePath();
+    std::error_code ec;
+    fs::path clean = fs::absolute(folder, ec).lexically_normal();
+    if (!clean.has_filename() && clean != clean.root_path())
+        clean = clean.parent_path();
+    return clean;
+}
+
+bool isProgramFolder(const fs::path& folder)
+{
+    std::error_code ec;
+    return !AppFolder.empty() && fs::equivalent(folder, AppFolder, ec);
 }
 
 // The purpose's last folder while it exists, else the home folder; never the program folder.
 QString startFolderFor(const QString& purpose)
 {
-    QStringList candidates;
+    std::vector<std::string> candidates;
     if (ConfFile && !purpose.isEmpty())
-        candidates << QString::fromStdString(ConfFile->GetLastFolder(purpose.toStdString()));
-    candidates << QDir::homePath() << QDir::rootPath();
-    for (const QString& folder : candidates)
-        if (!folder.isEmpty() && QFileInfo(folder).isAbsolute() && QFileInfo(folder).isDir() && !isProgramFolder(folder))
-            return QDir::cleanPath(folder);
+        candidates.push_back(ConfFile->GetLastFolder(purpose.toStdString()));
+    if (const char* home = std::getenv("HOME")) // its bytes, as the system gives them
+        candidates.push_back(home);
+    candidates.push_back("/");
+    for (const std::string& folder : candidates) {
+        std::error_code ec;
+        if (!folder.empty() && fs::path(folder).is_absolute() && fs::is_directory(folder, ec) && !isProgramFolder(folder))
+            return PathToQString(cleanFolder(folder).native());
+    }
     return QDir::rootPath();
 }
 
@@ -79,9 +101,9 @@ void rememberFolder(const FileDialogRequest& request, const QStringList& chosen)
 {
     if (!ConfFile || request.purpose.isEmpty() || chosen.isEmpty())
         return;
-    const QFileInfo first(chosen.front());
-    const QString folder = request.mode == FileDialogRequest::Mode::Folder ? first.absoluteFilePath() : first.absolutePath();
-    ConfFile->SetLastFolder(request.purpose.toStdString(), QDir::cleanPath(folder).toStdString());
+    const fs::path first = cleanFolder(QStringToPath(chosen.front()));
+    const fs::path folder = request.mode == FileDialogRequest::Mode::Folder ? first : first.parent_path();
+    ConfFile->SetLastFolder(request.purpose.toStdString(), folder.native());
 }
 
 QStringList runDialog(QWidget* parent, const FileDialogRequest& request)
@@ -169,14 +191,16 @@ QString AskForSaveFile(QWidget* parent, MessageSink& messages, FileDialogRequest
     if (chosen.isEmpty())
         return {};
     const QString written = writtenName ? writtenName(chosen.front()) : chosen.front();
+    const std::string path = QStringToPath(written);
     if (written != chosen.front() &&
-        !messages.confirm(UiText(9204, "%1 is not of a kind that can be written here: the file will be saved as %2. Go on?", {chosen.front().toStdString(), written.toStdString()})))
+        !messages.confirm(UiText(9204, "%1 is not of a kind that can be written here: the file will be saved as %2. Go on?", {QStringToPath(chosen.front()), path})))
         return {};
-    if (IsOpenDatabaseFile(written.toStdString())) { // the archive, or a file SQLite keeps beside it
-        messages.warning(UiText(9211, "The file %1 belongs to the archive KX_Viewer has open: it cannot be replaced. Choose another name.", {written.toStdString()}));
+    if (IsOpenDatabaseFile(path)) { // the archive, or a file SQLite keeps beside it
+        messages.warning(UiText(9211, "The file %1 belongs to the archive KX_Viewer has open: it cannot be replaced. Choose another name.", {path}));
         return {};
     }
-    if (QFileInfo::exists(written) && !messages.confirm(UiText(9205, "The file %1 exists already. Replace it?", {written.toStdString()})))
+    std::error_code ec;
+    if (fs::exists(path, ec) && !messages.confirm(UiText(9205, "The file %1 exists already. Replace it?", {path})))
         return {};
     return written;
 }

@@ -1,5 +1,6 @@
 #include "frame/ui/MAIN.h"
 
+#include "archive/core/InterruptedChanges.h"
 #include "archive/core/uLocalDB.h"
 #include "frame/core/LogFile.h"
 #include "frame/core/PrintQueue.h"
@@ -8,6 +9,7 @@
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "frame/qt/OpenWindowList.h"
+#include "frame/qt/ScreenFit.h"
 #include "frame/ui/QtGuiDispatcher.h"
 #include "frame/ui/PrintReport.h"
 #include "imageview/qt/QtMessageSink.h"
@@ -17,6 +19,7 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QMdiArea>
+#include <QScreen>
 
 TMainForm::TMainForm(QWidget* parent, MessageSink* messages)
     : QMainWindow(parent), m_ownMessages(std::make_unique<QtMessageSink>(this)),
@@ -30,7 +33,9 @@ TMainForm::TMainForm(QWidget* parent, MessageSink* messages)
     m_mdi = new QMdiArea(this);
     m_mdi->setBackground(Qt::black);
     setCentralWidget(m_mdi);
-    resize(1024, 768);
+    // 1024 x 768, or the screen where it is smaller.
+    const QScreen* shownOn = screen();
+    resize(shownOn ? QSize(1024, 768).boundedTo(shownOn->availableGeometry().size()) : QSize(1024, 768));
     CreateWindowContents();
     qApp->installEventFilter(this); // F1 context help
     SetMainMessageReceiver(this);
@@ -47,6 +52,13 @@ TMainForm::~TMainForm()
         SetMainMessageReceiver(nullptr);
     StopJobsAtShutDown(); // none runs when the window was closed; otherwise they end before the dispatcher goes
     SetActionThreadDispatcher(nullptr);
+    SetChangedFileHandler({});
+}
+
+void TMainForm::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    KeepInsideScreen(*this);
 }
 
 void TMainForm::SetMessageSink(MessageSink* messages)
@@ -64,6 +76,10 @@ void TMainForm::FormCreate()
     } catch (const std::exception& e) { // the program goes on without its archive
         Messages().error(e.what());
     }
+    // The archive follows the changes of the files it holds.
+    if (m_localDb)
+        SetChangedFileHandler(
+            [this](const std::string& file) { return ArchiveFollowsChanges(*m_localDb, Messages())(file); });
     // Calibration object TCalibration.
     LogFile::instance().start(AppFolder + "KX_Viewer.log", "KX_Viewer", KX_VERSION);
     // (The lists of the open DICOMDIR browsers and header editors are made empty with the window's menus.)
@@ -76,6 +92,11 @@ void TMainForm::FormCreate()
         return; // the user left the login box: the program ends
     m_helpFile = AppFolder + ConfFile->LangText(4006);
     // (The print queue was made with the window: it lives for the whole run.)
+    try { // what killed runs left of their changes of files
+        FinishInterruptedChanges(m_localDb.get(), Messages());
+    } catch (const std::exception& e) {
+        Messages().error(e.what());
+    }
     PrepareTemporaryFolder();
     try { // the archive-size check of the automatic backup
         m_backupStartedAtStart = CheckArchiveThreshold();

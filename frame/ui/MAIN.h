@@ -313,6 +313,8 @@ private:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // The window stays inside its screen, whatever it was sized for.
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     QMenu* createPopupMenu() override;
 

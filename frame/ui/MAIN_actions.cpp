@@ -11,6 +11,7 @@
 #include "frame/qt/OpenWindowList.h"
 #include "imageview/qt/ConnectGuarded.h"
 #include "imageview/qt/DrawnIcon.h"
+#include "imageview/qt/PathString.h"
 #include "frame/ui/MAIN_rules.h"
 #include "imageview/qt/WaitCursor.h"
 #include "imageview/ui/uDicomImage.h"
@@ -20,11 +21,12 @@
 
 #include <QAction>
 #include <QActionGroup>
-#include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QToolButton>
+
+#include <filesystem>
 
 struct TMainForm::ActionRow {
     const char* name;
@@ -201,7 +203,7 @@ void TMainForm::FileOpen1Execute()
 {
     QString file = askForFile(this, "open-image");
     if (!file.isEmpty())
-        OpenImageFile(file.toStdString());
+        OpenImageFile(QStringToPath(file));
 }
 
 void TMainForm::FileExit1Execute() { close(); } // the shut-down steps run in closeEvent
@@ -209,8 +211,10 @@ void TMainForm::FileExit1Execute() { close(); } // the shut-down steps run in cl
 void TMainForm::actMenuOpenDicomdirLocalExecute()
 {
     QString file = askForFile(this, "open-dicomdir");
-    if (!file.isEmpty())
-        OpenDicomdirBrowser(file.toStdString(), AddTrailingBackslash(QFileInfo(file).absolutePath().toStdString()));
+    if (file.isEmpty())
+        return;
+    const std::string path = QStringToPath(file);
+    OpenDicomdirBrowser(path, AddTrailingBackslash(std::filesystem::absolute(path).parent_path().native()));
 }
 
 void TMainForm::actMenuOpenDicomEditorExecute()
@@ -218,7 +222,7 @@ void TMainForm::actMenuOpenDicomEditorExecute()
     QString file = askForFile(this, "open-in-editor");
     if (file.isEmpty())
         return;
-    if (TDicomEditor* editor = OpenHeaderEditor(file.toStdString()))
+    if (TDicomEditor* editor = OpenHeaderEditor(QStringToPath(file)))
         ShowDocked(editor);
 }
 

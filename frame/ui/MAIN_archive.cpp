@@ -4,11 +4,14 @@
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "frame/ui/MAIN.h"
+#include "imageview/qt/PathString.h"
 #include "imageview/qt/WaitCursor.h"
 #include "imageview/ui/uDicomImage.h"
 #include "imageview/ui/uPreview.h"
 #include "platform/MessageSink.h"
 #include "platform/UiText.h"
+
+#include <filesystem>
 
 int32_t TMainForm::ArchiveImage(const std::string& path, const std::string& sopInstanceUid)
 {
@@ -16,11 +19,17 @@ int32_t TMainForm::ArchiveImage(const std::string& path, const std::string& sopI
         return -1;
     WaitCursor wait;
     int32_t id = m_localDb->FindImageBySopInstanceUid(sopInstanceUid);
-    if (id <= 0)
-        id = m_localDb->ImportDicomFile(path, false);
-    if (id < 0)
-        Messages().warning(UiText(9206, "The file %1 was not archived: %2", {path, m_localDb->LastImportProblem()}));
-    return id;
+    // An image the archive holds keeps its file; one whose file has gone from the images folder gets it back.
+    if (id > 0) {
+        const std::string archived = m_localDb->ArchivedFilePath(id);
+        std::error_code ec;
+        if (archived.empty() || std::filesystem::exists(std::filesystem::symlink_status(archived, ec)))
+            return id;
+    }
+    const TImportResult imported = m_localDb->ImportFile(path, false);
+    if (imported.Kind == TImportResult::NotArchived)
+        Messages().warning(imported.Reason);
+    return imported.ImageId;
 }
 
 void TMainForm::RemoveImageFromArchive(const std::string& path, const std::string& sopInstanceUid)
@@ -35,13 +44,21 @@ void TMainForm::RemoveImageFromArchive(const std::string& path, const std::strin
     }
     if (!Messages().confirm(ConfFile->LangText(1019)))
         return;
+    // The image the instance finds goes, with the file its row names: the opened file may be one with the
+    // same name from elsewhere, and the images folder may hold another patient's file under that name.
     m_localDb->DeleteDrawObjects(id);
     m_localDb->DeleteGraphicFilters(id);
-    m_localDb->DeleteImage(path);
-    ConfFile->RemoveMru(path);
+    const std::string archived = m_localDb->RemoveImage(id);
+    TPreview* basket = PreviewBasket();
+    for (const std::string& gone : {path, archived}) {
+        if (gone.empty())
+            continue;
+        ConfFile->RemoveMru(gone);
+        if (basket && !basket->IsEmpty())
+            basket->RemoveFile(gone);
+    }
     BuildMruMenu();
-    if (TPreview* basket = PreviewBasket(); basket && !basket->IsEmpty())
-        basket->RemoveFile(path);
+    SetStatusText(0, QString::fromStdString(UiText(9213, "Removed from the archive: %1", {archived})));
 }
 
 // The active image goes into the archive (unless it is there) and its operation and drawing lists are stored
@@ -54,7 +71,7 @@ void TMainForm::actToolsInsDBExecute()
     try {
         if (!CurrentHeaderEditor())
             return;
-        const std::string path = image->windowTitle().toStdString();
+        const std::string path = QStringToPath(image->windowTitle());
         const bool archived = m_localDb && m_localDb->FindImageBySopInstanceUid(CurrentSopInstanceUid()) > 0;
         const int32_t id = ArchiveImage(path, CurrentSopInstanceUid());
         if (id <= 0) // ArchiveImage has told why; without an archive the window has said so at start
@@ -81,7 +98,7 @@ void TMainForm::actToolsDelDBExecute()
         return;
     try {
         if (CurrentHeaderEditor())
-            RemoveImageFromArchive(image->windowTitle().toStdString(), CurrentSopInstanceUid());
+            RemoveImageFromArchive(QStringToPath(image->windowTitle()), CurrentSopInstanceUid());
     } catch (const std::exception& e) {
         Messages().error(e.what());
     }

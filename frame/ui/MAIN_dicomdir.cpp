@@ -10,6 +10,7 @@
 #include "frame/ui/MAIN.h"
 #include "frame/qt/OpenWindowList.h"
 #include "imageview/qt/ConnectGuarded.h"
+#include "imageview/qt/PathString.h"
 #include "imageview/qt/WaitCursor.h"
 #include "imageview/ui/uPreview.h"
 #include "platform/MessageSink.h"
@@ -24,7 +25,7 @@ void TMainForm::OpenDicomdirBrowser(const std::string& path, const std::string& 
 {
     auto* browser = new TDicomdirLocal(path, baseFolder, Messages(), [this] { return ShowPreviewBasket(); }, this);
     browser->setObjectName("DicomdirLocal" + QString::number(++g_browsersMade));
-    browser->setWindowTitle(QString::fromStdString(path));
+    browser->setWindowTitle(PathToQString(path));
     m_dicomdirBrowsers->Append(browser);
     connectGuarded(browser, &TDicomdirLocal::WindowClosing, this, browser,
             [this](TDicomdirLocal* closing) { m_dicomdirBrowsers->RemoveWindow(closing); });
@@ -39,7 +40,7 @@ void TMainForm::actMenuRebuildDicomdirExecute()
 {
     QString folder = AskForFolder(this, "build-dicomdir");
     if (!folder.isEmpty())
-        RebuildDicomdir(folder.toStdString());
+        RebuildDicomdir(QStringToPath(folder));
 }
 
 // The DICOMDIR goes into the temporary folder; the folder's DICOM files go in through links beside it
@@ -89,7 +90,7 @@ void TMainForm::WMOpenDicomdir()
 // A browser has closed: the popup item of its path goes (the first, when several have that caption).
 void TMainForm::WMDicomdirClosed()
 {
-    m_dicomdirBrowsers->RemoveMenuItem(QString::fromStdString(DicomdirPath));
+    m_dicomdirBrowsers->RemoveMenuItem(PathToQString(DicomdirPath));
 }
 
 void TMainForm::WMOpenInEditor()

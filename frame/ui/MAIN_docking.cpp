@@ -11,11 +11,12 @@
 #include "imageview/ui/uGraphicFilters.h"
 #include "imageview/ui/uEchocardiographic.h"
 #include "imageview/ui/uPreview.h"
+#include "platform/FileIo.h"
 #include "platform/IniFile.h"
 
 #include <QCloseEvent>
 #include <QDockWidget>
-#include <QSaveFile>
+#include <QScrollArea>
 
 namespace {
 
@@ -86,6 +87,21 @@ QDockWidget* dockOf(QWidget* window)
     if (!dock)
         dock = qobject_cast<QDockWidget*>(window->parentWidget());
     return dock && dock->property("docked").toBool() ? dock : nullptr;
+}
+
+// A tool window's contents scroll when its dock gives them less room than they need: the frame never has to grow
+// past the screen to make room for the tool windows docked in it.
+void scrollContents(QDockWidget& dock)
+{
+    QWidget* contents = dock.widget();
+    if (!contents || qobject_cast<QScrollArea*>(contents))
+        return;
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName("DockScroll");
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    dock.setWidget(scroll);
+    scroll->setWidget(contents);
 }
 
 // The layout's version: a layout saved by another version is not applied.
@@ -205,6 +221,8 @@ void TMainForm::ShowDocked(QWidget* window)
             dock = new ToolDock(window, this);
         }
         dock->setProperty("docked", true);
+        if (dock == window)
+            scrollContents(*dock);
         QVariant area = window->property("dockArea");
         if (!restoreDockWidget(dock)) {
             const auto where = area.isValid() ? static_cast<Qt::DockWidgetArea>(area.toInt()) : Qt::RightDockWidgetArea;
@@ -270,9 +288,7 @@ void TMainForm::RestoreDockingLayout()
 // The whole file is written anew, so a damaged one is replaced; it only ever holds the layout.
 void TMainForm::SaveDockingLayout()
 {
-    QSaveFile file(QString::fromStdString(DockingLayoutFile()));
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.write(QByteArray("[") + kLayoutSection + "]\n" + kLayoutKey + "=" + saveState(kLayoutVersion).toBase64() + "\n");
-    file.commit();
+    const QByteArray text = QByteArray("[") + kLayoutSection + "]\n" + kLayoutKey + "=" + saveState(kLayoutVersion).toBase64() + "\n";
+    std::string error;
+    WriteFileAtomically(DockingLayoutFile(), std::span(reinterpret_cast<const uint8_t*>(text.constData()), static_cast<size_t>(text.size())), error);
 }

@@ -12,6 +12,7 @@
 #include "frame/core/uFunctions.h"
 #include "frame/qt/FileDialogs.h"
 #include "frame/ui/MAIN.h"
+#include "imageview/qt/PathString.h"
 #include "imageview/qt/WaitCursor.h"
 #include "imageview/qt/WorkProgress.h"
 #include "imageview/engine/ImageWindowRules.h"
@@ -49,7 +50,7 @@ public:
     bool SaveFrame(int frame, const std::string& path) override
     {
         m_image.setDCMslice(frame);
-        m_image.Set_DCMsaveToFile(QString::fromStdString(path));
+        m_image.Set_DCMsaveToFile(PathToQString(path));
         m_progress.Step(frame);
         return isFile(path); // when it is not, the window has said why
     }
@@ -116,7 +117,7 @@ std::string chosenFile(TMainForm& form, const char* purpose, const QStringList& 
     request.defaultSuffix = defaultSuffix;
     request.proposedName = proposedName;
     request.purpose = purpose;
-    return AskForSaveFile(&form, form.Messages(), request, writtenName).toStdString();
+    return QStringToPath(AskForSaveFile(&form, form.Messages(), request, writtenName));
 }
 
 } // namespace
@@ -157,16 +158,16 @@ void TMainForm::ExportPicture(TDicomImage& image)
     const std::string file = chosenFile(*this, "export-picture",
         {FileFilter("Bitmap file", "*.BMP"), FileFilter("JPEG file", "*.JPG"), FileFilter("JPEG2000 file", "*.jp2")}, 1,
         "JPG", {},
-        [](const QString& chosen) { return QString::fromStdString(SavedFileName(chosen.toStdString())); });
+        [](const QString& chosen) { return PathToQString(SavedFileName(QStringToPath(chosen))); });
     if (!file.empty())
-        image.Set_DCMsaveToFile(QString::fromStdString(file));
+        image.Set_DCMsaveToFile(PathToQString(file));
 }
 
 void TMainForm::ExportAvi(TDicomImage& image)
 {
-    const std::string source = image.windowTitle().toStdString();
+    const std::string source = QStringToPath(image.windowTitle());
     const std::string movie = chosenFile(*this, "export-avi", {FileFilter("AVI file", "*.avi")}, 0, "avi",
-        QString::fromStdString(FileNameNoExt(source) + ".avi"));
+        PathToQString(FileNameNoExt(source) + ".avi"));
     if (movie.empty())
         return;
     std::optional<WorkProgress> busy;
@@ -187,14 +188,14 @@ void TMainForm::ExportAvi(TDicomImage& image)
     if (result == kAviError)
         Messages().warning(ConfFile->LangText(43) + "\n" + error);
     else if (ConfFile->GetVideoOpenVideo())
-        m_openUrl(QUrl::fromLocalFile(QString::fromStdString(movie)));
+        m_openUrl(FileUrl(movie));
 }
 
 void TMainForm::ExportFlash(TDicomImage& image)
 {
-    const std::string source = image.windowTitle().toStdString();
+    const std::string source = QStringToPath(image.windowTitle());
     const std::string movie = chosenFile(*this, "export-flash", {FileFilter("Flash file", "*.swf")}, 0, "swf",
-        QString::fromStdString(FileNameNoExt(source) + ".swf"));
+        PathToQString(FileNameNoExt(source) + ".swf"));
     if (movie.empty())
         return;
     std::optional<WorkProgress> busy;
@@ -217,13 +218,13 @@ void TMainForm::ExportFlash(TDicomImage& image)
             ? maker.LastLine() : UiText(9598, "%1 ended with exit code %2.", {"jpeg2swf", std::to_string(exitCode)});
         Messages().warning(UiText(9596, "The Flash movie \"%1\" was not written.\n%2", {movie, why}));
     } else if (ConfFile->GetVideoFlashOpenMovie()) {
-        m_openUrl(QUrl::fromLocalFile(QString::fromStdString(movie)));
+        m_openUrl(FileUrl(movie));
     }
 }
 
 void TMainForm::ExportHeaderXml(TDicomImage& image)
 {
-    const std::string source = image.windowTitle().toStdString();
+    const std::string source = QStringToPath(image.windowTitle());
     const std::string xml = chosenFile(*this, "export-xml", {FileFilter("XML file", "*.xml")}, 0, "xml");
     if (xml.empty())
         return;
@@ -245,7 +246,7 @@ void TMainForm::actToolsVideoExecute()
     if (!image)
         return;
     try {
-        const std::string source = image->windowTitle().toStdString();
+        const std::string source = QStringToPath(image->windowTitle());
         std::optional<WorkProgress> busy(std::in_place, statusProgress(*this), image->DCMimageSlices(), true);
         SetStatusText(0, lang(29));
         WorkFolder work(MovieWorkFolder(source));
@@ -268,7 +269,7 @@ void TMainForm::actToolsVideoExecute()
             return;
         }
         work.remove = false;
-        editor->SetPictureFolder(QString::fromStdString(work.path));
+        editor->SetPictureFolder(PathToQString(work.path));
         editor->SetSourcePath(image->windowTitle());
         editor->LoadFolder();
         busy.reset();

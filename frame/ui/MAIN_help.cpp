@@ -3,6 +3,7 @@
 // what's-this texts (Shift+F1, or the right button's "Che cos'è?" over a tool-bar button).
 #include "frame/core/uConfigFile.h"
 #include "imageview/qt/ConnectGuarded.h"
+#include "imageview/qt/PathString.h"
 #include "platform/UiText.h"
 #include "frame/core/uFunctions.h"
 #include "frame/ui/MAIN.h"
@@ -13,13 +14,13 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDesktopServices>
-#include <QDir>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QToolButton>
 #include <QUrl>
 #include <QWhatsThis>
+
+#include <filesystem>
 
 // The command of this window's tool button under the pointer; none elsewhere.
 QAction* TMainForm::ButtonActionUnderPointer() const
@@ -33,23 +34,26 @@ QAction* TMainForm::ButtonActionUnderPointer() const
 
 void TMainForm::OpenHelp(const QString& actionName)
 {
-    QFileInfo manual(QString::fromStdString(m_helpFile));
-    if (!manual.isFile()) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(m_helpFile, ec)) {
         Messages().warning(UiText(9599, "The help file %1 cannot be found.", {m_helpFile}));
         return;
     }
-    QUrl url = QUrl::fromLocalFile(manual.absoluteFilePath());
+    const std::filesystem::path manual = std::filesystem::absolute(m_helpFile, ec).lexically_normal();
+    std::filesystem::path shown = manual;
+    QUrl url = FileUrl(shown.native());
     if (QAction* a = actionName.isEmpty() ? nullptr : Action(actionName)) {
-        QString page = manual.dir().filePath(a->property("helpPage").toString() + ".html");
-        if (QFileInfo(page).isFile()) {
-            url = QUrl::fromLocalFile(page);
+        const std::filesystem::path page = manual.parent_path() / (a->property("helpPage").toString().toStdString() + ".html");
+        if (std::filesystem::is_regular_file(page, ec)) {
+            shown = page;
+            url = FileUrl(shown.native());
             url.setFragment(actionName);
         }
     }
     // A desktop without a browser leaves the user the manual's path.
     if (!m_openUrl(url))
         Messages().warning(UiText(9600, "The help cannot be shown: no program of the desktop opens %1. Open the manual %2 in a browser.",
-                                  {url.toLocalFile().toStdString(), manual.absoluteFilePath().toStdString()}));
+                                  {shown.native(), manual.native()}));
 }
 
 // The command F1 asks about: the highlighted item of an open menu, or the tool button under the pointer.

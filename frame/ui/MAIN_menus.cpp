@@ -6,6 +6,7 @@
 #include "frame/qt/OpenWindowList.h"
 #include "imageview/qt/ConnectGuarded.h"
 #include "imageview/qt/DrawnIcon.h"
+#include "imageview/qt/PathString.h"
 #include "imageview/ui/uDicomImage.h"
 
 #include <QAction>
@@ -230,7 +231,7 @@ void TMainForm::BuildMruMenu()
 {
     m_mruMenu->clear();
     for (int i = 0; i < ConfFile->MruCount(); ++i) {
-        QAction* item = m_mruMenu->addAction(MenuCaption(QString::fromStdString(ConfFile->MruFile(i))));
+        QAction* item = m_mruMenu->addAction(MenuCaption(PathToQString(ConfFile->MruFile(i))));
         connectGuarded(item, &QAction::triggered, this, item, [this, i] { MruMenuClick(i); });
     }
 }

@@ -6,6 +6,7 @@
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "frame/ui/MAIN.h"
+#include "imageview/qt/PathString.h"
 #include "imageview/ui/uDicomImage.h"
 #include "imageview/ui/uDrawingChronology.h"
 #include "imageview/ui/uPreview.h"
@@ -127,7 +128,7 @@ void TMainForm::WMImageActivated()
     if (ActiveImage() != active)
         return;
     // The image operations follow the active image here.
-    const std::string caption = active->windowTitle().toStdString();
+    const std::string caption = QStringToPath(active->windowTitle());
     if (!caption.empty() && caption != LastActiveImageCaption) {
         GraphicFiltersFollowActiveImage(*active);
         if (TDrawingChronology* chronology = chronologyOf(*this))

@@ -7,6 +7,7 @@
 #include "frame/ui/MAIN.h"
 #include "frame/qt/OpenWindowList.h"
 #include "imageview/ui/uDicomImage.h"
+#include "imageview/qt/PathString.h"
 #include "imageview/ui/uGraphicFilters.h"
 
 #include "platform/MessageSink.h"
@@ -33,14 +34,15 @@ int TMainForm::OpenImageFile(const std::string& path)
     QMdiSubWindow* frame = m_mdi->addSubWindow(image);
     if (m_mdi->subWindowList().size() == 1)
         frame->move(0, 0);
-    image->setWindowTitle(QString::fromStdString(path));
+    image->setWindowTitle(PathToQString(path));
     frame->show();
-    image->setDCMerrorRead(true); // a file that cannot be shown clears it instead of the engine's message
-    image->setDCMfilename(QString::fromStdString(path));
+    image->setDCMerrorRead(true); // a file that cannot be shown clears it and keeps the cause for this message
+    image->setDCMfilename(PathToQString(path));
     if (!image->DCMerrorRead()) {
+        const std::string cause = image->LoadRefusalCause();
         frame->close();
         delete frame;
-        Messages().warning(ConfFile->LangText(6005));
+        Messages().warning(ConfFile->LangText(6005) + (cause.empty() ? std::string() : "\n\n" + cause));
         return -1;
     }
     if (!IsImageFile(path) && OpenHeaderEditor(path))
@@ -53,7 +55,7 @@ int TMainForm::OpenImageFile(const std::string& path)
     EchoImageOpened(image);
     if (TGraphicFilters* filters = GraphicFiltersWindow(); filters && archiveId > 0)
         filters->ReplayFrameOperations(1);
-    ConfFile->AddMru(image->windowTitle().toStdString());
+    ConfFile->AddMru(QStringToPath(image->windowTitle()));
     BuildMruMenu();
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "frame/ui/MAIN.h"
 #include "frame/ui/PrintReport.h"
 #include "imageview/qt/ConnectGuarded.h"
+#include "imageview/qt/PathString.h"
 #include "imageview/qt/WaitCursor.h"
 #include "imageview/engine/ImageWindowRules.h"
 #include "imageview/ui/uDicomImage.h"
@@ -68,7 +69,7 @@ void TMainForm::QueueActiveImage(int index)
     TDicomImage* image = ActiveImage();
     if (!image)
         return;
-    const std::string file = image->DCMfilename().toStdString();
+    const std::string file = QStringToPath(image->DCMfilename());
     std::string path = file;
     if (!IsImageFile(file)) {
         const std::string folder = AddTrailingBackslash(ConfFile->ToAbsolutePath(ConfFile->GetTemporaryFolder()));
@@ -81,7 +82,7 @@ void TMainForm::QueueActiveImage(int index)
         path = PrintBitmapPath(folder, FileNameNoExt(file), image->DCMslice(), taken);
         // The window writes a bitmap under the extension ".bmp"; the queue keeps the name it chose.
         const std::string written = SavedFileName(path);
-        image->Set_DCMsaveToFile(QString::fromStdString(path));
+        image->Set_DCMsaveToFile(PathToQString(path));
         std::error_code ec;
         if (written != path && exists(written))
             fs::rename(written, path, ec);
@@ -104,7 +105,7 @@ void TMainForm::PrintQueueDelItemClick(int position)
     const QList<QAction*> items = m_printDelMenu->actions();
     if (position < 0 || position >= items.size())
         return;
-    m_printQueue->Remove(items[position]->data().toString().toStdString());
+    m_printQueue->Remove(QStringToPath(items[position]->data().toString()));
     for (QMenu* menu : {m_printAddMenu, m_printDelMenu}) {
         QList<QAction*> list = menu->actions();
         if (position < list.size()) {
@@ -117,7 +118,7 @@ void TMainForm::PrintQueueDelItemClick(int position)
 // An entry came into the queue at `index`: one item for it in each menu, at the same position.
 void TMainForm::WMPrintQueueAdded(TMainForm& form, intptr_t index)
 {
-    const QString path = QString::fromStdString(form.m_printQueue->Get(static_cast<int>(index)));
+    const QString path = PathToQString(form.m_printQueue->Get(static_cast<int>(index)));
     QString caption = path;
     caption.replace("&", "&&");
     for (QMenu* menu : {form.m_printAddMenu, form.m_printDelMenu}) {
@@ -243,13 +244,19 @@ void TMainForm::PrintQueueToFile()
     const QString chosen = AskForSaveFile(this, Messages(), request);
     if (chosen.isEmpty())
         return;
-    const std::string target = chosen.toStdString();
+    const std::string target = QStringToPath(chosen);
     const fs::path targetPath(target);
     const std::string temporary = (targetPath.parent_path() / ("~KXTemp" + targetPath.filename().string())).string();
     bool written = false;
+    QFile file;
+    std::string why;
+    if (!OpenPathIn(file, temporary, QIODevice::WriteOnly, why)) {
+        Messages().error(temporary + ": " + why);
+        return;
+    }
     {
         WaitCursor wait;
-        QPdfWriter writer(QString::fromStdString(temporary));
+        QPdfWriter writer(&file);
         writer.setTitle(kReportTitle);
         writer.setCreator("KX_Viewer");
         writer.setResolution(300);
@@ -258,6 +265,7 @@ void TMainForm::PrintQueueToFile()
         ReportStatus status(this, "Generating page %p");
         written = LayoutPrintQueue(writer, m_lastPrint.get(), [&status](int page) { status.page(page); });
     }
+    file.close();
     std::error_code ec;
     if (!written) {
         fs::remove(temporary, ec);

@@ -4,6 +4,7 @@
 #include "frame/core/uFunctions.h"
 #include "platform/OpenDatabases.h"
 #include "imageview/qt/ConnectGuarded.h"
+#include "imageview/qt/PathString.h"
 
 #include <QButtonGroup>
 #include <QDialog>
@@ -84,11 +85,16 @@ bool LoadPrintPicture(const std::string& path, QImage& picture, std::string& err
         picture = QImage();
         why = std::strerror(EACCES);
     } else {
-        QImageReader reader(QString::fromStdString(path), IsJpegFile(path) ? "jpeg" : "bmp");
-        reader.setDecideFormatFromContent(false);
-        reader.setAutoTransform(false);
-        picture = reader.read();
-        why = reader.errorString().toStdString();
+        QFile file;
+        if (OpenPathIn(file, path, QIODevice::ReadOnly, why)) {
+            QImageReader reader(&file, IsJpegFile(path) ? "jpeg" : "bmp");
+            reader.setDecideFormatFromContent(false);
+            reader.setAutoTransform(false);
+            picture = reader.read();
+            why = reader.errorString().toStdString();
+        } else {
+            picture = QImage();
+        }
     }
     if (picture.isNull() || picture.width() < 1 || picture.height() < 1) {
         error = UiText(9646, "The picture \"%1\" of the print queue cannot be loaded (%2): nothing was printed.",

@@ -13,6 +13,7 @@ public:
     void runOnGuiThread(const std::function<void()>& work) override;
 };
 
-// The main window calls this when it closes, before any of its windows goes: every running job is stopped,
-// and its last steps (the abort text, the log file, the end message) run here until all jobs have ended.
+// The main window calls this when it closes, before any of its windows goes: every running job is stopped but
+// the changes of files, which are waited for under the busy cursor (the log file says so), and the jobs' last
+// steps (the abort text, the log file, the end message) run here until all jobs have ended.
 void StopJobsAtShutDown();

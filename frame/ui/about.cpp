@@ -162,11 +162,13 @@ void TAboutBox::showEvent(QShowEvent* event)
 
 void TAboutBox::FormShow()
 {
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
     const bool login = mode == 0;
     pnlAbout->setVisible(!login);
     pnlLogin->setVisible(login);
+    // The designed size, or what the texts of the panel shown need in the system's font where that is more.
+    setFixedSize(QSize(kClientWidth, kClientHeight).expandedTo(layout()->totalMinimumSize()));
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
     btnLoginOk->setDefault(login);
     btnAboutOk->setDefault(!login);
     if (login) {

@@ -11,6 +11,8 @@
 #include "frame/qt/FileDialogs.h"
 #include "frame/qt/LangText.h"
 #include "imageview/qt/ConnectGuarded.h"
+#include "imageview/qt/PathString.h"
+#include "frame/qt/ScreenFit.h"
 #include "platform/AviWriter.h"
 #include "platform/MessageSink.h"
 #include "platform/NetworkAdapters.h"
@@ -665,8 +667,8 @@ void TPreference::FillControls()
             static_cast<QCheckBox*>(w)->setChecked(ConfFile->ReadBool(key));
             break;
         case Kind::Text:
-        case Kind::Folder:
-            static_cast<QLineEdit*>(w)->setText(q(ConfFile->ReadText(key)));
+        case Kind::Folder: // the text's bytes come back as they were unless the user changes it (a path may be no UTF-8)
+            static_cast<QLineEdit*>(w)->setText(PathToQString(ConfFile->ReadText(key)));
             break;
         case Kind::Spin:
             static_cast<QSpinBox*>(w)->setValue(key.form == settings::Stored::Integer
@@ -840,7 +842,10 @@ bool TPreference::event(QEvent* e)
 {
     if (e->type() == QEvent::WindowActivate)
         initLanguageControls();
-    return QDialog::event(e);
+    const bool handled = QDialog::event(e);
+    if (e->type() == QEvent::Show) // 820 x 620, or the screen's room where that is less: the pages scroll
+        KeepInsideScreen(*this);
+    return handled;
 }
 
 // ---- the user's actions ----------------------------------------------------------------------------------------
@@ -926,17 +931,24 @@ void TPreference::cmbLangChange()
         m_chosenLanguage = ConfFile->LanguageIdOf(lang->currentText().toStdString());
 }
 
+// A size that is no number is told when the focus goes on to another of the dialog's controls. The focus that goes
+// to another window (a message box, another program) ends no edit; and a size left with Enter (the default button)
+// or for Apply or OK is refused by Apply itself: one Apply says it once.
 void TPreference::txt_localdb_max_dimExit()
 {
-    if (m_checkingMaxDim)
+    const QWidget* next = QApplication::focusWidget();
+    if (m_checkingMaxDim || (next && next->window() != window()))
         return;
     m_checkingMaxDim = true;
     auto* box = static_cast<QLineEdit*>(Control("txt_localdb_max_dim"));
+    const bool applying = next && (next == box || next == Control("btnApply") || next == Control("btnOK"));
     const std::string text = box->text().toStdString();
     double maximum = 0;
     if (!MaximumSizeAccepted(text)) {
-        m_messages.warning(MaximumSizeRefused(text));
-        box->setFocus();
+        if (!applying) {
+            m_messages.warning(MaximumSizeRefused(text));
+            box->setFocus();
+        }
     } else if (!TrimText(text).empty() && TryParseDouble(TrimText(text), maximum)) {
         const std::string images = ImagesFolderPath(ConfFile->GetLocalDbImagesFolder());
         const int64_t free = GetDiskFreeOfPath(images);
@@ -974,14 +986,14 @@ void TPreference::ChooseFolder(QLineEdit* box)
     const QString chosen = AskForFolder(this, "preferences-" + box->objectName());
     if (chosen.isEmpty())
         return;
-    box->setText(q(ConfFile->ToRelativePath(AddTrailingBackslash(chosen.toStdString()))));
+    box->setText(PathToQString(ConfFile->ToRelativePath(AddTrailingBackslash(QStringToPath(chosen)))));
 }
 
 void TPreference::ChooseWaveFile()
 {
     const QString chosen = AskForFile(this, {FileFilter("Wave Files", "*.wav")}, "preferences-wave-file");
     if (!chosen.isEmpty())
-        static_cast<QLineEdit*>(Control("txtWaveFile"))->setText(q(ConfFile->ToRelativePath(chosen.toStdString())));
+        static_cast<QLineEdit*>(Control("txtWaveFile"))->setText(PathToQString(ConfFile->ToRelativePath(QStringToPath(chosen))));
 }
 
 void TPreference::WriteControl(const preferences::Control& c)
@@ -994,7 +1006,7 @@ void TPreference::WriteControl(const preferences::Control& c)
         break;
     case Kind::Text:
     case Kind::Folder: {
-        const std::string text = static_cast<QLineEdit*>(w)->text().toStdString();
+        const std::string text = QStringToPath(static_cast<QLineEdit*>(w)->text());
         ConfFile->WriteText(key, text); // an empty maximum size is stored empty again: no maximum
         break;
     }
@@ -1064,7 +1076,7 @@ bool TPreference::btnApplyClick()
         initLanguageControls();
         // Step 2: the temporary folder must not be one the program keeps.
         const std::string temp = AddTrailingBackslash(
-            ConfFile->ToAbsolutePath(static_cast<QLineEdit*>(Control("txtTemporaryFolder"))->text().toStdString()));
+            ConfFile->ToAbsolutePath(QStringToPath(static_cast<QLineEdit*>(Control("txtTemporaryFolder"))->text())));
         if (temp == AppFolder || IsGuardedFolder(temp)) {
             m_messages.warning(ConfFile->LangText(1052));
             return true;

@@ -54,7 +54,9 @@ public:
     void btnCloseClick();
     void btnPwdClick();
     // The maximum archive size was left: larger than the free space of the images folder's drive, or not a
-    // number, the user is told and the box keeps the focus.
+    // number, the user is told and the box keeps the focus. Not a number, it is told only when the focus goes on to
+    // another control of the dialog than Apply and OK (which refuse it themselves), never when it goes to another
+    // window.
     void txt_localdb_max_dimExit();
     void tvPreferenceChange(QTreeWidgetItem* node);
     void cmbLangChange();

@@ -84,11 +84,20 @@ bool DisplayEngine::LoadData(const std::string& fileName, const LoadDataOptions&
         messages().information("Unable to find the file: " + fileName);
         return false;
     }
-    // A host whose quiet tries say nothing at all hears of this load only whether it succeeded.
-    struct Silence {
-        bool& on;
-        ~Silence() { on = false; }
-    } silence{m_silent = DCMerrorRead && m_host.quietTriesAreSilent()};
+    // A host whose quiet tries say nothing at all hears of this load only whether it succeeded. Whatever else is
+    // said is held until the load ends (endLoad).
+    RefusalCause.clear();
+    m_refusal = Refusal::None;
+    m_loading = true;
+    struct Ending {
+        DisplayEngine& engine;
+        ~Ending()
+        {
+            engine.endLoad();
+            engine.m_silent = false;
+        }
+    } ending{*this};
+    m_silent = DCMerrorRead && m_host.quietTriesAreSilent();
     ReleaseDICOMmemory();
     RescaleClear();
     m_readerTables.Switches = m_host.readerSwitches();
@@ -205,14 +214,43 @@ bool DisplayEngine::loadPicture()
     return true;
 }
 
-// A file that cannot be shown: reported unless a quiet try asked for silence, and forgotten.
+// A file that cannot be shown: reported when the load ends (a quiet try clears DCMerrorRead instead of saying
+// "Error reading image."), and forgotten.
 void DisplayEngine::refuse()
 {
-    if (DCMerrorRead)
-        DCMerrorRead = false;
-    else
-        messages().information("Error reading image.");
+    m_refusal = DCMerrorRead ? Refusal::Quiet : Refusal::Told;
+    DCMerrorRead = false;
     ReleaseDICOMmemory();
+}
+
+void DisplayEngine::endLoad()
+{
+    m_loading = false;
+    const std::vector<HeldMessages::Message> held = std::exchange(m_held.messages, {});
+    std::string cause;
+    MessageKind kind = MessageKind::Information;
+    for (const HeldMessages::Message& m : held) {
+        cause += (cause.empty() ? "" : "\n") + m.text;
+        if (m.kind == MessageKind::Error || (m.kind == MessageKind::Warning && kind == MessageKind::Information))
+            kind = m.kind;
+    }
+    if (m_refusal == Refusal::Told) {
+        messages().show(kind, "Error reading image." + (cause.empty() ? std::string() : "\n\n" + cause));
+    } else if (m_refusal == Refusal::Quiet && m_host.quietTriesKeepTheCause()) {
+        RefusalCause = cause;
+    } else {
+        for (const HeldMessages::Message& m : held)
+            messages().show(m.kind, m.text, m.caption);
+    }
+    m_refusal = Refusal::None;
+}
+
+MessageAnswer DisplayEngine::HeldMessages::show(MessageKind kind, std::string_view text, std::string_view caption)
+{
+    if (kind == MessageKind::Question)
+        return m_user.show(kind, text, caption);
+    messages.push_back({kind, std::string(text), std::string(caption)});
+    return MessageAnswer::Ok;
 }
 
 void DisplayEngine::ReleaseDICOMmemory()

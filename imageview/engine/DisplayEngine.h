@@ -57,6 +57,9 @@ public:
     // Whether a quiet try (DCMerrorRead set) says nothing at all, the readers' and decoders' messages included
     // (KX_Preview's walks through a folder), or only leaves out the engine's "Error reading image.".
     virtual bool quietTriesAreSilent() const { return false; }
+    // Whether a quiet try that fails keeps what was said of the cause in RefusalCause, for the caller to tell in
+    // its own message (the image window, whose main window says why the file is not shown), rather than saying it.
+    virtual bool quietTriesKeepTheCause() const { return false; }
     // Whether uncompressed-size checks also cover JPEG 2000 data outside fragments (the basket's check).
     virtual bool checksUnfragmentedJpeg2000() const { return false; }
     // How the readers and decoders behave for this host (KX_Preview's build differs from KX_Viewer's).
@@ -94,7 +97,9 @@ public:
     // --- Loading.
     // Loads one file and shows its slice 1. False only when the file does not exist; every other failure (a
     // slice 1 that cannot be shown among them) is reported (or, with DCMerrorRead set, clears DCMerrorRead),
-    // leaves no image loaded and gives true.
+    // leaves no image loaded and gives true. A failure is told in one message: "Error reading image." with what
+    // the readers and decoders said of its cause beneath; a quiet try tells the cause alone (or, as the host
+    // asks, nothing at all, or keeps it in RefusalCause). What is said of a file that loads is told as it is.
     bool LoadData(const std::string& fileName, const LoadDataOptions& options = {});
     // Frees the pixel buffers, the file's palette and frame tables and the layer backup.
     void ReleaseDICOMmemory();
@@ -249,6 +254,8 @@ public:
     PictureHistograms Histograms;   // of every picture built while DCMCalculateHistogram is on
     ImagingImage ImagingCopy;       // of every picture built, when the host keeps one
     std::string HeaderText;
+    std::string RefusalCause;       // what was said of the cause of the last load's failure (a quiet try of a host
+                                    // that keeps it), one message a line; empty otherwise
     std::string FileName;
     std::string FileFolder;         // with a trailing '/'
     DisplayPaletteTables DisplayPalette;
@@ -278,13 +285,33 @@ private:
     bool mosaicRequested() const;
     PictureSize zoomed() const;
     void showPicture(PictureSize control);
-    // Where messages go: the host's sink, or nowhere during a silent quiet try.
-    MessageSink& messages() { return m_silent ? m_silentSink : m_sink; }
+    // What the load said goes out once it has ended, as its outcome wants it told.
+    void endLoad();
+    // Where messages go: the host's sink, held while a file loads, or nowhere during a silent quiet try.
+    MessageSink& messages() { return m_silent ? m_silentSink : m_loading ? m_held : m_sink; }
+
+    // The messages of a load, kept until it ends; a question cannot wait and goes to the user at once.
+    class HeldMessages final : public MessageSink {
+    public:
+        explicit HeldMessages(MessageSink& user) : m_user(user) {}
+        MessageAnswer show(MessageKind kind, std::string_view text, std::string_view caption = {}) override;
+        struct Message {
+            MessageKind kind;
+            std::string text, caption;
+        };
+        std::vector<Message> messages;
+
+    private:
+        MessageSink& m_user;
+    };
 
     EngineHost& m_host;
     MessageSink& m_sink;
     SilentMessageSink m_silentSink;
+    HeldMessages m_held{m_sink};
     bool m_silent = false;
+    bool m_loading = false;
+    enum class Refusal { None, Told, Quiet } m_refusal = Refusal::None; // of the load under way
     bool m_keptSlice = false;        // the slice decoded last left the picture shown before to stand for it
     // The slice the picture shows, with its values.
     struct ShownSlice {

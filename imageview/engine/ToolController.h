@@ -17,6 +17,9 @@
 //
 // The host's differences (ToolStyle): only the image window keeps drawing records, tells the main window of
 // presses and releases, and shows readings in its status bar; only KX_Preview writes a line's length beside it.
+//
+// Each tool is a small class of its own (MouseTool.h lists them): the controller hands it the mouse of the current
+// tool code and the records of its kind, and keeps what the tools share.
 #include "imageview/engine/DisplayEngine.h"
 #include "imageview/engine/ImageTools.h"
 #include "imageview/engine/iAngle.h"
@@ -25,9 +28,12 @@
 #include "imageview/engine/uDrawingObject.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+class MouseTool;
 
 // Where the pointer is.
 struct ToolPointer {
@@ -95,6 +101,13 @@ public:
     virtual void changeWindow(const std::function<void()>& change) { change(); }
 };
 
+// The drag under way, which every tool's move and release see.
+struct ToolDrag {
+    bool active = false;        // a drag runs
+    PixelPoint panFrom{-1, -1}; // the pan's last screen position; x -1: no pan
+    PixelPoint contrastFrom;    // where the last contrast drag started on the picture control
+};
+
 struct ToolStyle {
     bool records = false;       // drawing records, the chronology and the main window's messages
     bool lengthLabels = false;  // the measured length written beside a line's end
@@ -105,6 +118,7 @@ struct ToolStyle {
 class ToolController {
 public:
     ToolController(DisplayEngine& engine, ToolHost& host, ToolStyle style);
+    ~ToolController();
     ToolController(const ToolController&) = delete;
     ToolController& operator=(const ToolController&) = delete;
 
@@ -148,7 +162,7 @@ public:
     // The text typed where the text tool asked for it (its corner on the surface): a text drawing.
     void TextEntered(const std::string& text, PixelPoint canvas);
     // A drag is under way (the host's picture is not the starting point of the tools while the magnifier shows).
-    bool Dragging() const { return DragActive; }
+    bool Dragging() const { return m_drag.active; }
 
     // ---- Drawing ------------------------------------------------------------------------------------------
     // The segment between two image pixels measured, and drawn on the surface (nothing without a picture).
@@ -221,6 +235,12 @@ public:
     int32_t SelectedDraw = -1;
 
 private:
+    friend class MouseTool; // the tools work with the shared state and the surface below
+
+    // The tool that serves a tool code (the no-tool for a code no tool serves), and the current one.
+    MouseTool& toolOf(int32_t code) const;
+    MouseTool& current() const { return toolOf(Tool()); }
+
     // Image pixels of the surface and back, at the drawing zoom.
     int32_t zoom() const { return m_host.drawingZoom(); }
     PictureRect rectToCanvas(const PictureRect& image) const;
@@ -235,17 +255,6 @@ private:
     void showMeasured(int panel, const char* label, double value);
     void showPointerTexts(PixelPoint image);
 
-    void drawingMouseDown(ToolButton button, ToolButtons held, bool ctrl, const ToolPointer& at);
-    void contrastMouseDown(const ToolPointer& at);
-    void textMouseDown(ToolButton button, const ToolPointer& at);
-    void rectangleMouseDown(const ToolPointer& at);
-    void drawingMouseMove(ToolButtons held, const ToolPointer& at);
-    void textMouseMove(const ToolPointer& at);
-    void dragMouseMove(const ToolPointer& at);
-    void rectangleMouseMove(const ToolPointer& at);
-    void windowFromRectangle(const ToolPointer& at);
-    bool onAnnotation(PixelPoint canvas) const;
-
     // Paints with the drawing colour.
     void paint(const std::function<void(DrawingCanvas&)>& paint);
     // A tool's current object drawn on the surface (and, with length labels, a line's length beside it).
@@ -253,9 +262,9 @@ private:
     void drawCurrent(Object& object);
     void drawLive(int32_t kind, const PictureRect& image);
     void lengthLabel(DrawingCanvas& canvas, PixelPoint imageEnd) const;
-    // A record drawn as DrawObjects draws it: with the objects' own drawing on the surface, their off-screen
-    // drawing on a saved picture; at the surface's zoom and in the drawing colour, the objects themselves
-    // unchanged.
+    // A record drawn as DrawObjects draws it, by the tool of its kind: with the objects' own drawing on the
+    // surface, their off-screen drawing on a saved picture; at the surface's zoom and in the drawing colour, the
+    // objects themselves unchanged.
     void drawRecord(DrawingCanvas& canvas, const TDrawObject& record, bool offscreen) const;
 
     void appendRecord(const std::shared_ptr<TDrawObject>& record);
@@ -269,19 +278,12 @@ private:
     ToolStyle m_style;
     const TCalibration* m_calibration = nullptr;
 
+    std::vector<std::unique_ptr<MouseTool>> m_toolSet;
+    std::map<int32_t, MouseTool*> m_toolOfCode;
+    MouseTool* m_noTool = nullptr;
+
     PixelPoint m_pointer;
-    PixelPoint FreehandLast{-1, -1}; // the last image pixel added to the freehand curve
-    PixelPoint TextGrab;             // the pointer's offset from the dragged text's corner, image pixels
     SimpsonDiscs m_simpson;
     std::vector<std::weak_ptr<TDrawObject>> m_growingGroup;
-    // Drags: the pan's last screen position (x -1: no pan), whether a drag runs, where a contrast drag started
-    // with its window in angle form, and the window rectangle's start and the frame shown for it.
-    PixelPoint PanStart{-1, -1};
-    bool DragActive = false;
-    PixelPoint m_contrastStart;
-    ContrastAngleCentre m_contrastFrom;
-    PixelPoint m_rectStartImage;
-    PixelPoint m_rectStartCanvas;
-    PictureRect m_focusRect;
-    bool m_focusShown = false;
+    ToolDrag m_drag;
 };

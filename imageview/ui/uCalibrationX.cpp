@@ -2,6 +2,7 @@
 
 #include "archive/core/CalibrationStore.h"
 #include "frame/core/uConfigFile.h"
+#include "frame/qt/ColumnWidths.h"
 #include "frame/core/uFunctions.h"
 #include "frame/core/uMessages.h"
 #include "imageview/qt/ConnectGuarded.h"
@@ -202,7 +203,7 @@ void TCalibrationX::buildForm()
     CalibrationGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     CalibrationGrid->verticalHeader()->hide();
     for (int c = 0; c < GridColumns; ++c)
-        CalibrationGrid->setColumnWidth(c, kGridWidths[c]);
+        SetColumnWidth(*CalibrationGrid->horizontalHeader(), c, kGridWidths[c]);
     CalibrationGrid->setColumnHidden(ColId, true);
     connectGuarded(m_messages, CalibrationGrid, &QTableWidget::cellDoubleClicked, this, this,
             [this](int r) { CalibrationGridDblClick(r); });

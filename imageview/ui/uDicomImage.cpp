@@ -5,6 +5,7 @@
 #include "frame/core/uMessages.h"
 #include "imageview/qt/CineTimer.h"
 #include "imageview/qt/ConnectGuarded.h"
+#include "imageview/qt/PathString.h"
 #include "imageview/qt/ToolMouse.h"
 #include "imageview/ui/CustomRuler.h"
 #include "imageview/ui/OperationProgressDialog.h"
@@ -346,19 +347,19 @@ void TDicomImage::pictureRebuilt()
 
 void TDicomImage::setCaption(const std::string& fileName)
 {
-    setWindowTitle(qs(fileName));
+    setWindowTitle(PathToQString(fileName));
 }
 
 // ---- Properties -----------------------------------------------------------------------------------------
 
 QString TDicomImage::DCMfilename() const
 {
-    return qs(m_engine.FileName);
+    return PathToQString(m_engine.FileName);
 }
 
 void TDicomImage::setDCMfilename(const QString& name)
 {
-    const std::string path = name.toStdString();
+    const std::string path = QStringToPath(name);
     m_engine.LoadData(path);
     m_loadWidth = m_engine.DCMwinWidth;
     m_loadCenter = m_engine.DCMwinCenter;

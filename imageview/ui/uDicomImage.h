@@ -74,6 +74,9 @@ public:
     // Writing the file name loads the file and fits the window to it.
     QString DCMfilename() const;
     void setDCMfilename(const QString& name);
+    // After a quiet try (DCMerrorRead set) that failed: what the readers and decoders said of the cause, for the
+    // caller to tell in its own message; empty otherwise.
+    const std::string& LoadRefusalCause() const { return m_engine.RefusalCause; }
     // Writing the slice shows it; a value above the count is ignored, one below 1 shows 1.
     void setDCMslice(int slice) override;
     // Writing the window redraws the picture.
@@ -267,6 +270,7 @@ private:
     void pictureChanged(const Picture& picture, PictureSize control) override;
     void setCaption(const std::string& fileName) override;
     bool keepsImagingCopy() const override { return true; }
+    bool quietTriesKeepTheCause() const override { return true; }
     void pictureRebuilt() override;
 
     // ToolHost (uDicomImage_tools.cpp): the layer, the status bar, the chronology, the main window's messages.

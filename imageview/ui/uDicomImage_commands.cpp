@@ -10,6 +10,9 @@
 #include "platform/Numbers.h"
 
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScreen>
 #include <QSlider>
 #include <QTimer>
 #include <QToolButton>
@@ -151,11 +154,35 @@ void TDicomImage::ZoomReset()
     applyZoomCounter();
 }
 
+// The window fits its image, but never beyond the room it has (the frame's area, or the screen), and lies inside it:
+// a larger picture scrolls in the scroll box while the control panel and the status bar stay in reach. A maximised
+// or minimised window keeps the size its state gives it.
 void TDicomImage::ResizeWindow()
 {
-    const WindowSize size =
+    QWidget* outer = outerWindow();
+    if (outer->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized))
+        return;
+    const WindowSize fitted =
         FittedWindowSize(DCMimageWid(), DCMimageHt(), !PanelControls->isHidden(), !btnRulerScale->isHidden());
-    outerWindow()->resize(size.width, size.height);
+    // A small image's window still has the room its controls need.
+    const QSize size = QSize(fitted.width, fitted.height).expandedTo(outer->minimumSizeHint());
+    QRect room;
+    if (QMdiSubWindow* f = frame(); f && f->mdiArea())
+        room = f->mdiArea()->viewport()->rect();
+    else if (const QScreen* screen = outer->screen())
+        room = screen->availableGeometry();
+    if (room.isEmpty()) {
+        outer->resize(size);
+        return;
+    }
+    outer->resize(size.boundedTo(room.size()));
+    // The frame around a window of its own counts too.
+    const QSize frameExtra = outer->isWindow() ? outer->frameGeometry().size() - outer->size() : QSize();
+    const QRect placed(outer->isWindow() ? outer->frameGeometry().topLeft() : outer->pos(), outer->size() + frameExtra);
+    const int x = std::max(room.left(), std::min(placed.left(), room.right() + 1 - placed.width()));
+    const int y = std::max(room.top(), std::min(placed.top(), room.bottom() + 1 - placed.height()));
+    if (x != placed.left() || y != placed.top())
+        outer->move(x, y);
 }
 
 void TDicomImage::ToggleRulers()

@@ -7,7 +7,7 @@
 
 std::string TDicomImage::EchoFileName() const
 {
-    return DCMfilename().toStdString();
+    return m_engine.FileName;
 }
 
 std::string TDicomImage::CalibrationUnitsX() const

@@ -4,6 +4,7 @@
 #include "frame/core/uFunctions.h"
 #include "imageview/engine/ImageWindowFiles.h"
 #include "imageview/engine/ImageWindowRules.h"
+#include "imageview/qt/PathString.h"
 #include "imageview/ui/uDicomImage.h"
 
 #include <QClipboard>
@@ -41,7 +42,7 @@ void TDicomImage::Set_DCMsaveToFile(const QString& fileName)
         return;
     }
     // A bitmap goes under the name with ".bmp" for its extension.
-    const std::string name = SavedFileName(fileName.toStdString());
+    const std::string name = SavedFileName(QStringToPath(fileName));
     // JPEG 2000 takes the picture at the zoom without drawings or labels.
     const bool jpeg2000 = SavedFormatOf(name) == SavedFormat::Jpeg2000;
     if (!m_engine.WholeShownPictureFits())
@@ -56,7 +57,7 @@ void TDicomImage::Set_DCMsaveToFile(const QString& fileName)
 
 void TDicomImage::Set_DCMwriteHeader2Text(const QString& imageFile, const QString& textFile)
 {
-    WriteHeaderListing(imageFile.toStdString(), textFile.toStdString(), m_messages);
+    WriteHeaderListing(QStringToPath(imageFile), QStringToPath(textFile), m_messages);
 }
 
 bool TDicomImage::DCMcopyImage2Clipboard()

@@ -1,5 +1,7 @@
 #include "imageview/ui/uEchocardiographic.h"
 #include "imageview/qt/ConnectGuarded.h"
+#include "imageview/qt/PathString.h"
+#include "platform/FileIo.h"
 #include "platform/UiText.h"
 
 #include "frame/core/LogFile.h"
@@ -22,7 +24,6 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -65,7 +66,7 @@ TEchocardiographic::TEchocardiographic(MessageSink& messages, TDicomImage* image
     setObjectName("Echocardiographic");
     setAttribute(Qt::WA_DeleteOnClose); // every use of the command makes a new one
     buildForm();
-    m_steps = std::make_unique<EchoSteps>(static_cast<EchoWindow&>(*this), &langText, image, fileName.toStdString());
+    m_steps = std::make_unique<EchoSteps>(static_cast<EchoWindow&>(*this), &langText, image, QStringToPath(fileName));
     watchBoundImage();
     SetCaption(image ? fileName : QString());
     SetMainPanelEnabled(OpenImageCount > 0);
@@ -221,7 +222,7 @@ QPushButton* TEchocardiographic::measurementButton(QWidget* panel, const char* n
 
 void TEchocardiographic::BindImage(const QString& fileName, TDicomImage* image)
 {
-    m_steps->BindImage(fileName.toStdString(), image);
+    m_steps->BindImage(QStringToPath(fileName), image);
     watchBoundImage();
 }
 
@@ -307,10 +308,11 @@ bool TEchocardiographic::SaveReport(const QString& fileName)
     QString text = txtStatusMisure->toPlainText();
     if (!text.isEmpty())
         text += '\n';
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
-        m_messages.error(UiText(9612, "The report cannot be written: %1\n\n%2",
-                                {fileName.toStdString(), file.errorString().toStdString()}));
+    const QByteArray bytes = text.toUtf8();
+    std::string error;
+    if (!WriteFileAtomically(QStringToPath(fileName),
+            std::span(reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size())), error)) {
+        m_messages.error(UiText(9612, "The report cannot be written: %1\n\n%2", {QStringToPath(fileName), error}));
         return false;
     }
     return true;

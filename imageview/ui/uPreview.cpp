@@ -6,9 +6,11 @@
 #include "frame/core/uFunctions.h"
 #include "frame/core/uMessages.h"
 #include "imageview/qt/ConnectGuarded.h"
+#include "imageview/qt/PathString.h"
 #include "imageview/qt/WaitCursor.h"
 #include "imageview/engine/ImageWindowRules.h"
 #include "imageview/qt/PictureImage.h"
+#include "archive/core/ImportReport.h"
 #include "archive/core/PreviewRules.h"
 #include "imageview/ui/ToolWindowActivity.h"
 #include "platform/MessageSink.h"
@@ -45,6 +47,18 @@ QPalette blackPalette(QPalette palette)
     return palette;
 }
 
+// A message on one line of a list: its lines joined by a blank.
+std::string oneLine(const std::string& text)
+{
+    std::string line;
+    for (char c : text)
+        if (c != '\n')
+            line += c;
+        else if (!line.empty() && line.back() != ' ')
+            line += ' ';
+    return line;
+}
+
 } // namespace
 
 TPreview* PreviewBasket()
@@ -58,7 +72,7 @@ PreviewThumbnail::PreviewThumbnail(QImage picture, const std::string& path, QWid
     : QWidget(parent), m_picture(std::move(picture)), m_path(path)
 {
     setFixedSize(kThumbnailWidth, kThumbnailHeight);
-    setToolTip(QString::fromStdString(path));
+    setToolTip(PathToQString(path));
 }
 
 void PreviewThumbnail::paintEvent(QPaintEvent*)
@@ -244,12 +258,12 @@ void TPreview::pictureChanged(const Picture&, PictureSize)
 
 QString TPreview::DCMfilename() const
 {
-    return QString::fromStdString(m_engine.FileName);
+    return PathToQString(m_engine.FileName);
 }
 
 void TPreview::setDCMfilename(const QString& name)
 {
-    m_engine.LoadData(name.toStdString());
+    m_engine.LoadData(QStringToPath(name));
 }
 
 void TPreview::setDCMoverlayOn(bool on)
@@ -265,12 +279,12 @@ void TPreview::setDCMslice(int slice)
 
 bool TPreview::Set_DCMsaveToFile(const QString& fileName)
 {
-    return SaveBasketPicture(m_engine.picture(), fileName.toStdString(), JpegQualityOf(ConfFile->GetJpegQuality()), m_messages);
+    return SaveBasketPicture(m_engine.picture(), QStringToPath(fileName), JpegQualityOf(ConfFile->GetJpegQuality()), m_messages);
 }
 
 bool TPreview::LoadQuietly(const QString& fileName)
 {
-    return !loadForBasket(fileName.toStdString(), true).empty();
+    return !loadForBasket(QStringToPath(fileName), true).empty();
 }
 
 // A quiet load counts when the file exists and the engine left the quiet flag set. Either way the file must
@@ -358,7 +372,7 @@ void TPreview::AddFiles(const std::vector<std::string>& names, const std::string
         for (size_t i = 0; i < failed.size() && i < kNamed; ++i) {
             std::string why;
             for (const std::string& said : failed[i].second)
-                why += (why.empty() ? "" : " ") + said;
+                why += (why.empty() ? "" : " ") + oneLine(said);
             text += "\n" + failed[i].first + (why.empty() ? "" : ": " + why);
         }
         if (failed.size() > kNamed)
@@ -413,7 +427,7 @@ void TPreview::actAddImageExecute()
 {
     const QString file = AskForFile(this, {"All files (*)"}, "basket-image");
     if (!file.isEmpty())
-        AddImage(file.toStdString());
+        AddImage(QStringToPath(file));
 }
 
 void TPreview::AddImage(const std::string& path)
@@ -430,7 +444,7 @@ void TPreview::actOpenFolderExecute()
 {
     const QString folder = AskForFolder(this, "basket-folder");
     if (!folder.isEmpty())
-        OpenFolder(folder.toStdString());
+        OpenFolder(QStringToPath(folder));
 }
 
 void TPreview::OpenFolder(const std::string& folder)
@@ -475,6 +489,7 @@ void TPreview::actImportImagesDbExecute()
     if (!m_archive)
         return;
     ImportTally tally;
+    std::vector<TImportResult> imported;
     {
         WaitCursor wait;
         std::vector<std::string> items; // the loadable items, and where each lies in the basket
@@ -491,9 +506,9 @@ void TPreview::actImportImagesDbExecute()
                 tally.add(ImportOutcome::Skipped);
         };
         try {
-            m_archive->ImportDicomFiles(items, true, [&](size_t i, int32_t id) {
+            imported = m_archive->ImportFiles(items, true, [&](size_t i, const TImportResult& result) {
                 countUpTo(itemAt[i]);
-                tally.add(ImportOutcomeOf(id));
+                tally.add(ImportOutcomeOf(result));
                 ++counted;
             });
             countUpTo(files.size());
@@ -504,7 +519,13 @@ void TPreview::actImportImagesDbExecute()
     QString text = LangQText(kTextImportDone);
     if (text.isEmpty())
         text = "Import into the archive done: images imported %1, already in the archive %2, files skipped %3.";
-    m_messages.information(text.arg(tally.imported).arg(tally.alreadyArchived).arg(tally.skipped).toStdString());
+    text = text.arg(tally.imported).arg(tally.alreadyArchived).arg(tally.skipped);
+    // Each file that could have gone in and did not, with its reason.
+    if (const std::string notArchived = NotArchivedReport(imported); !notArchived.empty()) {
+        m_messages.warning(text.toStdString() + "\n" + notArchived);
+        return;
+    }
+    m_messages.information(text.toStdString());
 }
 
 void TPreview::OnClickImageInPreview(PreviewThumbnail* thumbnail)

@@ -47,3 +47,13 @@ int IndexOfName(const std::vector<std::string>& list, const std::string& name)
     }
     return at == list.end() ? -1 : static_cast<int>(at - list.begin());
 }
+
+std::string OpenDialogStartFolder(const std::string& processFolder, const std::string& viewerFolder)
+{
+    std::error_code ec;
+    if (viewerFolder.empty() || !fs::equivalent(processFolder, viewerFolder, ec))
+        return processFolder;
+    const fs::path above = fs::absolute(viewerFolder, ec).lexically_normal().parent_path();
+    // A viewer folder at the top of the file system has nothing above it.
+    return above.empty() || ec ? processFolder : above.string();
+}

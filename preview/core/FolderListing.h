@@ -14,3 +14,7 @@ std::vector<std::string> ListFolderEntries(const std::string& folder);
 // The index of `name` in `list`: the entry equal to it, else the first equal to it without regard to case;
 // -1 when there is none.
 int IndexOfName(const std::vector<std::string>& list, const std::string& name);
+
+// Where the open dialog starts: the process's folder, unless that is the viewer's own folder (a disc's bin
+// folder, where a user on Linux starts it): then the folder above it, the disc's root with the images.
+std::string OpenDialogStartFolder(const std::string& processFolder, const std::string& viewerFolder);

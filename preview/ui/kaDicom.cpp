@@ -2,6 +2,7 @@
 
 #include "imagefiles/HeaderFields.h"
 #include "imageview/qt/ConnectGuarded.h"
+#include "imageview/qt/PathString.h"
 #include "imageview/qt/QPainterCanvas.h"
 #include "imageview/qt/ToolMouse.h"
 #include "preview/core/ControlRules.h"
@@ -26,7 +27,7 @@ namespace {
 
 QString nameWithoutFolder(const std::string& path)
 {
-    return QString::fromStdString(std::filesystem::path(path).filename().string());
+    return PathToQString(std::filesystem::path(path).filename().native());
 }
 
 // "MS Sans Serif" where the system has it, else the system's own font, at `points`; drawn without smoothing so
@@ -243,17 +244,17 @@ const QImage& TkaDicom::ShownPicture() const
 
 QString TkaDicom::DCMfilename() const
 {
-    return QString::fromStdString(m_engine.FileName);
+    return PathToQString(m_engine.FileName);
 }
 
 void TkaDicom::setDCMfilename(const QString& name)
 {
-    LoadData(name.toStdString());
+    LoadData(QStringToPath(name));
 }
 
 bool TkaDicom::OpenDicom(const QString& fileName)
 {
-    return LoadData(fileName.toStdString());
+    return LoadData(QStringToPath(fileName));
 }
 
 bool TkaDicom::LoadData(const std::string& fileName, const LoadDataOptions& options)

@@ -3,6 +3,7 @@
 #include "imageview/qt/CineTimer.h"
 #include "imageview/qt/ConnectGuarded.h"
 #include "imageview/qt/DrawnIcon.h"
+#include "imageview/qt/PathString.h"
 #include "imageview/qt/WaitCursor.h"
 #include "platform/Numbers.h"
 #include "preview/core/ControlRules.h"
@@ -91,6 +92,14 @@ DigitDisplay* digits(QWidget* parent, const char* name, int value, Qt::Alignment
     display->setObjectName(name);
     display->setGeometry(x, y, width, 12);
     return display;
+}
+
+// The absolute folder of a file's path, by its bytes.
+std::string folderOf(const std::string& path)
+{
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(path, ec).lexically_normal();
+    return (ec ? fs::path(path) : absolute).parent_path().native();
 }
 
 } // namespace
@@ -199,8 +208,9 @@ void TMainForm::FormCreate(const QString& argument)
     FormResize();
     CurrentFileName.clear();
     ZoomPercent = 100;
-    m_dialogFolder = QDir::currentPath();
-    const std::string arg = argument.toStdString();
+    m_dialogFolder = PathToQString(OpenDialogStartFolder(QStringToPath(QDir::currentPath()),
+        QStringToPath(QCoreApplication::applicationDirPath())));
+    const std::string arg = QStringToPath(argument);
     if (!arg.empty()) {
         std::error_code ec;
         if (fs::is_directory(arg, ec)) {
@@ -212,7 +222,7 @@ void TMainForm::FormCreate(const QString& argument)
             if (kaDicom->OpenDicom(argument) && kaDicom->ImageLoaded())
                 imageOpened();
             // A bare name counts from the current folder.
-            CurrentFolder = QFileInfo(argument).absolutePath().toStdString();
+            CurrentFolder = folderOf(arg);
             GetFilesList(CurrentFolder);
         }
     }
@@ -263,7 +273,7 @@ void TMainForm::GetFirstFile(const std::string& folder)
 bool TMainForm::tryQuietly(const std::string& path)
 {
     kaDicom->setDCMerrorRead(true);
-    return kaDicom->OpenDicom(QString::fromStdString(path)) && kaDicom->ImageLoaded();
+    return kaDicom->OpenDicom(PathToQString(path)) && kaDicom->ImageLoaded();
 }
 
 void TMainForm::imageOpened()
@@ -296,10 +306,10 @@ void TMainForm::btnOpenFileClick()
     const WaitCursor busy;
     const QFileInfo file(chosen);
     m_dialogFolder = file.absolutePath();
-    CurrentFileName = chosen.toStdString();
+    CurrentFileName = QStringToPath(chosen);
     kaDicom->setDCMerrorRead(false);
     const bool loaded = kaDicom->OpenDicom(chosen) && kaDicom->ImageLoaded();
-    CurrentFolder = file.absolutePath().toStdString();
+    CurrentFolder = folderOf(CurrentFileName);
     GetFilesList(CurrentFolder);
     if (loaded)
         imageOpened();

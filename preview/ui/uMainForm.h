@@ -121,5 +121,7 @@ private:
     std::unique_ptr<CinePlayer> m_player;
     int m_overlayTag = 0;
     bool m_ticking = false;
-    QString m_dialogFolder; // where the open dialog starts: the current folder, then the last one used
+    // Where the open dialog starts: the current folder (the disc's root when that is the viewer's own folder), then
+    // the last one used.
+    QString m_dialogFolder;
 };

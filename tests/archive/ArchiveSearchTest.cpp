@@ -1,6 +1,7 @@
 #include "archive/core/uLocalDB.h"
 
 #include "frame/core/ConversionError.h"
+#include "platform/UiText.h"
 #include "tests/archive/ArchiveTestSupport.h"
 #include "tests/runners/JobTestSupport.h"
 
@@ -170,6 +171,27 @@ TEST_F(ArchiveSearchTest, ImagesOnABackupMediumAreFoundOnlyThroughTheRetrieval)
     search({{"0008,0060", "=", "CT"}});
     EXPECT_EQ(asked.back().start, medium);
     EXPECT_EQ(std::distance(fs::directory_iterator(images()), fs::directory_iterator()), 5) << "no temporary file left";
+    EXPECT_THAT(db->RetrieveProblems(), IsEmpty());
+
+    // A folder that does not hold the file: no result, and the search names the file and its medium.
+    fs::remove(images() + "IMG3");
+    const std::string other = folder.folder() + "other/";
+    fs::create_directories(other);
+    answer = {1, other};
+    EXPECT_EQ(search({{"0008,0060", "=", "CT"}}), 3);
+    EXPECT_THAT(db->Results(), ElementsAre("IMG1", "IMG5"));
+    EXPECT_THAT(db->RetrieveProblems(),
+        ElementsAre(FillTextArgs(conf->LangText(9733), {"IMG3", "4", other})));
+    EXPECT_FALSE(fs::exists(images() + "IMG3"));
+    // A copy that cannot be made (a folder of that name is in the way) is named with the system's reason.
+    answer = {1, medium};
+    fs::create_directory(images() + "IMG3");
+    search({{"0008,0060", "=", "CT"}});
+    ASSERT_EQ(db->RetrieveProblems().size(), 1u);
+    EXPECT_THAT(db->RetrieveProblems()[0], testing::StartsWith(FillTextArgs(conf->LangText(9734), {"IMG3", "4", ""})));
+    EXPECT_GT(db->RetrieveProblems()[0].size(), FillTextArgs(conf->LangText(9734), {"IMG3", "4", ""}).size());
+    EXPECT_THAT(db->Results(), ElementsAre("IMG1", "IMG5"));
+    EXPECT_TRUE(fs::is_directory(images() + "IMG3"));
 }
 
 TEST_F(ArchiveSearchTest, TheArchiveSizeCountsEveryFileBelowTheImagesFolderInWholeMiB)

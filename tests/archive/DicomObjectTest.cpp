@@ -2,6 +2,7 @@
 
 #include "frame/core/uActionThread.h"
 #include "archive/core/DicomXml.h"
+#include "platform/BesideCopy.h"
 #include "platform/ProcessRunner.h"
 #include "tests/archive/ArchiveTestSupport.h"
 #include "tests/runners/JobTestSupport.h"
@@ -137,6 +138,7 @@ protected:
             TDicomObject dicom(file, &window);
             output = dicom.Output();
             dicom.ModifyTag(tag, value, insert);
+            changedCopy = dicom.ChangedCopy();
         });
         EXPECT_TRUE(window.waitForEnd());
         auto messages = window.messages();
@@ -146,6 +148,7 @@ protected:
     }
 
     kxtest::TestGuiThread gui;
+    std::string changedCopy; // the copy beside the file the last ModifyTag changed
 };
 
 TEST_F(DicomObjectJobTest, ModifyTagChangesOrInsertsOneValueAsItStands)
@@ -171,8 +174,11 @@ TEST_F(DicomObjectJobTest, ModifyTagChangesOrInsertsOneValueAsItStands)
         // Changing an element the file does not have fails (dcmodify ends with exit code 1), and the job says so.
         const bool changesNothing = !c.insert && c.want.empty();
         EXPECT_EQ(lines[lines.size() - 2], changesNothing ? JobFailedLine(1) : "Operazione completata") << c.tag;
+        // dcmodify changed a copy beside the file, which took the file's place when it ended well.
+        EXPECT_TRUE(IsBesideCopyOf(changedCopy, file)) << changedCopy;
         EXPECT_EQ(lines.front(), QuoteCommandLine({FindProgram("dcmodify"), "-nb", c.insert ? "-i" : "-m",
-                                                   "(" + c.tag + ")=" + c.value, file}));
+                                                   "(" + c.tag + ")=" + c.value, changedCopy}));
+        EXPECT_EQ(kxtest::namesIn(work.path()), std::vector<std::string>{"m.dcm"});
         EXPECT_EQ(kxtest::dumpValue(file, c.tag), c.want) << c.tag << " " << c.value;
         EXPECT_EQ(kxtest::dumpValue(file, "0010,0020"), c.tag == "0010,0020" ? c.want : "KX-0001");
         EXPECT_FALSE(fs::exists(file + ".bak"));
@@ -188,7 +194,10 @@ TEST_F(DicomObjectTest, EraseTagRemovesTheTagAndLeavesNoBackup)
     EXPECT_EQ(kxtest::dumpValue(file, "0010,0020"), "");
     EXPECT_EQ(kxtest::dumpValue(file, "0008,0060"), "OT");
     EXPECT_FALSE(fs::exists(file + ".bak"));
-    EXPECT_EQ(dicom.CommandLine(), QuoteCommandLine({FindProgram("dcmodify"), "-nb", "-e", "(0010,0020)", file}));
+    EXPECT_TRUE(IsBesideCopyOf(dicom.ChangedCopy(), file)) << dicom.ChangedCopy();
+    EXPECT_FALSE(fs::exists(dicom.ChangedCopy()));
+    EXPECT_EQ(dicom.CommandLine(),
+        QuoteCommandLine({FindProgram("dcmodify"), "-nb", "-e", "(0010,0020)", dicom.ChangedCopy()}));
     EXPECT_TRUE(logged(dicom.CommandLine()));
 }
 

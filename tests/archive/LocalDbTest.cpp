@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <functional>
 #include <map>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using kxtest::TempDir;
@@ -157,11 +158,13 @@ TEST_F(LocalDbTest, TheDuplicateCheckSkipsAnArchivedInstanceAndCopiesNothing)
     fs::copy_file(ct, other.file("IM0007"));
 
     EXPECT_EQ(import(other.file("IM0007")), 0);
+    EXPECT_EQ(imageFiles(), std::vector<std::string>{"ct.dcm"}) << "no copy under the other name";
+    // An instance whose archived file is gone gets it back under its row's name, and nothing more.
     fs::remove(images() + "ct.dcm");
-    EXPECT_EQ(import(ct), 0);
+    EXPECT_EQ(import(ct), id);
     EXPECT_EQ(imageRows(), 1);
     EXPECT_EQ(attributeRows(), attributes);
-    EXPECT_EQ(imageFiles(), std::vector<std::string>{}) << "no copy without its row";
+    EXPECT_EQ(imageFiles(), std::vector<std::string>{"ct.dcm"}) << "the row's own file, no other copy";
     auto log = logLines();
     EXPECT_EQ(std::count(log.begin(), log.end(), "Already archived: " + other.file("IM0007")), 1);
 }
@@ -549,6 +552,99 @@ TEST_F(LocalDbTest, TheProbeImportsFindsAndDeletes)
     EXPECT_EQ(probe({"find", kCtUid}), results[3] + "\n");
     EXPECT_EQ(imageRows(), 1);
     EXPECT_EQ(imageFiles(), std::vector<std::string>{"latin1.dcm"});
+}
+
+TEST_F(LocalDbTest, AnInstanceWhoseFileIsGoneGetsItBackFromItsNextImport)
+{
+    const std::string ct = archiveFixture("ct.dcm");
+    const int32_t id = import(ct);
+    ASSERT_GT(id, 0);
+    const int rows = attributeRowsOf(id);
+    fs::remove(images() + "ct.dcm");
+    for (bool duplicateCheck : {true, false}) {
+        EXPECT_EQ(import(ct, duplicateCheck), id) << duplicateCheck;
+        EXPECT_TRUE(kxtest::readFile(images() + "ct.dcm") == kxtest::readFile(ct));
+        EXPECT_EQ(attributeRowsOf(id), rows) << "no row is added for the file put back";
+        fs::remove(images() + "ct.dcm");
+    }
+    EXPECT_EQ(imageRows(), 1);
+}
+
+TEST_F(LocalDbTest, AFileWithoutRowsIsTakenOverByTheNextImportOfItsFile)
+{
+    // a/img.dcm is archived as img.dcm; a copy of b/img.dcm, the other image of that name, stands as img_1.dcm
+    // without rows, as an import stopped between the file and its rows leaves it.
+    const std::string a = archiveFixture("same-name/a/img.dcm"), b = archiveFixture("same-name/b/img.dcm");
+    ASSERT_GT(import(a), 0);
+    fs::copy_file(b, images() + "img_1.dcm");
+    const int32_t id = import(b);
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(nameOf(id), "img_1.dcm");
+    EXPECT_EQ(imageFiles(), (std::vector<std::string>{"img.dcm", "img_1.dcm"}));
+    // A file without rows that is another file is no one's to take over: the name after it is used.
+    kxtest::writeFile(images() + "x_1.dcm", "another file");
+    TempDir user;
+    fs::create_directories(user.file("p"));
+    fs::create_directories(user.file("q"));
+    fs::copy_file(kxtest::fixture("search/IMG1"), user.file("p/x.dcm"));
+    fs::copy_file(kxtest::fixture("search/IMG2"), user.file("q/x.dcm"));
+    ASSERT_GT(import(user.file("p/x.dcm")), 0);
+    EXPECT_EQ(nameOf(import(user.file("q/x.dcm"))), "x_2.dcm");
+    EXPECT_EQ(kxtest::readFile(images() + "x_1.dcm"), "another file");
+}
+
+TEST_F(LocalDbTest, TheArchiveRemovesTheTemporaryCopiesOfProgramsThatNoLongerRun)
+{
+    // A process number no process has: beyond the largest the system gives.
+    const std::string gone = ".kx-" + std::to_string(kxtest::readFile("/proc/sys/kernel/pid_max").empty()
+                                                         ? 99999999
+                                                         : std::stol(kxtest::readFile("/proc/sys/kernel/pid_max")) + 1) +
+                             "-4.tmp";
+    const std::string mine = ".kx-" + std::to_string(::getpid()) + "-9999.tmp";
+    for (const std::string& name : {gone, mine, std::string(".kx-notes.tmp"), std::string("kept.dcm")})
+        kxtest::writeFile(images() + name, "x");
+    db.reset();
+    db = std::make_unique<TLocalDB>(conf->GetLocalDbImagesFolder(), "KX_Viewer.s3db");
+    EXPECT_EQ(imageFiles(), (std::vector<std::string>{mine, ".kx-notes.tmp", "kept.dcm"}));
+}
+
+TEST_F(LocalDbTest, RemovingAnOpenedFileRemovesTheImageOfItsInstanceNotAnotherOfItsName)
+{
+    // Two images under one name, as discs name them: a/img.dcm (the CT) is archived as img.dcm, b/img.dcm
+    // (another patient, another instance) as img_1.dcm. Each has an operation stored.
+    const std::string a = archiveFixture("same-name/a/img.dcm"), b = archiveFixture("same-name/b/img.dcm");
+    const int32_t first = import(a), second = import(b);
+    ASSERT_EQ(nameOf(first), "img.dcm");
+    ASSERT_EQ(nameOf(second), "img_1.dcm");
+    for (int32_t id : {first, second})
+        db->SaveGraphicFilters(id, {std::make_shared<TFilterObject>(TFilterObject{foFlip, 1, "flip", 0, 0})});
+    const int firstRows = attributeRowsOf(first);
+    db.reset(); // the window opens the archive itself
+
+    // b/img.dcm is opened and removed through the main window's command, its question answered yes.
+    const kxtest::CommandResult r = kxtest::run({kxtest::binDir() + "/kx_archive", folder.path(), "remove", b});
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(kxtest::linesOf(r.out),
+              (std::vector<std::string>{"MESSAGE: " + conf->LangText(1019),
+                                        "STATUS " + UiText(9213, "", {images() + "img_1.dcm"})}))
+        << r.out;
+
+    // The image of b's instance is gone with its file and operations; the other patient's image keeps its file,
+    // rows and operations; the opened file itself stays where the user has it.
+    EXPECT_EQ(nameOf(second), "");
+    EXPECT_EQ(attributeRowsOf(second), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM tbl_graphic_filters WHERE id_iod = ?", second), 0);
+    EXPECT_EQ(nameOf(first), "img.dcm");
+    EXPECT_EQ(attributeRowsOf(first), firstRows);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM tbl_graphic_filters WHERE id_iod = ?", first), 1);
+    EXPECT_EQ(imageFiles(), std::vector<std::string>{"img.dcm"});
+    EXPECT_TRUE(kxtest::readFile(images() + "img.dcm") == kxtest::readFile(a));
+    EXPECT_TRUE(fs::exists(b));
+
+    // Removing it again finds no image of that instance and says so.
+    const kxtest::CommandResult again = kxtest::run({kxtest::binDir() + "/kx_archive", folder.path(), "remove", b});
+    EXPECT_NE(again.out.find("MESSAGE: " + conf->LangText(1029) + "\n"), std::string::npos) << again.out;
+    EXPECT_EQ(imageFiles(), std::vector<std::string>{"img.dcm"});
 }
 
 } // namespace

@@ -201,6 +201,87 @@ TEST_F(BackupAtStart, ABadSizeSettingIsReportedAndNothingStarts)
     EXPECT_EQ(number("SELECT COUNT(*) FROM tbl_iod WHERE storaged = 1"), 0);
 }
 
+// Images under the long names the archive gives received files go to an ISO image with the shipped settings
+// (Joliet off, ISO level 1, no DICOMDIR), with a DICOMDIR, and with Joliet at level 4. Read back from the image
+// (extracted as a mounted disc shows it) they are found by their names and come back byte for byte.
+TEST_F(BackupAtStart, BackedUpImagesComeBackByTheirNamesFromTheMediumWhateverItsSettings)
+{
+    struct Case {
+        const char* what;
+        bool dicomdir, joliet;
+        int level;
+    };
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(fixture("disc/longnames")))
+        names.push_back(e.path().filename().string());
+    ASSERT_EQ(names.size(), 5u);
+    for (auto c : std::initializer_list<Case>{{"the shipped settings", false, false, 0},
+             {"with a DICOMDIR", true, false, 0}, {"Joliet at ISO level 4", false, true, 3}}) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(images());
+        fs::create_directories(images());
+        fs::remove_all(folder.file("backup"));
+        sql("DELETE FROM tbl_iod");
+        sql("DELETE FROM tbl_iod_attribute");
+        sql("UPDATE tbl_system SET last_media_id = 0");
+        {
+            TLocalDB db(conf->GetLocalDbImagesFolder(), "KX_Viewer.s3db");
+            for (const std::string& name : names)
+                ASSERT_GT(db.ImportDicomFile(fixture("disc/longnames/" + name), true), 0) << name;
+            db.GetOrAddImage("big.dcm");
+        }
+        sql("UPDATE tbl_iod SET nr_access = 9 WHERE name = 'big.dcm'");
+        { std::ofstream(images() + "big.dcm").put('x'); }
+        fs::resize_file(images() + "big.dcm", static_cast<uintmax_t>(1500 * MiB));
+        // The shipped backup settings but for the target and the three of the case.
+        conf->SetLocalDbThreshold("700");
+        conf->SetLocalDbThresholdActive(false);
+        conf->SetLocalDbThresholdActiveIso(true);
+        conf->SetLocalDbBackupFolder(folder.folder() + "backup");
+        fs::create_directories(folder.file("backup"));
+        writeSetting("localdb-max-dim", "700");
+        conf->SetLocalDbBackupIncludeDicomdir(c.dicomdir);
+        conf->SetLocalDbBackupJoliet(c.joliet);
+        conf->SetLocalDbBackupIsoLevel(std::to_string(c.level));
+        CommandResult r = backup();
+        ASSERT_EQ(firstLine(r.out), "CHECK started") << r.out << r.err;
+        ASSERT_THAT(r.out, HasSubstr("RESULT ok")) << r.out << r.err;
+        const std::string iso = folder.file("backup/Backup-1.iso");
+        ASSERT_TRUE(fs::exists(iso)) << r.out;
+
+        TempDir disc;
+        const std::string medium = disc.file("medium");
+        CommandResult x = run({"xorriso", "-osirrox", "on", "-indev", iso, "-extract", "/", medium});
+        ASSERT_EQ(x.exitCode, 0) << x.err;
+        if (c.dicomdir) {
+            const FileSetRead read = pydicomFileSet(medium + "/DICOMDIR");
+            EXPECT_EQ(read.error, "");
+            EXPECT_EQ(read.paths.size(), names.size());
+            EXPECT_EQ(read.missing, std::vector<std::string>{});
+        }
+        // The images folder's copies go; the search asks for the medium, and the user points at the disc.
+        for (const std::string& name : names)
+            fs::remove(images() + name);
+        conf->SetLocalDbSearchMedia(true);
+        TLocalDB db(conf->GetLocalDbImagesFolder(), "KX_Viewer.s3db");
+        std::vector<std::string> asked;
+        db.Retriever = [&](const std::string&, const std::string& name, int32_t mediaId) {
+            asked.push_back(name + " on " + std::to_string(mediaId));
+            return TRetrieveAnswer{1, medium + "/"};
+        };
+        db.ClearFilters();
+        db.Search();
+        EXPECT_EQ(asked.size(), names.size());
+        for (const std::string& name : names) {
+            EXPECT_THAT(asked, testing::Contains(name + " on 1"));
+            ASSERT_TRUE(fs::exists(images() + name)) << name << " was not retrieved; the medium holds "
+                                                     << testing::PrintToString(namesIn(medium));
+            EXPECT_EQ(readFile(images() + name), readFile(fixture("disc/longnames/" + name))) << name;
+        }
+        conf->SetLocalDbSearchMedia(false);
+    }
+}
+
 TEST_F(BackupAtStart, ASelectionWhoseFilesAreGoneStartsNoMedium)
 {
     archive(1500);

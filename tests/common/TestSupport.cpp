@@ -10,9 +10,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <random>
 #include <sstream>
 
+#include <csignal>
 #include <fcntl.h>
+#include <signal.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
@@ -233,6 +237,155 @@ CommandResult run(const std::vector<std::string>& argv)
     std::optional<ExitStatus> status = child.wait();
     r.exitCode = status && status->exited ? status->code : -1;
     return r;
+}
+
+namespace {
+
+// The processes descending from `root`, as /proc shows their parents now.
+std::vector<pid_t> descendantsOf(pid_t root)
+{
+    std::multimap<pid_t, pid_t> children;
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc", ec)) {
+        int32_t pid = 0;
+        if (!TryParseInt32(entry.path().filename().string(), pid))
+            continue;
+        const std::string stat = readFile(entry.path().string() + "/stat");
+        const size_t close = stat.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::istringstream fields(stat.substr(close + 1));
+        std::string state;
+        pid_t parent = 0;
+        if (fields >> state >> parent)
+            children.emplace(parent, pid);
+    }
+    std::vector<pid_t> found;
+    std::vector<pid_t> next = {root};
+    while (!next.empty()) {
+        const pid_t p = next.back();
+        next.pop_back();
+        auto [from, to] = children.equal_range(p);
+        for (auto it = from; it != to; ++it) {
+            found.push_back(it->second);
+            next.push_back(it->second);
+        }
+    }
+    return found;
+}
+
+// Waits until the process is gone or a zombie: it does nothing more.
+void waitUntilDead(pid_t pid)
+{
+    for (int i = 0; i < 5000; ++i) {
+        const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+        const size_t close = stat.rfind(')');
+        if (close == std::string::npos || stat.substr(close + 2, 1) == "Z" || stat.substr(close + 2, 1) == "X")
+            return;
+        ::usleep(1000);
+    }
+}
+
+} // namespace
+
+KilledRun runKilledAfter(const std::vector<std::string>& argv, std::chrono::microseconds after,
+                         const KillHow& how)
+{
+    KilledRun result;
+    if (argv.empty())
+        return result;
+    CommandLine command = argv;
+    command[0] = FindProgram(argv[0]);
+    // Standard output goes to a file, so a program that writes much never waits on a full pipe; standard
+    // error, which says little, comes through the pipe.
+    char outName[] = "/tmp/kx-killed-run-XXXXXX";
+    const int outFd = ::mkstemp(outName);
+    if (outFd >= 0)
+        ::unlink(outName);
+    ChildProcess child; // a process group of its own
+    const auto start = std::chrono::steady_clock::now();
+    if (outFd < 0 || command[0].empty() || child.start(command, OutputCapture::Stderr, outFd) != 0) {
+        if (outFd >= 0)
+            ::close(outFd);
+        ADD_FAILURE() << "cannot start " << argv[0];
+        return result;
+    }
+    const pid_t pid = child.pid();
+    std::optional<ExitStatus> status;
+    auto ended = [&] {
+        status = child.wait(std::chrono::milliseconds(0));
+        return status.has_value();
+    };
+    bool endedFirst = false;
+    if (!how.fromChild.empty()) {
+        for (bool seen = false; !seen && !endedFirst;) {
+            endedFirst = ended();
+            for (pid_t p : descendantsOf(pid))
+                seen = seen || readFile("/proc/" + std::to_string(p) + "/comm") == how.fromChild + "\n";
+            if (!seen && !endedFirst)
+                ::usleep(500);
+        }
+    }
+    for (auto until = std::chrono::steady_clock::now() + after;
+         !endedFirst && std::chrono::steady_clock::now() < until;) {
+        endedFirst = ended();
+        // Close to the moment, small steps; a long wait need not spin.
+        if (!endedFirst)
+            ::usleep(until - std::chrono::steady_clock::now() < std::chrono::milliseconds(5) ? 200 : 2000);
+    }
+    if (!endedFirst && !ended()) {
+        if (how.atKill)
+            how.atKill();
+        if (how.descendantsToo) {
+            ::killpg(pid, SIGSTOP); // it starts nothing more
+            const std::vector<pid_t> descendants = descendantsOf(pid);
+            for (pid_t p : descendants)
+                ::kill(p, SIGKILL);
+            ::killpg(pid, SIGKILL);
+            for (pid_t p : descendants)
+                waitUntilDead(p);
+        } else {
+            ::killpg(pid, SIGKILL);
+        }
+        result.killed = true;
+        // Reading ends even when something the program started still holds its standard error.
+        child.requestStop();
+    }
+    std::string err;
+    char buf[65536];
+    while (size_t n = child.read(buf, sizeof buf))
+        err.append(buf, n);
+    if (!status)
+        status = child.wait();
+    result.ran = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    if (!result.killed)
+        result.exitCode = status && status->exited ? status->code : -1;
+    ::lseek(outFd, 0, SEEK_SET);
+    while (true) {
+        const ssize_t n = ::read(outFd, buf, sizeof buf);
+        if (n <= 0)
+            break;
+        result.out.append(buf, static_cast<size_t>(n));
+    }
+    ::close(outFd);
+    result.out += err;
+    return result;
+}
+
+std::vector<std::chrono::microseconds> killMoments(std::chrono::microseconds span, int count, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> within(0.0, 1.0);
+    std::vector<std::chrono::microseconds> moments;
+    for (int i = 0; i < count; ++i)
+        moments.emplace_back(static_cast<int64_t>(static_cast<double>(span.count()) * (i + within(random)) / count));
+    return moments;
+}
+
+std::string sha256Of(const std::string& path)
+{
+    const CommandResult r = run({"sha256sum", "--", path});
+    return r.exitCode == 0 && r.out.size() >= 64 ? r.out.substr(0, 64) : std::string();
 }
 
 PnmSize pnmSize(const std::string& path)

@@ -3,6 +3,8 @@
 // folders that clean up after themselves, a message sink that records, and running a program.
 #include "platform/MessageSink.h"
 
+#include <chrono>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <string>
@@ -126,6 +128,36 @@ std::map<std::string, std::string> nameValues(const std::string& out);
 // Runs a program (found like every outside program: the program folder, then PATH) with its arguments and
 // waits for it; stdin is /dev/null.
 CommandResult run(const std::vector<std::string>& argv);
+
+// How a run that a test kills at some moment went.
+struct KilledRun {
+    bool killed = false;               // the kill came before the program ended
+    int exitCode = -1;                 // its exit status when it ended by itself first
+    std::string out;                   // what it wrote (standard output, then standard error), as far as it came
+    std::chrono::milliseconds ran{0};  // from its start to its end
+};
+// How the kill of runKilledAfter comes.
+struct KillHow {
+    // `after` counts from the moment a process of this name (its comm) descending from the program is seen; a
+    // run that ends first is not killed.
+    std::string fromChild;
+    // Also every process descending from the program, whatever group it made for itself, as kill -9 of the
+    // program and of its children would. Without it only the program's process group is killed, as kill -9 or
+    // a crash of the program ends it: whether what it started ends with it is then the program's affair.
+    bool descendantsToo = false;
+    // Runs right before the kill (to see what the program had come to).
+    std::function<void()> atKill;
+};
+// Runs a program (found as `run` finds it) in a process group of its own and, when it still runs after `after`,
+// kills it as `how` says. Returns once the program is gone (with descendantsToo, once they all are).
+KilledRun runKilledAfter(const std::vector<std::string>& argv, std::chrono::microseconds after,
+                         const KillHow& how = {});
+// `count` moments spread over [0, `span`): moment i lies at a random place of the i-th of `count` equal parts,
+// so every stretch of a run is hit. The randomness is seeded by `seed` (printed by the tests that use it), so a
+// test kills at the same moments at every run.
+std::vector<std::chrono::microseconds> killMoments(std::chrono::microseconds span, int count, unsigned seed = 1);
+// The SHA-256 of a file's bytes, in hexadecimal; empty for a file that cannot be read.
+std::string sha256Of(const std::string& path);
 
 // The size of a PNM file's picture ("P5"/"P6" header), or {-1, -1}.
 struct PnmSize {

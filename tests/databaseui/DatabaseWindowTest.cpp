@@ -1,5 +1,6 @@
 // The archive search window over a real archive: its grid and options, the search into the basket, into a
 // DICOMDIR and to the network window, the dictionary insert, filter files; the retrieval dialog; View > Archive.
+#include "frame/qt/ColumnWidths.h"
 #include "archive/core/uLocalDB.h"
 #include "archive/ui/FilterGrid.h"
 #include "archive/ui/uDatabase.h"
@@ -9,6 +10,7 @@
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "imageview/ui/uPreview.h"
+#include "platform/UiText.h"
 #include "tests/editorui/EditorUiTestSupport.h"
 #include "tests/mainwindow/MainWindowTestSupport.h"
 #include "tests/runners/JobTestSupport.h"
@@ -55,6 +57,9 @@ struct SearchFixture {
         hooks.remoteSearch = [this](const std::string& name, const std::string& id) {
             remote.emplace_back(name, id);
         };
+        hooks.retrieve = [this](const std::string& start, const std::string& name, int32_t mediaId) {
+            return retrieve ? retrieve(start, name, mediaId) : TRetrieveAnswer{};
+        };
         window = new TDatabase(program.messages, std::move(hooks), program.frame.get());
         program.frame->addDockWidget(Qt::BottomDockWidgetArea, window);
         SetMainMessageReceiver(&main);
@@ -78,6 +83,7 @@ struct SearchFixture {
     std::unique_ptr<TLocalDB> archive;
     TPreview* basket = nullptr;
     std::vector<std::pair<std::string, std::string>> remote;
+    TBackupRetriever retrieve; // the user's answer when asked for a backup medium; none: Cancel
     RecordingWindow main;
     TDatabase* window = nullptr;
 };
@@ -112,7 +118,7 @@ TEST(DatabaseWindow, TheGridStartsWithTheDefaultFiltersAndResetKeepsTheValues)
     EXPECT_TRUE(f.grid().isColumnHidden(0) && f.grid().isColumnHidden(1) && f.grid().isColumnHidden(5));
     f.window->chkTagComplete->setChecked(true);
     EXPECT_FALSE(f.grid().isColumnHidden(0));
-    EXPECT_EQ(f.grid().columnWidth(1), 30);
+    EXPECT_EQ(f.grid().columnWidth(1), std::max(30, TitleWidth(*f.grid().horizontalHeader(), 1))); // or its title's
 
     f.value(3, "CT");
     f.grid().SetCell(3, TFilterGrid::ColOperator, "<");
@@ -223,6 +229,31 @@ TEST(DatabaseWindow, TheHitsBecomeADicomdirThatTheMainWindowOpens)
     EXPECT_EQ(read.missing, std::vector<std::string>{});
 }
 
+// An image on a backup medium that the chosen folder does not hold: the window says so, naming the file and its
+// medium, and the image is no hit in the basket.
+TEST(DatabaseWindow, AnImageNotRetrievedFromItsMediumIsNamed)
+{
+    SearchFixture f;
+    ConfFile->SetLocalDbSearchMedia(true);
+    {
+        SqliteDb db(AppFolder + "KX_Viewer.s3db");
+        db.prepare("UPDATE tbl_iod SET storaged = 1, media_id = 4 WHERE name = 'IMG3'").run();
+    }
+    fs::remove(f.archive->GetImagesFolderPath() + "IMG3");
+    TempDir medium;
+    f.retrieve = [&](const std::string&, const std::string&, int32_t) {
+        return TRetrieveAnswer{1, medium.path() + "/"};
+    };
+    f.value(3, "CT");
+    f.window->actToolBarSearch->trigger();
+    ASSERT_EQ(f.program.messages.messages.size(), 1u);
+    EXPECT_EQ(f.program.messages.messages[0].text,
+        FillTextArgs(ConfFile->LangText(9733), {"IMG3", "4", medium.path() + "/"}));
+    ASSERT_NE(f.basket, nullptr);
+    EXPECT_THAT(names(f.basket->FileList()), ElementsAre("IMG1", "IMG5"));
+    ConfFile->SetLocalDbSearchMedia(false);
+}
+
 TEST(DatabaseWindow, ThePatientFiltersGoToTheNetworkWindow)
 {
     SearchFixture f;
@@ -322,7 +353,9 @@ TEST(RetrieveFromBackup, OkTakesAFolderHoldingTheFileCancelGivesUp)
     dialog.btnOKClick();
     EXPECT_EQ(dialog.Result(), 0);
     ASSERT_EQ(program.messages.messages.size(), 1u);
-    EXPECT_EQ(program.messages.messages[0].text, ConfFile->LangText(1031));
+    EXPECT_EQ(program.messages.messages[0].text,
+        FillTextArgs(ConfFile->LangText(1031), {"IMG3", "7", other.path() + "/"}));
+    EXPECT_NE(program.messages.messages[0].text.find("IMG3"), std::string::npos) << "the file and its medium are named";
 
     dialog.SelectFolder(medium.path());
     dialog.btnOKClick();

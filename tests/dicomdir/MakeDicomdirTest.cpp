@@ -1,4 +1,5 @@
 #include "archive/core/uDicomdir.h"
+#include "platform/FileIo.h"
 
 #include "frame/core/uFunctions.h"
 #include "platform/ProcessRunner.h"
@@ -37,6 +38,21 @@ protected:
 
     std::string dcmmkdir() const { return FindProgram("dcmmkdir"); }
 
+    // The file dcmmkdir was told to write (its "+D" argument in the last command line): a temporary name beside
+    // the DICOMDIR, gone after the build. Empty, after a failure, when it is not.
+    std::string stagedBeside(const std::string& dicomdirPath)
+    {
+        const std::string line = dicomdir.CommandLine();
+        const size_t at = line.find(" +D ");
+        if (at == std::string::npos)
+            return {};
+        const std::string staged = line.substr(at + 4, line.find(' ', at + 4) - at - 4);
+        EXPECT_TRUE(IsTemporaryFileName(fs::path(staged).filename().string())) << staged;
+        EXPECT_EQ(fs::path(staged).parent_path(), fs::path(dicomdirPath).parent_path()) << staged;
+        EXPECT_FALSE(fs::exists(staged)) << staged;
+        return staged;
+    }
+
     TempDir work;
     TDicomdir dicomdir;
 };
@@ -48,14 +64,14 @@ TEST_F(MakeDicomdirTest, BuildsOverNamesRelativeToTheBaseFolder)
     place("sr.dcm", "SR0001");
     const std::string out = work.file("out/DICOMDIR");
     fs::create_directories(work.file("out"));
-    kxtest::writeFile(out, "an older file"); // goes first
+    kxtest::writeFile(out, "an older file"); // replaced by the whole new one
 
     TDicomdir::MakeResult made = dicomdir.MakeDicomdir({"IM0001", "SUB/IM0002", "SR0001"}, work.path() + "/", {}, out);
     EXPECT_EQ(made.ExitCode, 0u);
     EXPECT_EQ(made.LeftOut, Strings{});
     EXPECT_EQ(dicomdir.DicomdirPath(), out);
-    const std::string line = QuoteCommandLine({dcmmkdir(), "+id", work.path(), "+D", out, "+r", "-Nxc", "-W", "+I",
-                                               "+Ipi", "IM0001", "SUB/IM0002", "SR0001"});
+    const std::string line = QuoteCommandLine({dcmmkdir(), "+id", work.path(), "+D", stagedBeside(out), "+r", "-Nxc",
+                                               "-W", "+I", "+Ipi", "IM0001", "SUB/IM0002", "SR0001"});
     EXPECT_EQ(dicomdir.CommandLine(), line);
     EXPECT_TRUE(logged(line));
 
@@ -75,8 +91,9 @@ TEST_F(MakeDicomdirTest, WithoutABaseFolderTheFilesNearestCommonFolderIsTheInput
     TDicomdir::MakeResult made = dicomdir.MakeDicomdir({b, a}, "", {"-v"}, "");
     EXPECT_EQ(made.ExitCode, 0u);
     const std::string out = AppFolder + "DICOMDIR";
-    EXPECT_EQ(dicomdir.CommandLine(), QuoteCommandLine({dcmmkdir(), "-v", "+id", work.file("top"), "+D", out, "+r",
-                                                        "-Nxc", "-W", "+I", "+Ipi", "SUB/DEEPER/IM0002", "IM0001"}));
+    EXPECT_EQ(dicomdir.CommandLine(), QuoteCommandLine({dcmmkdir(), "-v", "+id", work.file("top"), "+D",
+                                                        stagedBeside(out), "+r", "-Nxc", "-W", "+I", "+Ipi",
+                                                        "SUB/DEEPER/IM0002", "IM0001"}));
     EXPECT_EQ(recordValues(out, "0004,1500"), (Strings{"SUB\\DEEPER\\IM0002", "IM0001"}));
     // dcmmkdir's messages (its standard error) are the output, and reach the log.
     ASSERT_FALSE(dicomdir.Output().empty());
@@ -200,7 +217,10 @@ TEST_F(MakeDicomdirTest, NoGoodFileMakesNoDicomdir)
     kxtest::writeFile(work.file("DICOMDIR"), "an older file");
     TDicomdir::MakeResult made = dicomdir.MakeDicomdir({"NOTDCM"}, work.path(), {}, work.file("DICOMDIR"));
     EXPECT_NE(made.ExitCode, 0u);
-    EXPECT_FALSE(fs::exists(work.file("DICOMDIR")));
+    // A failed build keeps the DICOMDIR there was, and leaves nothing of its own.
+    EXPECT_EQ(kxtest::readFile(work.file("DICOMDIR")), "an older file");
+    stagedBeside(work.file("DICOMDIR"));
+    EXPECT_EQ(kxtest::namesIn(work.path()), (Strings{"DICOMDIR", "NOTDCM"}));
 }
 
 TEST(DcmmkdirLeftOut, ReadsTheNamesAfterTheMarkerLineOnly)

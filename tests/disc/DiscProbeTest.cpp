@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <gmock/gmock.h>
+#include <map>
+#include <set>
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
@@ -120,4 +122,151 @@ TEST(DiscProbe, AnIsoImageWithTheViewerFromTheCommandLine)
     EXPECT_THAT(r.out, HasSubstr("dcmmkdir"));
     EXPECT_THAT(linesOf(run({"isoinfo", "-R", "-f", "-i", out.file("New.iso")}).out),
         testing::UnorderedElementsAre("/DICOMDIR", "/IM000001", "/photo \xC3\xBC.jpg"));
+}
+
+namespace {
+
+// The size of an ISO image as its primary volume descriptor gives it, in bytes.
+int64_t volumeBytes(const std::string& iso)
+{
+    int64_t blocks = -1, blockSize = -1;
+    for (const auto& line : linesOf(run({"isoinfo", "-d", "-i", iso}).out)) {
+        if (line.starts_with("Volume size is: "))
+            blocks = std::stoll(line.substr(16));
+        if (line.starts_with("Logical block size is: "))
+            blockSize = std::stoll(line.substr(23));
+    }
+    return blocks * blockSize;
+}
+
+// The regular files of an image, read back through Rock Ridge as a mounted disc shows them: path below the
+// root -> content.
+std::map<std::string, std::string> filesOn(const std::string& iso)
+{
+    TempDir dir;
+    const std::string root = dir.file("root");
+    CommandResult x = run({"xorriso", "-osirrox", "on", "-indev", iso, "-extract", "/", root});
+    EXPECT_EQ(x.exitCode, 0) << x.err;
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        if (e.is_regular_file())
+            files[e.path().lexically_relative(root).string()] = readFile(e.path().string());
+    return files;
+}
+
+} // namespace
+
+// Media of 1 MiB filled with many small files, with DICOM files and their DICOMDIR, and beside the disc
+// viewer: every image is at most the medium's capacity, and together the images hold every file once.
+TEST(DiscProbe, EveryImageFitsItsMedium)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> options;
+        bool viewer;
+        bool dicom;
+    };
+    for (const auto& c : std::vector<Case>{{"many small files", {"--no-autorun", "--no-dicomdir"}, false, false},
+             {"DICOM files and their DICOMDIR", {"--no-autorun"}, false, true},
+             {"small files beside the viewer", {"--no-dicomdir"}, true, false},
+             {"Joliet and UDF", {"--no-autorun", "--no-dicomdir", "--udf", "--level", "3"}, false, false}}) {
+        SCOPED_TRACE(c.what);
+        ScratchProgramFolder pf;
+        if (c.viewer)
+            writeSmallDiscViewer(pf.path());
+        TempDir src, out;
+        std::vector<std::string> files;
+        std::multiset<std::string> contents;
+        if (c.dicom) {
+            for (const auto& e : fs::directory_iterator(fixture("disc/small")))
+                files.push_back(e.path().string());
+        } else {
+            for (int i = 0; i < 400; ++i) {
+                const std::string name = src.file("scan-" + std::to_string(i) + ".txt");
+                writeFile(name, std::to_string(i) + std::string(2300, 's'));
+                files.push_back(name);
+            }
+        }
+        for (const auto& f : files)
+            contents.insert(readFile(f));
+        CommandResult r = run(concat({{binDir() + "/kx_disc", pf.path(), "iso", "--capacity", "1"}, c.options,
+            {out.path()}, files}));
+        EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+        EXPECT_EQ(resultLine(r.out), "RESULT ok") << r.err;
+        const std::vector<std::string> isos = isoPaths(r.out);
+        EXPECT_GE(isos.size(), 2u);
+        std::multiset<std::string> onMedia;
+        for (const std::string& iso : isos) {
+            EXPECT_LE(static_cast<int64_t>(fs::file_size(iso)), 1048576) << iso;
+            EXPECT_LE(volumeBytes(iso), 1048576) << iso;
+            for (const auto& [path, content] : filesOn(iso))
+                if (path != "DICOMDIR" && path != "autorun.inf" && !path.starts_with("bin/"))
+                    onMedia.insert(content);
+        }
+        EXPECT_TRUE(onMedia == contents) << onMedia.size() << " files on the media, " << contents.size() << " given";
+    }
+}
+
+// A file that fits the capacity by its bytes but not with what every medium holds besides: the run stops, names
+// it, and writes no image.
+TEST(DiscProbe, AFileNoMediumHoldsStopsTheRunBeforeAnythingIsWritten)
+{
+    ScratchProgramFolder pf;
+    TempDir src, out;
+    const std::string big = src.file("big scan.raw");
+    writeFile(big, std::string(900 * 1024, 'b'));
+    writeFile(src.file("small.txt"), "small");
+    CommandResult r = run({binDir() + "/kx_disc", pf.path(), "iso", "--capacity", "1", "--no-autorun",
+        "--no-dicomdir", out.path(), src.file("small.txt"), big});
+    EXPECT_EQ(r.exitCode, 1) << r.out;
+    EXPECT_THAT(resultLine(r.out), HasSubstr("RESULT failed: "));
+    EXPECT_THAT(resultLine(r.out), HasSubstr(big + ": 921600 "));
+    EXPECT_TRUE(namesIn(out.path()).empty()) << r.out;
+}
+
+// The same image twice under two names and another in two transfer syntaxes: dcmmkdir takes one file of each
+// SOP instance. All four files are on the medium; those its DICOMDIR leaves out are named with dcmmkdir's
+// reason in the output and in the run's result.
+TEST(DiscProbe, EveryFileOnTheMediumIsInItsDicomdirOrNamedWithItsReason)
+{
+    ScratchProgramFolder pf;
+    TempDir out;
+    const std::string src = fixture("disc/sameuid");
+    std::vector<std::string> files;
+    for (const char* name : {"ct-a.dcm", "ct-b.dcm", "mr-explicit.dcm", "mr-implicit.dcm"})
+        files.push_back(src + "/" + name);
+    CommandResult r = run(concat({{binDir() + "/kx_disc", pf.path(), "iso", "--no-autorun", out.path()}, files}));
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    const std::vector<std::string> isos = isoPaths(r.out);
+    ASSERT_EQ(isos.size(), 1u) << r.out;
+
+    TempDir disc;
+    const std::string root = disc.file("root");
+    ASSERT_EQ(run({"xorriso", "-osirrox", "on", "-indev", isos[0], "-extract", "/", root}).exitCode, 0);
+    const FileSetRead read = pydicomFileSet(root + "/DICOMDIR");
+    EXPECT_EQ(read.error, "");
+    EXPECT_EQ(read.paths.size(), 2u);
+    // Every file given is on the medium.
+    std::multiset<std::string> given, onMedium;
+    for (const auto& f : files)
+        given.insert(readFile(f));
+    for (const auto& e : fs::directory_iterator(root))
+        if (e.path().filename() != "DICOMDIR")
+            onMedium.insert(readFile(e.path().string()));
+    EXPECT_TRUE(onMedium == given);
+    // dcmmkdir keeps the first file of each instance; the DICOMDIR names those, and the other two are named,
+    // with the reason, in the output and in the run's result.
+    std::multiset<std::string> indexed, first = {readFile(files[0]), readFile(files[2])};
+    for (const std::string& id : read.paths)
+        indexed.insert(readFile(root + "/" + id));
+    EXPECT_TRUE(indexed == first);
+    const std::string result = resultLine(r.out);
+    EXPECT_THAT(result, HasSubstr("RESULT warning: ")) << r.out;
+    for (const std::string& f : {files[1], files[3]}) {
+        EXPECT_THAT(r.out, HasSubstr("MEMO   " + f + " (")) << f;
+        EXPECT_THAT(result, HasSubstr(f + " (")) << f;
+    }
+    for (const std::string& f : {files[0], files[2]})
+        EXPECT_THAT(result, testing::Not(HasSubstr(f + " ("))) << f;
+    EXPECT_THAT(result, HasSubstr("directory record for this SOP instance already exists"));
 }

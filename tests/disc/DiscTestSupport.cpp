@@ -206,6 +206,17 @@ void linkDiscViewer(const std::string& programFolder)
     std::filesystem::create_directory_symlink(binDir() + "/discviewer", programFolder + "/discviewer");
 }
 
+void writeSmallDiscViewer(const std::string& programFolder)
+{
+    const std::string viewer = programFolder + "/discviewer/";
+    std::filesystem::create_directories(viewer + "lib");
+    std::filesystem::create_directories(viewer + "plugins/platforms");
+    writeFile(viewer + "KX_Preview", std::string(100 * 1024, 'p'));
+    for (int i = 0; i < 30; ++i)
+        writeFile(viewer + "lib/libQt6Part" + std::to_string(i) + ".so.6", std::string(4 * 1024 + i, 'l'));
+    writeFile(viewer + "plugins/platforms/libqxcb.so", std::string(20 * 1024, 'x'));
+}
+
 struct VirtualDisplay::Server {
     ChildProcess process;
 };

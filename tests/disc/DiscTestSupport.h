@@ -53,6 +53,9 @@ private:
 
 // The program folder's disc viewer: a link to build/bin/discviewer.
 void linkDiscViewer(const std::string& programFolder);
+// A stand-in for the disc viewer in the program folder: a program, thirty libraries and a plugin, some 240 KiB
+// in all, in the folders the real one has.
+void writeSmallDiscViewer(const std::string& programFolder);
 
 // An X server of its own (Xvfb) on a free display, stopped when the object goes. With `screenFolder` the server
 // keeps its screen in that folder as the XWD file "Xvfb_screen0".

@@ -7,7 +7,9 @@
 #include "tests/disc/DiscTestSupport.h"
 #include "tests/runners/JobTestSupport.h"
 
+#include "imagefiles/HeaderFields.h"
 #include "platform/ProcessRunner.h"
+#include "platform/UiText.h"
 
 #include <chrono>
 #include <filesystem>
@@ -106,10 +108,18 @@ protected:
         return false;
     }
     // mkisofs as a stand-in in the program folder: prints progress like genisoimage, then writes the image
-    // named after -o unless `writeImage` is off, and exits with `exitCode`.
+    // named after -o unless `writeImage` is off, and exits with `exitCode`. Asked to count (-print-size), it
+    // gives the sectors in the file "sectors-per-line" times the lines of the graft list, or 1 without it.
     void fakeMkisofs(int exitCode = 0, bool writeImage = true)
     {
         writeScript(folder.file("mkisofs"),
+            "here=$(dirname \"$0\")\n"
+            "case \" $* \" in *' -print-size '*)\n"
+            "  for a; do [ \"$prev\" = -path-list ] && list=$a; prev=$a; done\n"
+            "  if [ -f \"$here/sectors-per-line\" ]; then echo $(( $(wc -l < \"$list\") * $(cat \"$here/sectors-per-line\") ));\n"
+            "  else echo 1; fi\n"
+            "  exit 0 ;;\n"
+            "esac\n"
             "echo \"$*\" >> \"$(dirname \"$0\")/mkisofs.args\"\n"
             "echo \"MKISOFSRC=$MKISOFSRC\" >> \"$(dirname \"$0\")/mkisofs.args\"\n"
             "while [ $# -gt 1 ]; do [ \"$1\" = -o ] && out=$2; shift; done\n"
@@ -158,6 +168,8 @@ protected:
 
 // ---- The split ---------------------------------------------------------------------------------------------
 
+// What a medium holds besides its files' bytes (the image's descriptors and directories, 364 KiB of a medium of
+// 1 MiB with Joliet) leaves room for one file of 600 KiB, not for two.
 TEST_F(MediaBurnRun, FilesFillMediaByTheCapacity)
 {
     struct Case {
@@ -168,10 +180,8 @@ TEST_F(MediaBurnRun, FilesFillMediaByTheCapacity)
     };
     for (const auto& c : std::vector<Case>{
              {"a medium full after the first", 700, {400 * MiB, 400 * MiB, 100 * MiB}, {{"f0"}, {"f1", "f2"}}},
-             {"exactly the capacity closes at once", 1, {MiB, 10}, {{"f0"}, {"f1"}}},
-             {"a larger file fills a medium alone", 1, {10, 2 * MiB, 10}, {{"f0"}, {"f1"}, {"f2"}}},
-             {"a DVD holds 4,928,307,200 bytes", 4700, {4928307200, 1}, {{"f0"}, {"f1"}}},
-             {"one byte less leaves room", 4700, {4928307199, 1}, {{"f0", "f1"}}},
+             {"the room besides the files", 1, {600 * 1024, 600 * 1024, 10}, {{"f0"}, {"f1", "f2"}}},
+             {"a DVD of 4,928,307,200 bytes", 4700, {4700 * MiB - 2 * MiB, MiB, 2 * MiB}, {{"f0", "f1"}, {"f2"}}},
              {"empty files are files", 1, {0, 0}, {{"f0", "f1"}}},
          }) {
         TMediaBurn& r = makeRun();
@@ -203,7 +213,8 @@ TEST_F(MediaBurnRun, TheDiscViewerTakesItsRoomOnEveryMedium)
 
     TMediaBurn& r = makeRun();
     r.Options.CapacityMiB = 200;
-    std::vector<std::string> paths = {sized("big", 200 * MiB - viewer), sized("small", 1)};
+    // With the viewer 2 MiB are left, less what the image holds besides: room for the first, not the second.
+    std::vector<std::string> paths = {sized("big", 198 * MiB - viewer), sized("small", 1900 * 1024)};
     ASSERT_TRUE(r.SplitBasketIntoMedia(paths));
     EXPECT_EQ(discNames().size(), 1u) << "without the viewer both fit";
     r.Options.Autorun = true;
@@ -227,7 +238,7 @@ TEST_F(MediaBurnRun, GraftListsNameEachFileOnItsLineWithEscapes)
 {
     TMediaBurn& r = makeRun();
     r.Options.CapacityMiB = 1;
-    std::string a = sized("x y/a=b\\c.dcm", 10), b = sized("plain.dcm", MiB);
+    std::string a = sized("x y/a=b\\c.dcm", 100 * 1024), b = sized("plain.dcm", 600 * 1024);
     ASSERT_TRUE(r.SplitBasketIntoMedia({a, b}));
     std::string escapedA = replaced(replaced(a, "=", "\\="), "\\c", "\\\\c");
     EXPECT_EQ(readFile(TMediaBurn::GraftListPath(0)), "/a\\=b\\\\c.dcm=" + escapedA + "\n");
@@ -360,7 +371,7 @@ TEST_F(MediaBurnRun, TheIsoBuilderCommandFollowsTheOptions)
     for (const auto& c : std::vector<Case>{
              {"defaults", [](TMediaBurnOptions&) {}, {"-r", "-J", "-joliet-long"}},
              {"no long names", [](TMediaBurnOptions& o) { o.JolietLongNames = false; }, {"-r", "-J"}},
-             {"no Joliet", [](TMediaBurnOptions& o) { o.Joliet = false; }, {}},
+             {"no Joliet: Rock Ridge all the same", [](TMediaBurnOptions& o) { o.Joliet = false; }, {"-r"}},
              {"no Joliet, autorun", [](TMediaBurnOptions& o) { o.Joliet = false; o.Autorun = true; }, {"-r"}},
              {"UDF, level 3, latin-1", [](TMediaBurnOptions& o) { o.Udf = true; o.IsoLevelIndex = 2; o.CharsetIndex = 36; },
                  {"-r", "-J", "-joliet-long", "-udf"}, "3", "iso8859-1"},
@@ -418,7 +429,7 @@ TEST_F(MediaBurnRun, TheWriteCommandFollowsTheOptionsAndTheDrive)
         devices = recordedDevices(c.prcap);
         TMediaBurn& r = makeRun();
         r.Options.CapacityMiB = 1;
-        ASSERT_TRUE(r.SplitBasketIntoMedia({sized("a", MiB), sized("b", MiB), sized("c", 1)}));
+        ASSERT_TRUE(r.SplitBasketIntoMedia({sized("a", 600 * 1024), sized("b", 600 * 1024), sized("c", 1)}));
         r.IsoFolder = files.path() + "/";
         r.Write.RecorderDevice = 1;
         TListItems speeds;
@@ -537,15 +548,16 @@ TEST_F(MediaBurnRun, AnIsoRunBuildsEveryMediumRecordsBackupsAndEnds)
     TMediaBurn& r = makeRun();
     r.Options.CapacityMiB = 1;
     r.Options.Autorun = true;
-    linkDiscViewer(folder.path());
+    writeSmallDiscViewer(folder.path());
     std::vector<int> recorded;
     r.MediumBackedUp = [&](int k) { recorded.push_back(k); };
     std::string out = files.file("out");
     TAutomaticRun automatic{r.Options, true, false, out + "/"};
     automatic.Options.Label = "Backup";
     automatic.Options.CapacityMiB = 1;
-    std::vector<std::string> names = {fs::path(sized("one", MiB - 100)).filename(), "two"};
-    sized("two", 10);
+    // With the viewer and what the image holds besides, a medium has room for one of the two.
+    std::vector<std::string> names = {fs::path(sized("one", 300 * 1024)).filename(), "two"};
+    sized("two", 200 * 1024);
     bool started = false;
     onGui([&] { started = r.StartAutomaticRun(automatic, files.path(), names); });
     ASSERT_TRUE(started);
@@ -630,7 +642,7 @@ TEST_F(MediaBurnRun, DiscsAreWrittenOneAfterTheOtherAskingBeforeEach)
         std::vector<int> recorded;
         r.BackupRun = true;
         r.MediumBackedUp = [&](int k) { recorded.push_back(k); };
-        std::vector<std::string> paths = {sized("a", MiB), sized("b", MiB), sized("c", MiB)};
+        std::vector<std::string> paths = {sized("a", 600 * 1024), sized("b", 600 * 1024), sized("c", 600 * 1024)};
         onGui([&] { r.BurnDisks(paths); });
         ASSERT_TRUE(host.waitForEnd());
         EXPECT_TRUE(host.succeeded) << host.failure;
@@ -661,7 +673,7 @@ TEST_F(MediaBurnRun, AFailedWriteEndsTheRunWithItsReason)
     TMediaBurn& r = makeRun();
     r.Options.CapacityMiB = 1;
     r.Write.RecorderDevice = 1;
-    std::vector<std::string> paths = {sized("a", MiB), sized("b", MiB)};
+    std::vector<std::string> paths = {sized("a", 600 * 1024), sized("b", 600 * 1024)};
     onGui([&] { r.BurnDisks(paths); });
     ASSERT_TRUE(host.waitForEnd());
     EXPECT_FALSE(host.succeeded);
@@ -670,6 +682,147 @@ TEST_F(MediaBurnRun, AFailedWriteEndsTheRunWithItsReason)
     EXPECT_FALSE(memoHas(conf->LangText(5044)));
     EXPECT_EQ(recorderWrites().size(), 1u);
     EXPECT_TRUE(messages.messages.size() == 1 && messages.messages[0].kind == MessageKind::Warning);
+}
+
+// A file that fits no medium, even alone, stops the split before any medium or graft list is made, and the
+// failure names it with its size and the room of an empty medium.
+TEST_F(MediaBurnRun, AFileNoMediumHoldsIsNamedAndNothingIsMade)
+{
+    TMediaBurn& r = makeRun();
+    r.Options.CapacityMiB = 1;
+    fs::remove(TMediaBurn::GraftListPath(0));
+    std::string fits = sized("fits", 600 * 1024), exact = sized("exact", MiB), larger = sized("larger", 2 * MiB);
+    EXPECT_FALSE(r.SplitBasketIntoMedia({fits, exact, larger}));
+    EXPECT_TRUE(r.Media().empty());
+    EXPECT_FALSE(fs::exists(TMediaBurn::GraftListPath(0)));
+    EXPECT_THAT(r.Failure(), testing::StartsWith(conf->LangText(5088)));
+    const int64_t room = MiB - r.EmptyMediumSpace().Bytes();
+    EXPECT_GT(room, 600 * 1024);
+    EXPECT_THAT(r.Failure(), HasSubstr(exact + ": " + std::to_string(MiB) + " "));
+    EXPECT_THAT(r.Failure(), HasSubstr(" " + std::to_string(room)));
+    EXPECT_THAT(r.Failure(), HasSubstr(larger + ": "));
+    EXPECT_THAT(r.Failure(), testing::Not(HasSubstr(fits)));
+}
+
+// When the image builder counts more than the medium holds (a DICOMDIR larger than its room), the last files move
+// on to the next medium, a new one after the last, until each image fits; the moved files keep names of their
+// own on the next medium. An image larger than its medium all the same ends the run before it is written or
+// recorded.
+TEST_F(MediaBurnRun, FilesMoveOnUntilTheBuildersCountFitsAndAnImageTooLargeEndsTheRun)
+{
+    fakeMkisofs();
+    // The stand-in counts 100 sectors a graft line: a medium of 1 MiB (512 sectors) takes five lines.
+    writeFile(folder.file("sectors-per-line"), "100\n");
+    TMediaBurn& r = makeRun();
+    r.Options.CapacityMiB = 1;
+    std::vector<int> recorded;
+    r.MediumBackedUp = [&](int k) { recorded.push_back(k); };
+    // Nine files of 10 bytes, one medium by the split; the last has the name of the first.
+    std::vector<std::string> all;
+    for (int i = 0; i < 8; ++i)
+        all.push_back("d" + std::to_string(i % 2) + "/f" + std::to_string(i));
+    all.push_back("other/f0");
+    for (const std::string& name : all)
+        sized(name, 10);
+    bool started = false;
+    TAutomaticRun automatic{r.Options, true, false, files.file("out") + "/"};
+    onGui([&] { started = r.StartAutomaticRun(automatic, files.path(), all); });
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(host.waitForEnd());
+    EXPECT_TRUE(host.succeeded) << host.failure;
+    ASSERT_EQ(r.Media().size(), 2u);
+    EXPECT_EQ(r.Media()[0].Files.size(), 5u);
+    EXPECT_EQ(r.Media()[1].Files.size(), 4u);
+    EXPECT_EQ(r.Media()[0].Data.FileCount, 5);
+    EXPECT_EQ(r.Media()[1].Data.TotalSize, 40);
+    EXPECT_EQ(r.Media()[0].Data.ImageBytes, 500 * 2048);
+    EXPECT_THAT(recorded, ElementsAre(0, 1));
+    EXPECT_EQ(std::count(host.memo.begin(), host.memo.end(), FillTextArgs(conf->LangText(5090), {"4"})), 1);
+    std::vector<std::string> second;
+    for (const auto& f : r.Media()[1].Files)
+        second.push_back(f.DiscName);
+    EXPECT_THAT(second, ElementsAre("f5", "f6", "f7", "f0"));
+    // Named once settled: the medium that gave files away is one of two.
+    EXPECT_EQ(r.Media()[0].Data.IsoPath, files.file("out/New-0.iso"));
+    const std::string graft = readFile(TMediaBurn::GraftListPath(1));
+    EXPECT_EQ(graft.find("/f0="), graft.rfind("/f0="));
+
+    // A single file whose image the builder counts too large.
+    host.reset();
+    recorded.clear();
+    writeFile(folder.file("sectors-per-line"), "600\n");
+    onGui([&] { started = r.StartAutomaticRun(automatic, files.path(), {"d0/f0"}); });
+    ASSERT_TRUE(host.waitForEnd());
+    EXPECT_FALSE(host.succeeded);
+    EXPECT_EQ(host.failure, FillTextArgs(conf->LangText(5091), {"1", std::to_string(600 * 2048), std::to_string(MiB)}));
+    EXPECT_TRUE(recorded.empty());
+
+    // An image the builder counted right but made larger than its medium is not recorded either.
+    host.reset();
+    fs::remove(folder.file("sectors-per-line"));
+    std::string script = readFile(folder.file("mkisofs"));
+    script = replaced(script, "echo image > \"$out\"", "truncate -s 2M \"$out\"");
+    writeExecutable(folder.file("mkisofs"), script);
+    onGui([&] { started = r.StartAutomaticRun(automatic, files.path(), {"d0/f0"}); });
+    ASSERT_TRUE(host.waitForEnd());
+    EXPECT_FALSE(host.succeeded);
+    EXPECT_EQ(host.failure, FillTextArgs(conf->LangText(5091), {"1", std::to_string(2 * MiB), std::to_string(MiB)}));
+    EXPECT_TRUE(recorded.empty());
+}
+
+// The automatic runs keep the files' names on the medium; with a DICOMDIR each DICOM file also goes under its
+// file ID, the same data twice named. The disc authoring's own runs put DICOM files under their IDs only.
+TEST_F(MediaBurnRun, AutomaticRunsKeepTheNamesAndAddTheFileIds)
+{
+    TMediaBurn& r = makeRun();
+    r.Options.IncludeDicomdir = true;
+    const std::string src = fixture("disc/longnames");
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(src))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    fs::copy_file(fixture("disc/awkward/IMG_0001"), files.file("IMG_0001"));
+    fs::copy_file(fixture("disc/awkward/photo \xC3\xBC.jpg"), files.file("photo.jpg"));
+    for (const auto& n : names)
+        fs::copy_file(src + "/" + n, files.file(n));
+    std::vector<std::string> given = names;
+    given.insert(given.end(), {"IMG_0001", "photo.jpg"});
+    TAutomaticRun automatic{r.Options, false, false, files.file("out") + "/"};
+    automatic.Options.IncludeDicomdir = true;
+    automatic.Options.Autorun = false;
+    bool started = false;
+    onGui([&] { started = r.StartAutomaticRun(automatic, files.path(), given); });
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(host.waitForEnd());
+    ASSERT_TRUE(host.succeeded) << host.failure;
+    ASSERT_EQ(r.Media().size(), 1u);
+    TempDir disc;
+    const std::string root = disc.file("root");
+    const std::string iso = r.Media()[0].Data.IsoPath;
+    ASSERT_EQ(run({"xorriso", "-osirrox", "on", "-indev", iso, "-extract", "/", root}).exitCode, 0);
+    std::vector<std::string> expected = given;
+    for (int i = 1; i <= 5; ++i)
+        expected.push_back("IM00000" + std::to_string(i));
+    expected.push_back("DICOMDIR");
+    EXPECT_THAT(namesIn(root), testing::UnorderedElementsAreArray(expected));
+    for (int i = 1; i <= 5; ++i)
+        EXPECT_EQ(readFile(root + "/IM00000" + std::to_string(i)),
+            readFile(root + "/" + names[static_cast<size_t>(i - 1)]));
+    const kxtest::FileSetRead read = kxtest::pydicomFileSet(root + "/DICOMDIR");
+    EXPECT_EQ(read.paths.size(), 6u);
+    EXPECT_EQ(read.missing, std::vector<std::string>{});
+    // The data is on the image once: both names point at the same sectors.
+    std::map<std::string, std::string> extents;
+    for (const auto& line : linesOf(run({"isoinfo", "-R", "-l", "-i", iso}).out)) {
+        size_t open = line.find('['), close = line.find(']');
+        if (open != std::string::npos && close != std::string::npos && close + 3 <= line.size())
+            extents[std::string(TrimBlanks(line.substr(close + 2)))] = line.substr(open, close - open);
+    }
+    for (int i = 1; i <= 5; ++i) {
+        const std::string id = "IM00000" + std::to_string(i), name = names[static_cast<size_t>(i - 1)];
+        ASSERT_TRUE(extents.count(id) && extents.count(name)) << id;
+        EXPECT_EQ(extents[id], extents[name]) << id;
+    }
 }
 
 TEST_F(MediaBurnRun, WithoutARecorderOrAFileNothingStarts)
@@ -699,7 +852,8 @@ TEST_F(MediaBurnRun, NotEnoughFreeSpaceStopsBeforeTheBuild)
 {
     fakeMkisofs();
     TMediaBurn& r = makeRun();
-    // /dev/shm is small next to a sparse file of 8 TiB.
+    // /dev/shm is small next to a sparse file of 8 TiB, on a medium of 16 TiB.
+    r.Options.CapacityMiB = int64_t(1) << 24;
     std::string huge = sized("huge", int64_t(1) << 43);
     onGui([&] { r.CreateIsoImages({huge}, "/dev/shm"); });
     ASSERT_TRUE(host.waitForEnd());

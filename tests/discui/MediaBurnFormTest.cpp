@@ -138,6 +138,7 @@ TEST(MediaBurnForm, FailingScansWarnAndLeaveOnlyIsoImages)
     form.show();
     form.hide();
     form.show();
+    QCoreApplication::processEvents(); // told once the window is up
     EXPECT_EQ(messages.texts(), std::vector<std::string>{ConfFile->LangText(5008)});
     EXPECT_EQ(form.m_RecorderCombo->count(), 0);
     EXPECT_EQ(form.grdDevicesList->rowCount(), 0);

@@ -4,6 +4,7 @@
 #include "archive/core/DicomEditorModel.h"
 #include "tests/editor/EditorTestSupport.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace {
@@ -21,8 +22,17 @@ TEST_F(EditorHeaderTest, ReadsTheTopLevelOfTheHeaderAndWritesTheEditorsXml)
     EXPECT_EQ(header.GetTagValue("0010", "0010"), "Rossi^Anna");
     EXPECT_EQ(header.GetTagValue("0020", "000E"), "1.2.826.0.1.3680043.8.1055.2.7"); // not the twin in the item
     EXPECT_EQ(header.GetTagValue("0008", "1155"), "");                              // only inside an item
-    EXPECT_EQ(header.XmlPath(), DicomEditorModel::XmlPath());
-    EXPECT_NE(kxtest::readFile(header.XmlPath()).find("Rossi^Anna"), std::string::npos);
+    // An XML of its own in the temporary folder, there until the next load.
+    const std::string xml = header.XmlPath();
+    EXPECT_TRUE(xml.starts_with(folder.folder() + "temp/dicomfile-")) << xml;
+    EXPECT_TRUE(xml.ends_with(".xml")) << xml;
+    EXPECT_NE(kxtest::readFile(xml).find("Rossi^Anna"), std::string::npos);
+    EditorHeader other(messages);
+    ASSERT_TRUE(other.LoadFile(editorFixture("anonymize.dcm")));
+    EXPECT_NE(other.XmlPath(), xml);
+    EXPECT_NE(kxtest::readFile(xml).find("Rossi^Anna"), std::string::npos);
+    ASSERT_TRUE(header.LoadFile(editorFixture("flat.dcm")));
+    EXPECT_FALSE(std::filesystem::exists(xml));
     EXPECT_TRUE(messages.messages.empty());
 }
 

@@ -4,6 +4,7 @@
 #include "frame/core/uActionThread.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
+#include "platform/BesideCopy.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/runners/JobTestSupport.h"
 
@@ -60,6 +61,15 @@ std::string modify(const std::string& path, const std::string& value, const std:
     return QuoteCommandLine({FindProgram("dcmodify"), "-nb", "-m", path + "=" + value, file});
 }
 
+// The copy beside `file` that the last job of the model changed.
+std::string changedCopy(DicomEditorModel& model, const std::string& file)
+{
+    const std::string copy = model.DicomObject().ChangedCopy();
+    EXPECT_TRUE(IsBesideCopyOf(copy, file)) << copy;
+    EXPECT_FALSE(fs::exists(copy)) << copy;
+    return copy;
+}
+
 constexpr const char* kUid = "1.2.826.0.1.3680043.8.1055.2.1";
 
 TEST_F(EditorModel, FullRowsAreEveryXmlEntryAndTopLevelRowsThoseOutsideItems)
@@ -67,7 +77,7 @@ TEST_F(EditorModel, FullRowsAreEveryXmlEntryAndTopLevelRowsThoseOutsideItems)
     for (std::string file : {editorFixture("nested.dcm"), editorFixture("regions.dcm"), editorFixture("flat.dcm"),
              archiveFixture("ct.dcm")}) {
         auto full = load(file, true);
-        const std::string xml = DicomEditorModel::XmlPath();
+        const std::string xml = full->XmlPath();
         const int all = kxtest::xmlElementCount(xml);
         const int top = topLevelXmlCount(xml);
         EXPECT_EQ(static_cast<int>(full->Rows().size()), all) << file;
@@ -131,17 +141,19 @@ TEST_F(EditorModel, ChangesAreSavedInRowOrderAsOneJobAndTheRowsThenShowTheFile)
     ASSERT_TRUE(model->SetValue(rowOf(*model, "0010", "0010"), "Rossi^Anna Maria"));
     ASSERT_TRUE(model->DeleteRow(rowOf(*model, "0010", "0020")));
     ASSERT_GE(model->InsertFromDictionary({"0010", "0030", "PatientBirthDate", "DA", "1", "", "19800101"}), 0);
-    const std::vector<std::string> commands = {
-        modify("(0008,1115)[0].(0008,1140)[0].(0008,1155)", "1.2.3.4", file),
-        modify("(0010,0010)", "Rossi^Anna Maria", file),
-        QuoteCommandLine({FindProgram("dcmodify"), "-nb", "-e", "(0010,0020)", file}),
-        QuoteCommandLine({FindProgram("dcmodify"), "-nb", "-i", "(0010,0030)=19800101", file})};
-
     ASSERT_TRUE(model->Save());
     EXPECT_TRUE(model->Busy());
     EXPECT_FALSE(model->Save()); // one job of the file at a time
     EXPECT_EQ(finish(*model), std::vector<int>(4, 0));
+    // dcmodify changes a copy beside the file, which then takes its place.
+    const std::string copy = changedCopy(*model, file);
+    const std::vector<std::string> commands = {
+        modify("(0008,1115)[0].(0008,1140)[0].(0008,1155)", "1.2.3.4", copy),
+        modify("(0010,0010)", "Rossi^Anna Maria", copy),
+        QuoteCommandLine({FindProgram("dcmodify"), "-nb", "-e", "(0010,0020)", copy}),
+        QuoteCommandLine({FindProgram("dcmodify"), "-nb", "-i", "(0010,0030)=19800101", copy})};
     EXPECT_EQ(model->LastRun().commandLines, commands);
+    EXPECT_EQ(kxtest::namesIn(work.path()), std::vector<std::string>{"nested.dcm"});
     auto dump = dumpLines(file);
     EXPECT_EQ(dumpedValue(dump, "        (0008,1155)"), "1.2.3.4");
     EXPECT_EQ(dumpedValue(dump, "    (0020,000e)"), "1.2.826.0.1.3680043.8.1055.2.8");
@@ -176,7 +188,8 @@ TEST_F(EditorModel, AnAnonymizedNameStaysEmptyThroughLaterSaves)
     ASSERT_TRUE(model->SetValue(rowOf(*model, "0020", "0010"), "S43"));
     ASSERT_TRUE(model->Save());
     finish(*model);
-    EXPECT_EQ(model->LastRun().commandLines, std::vector<std::string>{modify("(0020,0010)", "S43", file)});
+    EXPECT_EQ(model->LastRun().commandLines,
+        std::vector<std::string>{modify("(0020,0010)", "S43", changedCopy(*model, file))});
     EXPECT_FALSE(model->Save());
     const auto dump = dumpLines(file);
     EXPECT_EQ(dumpedValue(dump, "(0010,0010)"), "");
@@ -220,6 +233,34 @@ TEST(EditorValues, WhatWouldBreakTheFileIsRefused)
              {std::string(20000, '1') + "\\" + std::string(50000, '2'), "UN", "1", 0},
              {std::string(40000, 'x'), "UT", "1", 0},
              {std::string(10241, 'x'), "LT", "1", 9802},
+             // Numbers, dates and times in the form of their VR only: a decimal comma is refused, not guessed.
+             {"2.5", "DS", "1", 0},
+             {" -1.25E3 ", "DS", "1", 0},
+             {".5\\+7", "DS", "1-n", 0},
+             {"", "DS", "1", 0},
+             {"2,5", "DS", "1", 1514},
+             {"1e", "DS", "1", 1514},
+             {"2.5 mm", "DS", "1", 1514},
+             {"12", "IS", "1", 0},
+             {"+12", "IS", "1", 0},
+             {"-2147483648", "IS", "1", 0},
+             {"1.0", "IS", "1", 1515},
+             {"2147483648", "IS", "1", 1515},
+             {"20240229", "DA", "1", 0},
+             {"20230229", "DA", "1", 1516},
+             {"2024-01-02", "DA", "1", 1516},
+             {"2024011", "DA", "1", 1516},
+             {"235959.123456", "TM", "1", 0},
+             {"0930", "TM", "1", 0},
+             {"09", "TM", "1", 0},
+             {"24", "TM", "1", 1517},
+             {"09:30", "TM", "1", 1517},
+             {"0960", "TM", "1", 1517},
+             {"09.5", "TM", "1", 1517},
+             {"20240102103000.5+0100", "DT", "1", 0},
+             {"2024", "DT", "1", 0},
+             {"202413", "DT", "1", 1518},
+             {"20240102 10", "DT", "1", 1518},
          })
         EXPECT_EQ(ValueRefusal(c.value, c.vr, c.vm), c.want) << c.vr << " " << c.vm << " " << c.value.substr(0, 40);
 }
@@ -245,9 +286,75 @@ TEST_F(EditorModel, ARefusedValueLeavesTheFileByteForByteAsItWas)
     EXPECT_EQ(kxtest::readFile(file), before);
 }
 
-TEST_F(EditorModel, AChangeDcmodifyRefusesIsToldWithItsReasonAndTheRowsShowTheFile)
+TEST_F(EditorModel, ANumberDateOrTimeNotInTheFormOfItsVrIsRefusedAndTheFileStaysAsItWas)
 {
     const std::string file = copyOf("flat.dcm");
+    ASSERT_EQ(kxtest::run({"dcmodify", "-nb", "-i", "(0018,0050)=2.5", file}).exitCode, 0);
+    const std::string before = kxtest::readFile(file);
+    auto model = load(file);
+    const int row = rowOf(*model, "0018", "0050");
+    EXPECT_FALSE(model->SetValue(row, "2,5"));
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_NE(messages.messages[0].text.find(ConfFile->LangText(1514)), std::string::npos) << messages.messages[0].text;
+    EXPECT_NE(messages.messages[0].text.find("(0018,0050) SliceThickness"), std::string::npos) << messages.messages[0].text;
+    EXPECT_EQ(model->Rows()[row].value, "2.5");
+    EXPECT_EQ(model->InsertFromDictionary({"0008", "0020", "StudyDate", "DA", "1", "", "2024-01-02"}), -1);
+    EXPECT_FALSE(model->Save());
+    EXPECT_TRUE(model->SetValue(row, "2.25"));
+    // The probe as the tester ran it.
+    const kxtest::CommandResult r = kxtest::run({kxtest::binDir() + "/kx_editor", folder.folder(), file, "set",
+        std::to_string(row), "2,5", "save"});
+    EXPECT_NE(r.err.find(ConfFile->LangText(1514)), std::string::npos) << r.err;
+    WaitForActionThreads();
+    EXPECT_EQ(kxtest::readFile(file), before);
+}
+
+TEST_F(EditorModel, AnonymizingAsksFirstWhenChangesWaitAndNeverDropsThem)
+{
+    const std::string file = copyOf("anonymize.dcm");
+    const std::string before = kxtest::readFile(file);
+    auto model = load(file);
+    const int description = rowOf(*model, "0008", "1030");
+    ASSERT_TRUE(model->SetValue(description, "Nuova descrizione"));
+    messages.answer = MessageAnswer::Cancel;
+    EXPECT_FALSE(model->Anonymize(1));
+    WaitForActionThreads();
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].kind, MessageKind::Question);
+    EXPECT_EQ(kxtest::readFile(file), before);
+    EXPECT_EQ(model->Rows()[description].state, EditorRowState::Changed);
+    EXPECT_EQ(model->Rows()[description].value, "Nuova descrizione");
+
+    messages.answer = MessageAnswer::Ok;
+    ASSERT_TRUE(model->Anonymize(1));
+    EXPECT_EQ(finish(*model), (std::vector<int>{0, 0}));
+    const auto dump = dumpLines(file);
+    EXPECT_EQ(dumpedValue(dump, "(0008,1030)"), "Nuova descrizione");
+    EXPECT_EQ(dumpedValue(dump, "(0010,0010)"), "");
+    EXPECT_EQ(model->Rows()[description].state, EditorRowState::Loaded);
+
+    // The probe as the tester ran it (questions answered OK): the edit, the anonymization, a save.
+    const std::string flat = copyOf("flat.dcm");
+    auto flatModel = load(flat);
+    const std::string idRow = std::to_string(rowOf(*flatModel, "0010", "0020"));
+    const kxtest::CommandResult r = kxtest::run({kxtest::binDir() + "/kx_editor", folder.folder(), flat, "set", idRow,
+        "NEWID2", "anonymize", "1", "save"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(kxtest::dumpValue(flat, "0010,0020"), "NEWID2");
+    EXPECT_EQ(kxtest::dumpValue(flat, "0010,0010"), "");
+    // Answered Cancel: asked, and nothing written.
+    const std::string written = kxtest::readFile(flat);
+    const kxtest::CommandResult cancelled = kxtest::run({kxtest::binDir() + "/kx_editor", folder.folder(), flat,
+        "--cancel", "set", idRow, "NEWID3", "anonymize", "1"});
+    EXPECT_EQ(cancelled.exitCode, 0) << cancelled.err;
+    EXPECT_NE(cancelled.err.find(ConfFile->LangText(1519)), std::string::npos) << cancelled.err;
+    EXPECT_EQ(kxtest::readFile(flat), written);
+}
+
+TEST_F(EditorModel, AChangeDcmodifyRefusesIsToldWithItsReasonAndNothingOfTheSaveIsWritten)
+{
+    const std::string file = copyOf("flat.dcm");
+    const std::string before = kxtest::readFile(file);
     auto model = load(file);
     ASSERT_TRUE(model->SetValue(rowOf(*model, "0010", "0020"), "KX-0004"));
     ASSERT_GE(model->InsertFromDictionary({"0018", "6020", "ReferencePixelX0", "SL", "1", "", "abc"}), 0);
@@ -264,13 +371,20 @@ TEST_F(EditorModel, AChangeDcmodifyRefusesIsToldWithItsReasonAndTheRowsShowTheFi
         << told;
     EXPECT_EQ(told.find("0010,0020"), std::string::npos) << told;
     EXPECT_EQ(model->LastRun().failures[0], "Cannot put value into non-leaf elements!");
-    // The grid shows the file: the written change, not the refused ones.
+    // A save is whole or nothing: the file is as it was, no copy is left, and the rows keep the user's changes,
+    // the refused ones too, to be mended and saved again.
+    EXPECT_EQ(kxtest::readFile(file), before);
+    EXPECT_EQ(kxtest::namesIn(work.path()), std::vector<std::string>{"flat.dcm"});
     EXPECT_EQ(model->GetTagValue("0010", "0020"), "KX-0004");
-    for (const DicomEditorRow& row : model->Rows()) {
-        EXPECT_EQ(row.state, EditorRowState::Loaded);
-        EXPECT_NE(row.group + row.element, "00186020");
-        EXPECT_NE(row.group + row.element, "00081140");
-    }
+    EXPECT_EQ(model->Rows()[rowOf(*model, "0010", "0020")].state, EditorRowState::Changed);
+    EXPECT_EQ(model->Rows()[rowOf(*model, "0018", "6020")].state, EditorRowState::Inserted);
+    ASSERT_TRUE(model->DeleteRow(rowOf(*model, "0018", "6020")));
+    ASSERT_TRUE(model->DeleteRow(rowOf(*model, "0008", "1140")));
+    messages.messages.clear();
+    ASSERT_TRUE(model->Save());
+    EXPECT_EQ(finish(*model), std::vector<int>{0});
+    EXPECT_EQ(kxtest::dumpValue(file, "0010,0020"), "KX-0004");
+    EXPECT_TRUE(messages.messages.empty());
 }
 
 TEST_F(EditorModel, ChangesOfOneFileRunOneAfterTheOtherWhereverTheyComeFrom)
@@ -496,7 +610,8 @@ TEST_F(EditorModel, EachAnonymizeItemEmptiesItsElementsInOneJob)
         ASSERT_TRUE(model->Anonymize(c.item));
         EXPECT_EQ(finish(*model), std::vector<int>(c.emptied.size(), 0)) << c.item;
         ASSERT_EQ(model->LastRun().commandLines.size(), c.emptied.size());
-        EXPECT_EQ(model->LastRun().commandLines.front(), modify(c.emptied.front(), "", file)) << c.item;
+        EXPECT_EQ(model->LastRun().commandLines.front(), modify(c.emptied.front(), "", changedCopy(*model, file)))
+            << c.item;
         const auto after = dumpLines(file);
         for (const std::string& path : all) {
             const bool emptied = std::find(c.emptied.begin(), c.emptied.end(), path) != c.emptied.end();
@@ -506,6 +621,13 @@ TEST_F(EditorModel, EachAnonymizeItemEmptiesItsElementsInOneJob)
     auto model = load(editorFixture("anonymize.dcm"));
     EXPECT_FALSE(model->Anonymize(0));
     EXPECT_FALSE(model->Anonymize(4));
+    // A file that holds none of the item's elements: told, nothing run.
+    auto flat = load(copyOf("flat.dcm"));
+    messages.messages.clear();
+    EXPECT_FALSE(flat->Anonymize(2));
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].kind, MessageKind::Information);
+    EXPECT_FALSE(flat->Busy());
 }
 
 TEST_F(EditorModel, TheHeaderDumpIsReportedSavedOnlyWhenItWasWritten)
@@ -594,7 +716,11 @@ TEST_F(EditorModel, TheProbeRunsItsOperationsThroughTheModel)
     EXPECT_EQ(r.exitCode, 0) << r.err;
     auto lines = kxtest::linesOf(r.out);
     auto has = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
-    EXPECT_TRUE(has("RUN 0 " + modify("(0010,0010)", "M\xfcller", file))) << r.out;
+    // The change ran on a copy beside the file.
+    const std::string run = "RUN 0 " + QuoteCommandLine({FindProgram("dcmodify"), "-nb", "-m", "(0010,0010)=M\xfcller"}) + " ";
+    auto ran = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.starts_with(run); });
+    ASSERT_NE(ran, lines.end()) << r.out;
+    EXPECT_TRUE(IsBesideCopyOf(ran->substr(run.size()), file)) << *ran;
     EXPECT_TRUE(has("VALUE Müller")) << r.out;
     // After the save the rows are those of the file.
     EXPECT_TRUE(has("ROW 11|0010|0010|PatientName|Müller|PN|1|6|0|(0010,0010)")) << r.out;

@@ -15,7 +15,11 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QApplication>
 #include <QTest>
+#include <QTimer>
+
+#include <filesystem>
 
 namespace {
 
@@ -166,6 +170,39 @@ TEST(MainWindowEditors, AnEditorsInsertOpensTheDictionaryDockedForIt)
     EXPECT_EQ(p.form->FindToolWindow(ToolWindow::DataDictionary), dictionary);
     EXPECT_TRUE(dictionary->Pick().Empty());
     EditorOpenPath.clear();
+}
+
+TEST(MainWindowEditors, ClosingTheProgramDuringASaveWaitsForItUnderTheBusyCursor)
+{
+    // The window's close (as the end of the desktop session closes it) while dcmodify rewrites a big file.
+    Program p;
+    kxtest::TempDir dir;
+    const std::string file = dir.file("big.dcm");
+    std::filesystem::copy_file(kxtest::fixture("editor/big.dcm"), file);
+    TDicomEditor* editor = p.form->OpenHeaderEditor(file);
+    ASSERT_NE(editor, nullptr);
+    int row = -1;
+    for (size_t i = 0; i < editor->Model().Rows().size(); ++i)
+        if (editor->Model().Rows()[i].group == "0010" && editor->Model().Rows()[i].element == "0010")
+            row = static_cast<int>(i);
+    ASSERT_TRUE(editor->Model().SetValue(row, "Closed^During^Save"));
+    editor->actToolBarSaveExecute();
+    ASSERT_TRUE(editor->Model().Busy());
+    bool busyCursor = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        busyCursor = busyCursor || (QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor);
+    });
+    watch.start(5);
+    p.form->close();
+    watch.stop();
+    const kxtest::CommandResult dump = kxtest::run({"dcmdump", "-q", "+P", "0010,0010", file});
+    EXPECT_EQ(dump.exitCode, 0) << dump.err;
+    EXPECT_NE(dump.out.find("[Closed^During^Save]"), std::string::npos) << dump.out;
+    EXPECT_EQ(kxtest::namesIn(dir.path()), std::vector<std::string>{"big.dcm"});
+    EXPECT_TRUE(busyCursor);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_NE(kxtest::readFile(AppFolder + "KX_Viewer.log").find("Waiting for the change of " + file), std::string::npos);
 }
 
 } // namespace

@@ -85,7 +85,7 @@ TEST(EngineLoad, FrameTablesUpTo5120EntriesAreTakenOver)
     Engine refused;
     ASSERT_TRUE(refused.engine.LoadData(file("rle_5121_frames.dcm")));
     EXPECT_EQ(refused.messages.texts(),
-              (std::vector<std::string>{"This ECAT file has too many slices (5121).", "Error reading image."}));
+              std::vector<std::string>{"Error reading image.\n\nThis ECAT file has too many slices (5121)."});
     EXPECT_EQ(refused.engine.FrameCount, 0);
     EXPECT_TRUE(refused.engine.picture().empty());
 }
@@ -100,11 +100,10 @@ TEST(EngineLoad, PixelDataShorterThanTheHeaderSaysIsReportedAndTheFileRefused)
         const std::string path = file(c.name);
         EXPECT_TRUE(e.engine.LoadData(path));
         EXPECT_EQ(e.messages.texts(),
-                  (std::vector<std::string>{"This file does not have enough data for the image size:" + path +
-                                                "\nImage start: " + std::to_string(c.start) + "\nImage size: " +
-                                                std::to_string(c.size) + "\nSlice: 1\nFile size: " +
-                                                std::to_string(fileSize(path)),
-                                            "Error reading image."}))
+                  std::vector<std::string>{"Error reading image.\n\nThis file does not have enough data for the image size:" +
+                                           path + "\nImage start: " + std::to_string(c.start) + "\nImage size: " +
+                                           std::to_string(c.size) + "\nSlice: 1\nFile size: " +
+                                           std::to_string(fileSize(path))})
             << c.name;
         EXPECT_FALSE(e.engine.HeaderOK) << c.name;
         EXPECT_EQ(e.engine.picture().pixels, before.pixels) << c.name;
@@ -114,16 +113,16 @@ TEST(EngineLoad, PixelDataShorterThanTheHeaderSaysIsReportedAndTheFileRefused)
 
 TEST(EngineLoad, AFirstFrameThatDoesNotMatchItsHeaderRefusesTheFile)
 {
-    // Lossless JPEG frames of 128 rows under a header of 64 rows: the decoder's message, then the refusal, or
-    // with a quiet try the decoder's message alone and DCMerrorRead cleared.
+    // Lossless JPEG frames of 128 rows under a header of 64 rows: the refusal with the decoder's message beneath, in
+    // one message, or with a quiet try the decoder's message alone and DCMerrorRead cleared.
     for (bool quiet : {false, true}) {
         Engine e;
         ASSERT_TRUE(e.engine.LoadData(file("g8.dcm")));
         const Picture before = e.engine.picture();
         e.engine.DCMerrorRead = quiet;
         EXPECT_TRUE(e.engine.LoadData(file("ct_jpeg_lossless_64_rows.dcm")));
-        ASSERT_EQ(e.messages.texts().size(), quiet ? 1u : 2u);
-        EXPECT_EQ(e.messages.texts().back() == "Error reading image.", !quiet);
+        ASSERT_EQ(e.messages.texts().size(), 1u);
+        EXPECT_EQ(e.messages.texts()[0].starts_with("Error reading image.\n\n"), !quiet) << e.messages.texts()[0];
         EXPECT_FALSE(e.engine.DCMerrorRead);
         EXPECT_FALSE(e.engine.HeaderOK);
         EXPECT_EQ(e.engine.picture().pixels, before.pixels);
@@ -253,9 +252,9 @@ TEST(EngineLoad, AHeaderThatLiesAboutItsSizeIsRefusedWithAMessageAndNothingMade)
         const long before = kxtest::PeakMemoryKb();
         EXPECT_TRUE(e.engine.LoadData(file(c.file))) << c.file;
         EXPECT_FALSE(e.engine.HeaderOK) << c.file;
-        ASSERT_EQ(e.messages.messages.size(), 2u) << c.file;
-        EXPECT_TRUE(e.messages.messages[0].text.starts_with(c.message)) << e.messages.messages[0].text;
-        EXPECT_EQ(e.messages.messages[1].text, "Error reading image.");
+        ASSERT_EQ(e.messages.messages.size(), 1u) << c.file;
+        EXPECT_TRUE(e.messages.messages[0].text.starts_with("Error reading image.\n\n" + std::string(c.message)))
+            << e.messages.messages[0].text;
         EXPECT_LT(kxtest::PeakMemoryKb() - before, 256 * 1024) << c.file; // no buffer of gigabytes was filled
     }
 }
@@ -279,8 +278,37 @@ TEST(EngineLoad, AQuietTryOfAHostThatWantsSilenceSaysNothingAtAll)
             EXPECT_FALSE(engine.DCMerrorRead) << name;
         }
         EXPECT_EQ(messages.messages.size(), silent ? 0u : 3u);
-        engine.DCMerrorRead = false; // not quiet: heard as ever
+        engine.DCMerrorRead = false; // not quiet: heard as ever, in one message
         engine.LoadData(kxtest::fixture("preview/walk/b_deflated.dcm"));
-        EXPECT_EQ(messages.messages.size(), silent ? 2u : 5u);
+        EXPECT_EQ(messages.messages.size(), silent ? 1u : 4u);
     }
+}
+
+TEST(EngineLoad, AHostThatTellsTheCauseItselfGetsItFromAQuietTry)
+{
+    // The image window's quiet try: nothing is said, the cause is kept for the main window's one message; a load
+    // that succeeds afterwards leaves no cause.
+    struct Host final : EngineHost {
+        PictureSize clientSize() const override { return {800, 600}; }
+        void pictureChanged(const Picture&, PictureSize) override {}
+        bool quietTriesKeepTheCause() const override { return true; }
+    } host;
+    kxtest::RecordingMessageSink messages;
+    DisplayEngine engine(host, messages);
+    engine.DCMerrorRead = true;
+    EXPECT_TRUE(engine.LoadData(kxtest::fixture("preview/walk/b_deflated.dcm")));
+    EXPECT_FALSE(engine.DCMerrorRead);
+    EXPECT_TRUE(messages.messages.empty());
+    EXPECT_EQ(engine.RefusalCause, "Unable to show this image: no decoder reads its transfer syntax Deflated Explicit "
+                                   "VR Little Endian (1.2.840.10008.1.2.1.99).");
+    engine.DCMerrorRead = true;
+    EXPECT_TRUE(engine.LoadData(file("ct.dcm")));
+    EXPECT_TRUE(engine.DCMerrorRead);
+    EXPECT_TRUE(engine.RefusalCause.empty());
+    // Not quiet, the engine says it all in one message.
+    engine.DCMerrorRead = false;
+    engine.LoadData(kxtest::fixture("preview/walk/b_deflated.dcm"));
+    EXPECT_EQ(messages.texts(), std::vector<std::string>{"Error reading image.\n\n" + std::string("Unable to show this "
+        "image: no decoder reads its transfer syntax Deflated Explicit VR Little Endian (1.2.840.10008.1.2.1.99).")});
+    EXPECT_TRUE(engine.RefusalCause.empty());
 }

@@ -56,5 +56,6 @@ TEST(KxRender, AFileThatCannotBeShownGivesNoPicture)
 {
     const auto r = kxtest::run({kxtest::binDir() + "/kx_render", enginetest::file("rle_5121_frames.dcm"), "/dev/null"});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.err.find("MESSAGE: This ECAT file has too many slices (5121)."), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("MESSAGE: Error reading image.\n\nThis ECAT file has too many slices (5121)."), std::string::npos)
+        << r.err;
 }

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
 TEST(MovieRules, TheAviFrameTimeComesFromTheHeaderThenTheSetting)
 {
     struct Case { bool fromHeader; const char* frameTime; const char* cineRate; int setting; int want; };
@@ -67,7 +71,7 @@ TEST(MovieRules, TheAviSettingsComeFromTheVideoSection)
     EXPECT_EQ(s.Width, 255); // 255.5 truncated
     EXPECT_EQ(s.Height, 96);
     EXPECT_EQ(s.FrameTime, 33);
-    EXPECT_EQ(s.TempFileName, "/tmp/movies/~AWTempa.avi");
+    EXPECT_EQ(s.TempFileName, ""); // WriteAviMovie builds the movie in the temporary folder
     EXPECT_EQ(s.Codec, "MJPG");
     EXPECT_EQ(s.Quality, 6000);
     EXPECT_EQ(s.PixelFormat, AviPixelFormat::Bits8);
@@ -81,3 +85,38 @@ TEST(MovieRules, TheAviSettingsComeFromTheVideoSection)
     EXPECT_EQ(work, program.pf.folder() + "temp/IM1_TMP");
     EXPECT_EQ(MovieFramePath(work, "/data/study/IM1.dcm", 7), work + "/IM1-007.jpg");
 }
+
+TEST(MovieRules, AMovieIsBuiltInTheTemporaryFolderAndReachesTheChosenFolderOnlyWhole)
+{
+    kxtest::ScratchProgram program;
+    kxtest::TempDir out;
+    const std::string movie = out.file("m.avi");
+    const std::string temp = ConfFile->ToAbsolutePath(ConfFile->GetTemporaryFolder());
+    auto building = [&] {
+        for (const std::string& name : kxtest::namesIn(temp))
+            if (name.starts_with("~AWTemp"))
+                return true;
+        return false;
+    };
+    std::vector<std::string> pictures;
+    for (int k = 0; k < 3; ++k)
+        pictures.push_back(kxtest::fixture("export/pic" + std::to_string(k) + ".jpg"));
+    std::string error;
+    int frames = 0;
+    const uint32_t result = WriteAviMovie(AviSettingsFromConf(movie, 60, 40, {}), pictures, error, [&](int) {
+        ++frames;
+        EXPECT_EQ(kxtest::namesIn(out.path()), std::vector<std::string>{}) << "nothing in the chosen folder yet";
+        EXPECT_TRUE(building());
+    });
+    ASSERT_EQ(result, 0u) << error;
+    EXPECT_EQ(frames, 3);
+    EXPECT_EQ(kxtest::namesIn(out.path()), std::vector<std::string>{"m.avi"});
+    EXPECT_FALSE(building());
+    // A movie that fails leaves nothing, there nor in the temporary folder.
+    fs::remove(movie);
+    pictures.push_back(out.file("missing.jpg"));
+    EXPECT_EQ(WriteAviMovie(AviSettingsFromConf(movie, 60, 40, {}), pictures, error), kAviError);
+    EXPECT_EQ(kxtest::namesIn(out.path()), std::vector<std::string>{});
+    EXPECT_FALSE(building());
+}
+

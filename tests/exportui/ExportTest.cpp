@@ -18,7 +18,9 @@
 #include <QDir>
 #include <QMenu>
 
+#include <chrono>
 #include <filesystem>
+#include <random>
 
 namespace fs = std::filesystem;
 using kxtest::fixture;
@@ -382,3 +384,38 @@ TEST(KxExportProbe, TellsWhatTheExportDid)
     EXPECT_EQ(kxtest::ProbeStreams(out.file("e.avi")).at(0).at("nb_read_frames"), "4"); // the folder's four JPEG pictures
     EXPECT_EQ(kxtest::run({probe, pf.path(), "film", "x", "y"}).exitCode, 2);
 }
+
+TEST(KxExportProbe, AKilledAviExportLeavesTheChosenFolderEmptyOrWithTheWholeMovie)
+{
+    // The export killed at random moments: the movie's folder holds nothing, or the movie as a whole export
+    // writes it, byte for byte. The next start leaves nothing of the killed runs in the temporary folder.
+    kxtest::ScratchProgramFolder pf;
+    TempDir out;
+    const std::string probe = kxtest::binDir() + "/kx_export";
+    const std::string source = fixture("export/long.dcm");
+    const std::string movie = out.file("m.avi");
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(kxtest::run({probe, pf.path(), "avi", source, movie}).exitCode, 0);
+    const auto span = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+    const std::string whole = kxtest::sha256Of(movie);
+    const unsigned seed = std::random_device()();
+    int killed = 0;
+    for (const auto moment : kxtest::killMoments(span, 20, seed)) {
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", killed after " + std::to_string(moment.count()) + " us of " +
+                     std::to_string(span.count()));
+        fs::remove(movie);
+        killed += kxtest::runKilledAfter({probe, pf.path(), "avi", source, movie}, moment, {.descendantsToo = true}).killed;
+        const std::vector<std::string> names = kxtest::namesIn(out.path());
+        EXPECT_TRUE(names.empty() || names == std::vector<std::string>{"m.avi"}) << testing::PrintToString(names);
+        if (fs::exists(movie)) {
+            EXPECT_EQ(kxtest::sha256Of(movie), whole);
+        }
+        if (HasFailure())
+            break;
+    }
+    EXPECT_GT(killed, 0);
+    ASSERT_EQ(kxtest::run({probe, pf.path(), "avi", source, movie}).exitCode, 0);
+    for (const std::string& name : kxtest::namesIn(pf.folder() + "temp"))
+        EXPECT_EQ(name.find("AWTemp"), std::string::npos) << name;
+}
+

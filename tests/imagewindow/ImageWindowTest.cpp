@@ -495,7 +495,7 @@ TEST_F(ImageWindow, AHeaderThatLiesAboutItsSizeIsRefusedWithAMessage)
     TDicomImage* image = host.open(fixture("engine/lying_ct_j2k.dcm"));
     ASSERT_FALSE(host.messages.messages.empty());
     const std::string tooLarge = UiText(9303, "The image is too large to show: a frame of %1");
-    EXPECT_TRUE(host.messages.messages[0].text.starts_with(tooLarge.substr(0, tooLarge.find("%1"))))
+    EXPECT_TRUE(host.messages.messages[0].text.starts_with("Error reading image.\n\n" + tooLarge.substr(0, tooLarge.find("%1"))))
         << host.messages.messages[0].text;
     EXPECT_LT(PeakMemoryKb() - before, 256 * 1024);
     // The window goes on: another file opens in it.

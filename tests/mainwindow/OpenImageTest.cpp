@@ -3,7 +3,10 @@
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "frame/ui/MAIN.h"
+#include "archive/ui/uDicomEditor.h"
+#include "frame/core/uMessages.h"
 #include "imageview/qt/ImageControl.h"
+#include "imageview/qt/PathString.h"
 #include "imageview/ui/uDicomImage.h"
 #include "platform/IniFile.h"
 #include "tests/common/TestSupport.h"
@@ -89,6 +92,31 @@ TEST(OpenImageFile, AFileThatIsNoImageIsReportedAndLeavesNoWindowAndNoRecentEntr
     EXPECT_EQ(OpenImageCount, 0);
 }
 
+TEST(OpenImageFile, AFileNamedInIso8859_1OpensByItsBytesFromEveryWay)
+{
+    // "Müller.dcm" with the single byte FC, as old discs and Windows shares name it; no UTF-8.
+    Program p;
+    const std::string file = fixture("windows/latin1/M\xFCller.dcm");
+    ASSERT_EQ(p.form->OpenImageFile(file), 0);
+    EXPECT_TRUE(p.messages.messages.empty()) << p.messages.texts().front();
+    TDicomImage* image = p.form->ActiveImage();
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(QStringToPath(image->DCMfilename()), file);
+    EXPECT_EQ(QStringToPath(image->windowTitle()), file);
+    // Its header editor is found for it, and the recent list keeps its bytes.
+    ASSERT_NE(p.form->GetActiveDicomEditor(), nullptr);
+    EXPECT_EQ(p.form->GetActiveDicomEditor()->GetTagValue("0008", "0060"), "CT");
+    EXPECT_EQ(p.mru(), (IniFile::Pairs{{"file0", file}}));
+    // Again from the recent list, and as the preview basket asks for it.
+    p.form->MruMenu()->actions()[0]->trigger();
+    EXPECT_EQ(QStringToPath(p.form->ActiveImage()->DCMfilename()), file);
+    PreviewOpenPath = file;
+    SendMessageToMain(WM_OPEN_IMAGE_PATH);
+    EXPECT_EQ(p.form->mdiArea()->subWindowList().size(), 3);
+    EXPECT_EQ(QStringToPath(p.form->ActiveImage()->DCMfilename()), file);
+    EXPECT_TRUE(p.messages.messages.empty()) << p.messages.texts().front();
+}
+
 TEST(OpenImageFile, TwelveBitLossyJpegShowsWhatDcmdjpegDecodes)
 {
     Program p;
@@ -101,7 +129,7 @@ TEST(OpenImageFile, TwelveBitLossyJpegShowsWhatDcmdjpegDecodes)
     EXPECT_EQ(jpeg, reference);
 }
 
-TEST(OpenImageFile, AFileWhoseFirstFrameCannotBeShownFailsItsOpen)
+TEST(OpenImageFile, AFileWhoseFirstFrameCannotBeShownFailsItsOpenInOneMessageWithTheCause)
 {
     // JPEG-LS, which nothing here decodes, and a lossless JPEG frame that does not fit its header.
     Program p;
@@ -109,16 +137,17 @@ TEST(OpenImageFile, AFileWhoseFirstFrameCannotBeShownFailsItsOpen)
         p.messages.messages.clear();
         ConfFile->AddMru(file);
         EXPECT_EQ(p.form->OpenImageFile(file), -1) << file;
-        ASSERT_EQ(p.messages.messages.size(), 2u) << file;
-        EXPECT_EQ(p.messages.texts().back(), ConfFile->LangText(6005)) << file;
+        ASSERT_EQ(p.messages.messages.size(), 1u) << file;
+        EXPECT_TRUE(p.messages.texts()[0].starts_with(ConfFile->LangText(6005) + "\n\n")) << p.messages.texts()[0];
+        EXPECT_GT(p.messages.texts()[0].size(), ConfFile->LangText(6005).size() + 2) << "the cause follows";
         EXPECT_TRUE(p.form->mdiArea()->subWindowList().isEmpty()) << file;
         EXPECT_TRUE(p.mru().empty()) << file;
     }
-    EXPECT_EQ(p.messages.texts().size(), 2u);
     p.messages.messages.clear();
     ASSERT_EQ(p.form->OpenImageFile(fixture("dicom/ct_jpeg_ls.dcm")), -1);
-    EXPECT_EQ(p.messages.texts().front(), UiText(9575, "Unable to show this image: no decoder reads its transfer syntax %1.",
-                                                 {"JPEG-LS Lossless (1.2.840.10008.1.2.4.80)"}));
+    EXPECT_EQ(p.messages.texts(), std::vector<std::string>{ConfFile->LangText(6005) + "\n\n" +
+                                      UiText(9575, "Unable to show this image: no decoder reads its transfer syntax %1.",
+                                             {"JPEG-LS Lossless (1.2.840.10008.1.2.4.80)"})});
 }
 
 TEST(OpenImageFile, DamagedNumericSettingsNeverEndTheProgram)

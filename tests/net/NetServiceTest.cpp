@@ -3,6 +3,7 @@
 
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
+#include "platform/UiText.h"
 #include "tests/archive/ArchiveTestSupport.h"
 #include "tests/net/NetTestSupport.h"
 #include "tests/runners/JobTestSupport.h"
@@ -208,6 +209,14 @@ TEST_F(NetService, ReceiverOnAPortInUseFails)
     TNetResult r = run([](TNetDicomService& s) { s.StartStorescp(); }, akStorescp);
     EXPECT_FALSE(r.Succeeded());
     EXPECT_NE(r.Reason.find("Address already in use"), std::string::npos) << r.Reason;
+    // And it names the program that holds the port.
+    const std::vector<pid_t> holder = kxtest::processesWith({"storescp", other.folder()});
+    ASSERT_EQ(holder.size(), 2u) << "timeout and storescp";
+    const pid_t storescp = std::max(holder[0], holder[1]); // the one that timeout started
+    EXPECT_NE(r.Reason.find(UiText(9215, "(the port %1 is held by %2, process %3)",
+                                   {std::to_string(other.port()), "storescp", std::to_string(storescp)})),
+              std::string::npos)
+        << r.Reason;
 }
 
 TEST_F(NetService, CompressedFilesTravelInTheirOwnSyntaxes)

@@ -19,6 +19,9 @@ bool waitUntilListening(int port);
 // Whether something listens on the port now.
 bool isListening(int port);
 
+// The processes whose command line holds every one of the words, as /proc lists them.
+std::vector<pid_t> processesWith(const std::vector<std::string>& words);
+
 // Every program that the test process starts from now on binds its listening sockets to 127.0.0.1 only.
 void bindChildrenToLoopback();
 

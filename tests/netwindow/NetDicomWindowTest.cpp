@@ -294,6 +294,39 @@ TEST_F(NetReceive, TwoFilesReachTheListTheMemoTheBasketAndTheArchive)
     EXPECT_TRUE(p.messages.messages.empty());
 }
 
+TEST_F(NetReceive, FilesTheArchiveCannotTakeAreToldWithTheirReasonAndTheSessionIsNoPlainSuccess)
+{
+    TNetDicomWindow& w = *p.window;
+    w.actStorescp->trigger();
+    ASSERT_TRUE(kxtest::waitListening(port));
+    Files sent{fixture("net/alpha1.dcm"), fixture("net/beta.dcm")};
+    ASSERT_EQ(kxtest::run({"storescu", "127.0.0.1", std::to_string(port), sent[0], sent[1]}).exitCode, 0);
+    // Something that is no folder stands where the images folder was: no copy can be made there.
+    fs::remove_all(p.pf.file("images"));
+    kxtest::writeFile(p.pf.file("images"), "not a folder");
+    w.actStorescp->trigger();
+    ASSERT_TRUE(p.waitIdle());
+
+    const std::string in = p.pf.file("received/");
+    const Files received{in + sopFileName("CT", sent[0]), in + sopFileName("MR", sent[1])};
+    EXPECT_EQ(w.ReceivedFiles(), received);
+    EXPECT_EQ(archivedImages(*p.form), 0);
+    // One message names each file and why; the memo lists them too.
+    ASSERT_EQ(p.messages.messages.size(), 1u) << testing::PrintToString(p.messages.texts());
+    EXPECT_EQ(p.messages.messages[0].kind, MessageKind::Error);
+    const std::string told = p.messages.messages[0].text;
+    const std::vector<std::string> lines = kxtest::linesOf(told);
+    ASSERT_EQ(lines.size(), 2u) << told;
+    for (size_t i = 0; i < 2; ++i) {
+        const std::string why = FillTextArgs(ConfFile->LangText(9207), {p.pf.file("images/"), ""});
+        EXPECT_TRUE(lines[i].starts_with(FillTextArgs(ConfFile->LangText(9206), {received[i], why.substr(0, why.find('('))})))
+            << lines[i];
+        EXPECT_TRUE(w.Memo().contains(QString::fromStdString(lines[i]))) << lines[i];
+    }
+    EXPECT_EQ(w.Lights(Group::Storescp), Light::Failure);
+    EXPECT_EQ(w.StatusText().toStdString(), UiText(9216, "", {"2"}));
+}
+
 TEST_F(NetReceive, AReceiverThatEndsByItselfFails)
 {
     kxtest::StoreScp other;

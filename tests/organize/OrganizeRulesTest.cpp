@@ -88,6 +88,21 @@ TEST(OrganizeNames, NamesFromHeaderValuesStayOneNameInsideTheDestination)
                   SafeOrganizeName(c.value, only({"ImagesUID"})))
             << c.value;
     }
+    // What no system takes in a name: control characters and what Windows forbids.
+    for (const Case& c : {Case{"a\nb", "a_b"}, Case{"a\tb\rc", "a_b_c"}, Case{"x*y?z", "x_y_z"},
+                          Case{"<a>|b:\"c\"", "_a__b__c_"}, Case{"a\x1b" "b\x7f" "c", "a_b_c"}}) {
+        EXPECT_EQ(SafeOrganizeName(c.value, naming), c.name) << c.value;
+        EXPECT_EQ(StudyFolderName(only({"StudyDescription"}), headerOf({{"0008,1030", c.value}})),
+                  SafeOrganizeName(c.value, only({"StudyDescription"})))
+            << c.value;
+    }
+    // A name longer than a file system takes is cut to 255 bytes, never inside a character.
+    EXPECT_EQ(SafeOrganizeName(std::string(300, 'x'), naming), std::string(255, 'x'));
+    std::string accents;
+    for (int i = 0; i < 200; ++i)
+        accents += "\xc3\xa8"; // è, two bytes each
+    EXPECT_EQ(SafeOrganizeName("a" + accents, naming), "a" + accents.substr(0, 254));
+    EXPECT_EQ(ShortenedName("a" + accents, 4), "a\xc3\xa8");
     // A '/' made of the substitute alone is caught too.
     naming.Substitute = ".";
     EXPECT_EQ(SafeOrganizeName("/", naming), "unknown");
@@ -110,6 +125,9 @@ TEST(OrganizeApply, ChecksInOrder)
              {a, b, "", "", true, ApplyRefusal{5535, ApplyField::Substitute}},
              {a, b, "a/", "u", true, ApplyRefusal{5535, ApplyField::Substitute}},
              {a, b, "\\", "u", true, ApplyRefusal{5535, ApplyField::Substitute}},
+             {a, b, "*", "u", true, ApplyRefusal{5535, ApplyField::Substitute}},
+             {a, b, "\t", "u", true, ApplyRefusal{5535, ApplyField::Substitute}},
+             {a, b, "_", "n:a", true, ApplyRefusal{5536, ApplyField::Unknown}},
              {a, b, "_", "", true, ApplyRefusal{5536, ApplyField::Unknown}},
              {a, b, "_", "x/y", true, ApplyRefusal{5536, ApplyField::Unknown}},
              {a, b, "_", "..", true, ApplyRefusal{5536, ApplyField::Unknown}},

@@ -223,3 +223,17 @@ TEST(KxBatchConvert, TheIncludeSubfoldersBoxChoosesTheFilesListed)
     EXPECT_EQ(fileLines(r.out).back(), "RESULT converted=2 skipped=0") << r.out;
     EXPECT_TRUE(fs::exists(top.file("b/wide512.dcm/wide512-002.bmp")));
 }
+
+TEST(KxBatchConvert, AFileNamedInIso8859_1IsConvertedUnderItsOwnName)
+{
+    // "Müller.dcm" with the single byte FC: its frames and folder keep the name's bytes.
+    kxtest::ScratchProgramFolder pf;
+    TempDir top;
+    const std::string src = fixture("windows/latin1"), dst = top.file("dst");
+    const auto r = kxbatch(pf, {"convert", src, dst, "JPEG"});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(fileLines(r.out), (std::vector<std::string>{"converted " + src + "/M\xFCller.dcm -> " + dst + "/M\xFCller.dcm",
+                                                          "RESULT converted=1 skipped=0"}));
+    EXPECT_EQ(namesIn(dst + "/M\xFCller.dcm"), std::vector<std::string>{"M\xFCller-001.jpg"});
+    EXPECT_EQ(r.out.find("MESSAGE: "), std::string::npos) << r.out;
+}

@@ -1,5 +1,6 @@
 // The file organizer's runs through kx_batch: real files below a source folder, copies and a catalogue below a
 // destination, checked on disk and with sqlite3.
+#include "platform/UiText.h"
 #include "tests/organizeui/OrganizeTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -193,4 +194,89 @@ TEST(KxBatchOrganize, AFolderThatCannotBeMadeStopsTheRun)
                                                           "RESULT copied=0 skipped=2"}));
     EXPECT_NE(r.out.find("MESSAGE: " + langText(5503) + "\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("DICOMDIR "), std::string::npos) << "the run ends there" << r.out;
+}
+
+TEST(KxBatchOrganize, ImagesOfOneNameFromTwoDiscsEachGetAFileOfTheirOwn)
+{
+    // Six different images of one series, named IM000001 ... IM000003 on each of two discs.
+    kxtest::ScratchProgramFolder pf;
+    TempDir top;
+    const std::string src = fixture("safety/discs"), dst = top.file("dst");
+    const std::string series = dst + "/SERIES ONE/HEAD/CT/";
+    std::vector<std::string> want;
+    for (const char* disc : {"disc1", "disc2"})
+        for (const char* name : {"IM000001", "IM000002", "IM000003"})
+            want.push_back("copied " + src + "/" + disc + "/" + name + " -> " + series + name +
+                           (std::string(disc) == "disc2" ? "_1" : ""));
+    want.push_back("RESULT copied=6 skipped=0");
+    auto expectSixCopies = [&](const std::string& when) {
+        EXPECT_EQ(namesIn(series), (std::vector<std::string>{"IM000001", "IM000001_1", "IM000002", "IM000002_1",
+                                                             "IM000003", "IM000003_1"}))
+            << when;
+        for (const char* disc : {"disc1", "disc2"})
+            for (const char* name : {"IM000001", "IM000002", "IM000003"})
+                EXPECT_TRUE(kxtest::readFile(series + name + (std::string(disc) == "disc2" ? "_1" : "")) ==
+                            kxtest::readFile(src + "/" + disc + "/" + name))
+                    << when << " " << disc << "/" << name;
+        EXPECT_EQ(sqlite(dst, "SELECT count(*) FROM tbl_iod"), "6\n") << when;
+        EXPECT_EQ(sqlite(dst, "SELECT count(DISTINCT value) FROM tbl_iod_attribute WHERE group_number = '0008' "
+                              "AND element_number = '0018'"),
+                  "6\n")
+            << when;
+    };
+
+    const auto r = kxbatch(pf, {"organize", src, dst, "--substitute", "_"});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(fileLines(r.out), want) << r.out;
+    expectSixCopies("the first run");
+    const kxtest::FileSetRead read = kxtest::pydicomFileSet(dst + "/DICOMDIR");
+    EXPECT_EQ(read.error, "");
+    EXPECT_EQ(read.paths.size(), 6u);
+    EXPECT_EQ(read.missing, std::vector<std::string>{});
+
+    // Again over the same destination: each copy is overwritten by its own instance, none by another.
+    const auto again = kxbatch(pf, {"organize", src, dst, "--no-dicomdir"});
+    EXPECT_EQ(fileLines(again.out), want) << again.out;
+    expectSixCopies("the second run");
+    // Kept: each instance finds its copy and is skipped.
+    const auto kept = kxbatch(pf, {"organize", src, dst, "--keep", "--no-dicomdir"});
+    EXPECT_EQ(fileLines(kept.out).back(), "RESULT copied=0 skipped=6") << kept.out;
+    expectSixCopies("the kept run");
+}
+
+TEST(KxBatchOrganize, NamesFromHeadersFitEverySystemAndAPathTooLongIsSkippedWithItsReason)
+{
+    kxtest::ScratchProgramFolder pf;
+    TempDir top;
+    const std::string dst = top.file("dst"), first = top.file("first"), src = top.file("src");
+    fs::create_directories(first);
+    fs::create_directories(src);
+    fs::copy_file(fixture("safety/discs/disc1/IM000001"), first + "/IM000001");
+    ASSERT_EQ(kxbatch(pf, {"organize", first, dst, "--substitute", "_", "--no-dicomdir"}).exitCode, 0);
+    // The catalogue knows the series in a folder whose path is longer than the system allows.
+    std::string deep = dst;
+    while (deep.size() < 4200)
+        deep += "/" + std::string(240, 'd');
+    sqlite(dst, "UPDATE tbl_iod SET name = '" + deep + "/IM000001'");
+
+    fs::copy_file(fixture("safety/discs/disc1/IM000002"), src + "/DEEP.dcm");
+    fs::copy_file(fixture("safety/names/LONG.dcm"), src + "/LONG.dcm");
+    fs::copy_file(fixture("safety/names/ODD.dcm"), src + "/ODD.dcm");
+    const auto r = kxbatch(pf, {"organize", src, dst, "--no-dicomdir"});
+    EXPECT_EQ(r.exitCode, 0) << "the run goes on: " << r.out;
+    // The patient's name of 325 bytes names a folder of 255; the line feed, the tab and * ? < > | : " of the study
+    // description become the substitute.
+    std::string longName;
+    while (longName.size() < 255)
+        longName += "LONG";
+    longName.resize(255);
+    EXPECT_EQ(fileLines(r.out),
+              (std::vector<std::string>{
+                  "skipped " + src + "/DEEP.dcm: " +
+                      FillTextArgs(langText(9217), {deep + "/"}),
+                  "copied " + src + "/LONG.dcm -> " + dst + "/" + longName + "/e+1/CT/LONG",
+                  "copied " + src + "/ODD.dcm -> " + dst + "/ODD NAME/A_B_C_D_E_F_G_H_I_J/CT/ODD",
+                  "RESULT copied=2 skipped=1"}))
+        << r.out;
+    EXPECT_TRUE(kxtest::readFile(dst + "/" + longName + "/e+1/CT/LONG") == kxtest::readFile(src + "/LONG.dcm"));
 }

@@ -86,7 +86,7 @@ TEST(OrganizeWindow, ApplyChecksInOrderThenRunsUntilStop)
     window.btnApply->setFocus();
     EXPECT_TRUE(refusedWith(5536));
     EXPECT_TRUE(window.Panel->txtUnknown->hasFocus());
-    window.Panel->txtUnknown->setText("?");
+    window.Panel->txtUnknown->setText("n.a.");
 
     window.ApplyClick();
     EXPECT_TRUE(window.Running());

@@ -9,6 +9,7 @@
 #include "frame/qt/FileDialogs.h"
 #include "frame/ui/MAIN.h"
 #include "frame/ui/uPreference.h"
+#include "imageview/qt/QtMessageSink.h"
 #include "platform/NetworkAdapters.h"
 #include "platform/UiText.h"
 #include "tests/common/GuiTestSupport.h"
@@ -30,6 +31,8 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QToolButton>
+#include <QTreeWidget>
+#include <QtTest/QTest>
 
 #include <filesystem>
 #include <set>
@@ -544,3 +547,38 @@ TEST(PreferencesProbe, PrintsTheDialogAndAppliesWhatItIsGiven)
 }
 
 } // namespace
+
+TEST(Preferences, OneApplyRefusesAMaximumSizeThatIsNoNumberInOneMessage)
+{
+    // As a user does it: the size typed into its box, then a click on Apply, with real message boxes that take the
+    // focus while they are shown.
+    kxtest::ScratchProgram program;
+    QtMessageSink boxes;
+    kxtest::AnsweredBoxes answered;
+    TPreference dialog(boxes);
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(kxtest::serveUntil([&] { return dialog.isActiveWindow(); }, 5));
+    auto* tree = dialog.findChild<QTreeWidget*>();
+    ASSERT_NE(tree, nullptr);
+    tree->setCurrentItem(tree->topLevelItem(1)); // the archive page
+    auto* box = static_cast<QLineEdit*>(dialog.Control("txt_localdb_max_dim"));
+    box->setFocus();
+    ASSERT_TRUE(kxtest::serveUntil([&] { return box->hasFocus(); }, 5));
+    box->selectAll();
+    QTest::keyClicks(box, "12x");
+    QTest::mouseClick(dialog.Control("btnApply"), Qt::LeftButton);
+    kxtest::serveUntil([] { return false; }, 1); // whatever else would come up
+    ASSERT_EQ(answered.texts.size(), 1u) << answered.texts.back();
+    EXPECT_NE(answered.texts[0].find("\"12x\""), std::string::npos) << answered.texts[0];
+    // Leaving the box for another of the dialog's fields still says it at once.
+    answered.texts.clear();
+    dialog.activateWindow();
+    ASSERT_TRUE(kxtest::serveUntil([&] { return dialog.isActiveWindow(); }, 5));
+    box->setFocus();
+    ASSERT_TRUE(kxtest::serveUntil([&] { return box->hasFocus(); }, 5));
+    QTest::keyClicks(box, "y"); // "12xy"
+    dialog.Control("txt_localdb_backup_iso_publisher")->setFocus();
+    kxtest::serveUntil([] { return false; }, 1);
+    EXPECT_EQ(answered.texts.size(), 1u);
+}

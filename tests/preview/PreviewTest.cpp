@@ -140,9 +140,9 @@ TEST_F(PreviewTest, AFileThatCannotBeShownIsReportedAndGetsNoThumbnail)
     for (const Case& c : {Case{missing, {"Unable to find the file: " + missing}},
                           Case{fixture("archive/notdicom.dcm"), {"Error reading image."}},
                           // a transfer syntax no decoder reads: named, and the file refused
-                          Case{jpegLs, {UiText(9575, "Unable to show this image: no decoder reads its transfer syntax %1.",
-                                               {"JPEG-LS Lossless (1.2.840.10008.1.2.4.80)"}),
-                                        "Error reading image."}}}) {
+                          Case{jpegLs, {"Error reading image.\n\n" +
+                                        UiText(9575, "Unable to show this image: no decoder reads its transfer syntax %1.",
+                                               {"JPEG-LS Lossless (1.2.840.10008.1.2.4.80)"})}}}) {
         messages.messages.clear();
         basket->AddFile(c.path);
         EXPECT_EQ(basket->FileList(), Paths{ct}) << c.path;
@@ -372,7 +372,15 @@ TEST_F(PreviewTest, ImportingAMixedFolderArchivesTheDicomFilesAndCountsTheRest)
     ASSERT_EQ(items.size(), 5u);
 
     basket->actImportImagesDb->trigger();
-    EXPECT_EQ(messages.texts(), Paths{QString::fromStdString(ConfFile->LangText(9140)).arg(3).arg(1).arg(1).toStdString()});
+    // The counts, and the file that was not archived with its reason.
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].kind, MessageKind::Warning);
+    const std::string told = messages.messages[0].text;
+    const std::string counts = QString::fromStdString(ConfFile->LangText(9140)).arg(3).arg(1).arg(1).toStdString();
+    EXPECT_TRUE(told.starts_with(counts + "\n" + FillTextArgs(ConfFile->LangText(9206), {dir.file("b_picture.jpg"), ""})))
+        << told;
+    EXPECT_NE(told.find("dcm2xml"), std::string::npos) << told;
+    EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
     EXPECT_EQ(archive->GetImageCount(), 3);
     for (const char* name : {"a_ct.dcm", "d_alpha.dcm", "e_beta.dcm"})
         EXPECT_TRUE(fs::exists(program.pf.file(std::string("images/") + name))) << name;
@@ -381,7 +389,11 @@ TEST_F(PreviewTest, ImportingAMixedFolderArchivesTheDicomFilesAndCountsTheRest)
 
     messages.messages.clear();
     basket->actImportImagesDb->trigger(); // all there already
-    EXPECT_EQ(messages.texts(), Paths{QString::fromStdString(ConfFile->LangText(9140)).arg(0).arg(4).arg(1).toStdString()});
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_TRUE(messages.messages[0].text.starts_with(
+        QString::fromStdString(ConfFile->LangText(9140)).arg(0).arg(4).arg(1).toStdString() + "\n" +
+        FillTextArgs(ConfFile->LangText(9206), {dir.file("b_picture.jpg"), ""})))
+        << messages.messages[0].text;
     EXPECT_EQ(archive->GetImageCount(), 3);
 }
 

@@ -105,4 +105,22 @@ TEST(FolderListing, NamesWithoutFoldersInCaseFreeOrder)
     EXPECT_TRUE(ListFolderEntries(dir.file("missing")).empty());
 }
 
+// The open dialog starts where the process runs, but for the viewer's own folder (a disc's bin folder): then one
+// folder up, also when the two are named differently (a link).
+TEST(FolderListing, TheOpenDialogStartsAboveTheViewersOwnFolder)
+{
+    const kxtest::TempDir dir;
+    std::filesystem::create_directories(dir.file("disc/bin"));
+    std::filesystem::create_directory_symlink(dir.file("disc/bin"), dir.file("link"));
+    struct Case {
+        std::string process, viewer, start;
+    };
+    for (const Case& c : {Case{dir.file("disc/bin"), dir.file("disc/bin"), dir.file("disc")},
+             Case{dir.file("link"), dir.file("disc/bin"), dir.file("disc")},
+             Case{dir.file("disc"), dir.file("disc/bin"), dir.file("disc")},
+             Case{dir.path(), dir.file("disc/bin"), dir.path()}, Case{"/", "/", "/"},
+             Case{dir.file("disc/bin"), "", dir.file("disc/bin")}})
+        EXPECT_EQ(OpenDialogStartFolder(c.process, c.viewer), c.start) << c.process << " " << c.viewer;
+}
+
 } // namespace

@@ -85,3 +85,19 @@ TEST(KxDiscviewWindow, TheSnapshotShowsTheImageAndTheStateIsPrinted)
 }
 
 } // namespace
+
+TEST(KxDiscviewWindow, AFileNamedInIso8859_1OpensFromTheCommandLineAndItsFolder)
+{
+    // "Müller.dcm" with the single byte FC: the argument's bytes reach the file as they are.
+    const std::string folder = kxtest::fixture("windows/latin1");
+    const std::string file = folder + "/M\xFCller.dcm";
+    for (const std::string& argument : {file, folder}) {
+        const auto r = kxtest::run({probe(), "window", argument});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        auto f = kxtest::nameValues(r.out);
+        EXPECT_EQ(f["File"], file) << argument;
+        EXPECT_EQ(f["Loaded"], "1") << argument;
+        EXPECT_EQ(f["Entries"], "1") << argument;
+        EXPECT_EQ(r.err.find("MESSAGE:"), std::string::npos) << r.err;
+    }
+}

@@ -1,4 +1,5 @@
 // KX_Preview's window driven through its buttons on real files, offscreen.
+#include "imageview/qt/PathString.h"
 #include "preview/ui/uMainForm.h"
 #include "tests/common/TestSupport.h"
 
@@ -47,14 +48,14 @@ protected:
 
     TMainForm& start(const std::string& argument)
     {
-        form = std::make_unique<TMainForm>(messages, QString::fromStdString(argument));
+        form = std::make_unique<TMainForm>(messages, PathToQString(argument));
         return *form;
     }
     TkaDicom& control() { return *form->kaDicom; }
     std::string shownName() { return fs::path(control().DCMfilename().toStdString()).filename().string(); }
     void openInDialog(const std::string& path)
     {
-        form->ChooseImageFile = [path](const QString&) { return QString::fromStdString(path); };
+        form->ChooseImageFile = [path](const QString&) { return PathToQString(path); };
         form->btnOpenFileClick();
     }
 };
@@ -366,6 +367,32 @@ TEST_F(MainFormTest, OpenImageAndTheCommandLineAlwaysReportFailures)
     EXPECT_EQ(shownName(), "IMG001");
 }
 
+TEST_F(MainFormTest, AFileNamedInIso8859_1IsListedAndOpensByItsBytes)
+{
+    // "Müller.dcm" with the single byte FC, as old discs and Windows shares name it; no UTF-8.
+    const std::string folder = fixture("windows/latin1");
+    const std::string file = folder + "/M\xFCller.dcm";
+    start(folder);
+    EXPECT_EQ(form->FilesList, std::vector<std::string>{"M\xFCller.dcm"});
+    EXPECT_EQ(form->CurrentFileName, file);
+    EXPECT_TRUE(control().ImageLoaded());
+    EXPECT_EQ(QStringToPath(control().DCMfilename()), file);
+    EXPECT_TRUE(messages.texts.empty()) << messages.texts.front();
+    // From the command line, from the open dialog, and stepping to it from another file of its folder.
+    start(file);
+    EXPECT_TRUE(control().ImageLoaded());
+    EXPECT_EQ(form->CurrentFolder, folder);
+    openInDialog(file);
+    EXPECT_TRUE(control().ImageLoaded());
+    EXPECT_EQ(form->CurrentFileName, file);
+    form->CurrentFileName = folder + "/0before";
+    form->FilesList = {"0before", "M\xFCller.dcm"};
+    form->btnOpenNextClick();
+    EXPECT_EQ(form->CurrentFileName, file);
+    EXPECT_TRUE(control().ImageLoaded());
+    EXPECT_TRUE(messages.texts.empty()) << messages.texts.front();
+}
+
 TEST_F(MainFormTest, TheOpenDialogStartsInTheCurrentFolderThenInTheLastOne)
 {
     start("");
@@ -382,6 +409,24 @@ TEST_F(MainFormTest, TheOpenDialogStartsInTheCurrentFolderThenInTheLastOne)
     ASSERT_EQ(starts.size(), 2u);
     EXPECT_EQ(starts[0], QDir::currentPath());
     EXPECT_EQ(starts[1].toStdString(), preview("series5"));
+}
+
+// Started in its own folder, as Linux users start it from a disc's bin folder, the viewer's open dialog starts
+// in the folder above, the disc's root with the images, not among its own libraries.
+TEST_F(MainFormTest, StartedInItsOwnFolderTheOpenDialogStartsInTheFolderAbove)
+{
+    const QString before = QDir::currentPath();
+    const std::string own = QCoreApplication::applicationDirPath().toStdString();
+    ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(own)));
+    start("");
+    QDir::setCurrent(before);
+    QString started;
+    form->ChooseImageFile = [&](const QString& folder) {
+        started = folder;
+        return QString();
+    };
+    form->btnOpenFileClick();
+    EXPECT_EQ(started.toStdString(), fs::path(own).parent_path().string());
 }
 
 TEST_F(MainFormTest, TheStripKeepsItsPlaceWhenTheWindowIsResized)
@@ -496,17 +541,16 @@ TEST_F(MainFormTest, WalksPassOverWhatCannotBeShownWithoutAWordAndOpenImageNames
     EXPECT_EQ(shownName(), "d_ct.dcm");
     EXPECT_TRUE(messages.texts.empty());
 
-    // Opened by the user, each says why.
+    // Opened by the user, each says why, in one message.
     openInDialog(walk + "/b_deflated.dcm");
-    EXPECT_EQ(messages.texts, (std::vector<std::string>{"Unable to show this image: no decoder reads its transfer "
-                                                        "syntax Deflated Explicit VR Little Endian "
-                                                        "(1.2.840.10008.1.2.1.99).",
-                                                        "Error reading image."}));
+    EXPECT_EQ(messages.texts, (std::vector<std::string>{"Error reading image.\n\nUnable to show this image: no decoder "
+                                                        "reads its transfer syntax Deflated Explicit VR Little Endian "
+                                                        "(1.2.840.10008.1.2.1.99)."}));
     messages.texts.clear();
     openInDialog(walk + "/a_jpegls.dcm");
-    ASSERT_EQ(messages.texts.size(), 2u);
-    EXPECT_EQ(messages.texts[0], "Unable to show this image: no decoder reads its transfer syntax JPEG-LS Lossless "
-                                 "(1.2.840.10008.1.2.4.80).");
+    EXPECT_EQ(messages.texts, (std::vector<std::string>{"Error reading image.\n\nUnable to show this image: no decoder "
+                                                        "reads its transfer syntax JPEG-LS Lossless "
+                                                        "(1.2.840.10008.1.2.4.80)."}));
 }
 
 TEST_F(MainFormTest, AHugeImageZoomsWithoutAZoomedCopyAndALyingHeaderGivesAMessageAndTheWindowGoesOn)
@@ -540,10 +584,10 @@ TEST_F(MainFormTest, AHugeImageZoomsWithoutAZoomedCopyAndALyingHeaderGivesAMessa
     messages.texts.clear();
     const long before = kxtest::PeakMemoryKb();
     openInDialog(fixture("engine/lying_ct_rle.dcm"));
-    ASSERT_EQ(messages.texts.size(), 2u);
-    EXPECT_TRUE(messages.texts[0].starts_with("The image is too large to show: a frame of 65535 x 65535 pixels"))
+    ASSERT_EQ(messages.texts.size(), 1u);
+    EXPECT_TRUE(messages.texts[0].starts_with("Error reading image.\n\nThe image is too large to show: a frame of 65535 x "
+                                              "65535 pixels"))
         << messages.texts[0];
-    EXPECT_EQ(messages.texts[1], "Error reading image.");
     EXPECT_LT(kxtest::PeakMemoryKb() - before, 256 * 1024);
     openInDialog(preview("texts.dcm"));
     EXPECT_TRUE(control().ImageLoaded());

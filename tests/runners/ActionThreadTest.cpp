@@ -223,7 +223,7 @@ TEST_F(ActionThreadTest, ACommandThatCannotStartShowsTheErrorAndTheJobGoesOn)
     std::string shown = QuoteCommandLine(missing);
     EXPECT_EQ(*window.lines, concat({
                                  {shown, "A Win32 API error has occurred:", "  Code   : 2",
-                                     "  Message: No such file or directory", "  Info   : posix_spawn()",
+                                     "  Message: No such file or directory", "  Info   : execve()",
                                      "           " + shown, ""},
                                  // only a command that ended well says it is done
                                  {QuoteCommandLine(failing), "bad", "", UiText(9652, "Operation failed (exit code %1)", {"3"}), ""},

@@ -118,7 +118,7 @@ TEST(ChildProcess, StartFailureNamesTheCall)
     for (const auto& c : std::initializer_list<Case>{{folder.file("missing"), ENOENT}, {folder.file("garbage"), ENOEXEC}, {"", ENOENT}}) {
         ChildProcess child;
         EXPECT_EQ(child.start({c.path}, OutputCapture::Merged), c.error) << c.path;
-        EXPECT_STREQ(child.failedCall(), "posix_spawn");
+        EXPECT_STREQ(child.failedCall(), "execve");
     }
 }
 

@@ -6,6 +6,11 @@
 //                                     file that gave no header
 // kx_archive FOLDER find VALUE       prints the image id of the first attribute with that value, or -1
 // kx_archive FOLDER delete ID        deletes the image with that id from the archive and prints 0
+// kx_archive FOLDER remove FILE      starts KX_Viewer's main window without a display, opens FILE as File > Open
+//                                     does and runs the window's remove-from-archive command, answering its
+//                                     question yes; prints "MESSAGE: text" for each message and "STATUS text"
+//                                     for what the status bar shows at the end. Exit code 1 when FILE does not
+//                                     open.
 // kx_archive FOLDER drawings ID      loads the image's stored drawings and prints one line per drawing:
 //                                     "kind frame colour value", then the four integers of a line kind or mask,
 //                                     or "sx sy zoom%" and the vertices "x,y" of a point object
@@ -24,10 +29,12 @@
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "platform/Numbers.h"
+#include "tests/tools/MainWindowProbe.h"
+#include "tests/tools/PrintingSink.h"
 #include "tests/tools/ProgramFolderProbe.h"
 
 #include <cstdio>
-#include <optional>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -35,7 +42,8 @@ namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: kx_archive FOLDER import [-jN] FILE... | find VALUE | delete ID | drawings ID | "
+    std::fprintf(stderr, "usage: kx_archive FOLDER import [-jN] FILE... | find VALUE | delete ID | remove FILE | "
+                         "drawings ID | "
                          "operations ID | copy ID1 ID2 | search GGGG,EEEE OP VALUE... | backup-select | "
                          "backup-mark\n");
     return 2;
@@ -48,20 +56,12 @@ int deleteImage(TLocalDB& db, const std::string& idText)
         std::fprintf(stderr, "not an image id: %s\n", idText.c_str());
         return 2;
     }
-    // The archive deletes by file name; the probe takes the id a test has at hand.
-    std::optional<std::string> name;
-    {
-        SqliteDb database(AppFolder + "KX_Viewer.s3db");
-        SqliteStatement q = database.prepare("SELECT name FROM tbl_iod WHERE id = ?");
-        q.bind(1, id);
-        if (q.step())
-            name = q.textAt("name");
-    } // a reader left open would lock the deletion out
-    if (!name) {
+    if (db.ArchivedFilePath(id).empty()) {
         std::fprintf(stderr, "no image with id %d\n", id);
         return 1;
     }
-    std::printf("%d\n", db.DeleteImage(db.GetImagesFolderPath() + *name));
+    db.RemoveImage(id);
+    std::printf("0\n");
     return 0;
 }
 
@@ -208,9 +208,32 @@ int runCommand(const std::string& command, const std::vector<std::string>& args)
     return usage();
 }
 
+// The main window's own remove command on FILE, opened as the user opens it.
+int removeThroughWindow(int argc, char** argv)
+{
+    auto program = WindowProbe::open(argv[1], "kx_archive");
+    if (!program)
+        return 2;
+    PrintingSink messages;
+    MainWindowProbe probe(argc, argv, *program, messages);
+    std::error_code ec;
+    const std::string path = std::filesystem::absolute(argv[3], ec).string();
+    if (probe.form->OpenImageFile(path) != 0 || !probe.form->ActiveImage()) {
+        std::fprintf(stderr, "kx_archive: %s does not open\n", argv[3]);
+        return 1;
+    }
+    MainWindowProbe::Settle();
+    probe.form->Action("actToolsDelDB")->trigger();
+    MainWindowProbe::Settle();
+    std::printf("STATUS %s\n", probe.form->StatusText(0).toStdString().c_str());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 4 && std::string(argv[2]) == "remove")
+        return removeThroughWindow(argc, argv);
     return RunProbeInProgramFolder(argc, argv, "kx_archive", usage, runCommand);
 }

@@ -2,8 +2,9 @@
 // Starts the real main window of KX_Viewer without a display over the program folder FOLDER, as kx_snap does,
 // so that its start-up checks the archive's size. Prints "CHECK none" when the check started no backup run and
 // "CHECK started" when it did; then waits for the run to end (at most SECONDS, default 300), prints each line of
-// the authoring window's output as "OUT text" and "RESULT ok" or "RESULT failed: reason", and closes the window
-// with its normal shut-down. Messages for the user go to standard error; every question is answered OK.
+// the authoring window's output as "OUT text" and "RESULT ok", "RESULT warning: text" (the run made its media and
+// warned of something at its end) or "RESULT failed: reason", and closes the window with its normal shut-down.
+// Messages for the user go to standard error; every question is answered OK.
 // Exit code 0 when no run started or the run succeeded, 1 otherwise, 2 on a wrong command line.
 #include "archive/ui/uMediaBurnForm.h"
 #include "frame/core/uConfigFile.h"
@@ -19,6 +20,8 @@
 #include <QPointer>
 
 #include <clocale>
+#include <optional>
+#include <utility>
 #include <cstdio>
 
 namespace {
@@ -72,6 +75,9 @@ int main(int argc, char** argv)
             QString output;
             QObject::connect(burn->txtOutput, &QPlainTextEdit::textChanged, burn,
                 [&output, text = burn->txtOutput] { output = text->toPlainText(); });
+            std::optional<std::pair<bool, QString>> ended;
+            QObject::connect(burn, &TMediaBurnForm::runFinished, burn,
+                [&ended](bool succeeded, const QString& message) { ended = {succeeded, message}; });
             QPointer<QObject> alive(burn);
             QElapsedTimer clock;
             clock.start();
@@ -85,8 +91,12 @@ int main(int argc, char** argv)
             } else {
                 for (const QString& line : output.split('\n'))
                     std::printf("OUT %s\n", line.toLocal8Bit().constData());
-                if (messages.lastWarning.empty()) {
+                const std::string told = ended && !ended->second.isEmpty() ? ended->second.toStdString()
+                                                                            : messages.lastWarning;
+                if (ended && ended->first && told.empty()) {
                     std::printf("RESULT ok\n");
+                } else if (ended && ended->first) {
+                    std::printf("RESULT warning: %s\n", told.c_str());
                 } else {
                     std::printf("RESULT failed: %s\n", messages.lastWarning.c_str());
                     code = 1;

@@ -9,9 +9,9 @@
 // is an item of the export list ("AVI", "Flash", "JPEG", "JPEG2000", "Bitmap"); --top-only unchecks the
 // include-subfolders box; --keep chooses keep for existing files (the converter applies it with --organize).
 // Prints "MESSAGE: text" for every message (answered OK) as it comes, "copied SRC -> TARGET",
-// "converted SRC -> OUTPUT" or "skipped SRC" per file, then "RESULT copied|converted=N skipped=M"; the organizer
-// ends with "DICOMDIR PATH" or "DICOMDIR failed N" (N copies left out) unless --no-dicomdir. The command lines
-// go to FOLDER/kx_batch.log. Exit code 0 after a whole run, 1 when Apply refused or the run stopped, 2 on a
+// "converted SRC -> OUTPUT" or "skipped SRC" (followed by ": reason" when there is one) per file, then
+// "RESULT copied|converted=N skipped=M"; the organizer ends with "DICOMDIR PATH" or "DICOMDIR failed N" (N
+// copies left out) unless --no-dicomdir. The command lines go to FOLDER/kx_batch.log. Exit code 0 after a whole run, 1 when Apply refused or the run stopped, 2 on a
 // wrong command line.
 #include "archive/ui/OrganizePanel.h"
 #include "archive/ui/uBatchConverter.h"
@@ -117,8 +117,10 @@ bool run(TBatchWindow& window, const char* doneWord)
     window.OnFileDone = [&](const std::string& path, const BatchFileResult& result) {
         if (result.outcome == BatchFileResult::Outcome::Done)
             std::printf("%s %s -> %s\n", doneWord, path.c_str(), result.output.c_str());
-        else
+        else if (result.reason.empty())
             std::printf("skipped %s\n", path.c_str());
+        else
+            std::printf("skipped %s: %s\n", path.c_str(), result.reason.c_str());
         stopped = stopped || result.outcome == BatchFileResult::Outcome::Stopped;
         std::fflush(stdout);
     };

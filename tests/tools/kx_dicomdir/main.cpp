@@ -1,6 +1,10 @@
 // kx_dicomdir FOLDER make BASE DICOMDIR [FILE...]   builds the DICOMDIR over the files (names relative to BASE;
 //                                                   an empty BASE: paths) and prints "RESULT N" (dcmmkdir's exit
 //                                                   code), then "LEFT OUT NAME" for each file not added
+// kx_dicomdir FOLDER over DICOMDIR SOURCE              builds the DICOMDIR over the DICOM files below SOURCE as the
+//                                                   main window and the organizer do (through links where a
+//                                                   path is no file ID), and prints "RESULT N", then "LEFT OUT
+//                                                   NAME" for each file not added
 // kx_dicomdir FOLDER tree DICOMDIR [BASE]           prints the browser's tree of the DICOMDIR, one node a line in
 //                                                   tree order, indented two blanks per level
 // kx_dicomdir FOLDER collect DICOMDIR N [BASE]      prints the files the browser sends to the preview basket for
@@ -24,20 +28,23 @@ namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: kx_dicomdir FOLDER make BASE DICOMDIR [FILE...] | tree DICOMDIR [BASE] |"
+    std::fprintf(stderr, "usage: kx_dicomdir FOLDER make BASE DICOMDIR [FILE...] | over DICOMDIR SOURCE | "
+                         "tree DICOMDIR [BASE] |"
                          " collect DICOMDIR N [BASE]\n");
     return 2;
 }
 
-int make(const std::vector<std::string>& args)
+int printed(const TDicomdir::MakeResult& made)
 {
-    TDicomdir dicomdir;
-    TDicomdir::MakeResult made =
-        dicomdir.MakeDicomdir({args.begin() + 2, args.end()}, args[0], {}, args[1]);
     std::printf("RESULT %u\n", made.ExitCode);
     for (const std::string& name : made.LeftOut)
         std::printf("LEFT OUT %s\n", name.c_str());
     return 0;
+}
+
+int make(const std::vector<std::string>& args)
+{
+    return printed(TDicomdir().MakeDicomdir({args.begin() + 2, args.end()}, args[0], {}, args[1]));
 }
 
 // The tree of the DICOMDIR, as the browser loads it; none after saying why.
@@ -69,6 +76,8 @@ int runCommand(const std::string& command, const std::vector<std::string>& args)
 {
     if (command == "make" && args.size() >= 2)
         return make(args);
+    if (command == "over" && args.size() == 2)
+        return printed(TDicomdir().MakeDicomdirOver(TDicomdir::DicomFilesBelow(args[1]), args[0]));
     if (command == "tree" && (args.size() == 1 || args.size() == 2)) {
         auto root = load(args[0]);
         if (!root)

@@ -14,8 +14,9 @@
 //   OPTIONS   --label TEXT, --capacity MIB (default 700), --no-dicomdir, --no-autorun, --level 1..4,
 //             --charset NAME, --no-joliet, --udf.
 // iso and burn print each command line as it is logged ("COMMAND ..."), every output line of each job, every line
-// of the window's memo ("MEMO ..."), then "RESULT ok" or "RESULT failed: REASON", then each ISO path.
-// Exit code: 0 done (ok), 1 failed, 2 wrong usage.
+// of the window's memo ("MEMO ..."), then "RESULT ok", "RESULT warning: TEXT" (made, with what the user was
+// warned of at the end) or "RESULT failed: REASON" (lines joined by " | "), then each ISO path.
+// Exit code: 0 done (ok or warning), 1 failed, 2 wrong usage.
 //
 // The probe's main thread plays the GUI thread: the jobs' steps queue up for it and it runs them in turn.
 #include "archive/core/uMediaBurn.h"
@@ -221,10 +222,16 @@ int authoring(bool burn, std::vector<std::string> args)
         for (const auto& lines : host.jobLines)
             for (const auto& line : *lines)
                 std::cout << line << "\n";
-        if (host.succeeded) {
+        // One line: the message's lines joined by " | ".
+        std::string message = host.failure;
+        for (size_t at = message.find('\n'); at != std::string::npos; at = message.find('\n', at))
+            message.replace(at, 1, " | ");
+        if (host.succeeded && message.empty()) {
             std::cout << "RESULT ok\n";
+        } else if (host.succeeded) {
+            std::cout << "RESULT warning: " << message << "\n";
         } else {
-            std::cout << "RESULT failed: " << host.failure << "\n";
+            std::cout << "RESULT failed: " << message << "\n";
             status = 1;
         }
         for (const auto& medium : run.Media())

@@ -16,6 +16,7 @@
 // prints the window's state as Name=value lines; --snap writes the whole window, --picture the control's picture
 // as shown. Messages go to standard error as "MESSAGE: text". Exit status 0, or 2 for a wrong command line.
 #include "imageview/engine/DisplayEngine.h"
+#include "imageview/qt/PathString.h"
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
 #include "tests/tools/ProbeArgs.h"
@@ -243,7 +244,7 @@ std::optional<WindowOptions> parseWindow(int argc, char** argv)
             o.picture = value;
             ++i;
         } else if (a.rfind("--", 0) != 0 && o.path.isEmpty()) {
-            o.path = QString::fromLocal8Bit(argv[i]);
+            o.path = PathToQString(argv[i]); // its bytes as they are, as the program takes its argument
         } else {
             return std::nullopt;
         }
@@ -275,7 +276,7 @@ void runStep(TMainForm& form, const Step& step)
     int v = 0;
     parseInt(step.value.c_str(), v);
     if (n == "open") {
-        const QString file = QString::fromStdString(step.value);
+        const QString file = PathToQString(step.value);
         form.ChooseImageFile = [file](const QString&) { return file; };
     }
     for (const auto& [name, button] : buttons)

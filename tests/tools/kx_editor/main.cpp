@@ -1,8 +1,10 @@
-// kx_editor FOLDER FILE [--top] OP...
+// kx_editor FOLDER FILE [--top] [--cancel] OP...
 //
-// Loads FILE's header as the header editor does (every element; with --top only those outside sequence
-// items), with the settings and dictionary of the program folder FOLDER, runs the OPs in order through the
-// editor's model and prints what it came to:
+// Starts as the program does over the program folder FOLDER (what killed runs left of their changes of files
+// goes, and the archive of FOLDER, when it has one, follows the files it holds), loads FILE's header as the
+// header editor does (every element; with --top only those outside sequence items), with the settings and
+// dictionary of FOLDER, runs the OPs in order through the editor's model and prints what it came to. Questions
+// are answered OK, or Cancel with --cancel.
 //   set N VALUE               the value of row N (rows counted from 0, deleted ones included)
 //   delete N                  deletes row N
 //   insert GGGG,EEEE VALUE    inserts the dictionary's entry of that tag (name, VR, VM) with the value
@@ -10,12 +12,15 @@
 //   anonymize 1|2|3           the anonymize item, and waits for dcmodify
 //   dump OUT                  the header as text into OUT
 //   get GGGG EEEE             prints "VALUE text"
-// Each dcmodify command line of a job prints "RUN exit-code command-line" when the job has ended; at the end
+// Each dcmodify command line of a job prints "RUN exit-code command-line" when the job has ended (dcmodify
+// changes a copy beside the file, which takes the file's place when every change was made); at the end
 // every row not deleted prints "ROW n|group|element|name|value|vr|vm|length|state|path" and the status bar
 // "STATUS p0|p1|p2". Messages to the user go to standard error.
-// Exit code: 0, 1 when a program failed (or the file could not be read), 2 wrong usage.
+// Exit code: 0, 1 when a program failed, a save was not written or the file could not be read, 2 wrong usage.
 #include "archive/core/DicomDictionaryTable.h"
 #include "archive/core/DicomEditorModel.h"
+#include "archive/core/InterruptedChanges.h"
+#include "archive/core/uLocalDB.h"
 #include "frame/core/LogFile.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
@@ -25,6 +30,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <memory>
 #include <optional>
 #include <iostream>
 #include <string>
@@ -34,7 +41,7 @@ namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: kx_editor FOLDER FILE [--top] OP...\n"
+    std::fprintf(stderr, "usage: kx_editor FOLDER FILE [--top] [--cancel] OP...\n"
                          "  OP: set N VALUE | delete N | insert GGGG,EEEE VALUE | save | anonymize 1|2|3 |"
                          " dump OUT | get GGGG EEEE\n");
     return 2;
@@ -61,11 +68,13 @@ std::optional<std::vector<Op>> parseOps(const std::vector<std::string>& words)
     return ops;
 }
 
-// Waits for the job the model started and prints its command lines; false when one failed.
+// Waits for the job the model started and prints its command lines; false when one failed or the file does
+// not hold the changes.
 bool finishJob(DicomEditorModel& model)
 {
     WaitForActionThreads();
-    bool ok = true;
+    const auto& job = model.DicomObject().Thread();
+    bool ok = job && job->FileReplaced();
     const auto& run = model.LastRun();
     for (size_t i = 0; i < run.commandLines.size(); ++i) {
         std::cout << "RUN " << run.exitCodes[i] << " " << run.commandLines[i] << "\n";
@@ -134,9 +143,19 @@ void printRows(const DicomEditorModel& model)
     std::cout << "STATUS " << model.StatusText(0) << "|" << model.StatusText(1) << "|" << model.StatusText(2) << "\n";
 }
 
-int runEditor(const std::string& file, bool full, const std::vector<Op>& ops)
+int runEditor(const std::string& file, bool full, MessageAnswer answer, const std::vector<Op>& ops)
 {
-    StderrMessageSink messages;
+    StderrMessageSink messages(answer);
+    // The program's start: its archive, when the folder has one, and what killed runs left.
+    std::unique_ptr<TLocalDB> archive;
+    if (std::filesystem::exists(AppFolder + "KX_Viewer.s3db"))
+        archive = std::make_unique<TLocalDB>(ConfFile->GetLocalDbImagesFolder(), "KX_Viewer.s3db");
+    FinishInterruptedChanges(archive.get(), messages);
+    if (archive)
+        SetChangedFileHandler(ArchiveFollowsChanges(*archive, messages));
+    struct Unset {
+        ~Unset() { SetChangedFileHandler({}); }
+    } unset;
     DicomEditorModel model(file, messages);
     if (!model.LoadFile(full)) {
         std::cerr << file << ": no header could be read\n";
@@ -165,6 +184,11 @@ int main(int argc, char** argv)
         full = false;
         words.erase(words.begin());
     }
+    MessageAnswer answer = MessageAnswer::Ok;
+    if (!words.empty() && words.front() == "--cancel") {
+        answer = MessageAnswer::Cancel;
+        words.erase(words.begin());
+    }
     std::optional<std::vector<Op>> ops = parseOps(words);
     if (!ops)
         return usage();
@@ -179,7 +203,7 @@ int main(int argc, char** argv)
     SetActionThreadDispatcher(&gui);
     int result = 1;
     try {
-        result = runEditor(argv[2], full, *ops);
+        result = runEditor(argv[2], full, answer, *ops);
     } catch (const std::exception& e) {
         std::cerr << e.what() << "\n";
         result = 1;

@@ -52,8 +52,8 @@ int main(int argc, char** argv)
     std::error_code ec;
     {
         TMainForm form(nullptr, &messages);
-        form.resize(1280, 900);
         form.show();
+        form.resize(1280, 900); // after showing, which keeps the window inside the screen: the picture's size
         settle();
         for (int i = 3; i < argc; ++i) {
             int result = form.OpenImageFile(std::filesystem::absolute(argv[i], ec).string());
