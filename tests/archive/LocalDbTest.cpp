@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <functional>
 #include <map>
+#include <regex>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -470,14 +471,15 @@ ImportOutcome importOutcome(const std::string& folder, std::vector<int32_t> resu
             continue; // the banners, with their times
         for (size_t at; (at = line.find(folder)) != std::string::npos;)
             line.replace(at, folder.size(), "FOLDER/");
-        o.log.push_back(line);
+        // Each conversion's XML has a name of its own: its random part differs between runs.
+        o.log.push_back(std::regex_replace(line, std::regex("-[A-Za-z0-9]{6}\\.xml"), "-XXXXXX.xml"));
     }
     return o;
 }
 
 TEST_F(LocalDbTest, ConversionsInAPoolImportExactlyAsOneAfterTheOther)
 {
-    // New images, duplicates, two different images of one name (their XML goes to one temporary file), files
+    // New images, duplicates, two different images of one name, files
     // without a readable header, and the batch again.
     std::vector<std::string> files;
     for (const auto& e : fs::directory_iterator(archiveFixture("batch")))
