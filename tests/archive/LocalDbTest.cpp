@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 #include <functional>
 #include <map>
-#include <regex>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -471,8 +470,12 @@ ImportOutcome importOutcome(const std::string& folder, std::vector<int32_t> resu
             continue; // the banners, with their times
         for (size_t at; (at = line.find(folder)) != std::string::npos;)
             line.replace(at, folder.size(), "FOLDER/");
-        // Each conversion's XML has a name of its own: its random part differs between runs.
-        o.log.push_back(std::regex_replace(line, std::regex("-[A-Za-z0-9]{6}\\.xml"), "-XXXXXX.xml"));
+        // Each conversion's XML has a name of its own ("-" and six random characters before ".xml"): its random
+        // part differs between runs.
+        for (size_t at = line.find(".xml"); at != std::string::npos; at = line.find(".xml", at + 1))
+            if (at >= 7 && line[at - 7] == '-')
+                line.replace(at - 6, 6, "XXXXXX");
+        o.log.push_back(line);
     }
     return o;
 }
