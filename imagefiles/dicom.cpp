@@ -126,6 +126,7 @@ private:
     void samplesPerPixel();
     void photometricInterpretation();
     void pixelSpacing();
+    void refuseImage(const std::string& why);
     void bitsAllocated();
     void bitsStored();
     void largestImagePixelValue();
@@ -681,6 +682,14 @@ void DicomWalk::pixelSpacing()
     m_data.XMm = ds.secondGiven ? ds.second : ds.first;
 }
 
+// The image cannot be shown: the first reason met is told.
+void DicomWalk::refuseImage(const std::string& why)
+{
+    if (m_imageOk)
+        m_messages.information(why);
+    m_imageOk = false;
+}
+
 void DicomWalk::bitsAllocated()
 {
     DICOMdata& d = m_data;
@@ -696,10 +705,8 @@ void DicomWalk::bitsAllocated()
         d.BitsAllocated = v;
         m_wrongOrder = true;
     } else {
-        if (m_imageOk)
-            m_messages.information("This software only reads 8, 12 and 16 bit DICOM files. This file allocates " +
-                                   std::to_string(v) + " bits per voxel.");
-        m_imageOk = false;
+        refuseImage("This software only reads 8, 12 and 16 bit DICOM files. This file allocates " + std::to_string(v) +
+                    " bits per voxel.");
     }
 }
 
@@ -720,11 +727,9 @@ void DicomWalk::bitsStored()
         d.BitsStored = v;
         m_wrongOrder = true;
     } else {
-        if (m_imageOk)
-            m_messages.information("This software can only read 8, 12 and 16 bit DICOM files. This file stores " +
-                                   std::to_string(v) + " bits per voxel.");
         d.BitsStored = v;
-        m_imageOk = false;
+        refuseImage("This software can only read 8, 12 and 16 bit DICOM files. This file stores " + std::to_string(v) +
+                    " bits per voxel.");
     }
 }
 
