@@ -1,5 +1,6 @@
 // Verify, send and receive, and the window's message handling.
 #include "archive/ui/uNetDicomWindow.h"
+#include "platform/UiText.h"
 
 #include "archive/core/ReceiveSession.h"
 
@@ -131,7 +132,7 @@ void TNetDicomWindow::actStorescuExecute()
     if (TPreview* basket = PreviewBasket())
         basket->GetFileList(files);
     if (files.empty()) {
-        m_messages.information(LangQText(663).toStdString());
+        m_messages.information(UiText(663, "The preview basket is empty: there are no images to send."));
         return;
     }
     StoreService = std::make_unique<TNetDicomService>(this);
@@ -160,15 +161,15 @@ void TNetDicomWindow::StoreLine()
         TNetLine line = ReadNetLine(lines[i]);
         switch (line.Kind) {
         case TNetLineKind::Failure:
-            SetStatus(LangQText(646));
-            AddMemo(LangQText(646));
+            SetStatus(LangQText(646, "Operation failed"));
+            AddMemo(LangQText(646, "Operation failed"));
             AddMemo({});
             break;
         case TNetLineKind::SendingFile:
             SendingFile = line.Text;
             break;
         case TNetLineKind::FileStored:
-            AddMemo(LangQText(647) + " " + QString::fromStdString(SendingFile) + ", " + LangQText(648));
+            AddMemo(LangQText(647, "File") + " " + QString::fromStdString(SendingFile) + ", " + LangQText(648, "sent"));
             AddMemo({});
             break;
         default:
@@ -188,10 +189,10 @@ void TNetDicomWindow::StoreFinished()
     StoreService.reset();
     if (result.Succeeded()) {
         SetLights(LightGroup::Storescu, LightState::Success);
-        SetStatus(LangQText(649));
+        SetStatus(LangQText(649, "Send completed"));
     } else {
         SetLights(LightGroup::Storescu, LightState::Failure);
-        SetStatus(LangQText(646));
+        SetStatus(LangQText(646, "Operation failed"));
         ReportFailure(akStorescu, result.Reason);
     }
 }
@@ -243,8 +244,8 @@ void TNetDicomWindow::ReceiveLine()
         TNetLineKind kind = ReadNetLine(lines[i]).Kind;
         if ((kind == TNetLineKind::AssociationAborted || kind == TNetLineKind::Failure) &&
             m_receive.AssociationFailed(ReceiveService->Result(akStorescp).Reason)) {
-            SetStatus(LangQText(646));
-            AddMemo(LangQText(646));
+            SetStatus(LangQText(646, "Operation failed"));
+            AddMemo(LangQText(646, "Operation failed"));
             AddMemo({});
         }
     }

@@ -3,6 +3,7 @@
 // to the video editor. The movies are made from a frame series that the image window writes as JPEG files into
 // the image's work folder.
 #include "archive/core/MovieExport.h"
+#include "frame/qt/LangText.h"
 #include "imageview/qt/ConnectGuarded.h"
 #include "platform/UiText.h"
 #include "archive/ui/uVideoEditor.h"
@@ -29,11 +30,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-QString lang(int id)
-{
-    return QString::fromStdString(ConfFile->LangText(id));
-}
 
 bool isFile(const std::string& path)
 {
@@ -93,12 +89,12 @@ struct WorkFolder {
 std::optional<MovieResult> makeImageMovie(TMainForm& form, TDicomImage& image, MovieRequest request, int steps)
 {
     std::optional<WorkProgress> busy(std::in_place, statusProgress(form), steps, true);
-    form.SetStatusText(0, lang(29));
+    form.SetStatusText(0, LangQText(29, "Saving the frames..."));
     WorkFolder work(MovieWorkFolder(request.imagePath));
     if (!RecreateFolder(work.path)) {
         busy.reset();
-        form.SetStatusText(0, lang(30));
-        form.Messages().warning(ConfFile->LangText(30));
+        form.SetStatusText(0, LangQText(30, "Unable to create the work folder"));
+        form.Messages().warning(UiText(30, "Unable to create the work folder"));
         return std::nullopt;
     }
     const int frameCount = image.DCMimageSlices();
@@ -131,7 +127,7 @@ void TMainForm::BuildExportMenu()
 {
     m_exportMenu->clear();
     for (int tag = 50; tag <= 54; ++tag) {
-        QAction* item = m_exportMenu->addAction(lang(tag));
+        QAction* item = m_exportMenu->addAction(LangQText(tag));
         item->setData(tag);
         connectGuarded(item, &QAction::triggered, this, item, [this, tag] { ExportActiveImage(tag); });
     }
@@ -180,16 +176,16 @@ void TMainForm::ExportAvi(TDicomImage& image)
     request.imagePath = source;
     request.movie = movie;
     request.timing = [&] { return ReadFrameTiming(source); };
-    request.movieStarts = [this] { SetStatusText(0, lang(26)); };
+    request.movieStarts = [this] { SetStatusText(0, LangQText(26, "Making the movie...")); };
     const std::optional<MovieResult> made = makeImageMovie(*this, image, request, 2 * image.DCMimageSlices());
     if (!made || made->outcome == MovieResult::Outcome::FramesNotWritten)
         return;
     update();
     // Only a movie that was written says so.
     const bool written = made->outcome == MovieResult::Outcome::Written;
-    SetStatusText(0, written ? lang(28) : QString::fromStdString(UiText(9649, "The movie was not written.")));
+    SetStatusText(0, written ? LangQText(28, "Movie completed") : QString::fromStdString(UiText(9649, "The movie was not written.")));
     if (!written)
-        Messages().warning(ConfFile->LangText(43) + "\n" + made->reason);
+        Messages().warning(UiText(43, "Unable to write the AVI file") + "\n" + made->reason);
     else if (ConfFile->GetVideoOpenVideo())
         m_openUrl(FileUrl(movie));
 }
@@ -241,12 +237,12 @@ void TMainForm::actToolsVideoExecute()
     try {
         const std::string source = QStringToPath(image->windowTitle());
         std::optional<WorkProgress> busy(std::in_place, statusProgress(*this), image->DCMimageSlices(), true);
-        SetStatusText(0, lang(29));
+        SetStatusText(0, LangQText(29, "Saving the frames..."));
         WorkFolder work(MovieWorkFolder(source));
         if (!RecreateFolder(work.path)) {
             busy.reset();
-            SetStatusText(0, lang(30));
-            Messages().warning(ConfFile->LangText(30));
+            SetStatusText(0, LangQText(30, "Unable to create the work folder"));
+            Messages().warning(UiText(30, "Unable to create the work folder"));
             SetStatusText(0, {});
             return;
         }
