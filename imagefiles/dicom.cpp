@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace {
 
@@ -46,6 +47,8 @@ bool isPlainTextChar(char c) { return c == ' ' || c == '+' || c == '-' || c == '
 bool isNumberChar(char c) { return isDigit(c) || c == '+' || c == '-' || c == '.' || c == 'E' || c == 'e'; }
 
 constexpr char kDeflatedSyntax[] = "1.2.840.10008.1.2.1.99";
+// An element the walk ends at.
+constexpr DicomTag kEndOfWalk{0xDDFF, 0x00E0};
 
 // The message for a transfer syntax that no decoder here reads: the deflated one, and those of the JPEG family
 // ("1.2.840.10008.1.2.4.N") but the JPEG and JPEG 2000 processes.
@@ -109,9 +112,29 @@ private:
     bool findStart();
     Outcome element();
     bool readElementHeader();
+    // The rule of the current element, from the table of rules by tag (ruleOf), or none.
     Outcome dispatch();
     Outcome tail();
     void finish();
+
+    using Rule = void (*)(DicomWalk&);
+    static Rule ruleOf(uint32_t tag);
+    // The rules that take more than a line.
+    void transferSyntax();
+    void specificCharacterSet();
+    void siemensOrderOfSlices();
+    void samplesPerPixel();
+    void photometricInterpretation();
+    void pixelSpacing();
+    void refuseImage(const std::string& why);
+    void bitsAllocated();
+    void bitsStored();
+    void largestImagePixelValue();
+    void segmentedPalette();
+    void siemensCsaHeader();
+    void pixelData();
+    void item();
+    void sequenceDelimitationItem();
 
     // Values of the current element.
     int64_t valueEnd() const { return m_valuePos + m_length; }
@@ -121,6 +144,7 @@ private:
     bool valueInFile();
     uint16_t readWord();
     void skipValue();
+    void skipShowingLength(); // the value is skipped; the header text shows its length
     void setText(std::string_view text);
     void setLengthText();
     DecimalPair readDecimal();
@@ -547,407 +571,423 @@ void DicomWalk::fragment()
         d.CompressedSize = m_length;
 }
 
-DicomWalk::Outcome DicomWalk::dispatch()
+// ---- The rules of the elements ---------------------------------------------------------------------------------
+// Each element the reader knows has one rule: what its value sets in the record or in the walk. An element
+// without a rule is shown by the tail as it stands.
+
+void DicomWalk::skipShowingLength()
+{
+    skipValue();
+    setLengthText();
+}
+
+void DicomWalk::transferSyntax()
 {
     DICOMdata& d = m_data;
-    switch (uint32_t(m_group) << 16 | m_element) {
-    case tags::TransferSyntaxUid: {
-        m_metaSeen = true;
-        if (!valueInFile())
-            break;
-        m_file.readInto(m_buffer, m_length);
-        m_remaining = 0;
-        std::string uid = m_buffer;
-        for (char& c : uid)
-            if (!(c == ' ' || c == '+' || c == '-' || isDigit(c) || isLetter(c)))
-                c = '.';
-        setText(uid);
-        if (uid == kGePrivateSyntax) {
-            // GE's implicit little-endian header with big-endian pixels and 16-bit lengths.
-            m_shortLengths = m_syntaxSeen = m_bigEndianSyntax = true;
-        }
-        if (uid.size() < 19)
-            break; // implicit little endian, padded or not: the data decides
-        const bool deflated = uid.starts_with(kDeflatedSyntax) &&
-                              uid.find_first_not_of('.', sizeof kDeflatedSyntax - 1) == std::string::npos;
-        if (deflated) {
-            // The data set after the meta group is deflated: its bytes are no elements to walk.
-            m_messages.information(undecodedSyntaxMessage(kDeflatedSyntax));
-            m_imageOk = false;
-            m_done = true;
-            break;
-        }
-        switch (uid[18]) {
-        case '1':
-            m_syntaxSeen = m_explicitVR = true;
-            m_bigEndianSyntax = false;
-            break;
-        case '2':
-            m_syntaxSeen = m_explicitVR = m_bigEndianSyntax = true;
-            break;
-        case '4': {
-            // The JPEG process is the number after "1.2.840.10008.1.2.4."; without two digits there it is unknown.
-            size_t end = std::min<size_t>(uid.size(), 20);
-            while (end < uid.size() && end < 23 && isDigit(uid[end]))
-                ++end;
-            if (uid.size() >= 21 && !m_options.DecodeCompressed) {
-                m_imageOk = false;
-            } else if (end < 22) {
-                m_messages.information("Unknown Transfer Syntax: JPEG?");
-                m_imageOk = false;
-            } else {
-                const int process = std::stoi(uid.substr(20, end - 20));
-                if (process == 90)
-                    d.Jpeg2000Lossless = true;
-                else if (process == 91)
-                    d.Jpeg2000 = true;
-                else if (process == 57 || process == 70)
-                    d.LosslessJpeg = true;
-                else if (process >= 50 && process <= 66)
-                    d.LossyJpeg = true;
-                else {
-                    m_messages.information(undecodedSyntaxMessage(uid));
-                    m_imageOk = false;
-                }
-            }
-            break;
-        }
-        case '5':
-            d.RLE = true;
-            break;
-        default:
-            m_messages.information(std::string("Unable to extract unknown data type: ") + uid[18]);
-            m_imageOk = false;
-        }
-        break;
+    m_metaSeen = true;
+    if (!valueInFile())
+        return;
+    m_file.readInto(m_buffer, m_length);
+    m_remaining = 0;
+    std::string uid = m_buffer;
+    for (char& c : uid)
+        if (!(c == ' ' || c == '+' || c == '-' || isDigit(c) || isLetter(c)))
+            c = '.';
+    setText(uid);
+    if (uid == kGePrivateSyntax) {
+        // GE's implicit little-endian header with big-endian pixels and 16-bit lengths.
+        m_shortLengths = m_syntaxSeen = m_bigEndianSyntax = true;
     }
-    case tags::SpecificCharacterSet: // the first one met is the data set's own (a sequence's comes later)
-        if (!valueInFile())
-            break;
-        m_file.readInto(m_buffer, m_length);
-        if (!m_characterSet)
-            m_characterSet = m_buffer;
-        m_file.seek(m_valuePos); // shown as the tail shows it
-        break;
-    case tags::StudyDate:
-        d.StudyDatePos = m_valuePos;
-        readTextField(d.StudyDate, false);
-        break;
-    case tags::AcquisitionTime:
-        readTextField(d.AcquisitionTime, true);
-        break;
-    case tags::ContentTime:
-        readTextField(d.ImageTime, true);
-        break;
-    case tags::Modality:
-        readTextField(d.Modality, false);
-        break;
-    case tags::PatientName:
-        d.PatientNamePos = m_valuePos;
-        readTextField(d.PatientName, false);
-        break;
-    case tags::PatientId:
-        readTextField(d.PatientID, false);
-        break;
-    case tags::PatientBirthDate:
-        readTextField(d.BirthDate, false);
-        break;
-    case tags::PatientSex:
-        readTextField(d.PatientSex, false);
-        break;
-    case tags::PatientAge:
-        readTextField(d.PatientAge, false);
-        break;
-    case tags::PatientWeight:
-        readTextField(d.PatientWeight, false, true);
-        break;
-    case tags::SliceThickness:
-        d.ZMm = readDecimal().first;
-        break;
-    case tags::Kvp:
-        d.Kvp = ClampToFloat(readDecimal().first);
-        break;
-    case tags::RepetitionTime:
-        d.RepetitionTime = ClampToFloat(readDecimal().first);
-        break;
-    case tags::EchoTime:
-        d.EchoTime = ClampToFloat(readDecimal().first);
-        break;
-    case tags::SpacingBetweenSlices: // wins over a thinner or absent slice thickness
-        if (const double spacing = readDecimal().first; spacing > d.ZMm || d.ZMm == 1.0)
-            d.ZMm = spacing;
-        break;
-    case tags::XRayTubeCurrent:
-        d.TubeCurrent = ClampToFloat(readDecimal().first);
-        break;
-    case tags::AcquisitionMatrix:
-        m_mosaicMatrix = static_cast<int32_t>(readWordList(false));
-        break;
-    case tags::SiemensMatrix: {
-        const DecimalPair ds = readDecimal();
-        m_mosaicMatrix = RoundToInt32(std::max(ds.first, ds.second));
-        break;
-    }
-    case tags::StudyId:
-        readTextField(d.StudyID, false);
-        break;
-    case tags::SeriesNumber:
-        readInteger(d.SeriesNumber);
-        break;
-    case tags::AcquisitionNumber:
-        readInteger(d.AcquisitionNumber);
-        break;
-    case tags::InstanceNumber:
-        readInteger(d.ImageNumber);
-        break;
-    case tags::SiemensMosaicSliceCount:
-        readInteger(d.MosaicSlices);
-        break;
-    case tags::SiemensOrderOfSlices: {
-        d.SliceOrder = 0;
-        if (!valueInFile())
-            break;
-        m_file.readInto(m_buffer, m_length);
-        const auto first = std::find_if(m_buffer.begin(), m_buffer.end(), [](char c) { return isLetter(c) || c == '?'; });
-        if (first != m_buffer.end() && (*first == 'I' || *first == 'i'))
-            d.SliceOrder = 1;
-        m_file.seek(m_valuePos); // shown as text by the tail
-        break;
-    }
-    case tags::SamplesPerPixel:
-        if (m_length > 255)
-            m_explicitVR = true; // an explicit element read as implicit: its VR and length made the "length"
-        d.SamplesPerPixel = readWord();
-        break;
-    case tags::PhotometricInterpretation: {
-        if (!valueInFile())
-            break;
-        m_file.readInto(m_buffer, m_length);
-        m_remaining = 0;
-        std::string kept;
-        for (char c : m_buffer)
-            if (isLetter(c) || isDigit(c))
-                kept += c;
-        if (kept == "MONOCHROME1")
-            d.Photometric = 1;
-        else if (kept == "MONOCHROME2")
-            d.Photometric = 2;
-        else if (!kept.empty() && kept[0] == 'Y')
-            d.Photometric = kept.find("422") != std::string::npos && d.YBRflag ? 2 : 4;
-        else
-            d.Photometric = 3;
-        setText(kept);
-        break;
-    }
-    case tags::PlanarConfiguration:
-        d.PlanarConfig = readWord();
-        break;
-    case tags::NumberOfFrames:
-        readInteger(d.ZDim);
-        d.ZDim = std::max(d.ZDim, 1);
-        break;
-    case tags::FrameIncrementPointer:
-        readWordList(true);
-        break;
-    case tags::Rows:
-        d.YDim = readWord();
-        break;
-    case tags::Columns:
-        d.XDim = readWord();
-        break;
-    case tags::PixelSpacing: { // rows, then columns; one number serves both
-        const DecimalPair ds = readDecimal();
-        d.YMm = ds.first;
-        d.XMm = ds.secondGiven ? ds.second : ds.first;
-        break;
-    }
-    case tags::BitsAllocated: {
-        const uint16_t v = readWord();
-        if (m_failed)
-            break;
-        if (v == 8 || v == 12 || v == 16) {
-            d.BitsAllocated = v;
-        } else if (v == 24) {
-            d.BitsAllocated = 8;
-            d.SamplesPerPixel = 3;
-        } else if (const uint16_t s = swapBytes(v); s == 8 || s == 12 || s == 16 || s == 24) {
-            d.BitsAllocated = v;
-            m_wrongOrder = true;
-        } else {
-            if (m_imageOk)
-                m_messages.information("This software only reads 8, 12 and 16 bit DICOM files. This file allocates " +
-                                       std::to_string(v) + " bits per voxel.");
-            m_imageOk = false;
-        }
-        break;
-    }
-    case tags::BitsStored: {
-        const uint16_t v = readWord();
-        if (m_failed)
-            break;
-        if (v <= 8) {
-            d.BitsStored = 8;
-        } else if (v <= 16) {
-            d.BitsStored = 16;
-        } else if (v <= 24) {
-            d.BitsStored = 24;
-            d.SamplesPerPixel = 3;
-        } else if (const uint16_t s = swapBytes(v); s == 8 || s == 12 || s == 16) {
-            d.BitsStored = v;
-            m_wrongOrder = true;
-        } else {
-            if (m_imageOk)
-                m_messages.information("This software can only read 8, 12 and 16 bit DICOM files. This file stores " +
-                                       std::to_string(v) + " bits per voxel.");
-            d.BitsStored = v;
-            m_imageOk = false;
-        }
-        break;
-    }
-    case tags::HighBit: // shown only
-        readWord();
-        break;
-    case tags::PixelRepresentation: { // 1 signed; a file whose numbers are byte-swapped says 0x0100
-        const uint16_t v = readWord();
-        d.PixelRepresentation = v == 1 || v == 0x0100 ? 1 : 0;
-        break;
-    }
-    case tags::SmallestImagePixelValue:
-        d.MinValuePresent = true;
-        d.MinValue = readWord();
-        break;
-    case tags::LargestImagePixelValue:
-        if (m_remaining == 4) {
-            uint32_t v = 0;
-            if (!m_file.readLong(m_data.LittleEndian == 1, v))
-                m_failed = true;
-            d.MaxValue = static_cast<int32_t>(v);
-            m_lastValue = d.MaxValue;
-            m_remaining = 0;
-        } else {
-            d.MaxValue = readWord();
-        }
-        break;
-    case tags::WindowCenter:
-        if (m_length != 0)
-            d.WindowCenter = RoundToInt32(readDecimal().first);
-        break;
-    case tags::WindowWidth:
-        if (m_length != 0)
-            d.WindowWidth = RoundToInt32(readDecimal().first);
-        break;
-    case tags::RescaleIntercept:
-        d.Intercept = ClampToFloat(readDecimal().first);
-        break;
-    case tags::RescaleSlope: {
-        const double slope = readDecimal().first;
-        d.Slope = slope < 0.0001 ? 1.0f : ClampToFloat(slope);
-        break;
-    }
-    case tags::RedPaletteColorLookupTableDescriptor:
-        readPaletteDescriptor(m_tables.Palettes.RedDescriptor);
-        break;
-    case tags::GreenPaletteColorLookupTableDescriptor:
-        readPaletteDescriptor(m_tables.Palettes.GreenDescriptor);
-        break;
-    case tags::BluePaletteColorLookupTableDescriptor:
-        readPaletteDescriptor(m_tables.Palettes.BlueDescriptor);
-        break;
-    case tags::SliceVector:
-        readWordList(false);
-        break;
-    case tags::RedPaletteColorLookupTableData:
-        readPalette(m_tables.Palettes.Red, m_tables.Palettes.RedDescriptor);
-        break;
-    case tags::GreenPaletteColorLookupTableData:
-        readPalette(m_tables.Palettes.Green, m_tables.Palettes.GreenDescriptor);
-        break;
-    case tags::BluePaletteColorLookupTableData:
-        readPalette(m_tables.Palettes.Blue, m_tables.Palettes.BlueDescriptor);
-        break;
-    case tags::SegmentedRedPaletteColorLookupTableData:
-    case tags::SegmentedGreenPaletteColorLookupTableData:
-    case tags::SegmentedBluePaletteColorLookupTableData: {
-        int64_t* pos[] = {&d.RedSegmentPos, &d.GreenSegmentPos, &d.BlueSegmentPos};
-        int64_t* size[] = {&d.RedSegmentSize, &d.GreenSegmentSize, &d.BlueSegmentSize};
-        const int colour = m_element - tags::SegmentedRedPaletteColorLookupTableData.element;
-        *pos[colour] = m_valuePos;
-        *size[colour] = m_length;
-        m_description = "Color Palette [" + std::to_string(m_valuePos) + "]";
-        skipValue();
-        setLengthText();
-        break;
-    }
-    case tags::SiemensCsaHeader:
-        // Within encapsulated pixel data this element closes it; elsewhere (Siemens' CSA header) it is skipped.
-        if (m_inPixelData && (d.RLE || (isJpegFamily(d) && d.ZDim <= m_frameSlots)))
-            m_done = true;
-        skipValue();
-        setLengthText();
-        break;
-    case tags::PapyrusIcon:
-        skipValue();
-        setLengthText();
-        break;
-    case tags::PapyrusBizarreElement:
-        if (valueEnd() == m_file.size())
-            m_length = m_remaining = 8;
-        break;
-    case tags::PixelDataGroupLength:
-        if (!m_imageOk)
-            m_done = true;
-        break;
-    case tags::PixelData:
-        setLengthText();
-        if (d.XDim < m_saved.XDim) {
-            // The pixels of an icon image, narrower than the image around it: its attributes are undone.
-            d = m_saved;
-            skipValue();
-            break;
-        }
-        if (!isEncapsulated(d)) {
-            m_done = true;
-            d.ImageBytes = m_length;
-        } else {
-            m_inPixelData = true;
-            m_firstItem = true;
-        }
-        m_remaining = 0; // the walk goes on into the value: it is where the image starts, or its fragments
-        break;
-    case tags::Item:
-        if (m_inPixelData)
-            fragment();
-        m_firstItem = false;
-        m_saved = d;
-        m_description = "Image Fragment [" + std::to_string(m_valuePos) + "]";
-        if (valueEnd() >= m_file.size())
-            m_done = true;
-        skipValue();
-        setLengthText();
-        break;
-    case tags::SequenceDelimitationItem:
-        if (d.XDim < m_saved.XDim)
-            d = m_saved; // the end of an icon image sequence
-        else if (d.RLE || (isJpegFamily(d) && d.ZDim <= m_frameSlots))
-            m_done = true;
-        // An RLE file whose fragments have not come yet: this delimiter closed an earlier sequence.
-        if (m_length == 0 && d.CompressedSize == 0 && d.RLE) {
-            m_explicitVR = true;
-            m_done = false;
-        }
-        skipValue();
-        setLengthText();
-        break;
-    case 0xDDFF00E0:
+    if (uid.size() < 19)
+        return; // implicit little endian, padded or not: the data decides
+    const bool deflated = uid.starts_with(kDeflatedSyntax) &&
+                          uid.find_first_not_of('.', sizeof kDeflatedSyntax - 1) == std::string::npos;
+    if (deflated) {
+        // The data set after the meta group is deflated: its bytes are no elements to walk.
+        m_messages.information(undecodedSyntaxMessage(kDeflatedSyntax));
+        m_imageOk = false;
         m_done = true;
+        return;
+    }
+    switch (uid[18]) {
+    case '1':
+        m_syntaxSeen = m_explicitVR = true;
+        m_bigEndianSyntax = false;
+        break;
+    case '2':
+        m_syntaxSeen = m_explicitVR = m_bigEndianSyntax = true;
+        break;
+    case '4': {
+        // The JPEG process is the number after "1.2.840.10008.1.2.4."; without two digits there it is unknown.
+        size_t end = std::min<size_t>(uid.size(), 20);
+        while (end < uid.size() && end < 23 && isDigit(uid[end]))
+            ++end;
+        if (uid.size() >= 21 && !m_options.DecodeCompressed) {
+            m_imageOk = false;
+        } else if (end < 22) {
+            m_messages.information("Unknown Transfer Syntax: JPEG?");
+            m_imageOk = false;
+        } else {
+            const int process = std::stoi(uid.substr(20, end - 20));
+            if (process == 90)
+                d.Jpeg2000Lossless = true;
+            else if (process == 91)
+                d.Jpeg2000 = true;
+            else if (process == 57 || process == 70)
+                d.LosslessJpeg = true;
+            else if (process >= 50 && process <= 66)
+                d.LossyJpeg = true;
+            else {
+                m_messages.information(undecodedSyntaxMessage(uid));
+                m_imageOk = false;
+            }
+        }
+        break;
+    }
+    case '5':
+        d.RLE = true;
         break;
     default:
-        if (m_group == tags::DataSetTrailingPadding.group) {
-            skipValue();
-            setLengthText();
-        }
-        break;
+        m_messages.information(std::string("Unable to extract unknown data type: ") + uid[18]);
+        m_imageOk = false;
     }
+}
+
+// The first one met is the data set's own (a sequence's comes later).
+void DicomWalk::specificCharacterSet()
+{
+    if (!valueInFile())
+        return;
+    m_file.readInto(m_buffer, m_length);
+    if (!m_characterSet)
+        m_characterSet = m_buffer;
+    m_file.seek(m_valuePos); // shown as the tail shows it
+}
+
+void DicomWalk::siemensOrderOfSlices()
+{
+    m_data.SliceOrder = 0;
+    if (!valueInFile())
+        return;
+    m_file.readInto(m_buffer, m_length);
+    const auto first = std::find_if(m_buffer.begin(), m_buffer.end(), [](char c) { return isLetter(c) || c == '?'; });
+    if (first != m_buffer.end() && (*first == 'I' || *first == 'i'))
+        m_data.SliceOrder = 1;
+    m_file.seek(m_valuePos); // shown as text by the tail
+}
+
+void DicomWalk::samplesPerPixel()
+{
+    if (m_length > 255)
+        m_explicitVR = true; // an explicit element read as implicit: its VR and length made the "length"
+    m_data.SamplesPerPixel = readWord();
+}
+
+void DicomWalk::photometricInterpretation()
+{
+    DICOMdata& d = m_data;
+    if (!valueInFile())
+        return;
+    m_file.readInto(m_buffer, m_length);
+    m_remaining = 0;
+    std::string kept;
+    for (char c : m_buffer)
+        if (isLetter(c) || isDigit(c))
+            kept += c;
+    if (kept == "MONOCHROME1")
+        d.Photometric = 1;
+    else if (kept == "MONOCHROME2")
+        d.Photometric = 2;
+    else if (!kept.empty() && kept[0] == 'Y')
+        d.Photometric = kept.find("422") != std::string::npos && d.YBRflag ? 2 : 4;
+    else
+        d.Photometric = 3;
+    setText(kept);
+}
+
+// Rows, then columns; one number serves both.
+void DicomWalk::pixelSpacing()
+{
+    const DecimalPair ds = readDecimal();
+    m_data.YMm = ds.first;
+    m_data.XMm = ds.secondGiven ? ds.second : ds.first;
+}
+
+// The image cannot be shown: the first reason met is told.
+void DicomWalk::refuseImage(const std::string& why)
+{
+    if (m_imageOk)
+        m_messages.information(why);
+    m_imageOk = false;
+}
+
+void DicomWalk::bitsAllocated()
+{
+    DICOMdata& d = m_data;
+    const uint16_t v = readWord();
+    if (m_failed)
+        return;
+    if (v == 8 || v == 12 || v == 16) {
+        d.BitsAllocated = v;
+    } else if (v == 24) {
+        d.BitsAllocated = 8;
+        d.SamplesPerPixel = 3;
+    } else if (const uint16_t s = swapBytes(v); s == 8 || s == 12 || s == 16 || s == 24) {
+        d.BitsAllocated = v;
+        m_wrongOrder = true;
+    } else {
+        refuseImage("This software only reads 8, 12 and 16 bit DICOM files. This file allocates " + std::to_string(v) +
+                    " bits per voxel.");
+    }
+}
+
+void DicomWalk::bitsStored()
+{
+    DICOMdata& d = m_data;
+    const uint16_t v = readWord();
+    if (m_failed)
+        return;
+    if (v <= 8) {
+        d.BitsStored = 8;
+    } else if (v <= 16) {
+        d.BitsStored = 16;
+    } else if (v <= 24) {
+        d.BitsStored = 24;
+        d.SamplesPerPixel = 3;
+    } else if (const uint16_t s = swapBytes(v); s == 8 || s == 12 || s == 16) {
+        d.BitsStored = v;
+        m_wrongOrder = true;
+    } else {
+        d.BitsStored = v;
+        refuseImage("This software can only read 8, 12 and 16 bit DICOM files. This file stores " + std::to_string(v) +
+                    " bits per voxel.");
+    }
+}
+
+// A 32-bit value where the element holds four bytes, else a 16-bit one.
+void DicomWalk::largestImagePixelValue()
+{
+    if (m_remaining == 4) {
+        uint32_t v = 0;
+        if (!m_file.readLong(m_data.LittleEndian == 1, v))
+            m_failed = true;
+        m_data.MaxValue = static_cast<int32_t>(v);
+        m_lastValue = m_data.MaxValue;
+        m_remaining = 0;
+    } else {
+        m_data.MaxValue = readWord();
+    }
+}
+
+// Where the segmented table of a colour lies; the palette reader reads it from there.
+void DicomWalk::segmentedPalette()
+{
+    DICOMdata& d = m_data;
+    int64_t* pos[] = {&d.RedSegmentPos, &d.GreenSegmentPos, &d.BlueSegmentPos};
+    int64_t* size[] = {&d.RedSegmentSize, &d.GreenSegmentSize, &d.BlueSegmentSize};
+    const int colour = m_element - tags::SegmentedRedPaletteColorLookupTableData.element;
+    *pos[colour] = m_valuePos;
+    *size[colour] = m_length;
+    m_description = "Color Palette [" + std::to_string(m_valuePos) + "]";
+    skipShowingLength();
+}
+
+// Within encapsulated pixel data this element closes it; elsewhere (Siemens' CSA header) it is skipped.
+void DicomWalk::siemensCsaHeader()
+{
+    if (m_inPixelData && (m_data.RLE || (isJpegFamily(m_data) && m_data.ZDim <= m_frameSlots)))
+        m_done = true;
+    skipShowingLength();
+}
+
+void DicomWalk::pixelData()
+{
+    DICOMdata& d = m_data;
+    setLengthText();
+    if (d.XDim < m_saved.XDim) {
+        // The pixels of an icon image, narrower than the image around it: its attributes are undone.
+        d = m_saved;
+        skipValue();
+        return;
+    }
+    if (!isEncapsulated(d)) {
+        m_done = true;
+        d.ImageBytes = m_length;
+    } else {
+        m_inPixelData = true;
+        m_firstItem = true;
+    }
+    m_remaining = 0; // the walk goes on into the value: it is where the image starts, or its fragments
+}
+
+// An item: a fragment of the encapsulated pixel data, or an item of a sequence.
+void DicomWalk::item()
+{
+    if (m_inPixelData)
+        fragment();
+    m_firstItem = false;
+    m_saved = m_data;
+    m_description = "Image Fragment [" + std::to_string(m_valuePos) + "]";
+    if (valueEnd() >= m_file.size())
+        m_done = true;
+    skipShowingLength();
+}
+
+void DicomWalk::sequenceDelimitationItem()
+{
+    DICOMdata& d = m_data;
+    if (d.XDim < m_saved.XDim)
+        d = m_saved; // the end of an icon image sequence
+    else if (d.RLE || (isJpegFamily(d) && d.ZDim <= m_frameSlots))
+        m_done = true;
+    // An RLE file whose fragments have not come yet: this delimiter closed an earlier sequence.
+    if (m_length == 0 && d.CompressedSize == 0 && d.RLE) {
+        m_explicitVR = true;
+        m_done = false;
+    }
+    skipShowingLength();
+}
+
+DicomWalk::Rule DicomWalk::ruleOf(uint32_t tag)
+{
+    // A lambda of a row reaches the walk's members as a member function does.
+    static const std::unordered_map<uint32_t, Rule> rules = {
+        {tags::TransferSyntaxUid, [](DicomWalk& w) { w.transferSyntax(); }},
+        {tags::SpecificCharacterSet, [](DicomWalk& w) { w.specificCharacterSet(); }},
+        // Texts; two of them keep where their value lies in the file.
+        {tags::StudyDate,
+         [](DicomWalk& w) {
+             w.m_data.StudyDatePos = w.m_valuePos;
+             w.readTextField(w.m_data.StudyDate, false);
+         }},
+        {tags::PatientName,
+         [](DicomWalk& w) {
+             w.m_data.PatientNamePos = w.m_valuePos;
+             w.readTextField(w.m_data.PatientName, false);
+         }},
+        {tags::AcquisitionTime, [](DicomWalk& w) { w.readTextField(w.m_data.AcquisitionTime, true); }},
+        {tags::ContentTime, [](DicomWalk& w) { w.readTextField(w.m_data.ImageTime, true); }},
+        {tags::Modality, [](DicomWalk& w) { w.readTextField(w.m_data.Modality, false); }},
+        {tags::PatientId, [](DicomWalk& w) { w.readTextField(w.m_data.PatientID, false); }},
+        {tags::PatientBirthDate, [](DicomWalk& w) { w.readTextField(w.m_data.BirthDate, false); }},
+        {tags::PatientSex, [](DicomWalk& w) { w.readTextField(w.m_data.PatientSex, false); }},
+        {tags::PatientAge, [](DicomWalk& w) { w.readTextField(w.m_data.PatientAge, false); }},
+        {tags::PatientWeight, [](DicomWalk& w) { w.readTextField(w.m_data.PatientWeight, false, true); }},
+        {tags::StudyId, [](DicomWalk& w) { w.readTextField(w.m_data.StudyID, false); }},
+        // Decimal numbers.
+        {tags::SliceThickness, [](DicomWalk& w) { w.m_data.ZMm = w.readDecimal().first; }},
+        {tags::SpacingBetweenSlices, // wins over a thinner or absent slice thickness
+         [](DicomWalk& w) {
+             if (const double spacing = w.readDecimal().first; spacing > w.m_data.ZMm || w.m_data.ZMm == 1.0)
+                 w.m_data.ZMm = spacing;
+         }},
+        {tags::Kvp, [](DicomWalk& w) { w.m_data.Kvp = ClampToFloat(w.readDecimal().first); }},
+        {tags::RepetitionTime, [](DicomWalk& w) { w.m_data.RepetitionTime = ClampToFloat(w.readDecimal().first); }},
+        {tags::EchoTime, [](DicomWalk& w) { w.m_data.EchoTime = ClampToFloat(w.readDecimal().first); }},
+        {tags::XRayTubeCurrent, [](DicomWalk& w) { w.m_data.TubeCurrent = ClampToFloat(w.readDecimal().first); }},
+        {tags::PixelSpacing, [](DicomWalk& w) { w.pixelSpacing(); }},
+        {tags::WindowCenter,
+         [](DicomWalk& w) {
+             if (w.m_length != 0)
+                 w.m_data.WindowCenter = RoundToInt32(w.readDecimal().first);
+         }},
+        {tags::WindowWidth,
+         [](DicomWalk& w) {
+             if (w.m_length != 0)
+                 w.m_data.WindowWidth = RoundToInt32(w.readDecimal().first);
+         }},
+        {tags::RescaleIntercept, [](DicomWalk& w) { w.m_data.Intercept = ClampToFloat(w.readDecimal().first); }},
+        {tags::RescaleSlope,
+         [](DicomWalk& w) {
+             const double slope = w.readDecimal().first;
+             w.m_data.Slope = slope < 0.0001 ? 1.0f : ClampToFloat(slope);
+         }},
+        // Integer strings.
+        {tags::SeriesNumber, [](DicomWalk& w) { w.readInteger(w.m_data.SeriesNumber); }},
+        {tags::AcquisitionNumber, [](DicomWalk& w) { w.readInteger(w.m_data.AcquisitionNumber); }},
+        {tags::InstanceNumber, [](DicomWalk& w) { w.readInteger(w.m_data.ImageNumber); }},
+        {tags::NumberOfFrames,
+         [](DicomWalk& w) {
+             w.readInteger(w.m_data.ZDim);
+             w.m_data.ZDim = std::max(w.m_data.ZDim, 1);
+         }},
+        // Siemens mosaics: the tiles' matrix, their count and order.
+        {tags::AcquisitionMatrix, [](DicomWalk& w) { w.m_mosaicMatrix = static_cast<int32_t>(w.readWordList(false)); }},
+        {tags::SiemensMatrix,
+         [](DicomWalk& w) {
+             const DecimalPair ds = w.readDecimal();
+             w.m_mosaicMatrix = RoundToInt32(std::max(ds.first, ds.second));
+         }},
+        {tags::SiemensMosaicSliceCount, [](DicomWalk& w) { w.readInteger(w.m_data.MosaicSlices); }},
+        {tags::SiemensOrderOfSlices, [](DicomWalk& w) { w.siemensOrderOfSlices(); }},
+        // The image description.
+        {tags::SamplesPerPixel, [](DicomWalk& w) { w.samplesPerPixel(); }},
+        {tags::PhotometricInterpretation, [](DicomWalk& w) { w.photometricInterpretation(); }},
+        {tags::PlanarConfiguration, [](DicomWalk& w) { w.m_data.PlanarConfig = w.readWord(); }},
+        {tags::Rows, [](DicomWalk& w) { w.m_data.YDim = w.readWord(); }},
+        {tags::Columns, [](DicomWalk& w) { w.m_data.XDim = w.readWord(); }},
+        {tags::BitsAllocated, [](DicomWalk& w) { w.bitsAllocated(); }},
+        {tags::BitsStored, [](DicomWalk& w) { w.bitsStored(); }},
+        {tags::HighBit, [](DicomWalk& w) { w.readWord(); }}, // shown only
+        {tags::PixelRepresentation, // 1 signed; a file whose numbers are byte-swapped says 0x0100
+         [](DicomWalk& w) {
+             const uint16_t v = w.readWord();
+             w.m_data.PixelRepresentation = v == 1 || v == 0x0100 ? 1 : 0;
+         }},
+        {tags::SmallestImagePixelValue,
+         [](DicomWalk& w) {
+             w.m_data.MinValuePresent = true;
+             w.m_data.MinValue = w.readWord();
+         }},
+        {tags::LargestImagePixelValue, [](DicomWalk& w) { w.largestImagePixelValue(); }},
+        // Lists of words, shown only.
+        {tags::FrameIncrementPointer, [](DicomWalk& w) { w.readWordList(true); }},
+        {tags::RedPaletteColorLookupTableDescriptor,
+         [](DicomWalk& w) { w.readPaletteDescriptor(w.m_tables.Palettes.RedDescriptor); }},
+        {tags::GreenPaletteColorLookupTableDescriptor,
+         [](DicomWalk& w) { w.readPaletteDescriptor(w.m_tables.Palettes.GreenDescriptor); }},
+        {tags::BluePaletteColorLookupTableDescriptor,
+         [](DicomWalk& w) { w.readPaletteDescriptor(w.m_tables.Palettes.BlueDescriptor); }},
+        {tags::SliceVector, [](DicomWalk& w) { w.readWordList(false); }},
+        // Colour palettes.
+        {tags::RedPaletteColorLookupTableData,
+         [](DicomWalk& w) { w.readPalette(w.m_tables.Palettes.Red, w.m_tables.Palettes.RedDescriptor); }},
+        {tags::GreenPaletteColorLookupTableData,
+         [](DicomWalk& w) { w.readPalette(w.m_tables.Palettes.Green, w.m_tables.Palettes.GreenDescriptor); }},
+        {tags::BluePaletteColorLookupTableData,
+         [](DicomWalk& w) { w.readPalette(w.m_tables.Palettes.Blue, w.m_tables.Palettes.BlueDescriptor); }},
+        {tags::SegmentedRedPaletteColorLookupTableData, [](DicomWalk& w) { w.segmentedPalette(); }},
+        {tags::SegmentedGreenPaletteColorLookupTableData, [](DicomWalk& w) { w.segmentedPalette(); }},
+        {tags::SegmentedBluePaletteColorLookupTableData, [](DicomWalk& w) { w.segmentedPalette(); }},
+        // Private elements in the way of the pixels.
+        {tags::SiemensCsaHeader, [](DicomWalk& w) { w.siemensCsaHeader(); }},
+        {tags::PapyrusIcon, [](DicomWalk& w) { w.skipShowingLength(); }},
+        {tags::PapyrusBizarreElement,
+         [](DicomWalk& w) {
+             if (w.valueEnd() == w.m_file.size())
+                 w.m_length = w.m_remaining = 8;
+         }},
+        // The pixels, their fragments and the ends of sequences.
+        {tags::PixelDataGroupLength,
+         [](DicomWalk& w) {
+             if (!w.m_imageOk)
+                 w.m_done = true;
+         }},
+        {tags::PixelData, [](DicomWalk& w) { w.pixelData(); }},
+        {tags::Item, [](DicomWalk& w) { w.item(); }},
+        {tags::SequenceDelimitationItem, [](DicomWalk& w) { w.sequenceDelimitationItem(); }},
+        {kEndOfWalk, [](DicomWalk& w) { w.m_done = true; }},
+    };
+    const auto found = rules.find(tag);
+    return found == rules.end() ? nullptr : found->second;
+}
+
+DicomWalk::Outcome DicomWalk::dispatch()
+{
+    if (const Rule rule = ruleOf(uint32_t(m_group) << 16 | m_element))
+        rule(*this);
+    else if (m_group == tags::DataSetTrailingPadding.group)
+        skipShowingLength();
     return m_failed ? Outcome::Failed : Outcome::Continue;
 }
 

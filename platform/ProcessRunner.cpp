@@ -148,12 +148,16 @@ struct ChildStart {
     int report = -1;   // where an error of the start is written, as an int (closed by a successful exec)
 };
 
+// Tells the parent why the child could not start, and ends the child.
+[[noreturn]] void failChild(int report, int error)
+{
+    [[maybe_unused]] ssize_t n = ::write(report, &error, sizeof error);
+    ::_exit(127);
+}
+
 [[noreturn]] void startChild(const ChildStart& c)
 {
-    auto fail = [&](int error) {
-        [[maybe_unused]] ssize_t n = ::write(c.report, &error, sizeof error);
-        ::_exit(127);
-    };
+    auto fail = [&](int error) { failChild(c.report, error); };
     // A process group of its own: stopping it signals it and every helper it starts.
     if (::setpgid(0, 0) != 0)
         fail(errno);
@@ -184,7 +188,7 @@ struct ChildStart {
         ::close_range(3, static_cast<unsigned>(c.report) - 1, 0);
     ::close_range(static_cast<unsigned>(c.report) + 1, ~0U, 0);
     ::execve(c.argv[0], c.argv, c.envp);
-    fail(errno);
+    failChild(c.report, errno);
 }
 
 } // namespace

@@ -2,10 +2,8 @@
 
 #include "archive/core/FileMeta.h"
 
-#include "archive/core/uFlashMovie.h"
 #include "archive/core/uOrganizeDB.h"
 #include "imagefiles/DicomTags.h"
-#include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "platform/FileIo.h"
 #include "platform/UiText.h"
@@ -99,12 +97,6 @@ std::string copyName(const std::string& folder, const std::string& name, const s
     }
 }
 
-bool isFile(const std::string& path)
-{
-    std::error_code ec;
-    return fs::is_regular_file(path, ec);
-}
-
 // Saves every frame of the engine as a picture in `folder`; false at the first frame not written.
 bool savePictures(ConversionEngine& engine, const std::string& folder, const std::string& path, std::string_view extension)
 {
@@ -194,36 +186,28 @@ BatchFileResult ConvertFile(const std::string& path, ConversionEngine& engine, H
 
     BatchFileResult result{Outcome::Done, output, {}};
     switch (run.format) {
-    case ExportFormat::Avi: {
-        std::vector<std::string> frames;
-        if (!WriteFrameSeries(engine, work, path, frames)) {
-            RemoveFolder(work);
-            return skipped();
-        }
-        const FrameTiming timing{tagValue(header, tags::CineRate), tagValue(header, tags::FrameTime)};
-        const AviSettings settings = AviSettingsFromConf(output, engine.ImageWidth(), engine.ImageHeight(), timing);
-        std::string error;
-        if (WriteAviMovie(settings, frames, error) == kAviError)
-            return skipped(); // the frames stay in the work folder
-        break;
-    }
+    case ExportFormat::Avi:
     case ExportFormat::Flash: {
-        std::vector<std::string> frames;
-        bool made = WriteFrameSeries(engine, work, path, frames) && !frames.empty();
-        if (made) {
-            TFlashMovie maker(engine.ImageWidth(), run.flashOwner, frames, engine.ImageHeight());
-            if (ConfFile->GetVideoFlashFrameRateDcm()) {
-                maker.CineRate = tagValue(header, tags::CineRate);
-                maker.FrameTime = tagValue(header, tags::FrameTime);
-            }
-            try {
-                made = maker.MakeFlashMovie(output) == 0 && isFile(output);
-            } catch (...) {
-                RemoveFolder(work);
-                throw;
-            }
+        const MovieRequest request{
+            .kind = run.format == ExportFormat::Avi ? MovieKind::Avi : MovieKind::Flash,
+            .imagePath = path,
+            .workFolder = work,
+            .movie = output,
+            .width = engine.ImageWidth(),
+            .height = engine.ImageHeight(),
+            .timing = [&] { return FrameTiming{tagValue(header, tags::CineRate), tagValue(header, tags::FrameTime)}; },
+            .flashOwner = run.flashOwner,
+        };
+        MovieResult made;
+        try {
+            made = MakeMovie(engine, request);
+        } catch (...) {
+            RemoveFolder(work);
+            throw;
         }
-        if (!made)
+        if (made.outcome == MovieResult::Outcome::MovieNotWritten && request.kind == MovieKind::Avi)
+            return skipped(); // the frames stay in the work folder
+        if (made.outcome != MovieResult::Outcome::Written)
             result = skipped();
         break;
     }

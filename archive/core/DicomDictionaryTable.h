@@ -68,9 +68,6 @@ public:
     // the table stay, so a second load of the same file doubles its entries.
     int ImportDictionaryFile(const std::string& path);
 
-    // The database file.
-    const std::string& DatabasePath() const { return m_db.path(); }
-
 private:
     void list(std::string_view where, std::string_view value);
 

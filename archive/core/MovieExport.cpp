@@ -1,6 +1,7 @@
 #include "archive/core/MovieExport.h"
 
 #include "archive/core/DicomXml.h"
+#include "archive/core/uFlashMovie.h"
 #include "frame/core/TemporaryFolder.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uDicomObject.h"
@@ -9,6 +10,7 @@
 #include "imageview/engine/PictureFile.h"
 #include "platform/BesideCopy.h"
 #include "platform/Numbers.h"
+#include "platform/UiText.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -206,4 +208,38 @@ uint32_t WriteAviMovie(const AviSettings& settings, const std::vector<std::strin
         return kAviError;
     }
     return 0;
+}
+
+MovieResult MakeMovie(FrameSource& frames, const MovieRequest& request)
+{
+    using Outcome = MovieResult::Outcome;
+    std::vector<std::string> pictures;
+    if (!WriteFrameSeries(frames, request.workFolder, request.imagePath, pictures) ||
+        (request.kind == MovieKind::Flash && pictures.empty()))
+        return {Outcome::FramesNotWritten, {}};
+    if (request.kind == MovieKind::Avi) {
+        const AviSettings settings = AviSettingsFromConf(request.movie, request.width, request.height, request.timing());
+        if (request.movieStarts)
+            request.movieStarts();
+        std::string error;
+        if (WriteAviMovie(settings, pictures, error, request.aviProgress) == kAviError)
+            return {Outcome::MovieNotWritten, error};
+        return {};
+    }
+    TFlashMovie maker(request.width, request.flashOwner, pictures, request.height);
+    if (ConfFile->GetVideoFlashFrameRateDcm()) {
+        const FrameTiming timing = request.timing();
+        maker.CineRate = timing.CineRate;
+        maker.FrameTime = timing.FrameTime;
+    }
+    if (request.movieStarts)
+        request.movieStarts();
+    const uint32_t exitCode = maker.MakeFlashMovie(request.movie);
+    std::error_code ec;
+    if (exitCode != 0 || !fs::is_regular_file(request.movie, ec))
+        return {Outcome::MovieNotWritten,
+                !maker.LastLine().empty()
+                    ? maker.LastLine()
+                    : UiText(9598, "%1 ended with exit code %2.", {"jpeg2swf", std::to_string(exitCode)})};
+    return {};
 }

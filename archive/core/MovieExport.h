@@ -1,7 +1,7 @@
 #pragma once
 // What the movie exports share, whether an image window or the batch conversion gives the frames: the work
 // folder and its frame series, the AVI writer's settings from the VIDEO section, the header's Frame Time and
-// Cine Rate, and writing a list of pictures as an AVI movie.
+// Cine Rate, writing a list of pictures as an AVI movie, and the whole sequence from frames to movie (MakeMovie).
 #include "platform/AviWriter.h"
 
 #include <cstdint>
@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+class MessageReceiver;
 
 // The header's Cine Rate (0018,0040) and Frame Time (0018,1063) texts; empty when absent.
 struct FrameTiming {
@@ -72,3 +74,36 @@ bool WriteFrameSeries(FrameSource& source, const std::string& workFolder, const 
 // `error`; a failed movie leaves no file.
 uint32_t WriteAviMovie(const AviSettings& settings, const std::vector<std::string>& pictures, std::string& error,
                        const std::function<void(int frames)>& progress = {});
+
+// ---- From the frames of an image to a movie -------------------------------------------------------------------
+
+enum class MovieKind { Avi, Flash };
+
+struct MovieRequest {
+    MovieKind kind = MovieKind::Avi;
+    std::string imagePath;     // the image of the frames: names the frame series
+    std::string workFolder;    // made beforehand (RecreateFolder): the series is written there
+    std::string movie;         // the file to write
+    int width = 0, height = 0; // a frame's size in pixels
+    // The header's Cine Rate and Frame Time, asked for once the frames are written: for an AVI always, for a
+    // Flash movie when the VIDEO section takes its rate from the header.
+    std::function<FrameTiming()> timing;
+    MessageReceiver* flashOwner = nullptr;        // where jpeg2swf's output lines go besides the maker's list
+    std::function<void()> movieStarts;            // the series is whole: the movie is written next
+    std::function<void(int frames)> aviProgress;  // the frames the AVI writer has written so far
+};
+
+struct MovieResult {
+    enum class Outcome {
+        Written,
+        FramesNotWritten, // a frame was not written (the source has told why), or a Flash movie had none
+        MovieNotWritten,  // the AVI writer failed or jpeg2swf wrote no movie: `reason` says why
+    };
+    Outcome outcome = Outcome::Written;
+    std::string reason;
+};
+
+// Writes the frames of the source as a series into the request's work folder, then the movie of them: an AVI
+// with the VIDEO section's settings (AviSettingsFromConf, WriteAviMovie), or a Flash movie by jpeg2swf
+// (TFlashMovie). The work folder is left as it is: the caller removes it. Throws what the Flash maker throws.
+MovieResult MakeMovie(FrameSource& frames, const MovieRequest& request);

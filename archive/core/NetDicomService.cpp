@@ -72,7 +72,7 @@ void needFolder(const std::string& folder)
     ForceFolder(folder);
     std::error_code ec;
     if (!fs::is_directory(folder, ec))
-        throw ENetArgumentError((ConfFile ? ConfFile->LangText(9718) : std::string()) + " " + folder);
+        throw ENetArgumentError(UiText(9718, "The destination folder does not exist and cannot be made:") + " " + folder);
 }
 
 } // namespace
@@ -326,8 +326,8 @@ void TNetDicomService::Start(const std::shared_ptr<TJob>& job, std::vector<Comma
     TLogWin& sink = TLogWin::Instance();
     sink.SetTarget(job->lines, job.get());
     try {
-        StartActionThread(std::move(commands), slot, job->kind, ConfFile->LangText(1605), ConfFile->LangText(1606),
-            ConfFile->LangText(646));
+        StartActionThread(std::move(commands), slot, job->kind, UiText(1605, "Done"), UiText(1606, "Operation interrupted"),
+            UiText(646, "Operation failed"));
     } catch (...) {
         sink.SetTarget(Output, Wnd);
         throw;

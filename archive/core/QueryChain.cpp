@@ -362,8 +362,3 @@ bool TQueryChain::MoveFinished(bool failed)
     ++m_move;
     return !StartMoves();
 }
-
-const TChainJob* TQueryChain::CurrentMove() const
-{
-    return m_moving && m_move < m_moves.size() ? &m_moves[m_move] : nullptr;
-}

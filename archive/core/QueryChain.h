@@ -81,10 +81,6 @@ public:
     TQueryNode* PatientNode = nullptr;
     TQueryNode* StudyNode = nullptr;
     TQueryNode* SeriesNode = nullptr;
-    // The moves of the running retrieve, and the one running.
-    const std::vector<TChainJob>& Moves() const { return m_moves; }
-    const TChainJob* CurrentMove() const;
-
     // Whether the node carries what the query of the level below needs: a patient its ID or else its name, a
     // study or series its UID.
     static bool CanQueryBelow(const TQueryNode& node);

@@ -3,6 +3,7 @@
 #include "archive/core/DicomXml.h"
 #include "frame/core/ConsoleApp.h"
 #include "frame/core/LogFile.h"
+#include "frame/core/TemporaryFolder.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uDicomObject.h"
 #include "frame/core/uFunctions.h"
@@ -177,34 +178,47 @@ std::string conversionProblem(const TDicomObject& header, const std::string& fil
     return "dcm2xml: " + (header.LastLine().empty() ? filePath : header.LastLine());
 }
 
+// The XML of one import's header: a name of its own in the temporary folder, so that no other read of a file
+// with the same name (another import of this program or of another on the same folder) writes over it before
+// it is read. When no file can be made there, the file's name: its conversion then fails and tells why.
+std::string importXmlPath(const std::string& filePath)
+{
+    try {
+        return NewTemporaryFile(FileNameNoExt(filePath), ".xml");
+    } catch (const std::runtime_error&) {
+        return ConfFile->ToAbsolutePath(ConfFile->GetTemporaryFolder()) + FileNameNoExt(filePath) + ".xml";
+    }
+}
+
+// Deletes an import's XML once read.
+struct XmlGone {
+    const std::string& path;
+    ~XmlGone() { ::unlink(path.c_str()); }
+};
+
 } // namespace
 
 int32_t TLocalDB::ImportDicomFile(const std::string& filePath, bool duplicateCheck)
 {
     TDicomObject header(filePath, nullptr);
-    if (convertHeader(filePath, [&] { return header.ConvertToXml(); }) != 0) {
+    const std::string xml = importXmlPath(filePath);
+    const XmlGone gone{xml};
+    if (convertHeader(filePath, [&] { return header.ConvertToXml(xml); }) != 0) {
         LogFile::instance().add("Not imported: " + filePath + ": " + conversionProblem(header, filePath));
         return -1;
     }
-    return ImportDicomFile(filePath, header.XmlFileName(), duplicateCheck);
+    return ImportDicomFile(filePath, xml, duplicateCheck);
 }
 
 namespace {
 
-// The conversions of one call of importEach. Workers take the files in order; a file whose XML goes to the
-// same path as an earlier file's waits until that one is imported, so no conversion overwrites an XML not yet
-// read.
+// The conversions of one call of importEach, each into an XML of its own. Workers take the files in order.
 class ConversionPool {
 public:
     ConversionPool(std::vector<XmlConversion> conversions, unsigned workers) : m_jobs(conversions.size())
     {
-        std::map<std::string, size_t> lastWithPath;
-        for (size_t i = 0; i < m_jobs.size(); ++i) {
+        for (size_t i = 0; i < m_jobs.size(); ++i)
             m_jobs[i].conversion = std::move(conversions[i]);
-            auto [at, added] = lastWithPath.try_emplace(m_jobs[i].conversion.xmlPath, i);
-            if (!added)
-                m_jobs[i].after = std::exchange(at->second, i);
-        }
         for (unsigned w = 0; w < workers; ++w)
             m_threads.emplace_back([this] { work(); });
     }
@@ -221,6 +235,8 @@ public:
         m_changed.notify_all();
         for (std::thread& t : m_threads)
             t.join();
+        for (const Job& job : m_jobs)
+            ::unlink(job.conversion.xmlPath.c_str());
     }
 
     // Conversion i (taken in order), once it has run.
@@ -231,21 +247,9 @@ public:
         return m_jobs[i].conversion;
     }
 
-    // Files up to i are imported: their XML may be replaced.
-    void imported(size_t i)
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_imported = i + 1;
-        }
-        m_changed.notify_all();
-    }
-
 private:
-    static constexpr size_t kNone = static_cast<size_t>(-1);
     struct Job {
         XmlConversion conversion;
-        size_t after = kNone; // the earlier file with the same XML path
         bool done = false;
     };
 
@@ -254,9 +258,6 @@ private:
         std::unique_lock lock(m_mutex);
         while (!m_stop && m_next < m_jobs.size()) {
             Job& job = m_jobs[m_next++];
-            m_changed.wait(lock, [&] { return m_stop || job.after == kNone || m_imported > job.after; });
-            if (m_stop)
-                return;
             lock.unlock();
             RunXmlConversion(job.conversion);
             lock.lock();
@@ -269,7 +270,6 @@ private:
     std::condition_variable m_changed;
     std::vector<Job> m_jobs;
     size_t m_next = 0;
-    size_t m_imported = 0;
     bool m_stop = false;
     std::vector<std::thread> m_threads;
 };
@@ -287,7 +287,7 @@ void TLocalDB::importEach(const std::vector<std::string>& filePaths, bool duplic
         std::vector<XmlConversion> conversions;
         conversions.reserve(filePaths.size());
         for (const std::string& path : filePaths)
-            conversions.push_back(TDicomObject::XmlConversionOf(path));
+            conversions.push_back(TDicomObject::XmlConversionOf(path, importXmlPath(path)));
         pool.emplace(std::move(conversions), workers);
     }
     for (size_t i = 0; i < filePaths.size(); ++i) {
@@ -295,15 +295,17 @@ void TLocalDB::importEach(const std::vector<std::string>& filePaths, bool duplic
         TImportResult result;
         try {
             TDicomObject header(path, nullptr);
+            const std::string xml = pool ? pool->result(i).xmlPath : importXmlPath(path);
+            const XmlGone gone{xml};
             const uint32_t converted = convertHeader(path, [&] {
-                return pool ? header.AdoptXmlConversion(pool->result(i)) : header.ConvertToXml();
+                return pool ? header.AdoptXmlConversion(pool->result(i)) : header.ConvertToXml(xml);
             });
             if (converted != 0) {
                 const std::string problem = conversionProblem(header, path);
                 LogFile::instance().add("Not imported: " + path + ": " + problem);
                 result.Reason = notArchived(path, problem);
             } else {
-                result = importXml(path, header.XmlFileName(), duplicateCheck);
+                result = importXml(path, xml, duplicateCheck);
             }
         } catch (const ImportError& e) {
             result.Reason = e.what();
@@ -312,8 +314,6 @@ void TLocalDB::importEach(const std::vector<std::string>& filePaths, bool duplic
             result.Reason = e.what();
             result.Error = std::current_exception();
         }
-        if (pool)
-            pool->imported(i);
         if (!each(i, result))
             return;
     }
@@ -402,6 +402,15 @@ TImportResult TLocalDB::importXml(const std::string& filePath, const std::string
     auto copyFailed = [&](const std::string& reason) {
         return ImportError(failed(UiText(9207, "the copy into the images folder %1 failed (%2).", {folder, reason})));
     };
+    // The archive's write lock is held from the look for the instance to the rows' commit: an import of another
+    // program on this folder neither takes the name chosen here before the copy lands, nor archives the same
+    // instance a second time.
+    std::optional<SqliteTransaction> transaction;
+    try {
+        transaction.emplace(m_db);
+    } catch (const SqliteError& e) {
+        throw SqliteError(e.code(), failed(UiText(9209, "the archive refuses the writing (%1).", {e.what()})));
+    }
     std::string uid = FindDicomXmlValue(*elements, TagText(tags::SopInstanceUid)).value_or("");
     if (const int32_t archived = FindImageBySopInstanceUid(uid); archived > 0) {
         // An instance archived without its file (gone from the images folder) gets it back.
@@ -431,12 +440,11 @@ TImportResult TLocalDB::importXml(const std::string& filePath, const std::string
             throw copyFailed(error);
     }
     try {
-        SqliteTransaction transaction(m_db);
         const int32_t imageId = GetOrAddImage(name);
         SqliteStatement insert = m_db.prepare(kInsertAttribute);
         for (const DicomXmlElement& e : *elements)
             insertAttribute(m_db, insert, imageId, e);
-        transaction.commit();
+        transaction->commit();
         return {TImportResult::Imported, imageId, {}, {}};
     } catch (const SqliteError& e) {
         if (placedNew)

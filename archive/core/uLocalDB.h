@@ -68,8 +68,6 @@ public:
     TLocalDB(const TLocalDB&) = delete;
     TLocalDB& operator=(const TLocalDB&) = delete;
 
-    // The images folder text as given.
-    const std::string& GetImagesFolder() const { return m_imagesFolderText; }
     // The images folder itself, ending in '/'.
     std::string GetImagesFolderPath() const;
 
@@ -174,7 +172,6 @@ public:
     void AddFilter(const std::string& group, const std::string& element, const std::string& op,
         const std::string& value);
     void ClearFilters();
-    const std::vector<TFilter>& Filters() const { return m_filters; }
     // Runs the search and returns the number of hits: images with, for every filter, an attribute row that
     // satisfies it (one hit per combination of matching rows); without filters every image. The result list
     // then names each image hit once, in image order: those in the images folder, and, with the setting

@@ -183,8 +183,6 @@ public:
 
     bool Running() const { return m_running; }
     const std::vector<TMedium>& Media() const { return m_media; }
-    int CurrentMedium() const { return m_currentMedium; }
-    int WriteMediumNumber() const { return m_writeMedium; }
     int Progress() const { return m_progress; }
     const std::string& Failure() const { return m_failure; }
     // The output lines of the job started last.

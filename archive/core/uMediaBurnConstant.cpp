@@ -1,4 +1,5 @@
 #include "archive/core/uMediaBurnConstant.h"
+#include "platform/UiText.h"
 
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
@@ -58,5 +59,5 @@ int FillCharsetCombo(TListItems& list, int codePage, std::string_view systemSuff
 
 int FillCharsetCombo(TListItems& list)
 {
-    return FillCharsetCombo(list, SystemCodePage(), ConfFile ? ConfFile->LangText(5035) : std::string());
+    return FillCharsetCombo(list, SystemCodePage(), UiText(5035, " (system)"));
 }

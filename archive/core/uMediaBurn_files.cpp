@@ -342,12 +342,12 @@ bool TMediaBurn::Split(const std::vector<Candidate>& files)
         int dicom = 0;
         std::set<std::string> taken; // upper-cased disc names
     };
-    Open open{TMedium{}, empty};
+    Open open{TMedium{}, empty, 0, {}};
     auto close = [&] {
         open.medium.Data.FileCount = static_cast<int32_t>(open.medium.Files.size());
         open.medium.Data.ImageBytes = open.space.Bytes() + DicomdirAllowance(open.dicom);
         m_media.push_back(std::move(open.medium));
-        open = Open{TMedium{}, empty};
+        open = Open{TMedium{}, empty, 0, {}};
     };
     // The file on the open medium: its disc name there, and the room the medium then takes.
     auto tryOn = [&](const std::string& path, int64_t size, bool dicom, TMediumFile& placed, TIsoSpace& after) {

@@ -132,8 +132,8 @@ TBatchWindow::TBatchWindow(MessageSink& messages, int doneText, QWidget* parent)
     Timer->setObjectName("Timer");
     Timer->setInterval(500);
 
-    sourceLabel->setText(LangQText(5504));
-    destinationLabel->setText(LangQText(5505));
+    sourceLabel->setText(LangQText(5504, "Source folder"));
+    destinationLabel->setText(LangQText(5505, "Destination folder"));
 
     connectGuarded(m_messages, btnSource, &QPushButton::clicked, this, sourceLabel, [this] {
         const std::string folder = askForFolder(this, objectName().toLower() + "-source");
@@ -160,10 +160,10 @@ TBatchWindow::~TBatchWindow() = default;
 void TBatchWindow::initSharedCaptions(int doneLabel)
 {
     lblDone->setText(LangQText(doneLabel));
-    lblSkipped->setText(LangQText(5531));
-    btnApply->setText(LangQText(5532));
-    btnStop->setText(LangQText(5533));
-    btnClose->setText(LangQText(5534));
+    lblSkipped->setText(LangQText(5531, "Skipped files"));
+    btnApply->setText(LangQText(5532, "Apply"));
+    btnStop->setText(LangQText(5533, "Stop"));
+    btnClose->setText(LangQText(5534, "Close"));
 }
 
 std::string TBatchWindow::SourceFolder() const
@@ -328,7 +328,7 @@ void TBatchWindow::TimerTimer()
 void TBatchWindow::ShowCounts()
 {
     lblDone->setText(LangQText(m_doneText) + " " + QString::number(m_done));
-    lblSkipped->setText(LangQText(5502) + " " + QString::number(m_skipped));
+    lblSkipped->setText(LangQText(5502, "Skipped:") + " " + QString::number(m_skipped));
 }
 
 void TBatchWindow::EndRun()

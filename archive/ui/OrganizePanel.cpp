@@ -123,7 +123,7 @@ TOrganizePanel::TOrganizePanel(QWidget* parent) : QWidget(parent)
 
 void TOrganizePanel::initLanguageControls()
 {
-    m_tagHeader->setText(LangQText(5506));
+    m_tagHeader->setText(LangQText(5506, "Folder names from the header data"));
     GroupPatient->setTitle(groupCaption(5507));
     GroupStudy->setTitle(groupCaption(5510));
     GroupSeries->setTitle(groupCaption(5515));
@@ -134,12 +134,12 @@ void TOrganizePanel::initLanguageControls()
         {gbSeriesNumber, 5518}, {gbImagesUID, 5520}, {gbImagesName, 5521}};
     for (const auto& [box, id] : boxes)
         box->setText(LangQText(id));
-    m_sepLabel->setText(LangQText(5522));
-    m_unknownLabel->setText(LangQText(5523));
-    m_substituteLabel->setText(LangQText(5524));
-    GroupExisting->setTitle(LangQText(5527));
-    cbOverwriteYes->setText(LangQText(5528));
-    cbOverwriteNo->setText(LangQText(5529));
+    m_sepLabel->setText(LangQText(5522, "Separator"));
+    m_unknownLabel->setText(LangQText(5523, "Missing value"));
+    m_substituteLabel->setText(LangQText(5524, "Substitute for \"/\""));
+    GroupExisting->setTitle(LangQText(5527, "Files already there"));
+    cbOverwriteYes->setText(LangQText(5528, "Overwrite"));
+    cbOverwriteNo->setText(LangQText(5529, "Keep"));
 }
 
 QCheckBox* TOrganizePanel::Box(const char* option) const

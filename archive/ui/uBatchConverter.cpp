@@ -100,11 +100,11 @@ TBatchConverter::~TBatchConverter() = default;
 
 void TBatchConverter::initLanguageControls()
 {
-    setWindowTitle(LangQText(5546));
+    setWindowTitle(LangQText(5546, "Batch conversion"));
     initSharedCaptions(5540);
-    chkSubdirectory->setText(LangQText(5543));
-    m_formatLabel->setText(LangQText(5544));
-    chkOrganizeFiles->setText(LangQText(5545));
+    chkSubdirectory->setText(LangQText(5543, "Include subfolders"));
+    m_formatLabel->setText(LangQText(5544, "Export format"));
+    chkOrganizeFiles->setText(LangQText(5545, "Organize the files"));
 }
 
 void TBatchConverter::cmbExportFormatChange()

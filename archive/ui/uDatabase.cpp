@@ -157,18 +157,18 @@ void TDatabase::buildForm()
 
 void TDatabase::SetCaptions()
 {
-    setWindowTitle(LangQText(126));
-    grpOptions->setTitle(LangQText(673));
+    setWindowTitle(LangQText(126, "Archive"));
+    grpOptions->setTitle(LangQText(673, "Search filters"));
     const std::pair<QAction*, int> hints[] = {{actToolBarSearch, 667}, {actToolBarReload, 668},
         {actToolBarLoadFilter, 672}, {actToolBarSaveFilter, 669}, {actToolBarInsRow, 670}, {actToolBarDelRow, 671}};
     for (const auto& [action, id] : hints) {
         action->setText(LangQText(id));
         action->setToolTip(LangQText(id));
     }
-    rbRetrieveImages->setText(LangQText(656));
-    rbRebuildDicomdir->setText(LangQText(1608));
-    chkLocalDBRetrieveRemote->setText(LangQText(1604));
-    chkTagComplete->setText(LangQText(1607));
+    rbRetrieveImages->setText(LangQText(656, "Retrieve the selected images"));
+    rbRebuildDicomdir->setText(LangQText(1608, "Make a DICOMDIR of the images found"));
+    chkLocalDBRetrieveRemote->setText(LangQText(1604, "Search the patient on the remote node too"));
+    chkTagComplete->setText(LangQText(1607, "Show group and element"));
 }
 
 void TDatabase::ApplyColumns()
@@ -273,7 +273,7 @@ void TDatabase::actToolBarSearchExecute()
         m_messages.warning(text);
     }
     if (hits > 0)
-        SetStatus(0, LangQText(1051) + " " + QString::number(hits));
+        SetStatus(0, LangQText(1051, "Images found:") + " " + QString::number(hits));
     ShowResults(*archive);
     RemoteSearch();
 }
@@ -282,7 +282,7 @@ void TDatabase::ShowResults(TLocalDB& archive)
 {
     if (archive.Results().empty()) {
         // Nothing to open and nothing to build a DICOMDIR over.
-        SetStatus(1, LangQText(1020));
+        SetStatus(1, LangQText(1020, "No image available in the archive."));
         return;
     }
     SetStatus(1, {});
@@ -311,12 +311,12 @@ void TDatabase::BuildDicomdir(TLocalDB& archive)
     }
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {
-        SetStatus(1, LangQText(118));
+        SetStatus(1, LangQText(118, "The DICOMDIR was not created."));
         return;
     }
-    QString status = LangQText(131);
+    QString status = LangQText(131, "DICOMDIR created.");
     if (!made.LeftOut.empty())
-        status += " " + LangQText(9150).arg(made.LeftOut.size());
+        status += " " + LangQText(9150, "Files not added to the DICOMDIR: %1.").arg(made.LeftOut.size());
     SetStatus(1, status);
     DicomdirPath = path;
     DicomdirBaseFolder = base;

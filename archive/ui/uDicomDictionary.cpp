@@ -249,10 +249,10 @@ void TDicomDictionary::buildForm()
             edit->setMaximumWidth(width);
         fields->addWidget(edit, width ? 0 : 1);
     };
-    addField(txtGroup, "txtGroup", LangQText(9540), 50);
-    addField(txtElement, "txtElement", LangQText(9541), 50);
+    addField(txtGroup, "txtGroup", LangQText(9540, "Group"), 50);
+    addField(txtElement, "txtElement", LangQText(9541, "Element"), 50);
     addField(txtVR, "txtVR", "VR", 40);
-    addField(txtValue, "txtValue", LangQText(9543), 0);
+    addField(txtValue, "txtValue", LangQText(9543, "Value"), 0);
     layout->addLayout(fields);
 
     m_status = new QLabel(panel);

@@ -151,7 +151,7 @@ void TDicomEditor::SetHints()
         action->setToolTip(LangQText(id));
         action->setText(LangQText(id));
     }
-    ToolButtonAnonymize->setToolTip(LangQText(1508));
+    ToolButtonAnonymize->setToolTip(LangQText(1508, "Anonymize"));
 }
 
 // ---- The grid -----------------------------------------------------------------------------------------------

@@ -45,7 +45,6 @@ public:
     ~TMediaBurnForm() override;
 
     TMediaBurn& Run() { return *m_run; }
-    const TDeviceManager& Devices() const { return m_devices; }
 
     // The options as the controls hold them, and the controls set from options.
     TMediaBurnOptions ProjectOptions() const;

@@ -248,7 +248,7 @@ void TNetDicomWindow::buildForm()
 
 void TNetDicomWindow::FormCreate()
 {
-    setWindowTitle(LangQText(1600));
+    setWindowTitle(LangQText(1600, "DICOM network services"));
     SetHints();
     m_outputPanelOpen = true;
     m_savedHeight = 320;
@@ -343,7 +343,7 @@ void TNetDicomWindow::AddMemo(const QString& line)
 void TNetDicomWindow::AddArrivalToMemo(const std::string& path, const std::string& folder)
 {
     std::string name = path.starts_with(folder) ? path.substr(folder.size()) : path;
-    AddMemo(LangQText(647) + " " + QString::fromStdString(name) + ", " + LangQText(652));
+    AddMemo(LangQText(647, "File") + " " + QString::fromStdString(name) + ", " + LangQText(652, "received"));
     AddMemo({});
 }
 

@@ -14,6 +14,7 @@
 #include "archive/core/NetDicomService.h"
 #include "archive/core/NetQueryTree.h"
 #include "archive/core/QueryChain.h"
+#include "archive/core/ReceiveSession.h"
 #include "frame/core/uMessages.h"
 #include "platform/MessageSink.h"
 
@@ -69,7 +70,7 @@ public:
     void ResetQueryFilters();
     // Writes the patient's name and ID into the value cells of filter rows 1 and 2.
     void SetPatientFilter(const std::string& patientName, const std::string& patientId);
-    // The disc step after receiving: the files of this session that lie in `folder`.
+    // The disc step after receiving, as set: the files of this session that lie in `folder`.
     void MakeIsoAfterReceive(const std::string& folder);
 
     // ---- The commands ---------------------------------------------------------------------------------------
@@ -114,7 +115,7 @@ public:
     // The hidden list of event lines; actReset empties it.
     const QStringList& Memo() const { return m_memo; }
     QString StatusText() const;
-    const std::vector<std::string>& ReceivedFiles() const { return m_receivedFiles; }
+    const std::vector<std::string>& ReceivedFiles() const { return m_receive.Files(); }
     const std::vector<std::string>& RetrievedFiles() const { return m_retrievedFiles; }
     const TQueryTree& QueryTree() const { return m_chain.Tree(); }
     QTreeWidgetItem* ItemOf(const TQueryNode* node) const { return m_items.key(const_cast<TQueryNode*>(node), nullptr); }
@@ -138,8 +139,6 @@ signals:
     // A job started: its kind, and the query's prefix or the UID of what a retrieve job moves (an image, a
     // series or a study).
     void JobStarted(int kind, const QString& detail);
-    // The last job of the window ended.
-    void JobsEnded();
 
 protected:
     bool event(QEvent* event) override;
@@ -193,13 +192,12 @@ private:
     Hooks m_hooks;
 
     std::unique_ptr<TNetDicomService> EchoService, StoreService, ReceiveService, QueryService, MoveService;
-    int32_t EchoResult = 0, StoreResult = 0, ReceiveResult = 0;
-    int32_t StoreLinesScanned = 0, ReceiveLinesScanned = 0, MoveLinesScanned = 0;
-    std::string SendingFile, ReceivedFile, RetrievedFile;
-    std::vector<std::string> m_receivedFiles, m_retrievedFiles;
+    int32_t EchoResult = 0;
+    int32_t StoreLinesScanned = 0, ReceiveLinesScanned = 0;
+    std::string SendingFile;
+    std::vector<std::string> m_retrievedFiles;
     std::set<std::string> m_movedThisJob; // the files of the running retrieve job taken so far
-    bool m_receiverStopping = false; // the user pressed Receive to stop the receiver
-    std::string m_receiveFailure;    // why the running receiving session failed; empty while it has not
+    ReceiveSession m_receive; // the running or last receiving session
 
     TQueryChain m_chain;
     QHash<QTreeWidgetItem*, TQueryNode*> m_items;

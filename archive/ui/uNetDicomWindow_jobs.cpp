@@ -1,7 +1,8 @@
 // Verify, send and receive, and the window's message handling.
 #include "archive/ui/uNetDicomWindow.h"
+#include "platform/UiText.h"
 
-#include "archive/core/ImportReport.h"
+#include "archive/core/ReceiveSession.h"
 
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
@@ -83,8 +84,6 @@ void TNetDicomWindow::JobEnded()
     if (!QueryBusy() && m_deferred)
         (this->*std::exchange(m_deferred, nullptr))();
     UpdateButtons();
-    if (!Busy())
-        emit JobsEnded();
 }
 
 // ---- Verify ----------------------------------------------------------------------------------------------------
@@ -133,12 +132,11 @@ void TNetDicomWindow::actStorescuExecute()
     if (TPreview* basket = PreviewBasket())
         basket->GetFileList(files);
     if (files.empty()) {
-        m_messages.information(LangQText(663).toStdString());
+        m_messages.information(UiText(663, "The preview basket is empty: there are no images to send."));
         return;
     }
     StoreService = std::make_unique<TNetDicomService>(this);
     SetLights(LightGroup::Storescu, LightState::Running);
-    StoreResult = 0;
     StoreLinesScanned = 0;
     SendingFile.clear();
     try {
@@ -163,20 +161,15 @@ void TNetDicomWindow::StoreLine()
         TNetLine line = ReadNetLine(lines[i]);
         switch (line.Kind) {
         case TNetLineKind::Failure:
-            StoreResult = -1;
-            SetStatus(LangQText(646));
-            AddMemo(LangQText(646));
+            SetStatus(LangQText(646, "Operation failed"));
+            AddMemo(LangQText(646, "Operation failed"));
             AddMemo({});
             break;
         case TNetLineKind::SendingFile:
             SendingFile = line.Text;
-            if (StoreResult == 0)
-                StoreResult = 1;
             break;
         case TNetLineKind::FileStored:
-            if (StoreResult == 0)
-                StoreResult = 1;
-            AddMemo(LangQText(647) + " " + QString::fromStdString(SendingFile) + ", " + LangQText(648));
+            AddMemo(LangQText(647, "File") + " " + QString::fromStdString(SendingFile) + ", " + LangQText(648, "sent"));
             AddMemo({});
             break;
         default:
@@ -195,36 +188,39 @@ void TNetDicomWindow::StoreFinished()
     TNetResult result = StoreService->Result(akStorescu);
     StoreService.reset();
     if (result.Succeeded()) {
-        StoreResult = 1;
         SetLights(LightGroup::Storescu, LightState::Success);
-        SetStatus(LangQText(649));
+        SetStatus(LangQText(649, "Send completed"));
     } else {
-        StoreResult = -1;
         SetLights(LightGroup::Storescu, LightState::Failure);
-        SetStatus(LangQText(646));
+        SetStatus(LangQText(646, "Operation failed"));
         ReportFailure(akStorescu, result.Reason);
     }
 }
 
 // ---- Receive ---------------------------------------------------------------------------------------------------
 
+namespace {
+
+ReceiveSession::Settings receiveSettings()
+{
+    return {.archive = ConfFile->GetLocalDbIndexImages(), .disc = ConfFile->GetStorescpMakeIsoOnAssociation()};
+}
+
+} // namespace
+
 void TNetDicomWindow::actStorescpExecute()
 {
     if (ReceiveService) {
         // Stopping: the files arrive whole up to the receiver's end, and are archived there.
-        m_receiverStopping = true;
+        m_receive.Stop();
         ReceiveService->StopStorescp();
         UpdateButtons();
         return;
     }
     ReceiveService = std::make_unique<TNetDicomService>(this);
     SetLights(LightGroup::Storescp, LightState::Running);
-    ReceiveResult = 0;
     ReceiveLinesScanned = 0;
-    ReceivedFile.clear();
-    m_receivedFiles.clear();
-    m_receiverStopping = false;
-    m_receiveFailure.clear();
+    m_receive.Start();
     try {
         ReceiveService->StartStorescp();
     } catch (...) {
@@ -237,8 +233,7 @@ void TNetDicomWindow::actStorescpExecute()
     emit JobStarted(akStorescp, {});
 }
 
-// An association that was aborted or failed (a sender killed, a broken connection) fails the whole session: what
-// came before it may be only part of what was sent. The files that came whole are kept all the same.
+// An association that was aborted or failed fails the whole session (ReceiveSession): the first is told at once.
 void TNetDicomWindow::ReceiveLine()
 {
     if (!ReceiveService)
@@ -247,40 +242,29 @@ void TNetDicomWindow::ReceiveLine()
     for (int32_t i = ReceiveLinesScanned; i + 1 < static_cast<int32_t>(lines.size()); ++i) {
         ReceiveLinesScanned = i + 1;
         TNetLineKind kind = ReadNetLine(lines[i]).Kind;
-        if (kind == TNetLineKind::AssociationAborted || kind == TNetLineKind::Failure) {
-            bool first = ReceiveResult != -1;
-            ReceiveResult = -1;
-            if (m_receiveFailure.empty())
-                m_receiveFailure = ReceiveService->Result(akStorescp).Reason;
-            if (first) {
-                SetStatus(LangQText(646));
-                AddMemo(LangQText(646));
-                AddMemo({});
-            }
+        if ((kind == TNetLineKind::AssociationAborted || kind == TNetLineKind::Failure) &&
+            m_receive.AssociationFailed(ReceiveService->Result(akStorescp).Reason)) {
+            SetStatus(LangQText(646, "Operation failed"));
+            AddMemo(LangQText(646, "Operation failed"));
+            AddMemo({});
         }
     }
     TakeReceivedFiles();
 }
 
-// The files the service has taken since the last look: into the list, the memo and, as set, the basket.
+// The files the service has taken since the last look: into the session, the memo and, as set, the basket.
 void TNetDicomWindow::TakeReceivedFiles()
 {
-    const TNetResult result = ReceiveService->Result(akStorescp);
     const std::string folder = TNetDicomService::ReceiveFolder();
-    for (size_t i = m_receivedFiles.size(); i < result.Files.size(); ++i) {
-        const std::string& path = result.Files[i];
-        ReceivedFile = path;
-        if (ReceiveResult == 0)
-            ReceiveResult = 1;
+    for (const std::string& path : m_receive.TakeFiles(ReceiveService->Result(akStorescp).Files)) {
         AddArrivalToMemo(path, folder);
-        m_receivedFiles.push_back(path);
         if (ConfFile->GetStorescpAddInPreview())
             AddToBasket(path);
     }
 }
 
-// The receiver has ended: what it received is archived as set, and the session's end (EndOfReceiveSession) lights
-// and tells its result.
+// The receiver has ended: the session's end (ReceiveSession::End) archives what came as set, and says how the
+// lights and status end, what is told and whether a disc is made.
 void TNetDicomWindow::ReceiveFinished()
 {
     if (!ReceiveService)
@@ -288,13 +272,8 @@ void TNetDicomWindow::ReceiveFinished()
     ReceiveLine();
     TNetResult result = ReceiveService->Result(akStorescp);
     ReceiveService.reset();
-    std::vector<TImportResult> imported;
-    if (ConfFile->GetLocalDbIndexImages())
-        imported = ImportIntoArchive(m_receivedFiles);
-    const TReceiveEnd end = EndOfReceiveSession(ReceiveResult, m_receiverStopping, result.Failed, imported);
-    ReceiveResult = end.result;
-    if (m_receiveFailure.empty())
-        m_receiveFailure = result.Reason;
+    const TReceiveEnd end = m_receive.End(result.Failed, result.Reason, receiveSettings(),
+                                          [this](const std::vector<std::string>& files) { return ImportIntoArchive(files); });
     SetLights(LightGroup::Storescp, LightState::Idle);
     if (end.light != TReceiveEnd::Light::Idle)
         SetLights(LightGroup::Storescp,
@@ -302,7 +281,7 @@ void TNetDicomWindow::ReceiveFinished()
     if (!end.status.empty())
         SetStatus(QString::fromStdString(end.status));
     if (end.receiveFailed)
-        ReportFailure(akStorescp, m_receiveFailure);
+        ReportFailure(akStorescp, m_receive.FailureReason());
     if (end.disc)
         MakeIsoAfterReceive(TNetDicomService::ReceiveFolder());
 }
@@ -311,22 +290,15 @@ void TNetDicomWindow::CloseReceiver()
 {
     if (!ReceiveService)
         return;
-    m_receiverStopping = true;
+    m_receive.Stop();
     ReceiveLine();
-    if (ConfFile->GetLocalDbIndexImages())
-        ImportIntoArchive(m_receivedFiles);
+    m_receive.Close(receiveSettings(), [this](const std::vector<std::string>& files) { return ImportIntoArchive(files); });
     ReceiveService->StopStorescp();
 }
 
-// The disc holds the files of this receiving session, those in subfolders of the receive folder too.
 void TNetDicomWindow::MakeIsoAfterReceive(const std::string& folder)
 {
-    if (!ConfFile->GetStorescpMakeIsoOnAssociation() || !m_hooks.discRun)
-        return;
-    const std::string base = AddTrailingBackslash(folder);
-    std::vector<std::string> names;
-    for (const std::string& path : m_receivedFiles)
-        if (path.starts_with(base))
-            names.push_back(path.substr(base.size()));
-    m_hooks.discRun(base, names);
+    const std::optional<std::vector<std::string>> names = m_receive.DiscNames(folder, receiveSettings());
+    if (names && m_hooks.discRun)
+        m_hooks.discRun(AddTrailingBackslash(folder), *names);
 }

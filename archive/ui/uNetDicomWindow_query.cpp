@@ -111,8 +111,6 @@ bool TNetDicomWindow::StartChainJob(const TChainJob& job)
             QueryService->FindImages(job.PatientId, job.StudyUid, job.SeriesUid, job.Prefix);
             break;
         case akMovescu:
-            MoveLinesScanned = 0;
-            RetrievedFile.clear();
             m_movedThisJob.clear();
             MoveService->Move(job.PatientId, job.StudyUid, job.SeriesUid, job.SopUid);
             break;
@@ -242,9 +240,6 @@ void TNetDicomWindow::MoveLine()
 {
     if (!MoveService)
         return;
-    const LogLines& lines = *MoveService->Output;
-    if (!lines.empty())
-        MoveLinesScanned = static_cast<int32_t>(lines.size()) - 1;
     TakeRetrievedFiles();
 }
 
@@ -255,7 +250,6 @@ void TNetDicomWindow::TakeRetrievedFiles()
     for (const std::string& path : MoveService->Result(akMovescu).Files) {
         if (!m_movedThisJob.insert(path).second)
             continue;
-        RetrievedFile = path;
         AddArrivalToMemo(path, folder);
         AddToBasket(path);
         if (std::find(m_retrievedFiles.begin(), m_retrievedFiles.end(), path) == m_retrievedFiles.end())

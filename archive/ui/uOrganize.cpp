@@ -51,10 +51,10 @@ TOrganize::~TOrganize() = default;
 
 void TOrganize::initLanguageControls()
 {
-    setWindowTitle(LangQText(5500));
+    setWindowTitle(LangQText(5500, "Organize files"));
     initSharedCaptions(5530);
-    cbDicomdir->setText(LangQText(5525));
-    cbDicomdirOpen->setText(LangQText(5526));
+    cbDicomdir->setText(LangQText(5525, "Make the DICOMDIR"));
+    cbDicomdirOpen->setText(LangQText(5526, "Open the DICOMDIR"));
 }
 
 void TOrganize::ChooseDestination(const std::string& folder)
@@ -98,7 +98,7 @@ void TOrganize::RunFinished()
     if (!m_dicomdir.built || !made.LeftOut.empty()) {
         std::string text = ConfFile->LangText(m_dicomdir.built ? 131 : 118);
         if (!made.LeftOut.empty())
-            text += " " + LangQText(9150).arg(made.LeftOut.size()).toStdString();
+            text += " " + LangQText(9150, "Files not added to the DICOMDIR: %1.").arg(made.LeftOut.size()).toStdString();
         Messages().warning(text);
     }
     if (cbDicomdirOpen->isChecked() && std::filesystem::is_regular_file(DicomdirPath, ec)) {

@@ -110,7 +110,7 @@ void TRetrieveFromBackup::btnOKClick()
         return;
     }
     m_result = 0;
-    m_messages.warning(FillTextArgs(LangQText(1031).toStdString(), {m_fileName, txt_media_id->text().toStdString(),
+    m_messages.warning(FillTextArgs(UiText(1031, "The file %1 of backup medium %2 is not in the chosen folder (%3)."), {m_fileName, txt_media_id->text().toStdString(),
         SelectedFolder()}));
 }
 

@@ -1,4 +1,5 @@
 #include "archive/ui/uVideoEditor.h"
+#include "frame/qt/LangText.h"
 
 #include "archive/core/MovieExport.h"
 #include "frame/core/uConfigFile.h"
@@ -45,11 +46,6 @@
 namespace {
 
 enum Column { Number, File, Width, Height };
-
-QString lang(int id)
-{
-    return QString::fromStdString(ConfFile->LangText(id));
-}
 
 const QStringList kPixelFormats = {"  1 Bit ", "  4 Bit  ", "  8 Bit", "24 Bit", "32 Bit"};
 constexpr int kPixelFormat24 = 3;
@@ -220,18 +216,18 @@ void TVideoEditor::initLanguageControls()
     for (auto [name, id] : {std::pair{"actToolBarSave", 244}, {"actToolBarAddImg", 241}, {"actToolBarDelImg", 242},
                             {"actToolBarClearList", 243}, {"actToolBarImgUp", 257}, {"actToolBarImgDn", 258}}) {
         QAction* a = findChild<QAction*>(name);
-        a->setText(lang(id));
-        a->setToolTip(lang(id));
+        a->setText(LangQText(id));
+        a->setToolTip(LangQText(id));
     }
     auto* pages = findChild<QTabWidget*>("Pages");
-    pages->setTabText(0, lang(270));
-    pages->setTabText(1, lang(271));
+    pages->setTabText(0, LangQText(270, "Video"));
+    pages->setTabText(1, LangQText(271, "Audio"));
     const int ids[] = {272, 274, 273, 275, 276, 278, 281};
     for (int i = 0; i < 7; ++i)
-        m_captions[i]->setText(lang(ids[i]));
-    btnOpzioni->setText(lang(277));
-    m_onTheFly->setText(lang(279));
-    m_stretch->setText(lang(280));
+        m_captions[i]->setText(LangQText(ids[i]));
+    btnOpzioni->setText(LangQText(277, "Options..."));
+    m_onTheFly->setText(LangQText(279, "On-the-fly compression"));
+    m_stretch->setText(LangQText(280, "Fit the pictures to the frame"));
 }
 
 // The codecs the writer has; a selection that is still among them stays, else no compression.
@@ -411,7 +407,7 @@ void TVideoEditor::actToolBarSaveExecute()
     try {
         const QStringList pictures = Pictures();
         if (pictures.isEmpty()) {
-            m_messages.information(ConfFile->LangText(25));
+            m_messages.information(UiText(25, "The list of pictures is empty"));
             return;
         }
         FileDialogRequest request;
@@ -437,7 +433,7 @@ void TVideoEditor::actToolBarSaveExecute()
         settings.Codec = m_compression->currentIndex() > 0 ? AviCodecOf(m_compression->currentText().toStdString()) : "";
         m_progress->setMaximum(static_cast<int>(pictures.size()));
         m_progress->setValue(0);
-        m_statusBar->showMessage(lang(26));
+        m_statusBar->showMessage(LangQText(26, "Making the movie..."));
         std::vector<std::string> files;
         for (const QString& p : pictures)
             files.push_back(QStringToPath(p));
@@ -448,9 +444,9 @@ void TVideoEditor::actToolBarSaveExecute()
         });
         // Only a movie that was written says so.
         m_statusBar->showMessage(result == kAviError ? QString::fromStdString(UiText(9649, "The movie was not written."))
-                                                     : lang(28));
+                                                     : LangQText(28, "Movie completed"));
         if (result == kAviError)
-            m_messages.warning(ConfFile->LangText(43) + "\n" + error);
+            m_messages.warning(UiText(43, "Unable to write the AVI file") + "\n" + error);
         else if (ConfFile->GetVideoOpenVideo())
             m_openUrl(FileUrl(settings.FileName));
     } catch (const std::exception& e) {

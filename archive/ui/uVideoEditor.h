@@ -39,10 +39,8 @@ public:
 
     // The folder LoadFolder takes when given none.
     void SetPictureFolder(const QString& folder) { m_pictureFolder = folder; }
-    QString PictureFolder() const { return m_pictureFolder; }
     // The path whose name, without folder and extension, is the movie's proposed name.
     void SetSourcePath(const QString& path) { m_sourcePath = path; }
-    QString SourcePath() const { return m_sourcePath; }
     // How a saved movie is opened when [VIDEO] open-video asks for it (the desktop's viewer; tests record).
     void SetUrlOpener(std::function<bool(const QUrl&)> opener) { m_openUrl = std::move(opener); }
 

@@ -77,9 +77,8 @@ public:
     bool step();
     // Runs a statement that returns no rows.
     void run();
-    // Back to the start, keeping the bound values (clearBindings() drops them).
+    // Back to the start, keeping the bound values.
     void reset();
-    void clearBindings();
 
     int columnCount() const;
     // The index of a result column by name (case ignored); throws when the result has no such column.

@@ -1,4 +1,5 @@
 #include "frame/core/uDicomObject.h"
+#include "platform/UiText.h"
 
 #include "frame/core/ConsoleApp.h"
 #include "frame/core/LogFile.h"
@@ -260,7 +261,7 @@ std::vector<::CommandLine> TDicomObject::RunChanges(const std::vector<DicomChang
     // The job reports to this object's list and window, whichever object registered last. It holds the file
     // locked while it runs, so the changes of one file never run at the same time.
     TLogWin::Instance().SetTarget(m_output, m_wnd);
-    StartActionThread(commands, m_thread, akDcmodify, ConfFile->LangText(1605), ConfFile->LangText(1606), {},
+    StartActionThread(commands, m_thread, akDcmodify, UiText(1605, "Done"), UiText(1606, "Operation interrupted"), {},
         std::move(change));
     return commands;
 }

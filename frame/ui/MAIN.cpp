@@ -90,7 +90,7 @@ void TMainForm::FormCreate()
     initLanguageControls();
     if (!LoginAtStart())
         return; // the user left the login box: the program ends
-    m_helpFile = AppFolder + ConfFile->LangText(4006);
+    m_helpFile = AppFolder + UiText(4006, "help/index.html");
     // (The print queue was made with the window: it lives for the whole run.)
     try { // what killed runs left of their changes of files
         FinishInterruptedChanges(m_localDb.get(), Messages());

@@ -3,6 +3,7 @@
 // the work. A command whose window is not part of the program yet does nothing until that window is wired
 // at its place here (see MakeToolWindow in MAIN_docking.cpp for the tool windows).
 #include "archive/ui/uDicomEditor.h"
+#include "platform/UiText.h"
 #include "archive/ui/uMediaBurnForm.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
@@ -244,7 +245,7 @@ void TMainForm::actMenuToolsMediaBurnExecute()
 {
     const TPreview* basket = PreviewBasket();
     if (!basket || basket->IsEmpty()) {
-        Messages().information(ConfFile->LangText(5039));
+        Messages().information(UiText(5039, "The preview basket is empty: add to it the images to write on the disc."));
         return;
     }
     // While a window exists (an automatic run) no second one opens.
@@ -326,7 +327,7 @@ void TMainForm::actToolsEditorExecute()
         return;
     TDicomEditor* editor = GetActiveDicomEditor();
     if (!editor) {
-        Messages().warning(ConfFile->LangText(138));
+        Messages().warning(UiText(138, "The image has no header editor."));
         return;
     }
     HeaderEditors().SetCurrent(editor);

@@ -39,10 +39,10 @@ void TMainForm::RemoveImageFromArchive(const std::string& path, const std::strin
     WaitCursor wait;
     int32_t id = m_localDb->FindImageBySopInstanceUid(sopInstanceUid);
     if (id <= 0) {
-        Messages().warning(ConfFile->LangText(1029));
+        Messages().warning(UiText(1029, "The image is not in the archive."));
         return;
     }
-    if (!Messages().confirm(ConfFile->LangText(1019)))
+    if (!Messages().confirm(UiText(1019, "Remove the image from the archive?")))
         return;
     // The image the instance finds goes, with the file its row names: the opened file may be one with the
     // same name from elsewhere, and the images folder may hold another patient's file under that name.
@@ -85,7 +85,7 @@ void TMainForm::actToolsInsDBExecute()
         // An image the archive held already keeps its file there; its drawings and operations are now the ones
         // shown, the ones stored before are gone: the user is told.
         if (archived)
-            Messages().information(ConfFile->LangText(9353));
+            Messages().information(UiText(9353, "The image was in the archive already: the drawings and operations archived before were replaced by those shown."));
     } catch (const std::exception& e) {
         Messages().error(e.what());
     }

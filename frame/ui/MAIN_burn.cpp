@@ -1,5 +1,6 @@
 // Disc authoring in the main window: the authoring window it holds, and the messages of a run.
 #include "archive/ui/uMediaBurnForm.h"
+#include "frame/qt/LangText.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "frame/ui/MAIN.h"
@@ -22,7 +23,7 @@ TMediaBurnForm* TMainForm::NewMediaBurnWindow()
 void TMainForm::WMBurnFinished()
 {
     SetMediaBurnEnabled(true);
-    SetStatusText(0, QString::fromStdString(ConfFile->LangText(5078)));
+    SetStatusText(0, LangQText(5078, "Discs made."));
     if (m_mediaBurn)
         m_mediaBurn->close();
 }
@@ -31,7 +32,7 @@ void TMainForm::WMBurnFinished()
 void TMainForm::WMBurnStarted()
 {
     SetMediaBurnEnabled(false);
-    SetStatusText(0, QString::fromStdString(ConfFile->LangText(5077)));
+    SetStatusText(0, LangQText(5077, "Making the discs..."));
 }
 
 void TMainForm::WMBurnButtonEnable()

@@ -1,6 +1,7 @@
 // The archive in the main window: the archive search window (View > Archive, reopened at start) and the
 // automatic backup of a grown archive at start.
 #include "archive/core/uLocalDB.h"
+#include "platform/UiText.h"
 #include "archive/core/uMediaBurn.h"
 #include "archive/ui/uDatabase.h"
 #include "archive/ui/uDicomDictionary.h"
@@ -61,7 +62,7 @@ bool TMainForm::CheckArchiveThreshold()
     m_localDb->SelectBackupFiles(names);
     if (names.empty()) {
         // The selection stops before a file larger than a medium, or finds nothing left: no run can start.
-        Messages().warning(ConfFile->LangText(9732));
+        Messages().warning(UiText(9732, "The automatic backup cannot start: the first file to save is larger than a medium, or nothing is left to save."));
         return false;
     }
     int32_t firstMedium = 1;

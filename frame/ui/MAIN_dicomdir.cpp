@@ -2,6 +2,7 @@
 // the open command, WM_OPEN_DICOMDIR and the create command), the list and popup menu of the open browsers,
 // and what a browser asks of the main window (the preview basket, a header editor).
 #include "archive/core/uDicomdir.h"
+#include "frame/qt/LangText.h"
 #include "archive/ui/uDicomEditor.h"
 #include "archive/ui/uDicomdirLocal.h"
 #include "frame/core/uConfigFile.h"
@@ -58,12 +59,12 @@ void TMainForm::RebuildDicomdir(const std::string& folder)
     }
     std::error_code ec;
     if (!std::filesystem::is_regular_file(dicomdirPath, ec)) {
-        SetStatusText(0, QString::fromStdString(ConfFile->LangText(118)));
+        SetStatusText(0, LangQText(118, "The DICOMDIR was not created."));
         return;
     }
-    QString status = QString::fromStdString(ConfFile->LangText(131));
+    QString status = LangQText(131, "DICOMDIR created.");
     if (!made.LeftOut.empty())
-        status += " " + QString::fromStdString(ConfFile->LangText(9150)).arg(made.LeftOut.size());
+        status += " " + LangQText(9150, "Files not added to the DICOMDIR: %1.").arg(made.LeftOut.size());
     SetStatusText(0, status);
     OpenDicomdirBrowser(dicomdirPath, base);
 }

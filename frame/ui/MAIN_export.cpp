@@ -3,9 +3,9 @@
 // to the video editor. The movies are made from a frame series that the image window writes as JPEG files into
 // the image's work folder.
 #include "archive/core/MovieExport.h"
+#include "frame/qt/LangText.h"
 #include "imageview/qt/ConnectGuarded.h"
 #include "platform/UiText.h"
-#include "archive/core/uFlashMovie.h"
 #include "archive/ui/uVideoEditor.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uDicomObject.h"
@@ -30,11 +30,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-QString lang(int id)
-{
-    return QString::fromStdString(ConfFile->LangText(id));
-}
 
 bool isFile(const std::string& path)
 {
@@ -88,22 +83,28 @@ struct WorkFolder {
     bool remove = true;
 };
 
-// The frames of a movie export as pictures in its work folder (made anew), under the busy cursor with the
-// status texts and the progress bar (`steps` for the whole export, the frames first); false when the folder
-// cannot be made (said) or a frame was not written (said by the window).
-bool writeMovieFrames(TMainForm& form, TDicomImage& image, const std::string& source, const WorkFolder& work,
-    std::optional<WorkProgress>& busy, int steps, std::vector<std::string>& pictures)
+// A movie of the image's frames (MakeMovie) in its work folder (made anew, gone again afterwards), under the busy
+// cursor with the status texts and the progress bar (`steps` for the whole export, the frames first; an AVI's
+// frames count after them); none when the work folder cannot be made (said).
+std::optional<MovieResult> makeImageMovie(TMainForm& form, TDicomImage& image, MovieRequest request, int steps)
 {
-    busy.emplace(statusProgress(form), steps, true);
-    form.SetStatusText(0, lang(29));
+    std::optional<WorkProgress> busy(std::in_place, statusProgress(form), steps, true);
+    form.SetStatusText(0, LangQText(29, "Saving the frames..."));
+    WorkFolder work(MovieWorkFolder(request.imagePath));
     if (!RecreateFolder(work.path)) {
         busy.reset();
-        form.SetStatusText(0, lang(30));
-        form.Messages().warning(ConfFile->LangText(30));
-        return false;
+        form.SetStatusText(0, LangQText(30, "Unable to create the work folder"));
+        form.Messages().warning(UiText(30, "Unable to create the work folder"));
+        return std::nullopt;
     }
+    const int frameCount = image.DCMimageSlices();
     ImageFrames frames(image, *busy);
-    return WriteFrameSeries(frames, work.path, source, pictures);
+    request.workFolder = work.path;
+    request.width = image.DCMimageWid();
+    request.height = image.DCMimageHt();
+    request.aviProgress = [&](int written) { busy->Step(frameCount + written); };
+    request.flashOwner = &form;
+    return MakeMovie(frames, request);
 }
 
 // The file an export writes, asked of the user in a save dialog for `purpose` with the filters (the one at
@@ -126,7 +127,7 @@ void TMainForm::BuildExportMenu()
 {
     m_exportMenu->clear();
     for (int tag = 50; tag <= 54; ++tag) {
-        QAction* item = m_exportMenu->addAction(lang(tag));
+        QAction* item = m_exportMenu->addAction(LangQText(tag));
         item->setData(tag);
         connectGuarded(item, &QAction::triggered, this, item, [this, tag] { ExportActiveImage(tag); });
     }
@@ -170,23 +171,21 @@ void TMainForm::ExportAvi(TDicomImage& image)
         PathToQString(FileNameNoExt(source) + ".avi"));
     if (movie.empty())
         return;
-    std::optional<WorkProgress> busy;
-    WorkFolder work(MovieWorkFolder(source));
-    std::vector<std::string> pictures;
-    const int frames = image.DCMimageSlices();
-    if (!writeMovieFrames(*this, image, source, work, busy, 2 * frames, pictures))
+    MovieRequest request;
+    request.kind = MovieKind::Avi;
+    request.imagePath = source;
+    request.movie = movie;
+    request.timing = [&] { return ReadFrameTiming(source); };
+    request.movieStarts = [this] { SetStatusText(0, LangQText(26, "Making the movie...")); };
+    const std::optional<MovieResult> made = makeImageMovie(*this, image, request, 2 * image.DCMimageSlices());
+    if (!made || made->outcome == MovieResult::Outcome::FramesNotWritten)
         return;
-    const AviSettings settings = AviSettingsFromConf(movie, image.DCMimageWid(), image.DCMimageHt(), ReadFrameTiming(source));
-    SetStatusText(0, lang(26));
-    std::string error;
-    const uint32_t result = WriteAviMovie(settings, pictures, error, [&](int written) { busy->Step(frames + written); });
     update();
     // Only a movie that was written says so.
-    SetStatusText(0, result == kAviError ? QString::fromStdString(UiText(9649, "The movie was not written.")) : lang(28));
-    RemoveFolder(work.path);
-    busy.reset();
-    if (result == kAviError)
-        Messages().warning(ConfFile->LangText(43) + "\n" + error);
+    const bool written = made->outcome == MovieResult::Outcome::Written;
+    SetStatusText(0, written ? LangQText(28, "Movie completed") : QString::fromStdString(UiText(9649, "The movie was not written.")));
+    if (!written)
+        Messages().warning(UiText(43, "Unable to write the AVI file") + "\n" + made->reason);
     else if (ConfFile->GetVideoOpenVideo())
         m_openUrl(FileUrl(movie));
 }
@@ -198,28 +197,18 @@ void TMainForm::ExportFlash(TDicomImage& image)
         PathToQString(FileNameNoExt(source) + ".swf"));
     if (movie.empty())
         return;
-    std::optional<WorkProgress> busy;
-    WorkFolder work(MovieWorkFolder(source));
-    std::vector<std::string> pictures;
-    const int frames = image.DCMimageSlices();
-    if (!writeMovieFrames(*this, image, source, work, busy, frames + 1, pictures) || pictures.empty())
+    MovieRequest request;
+    request.kind = MovieKind::Flash;
+    request.imagePath = source;
+    request.movie = movie;
+    request.timing = [&] { return ReadFrameTiming(source); };
+    const std::optional<MovieResult> made = makeImageMovie(*this, image, request, image.DCMimageSlices() + 1);
+    if (!made || made->outcome == MovieResult::Outcome::FramesNotWritten)
         return;
-    TFlashMovie maker(image.DCMimageWid(), this, pictures, image.DCMimageHt());
-    if (ConfFile->GetVideoFlashFrameRateDcm()) {
-        const FrameTiming timing = ReadFrameTiming(source);
-        maker.CineRate = timing.CineRate;
-        maker.FrameTime = timing.FrameTime;
-    }
-    const uint32_t exitCode = maker.MakeFlashMovie(movie);
-    RemoveFolder(work.path);
-    busy.reset();
-    if (exitCode != 0 || !isFile(movie)) {
-        const std::string why = !maker.LastLine().empty()
-            ? maker.LastLine() : UiText(9598, "%1 ended with exit code %2.", {"jpeg2swf", std::to_string(exitCode)});
-        Messages().warning(UiText(9596, "The Flash movie \"%1\" was not written.\n%2", {movie, why}));
-    } else if (ConfFile->GetVideoFlashOpenMovie()) {
+    if (made->outcome == MovieResult::Outcome::MovieNotWritten)
+        Messages().warning(UiText(9596, "The Flash movie \"%1\" was not written.\n%2", {movie, made->reason}));
+    else if (ConfFile->GetVideoFlashOpenMovie())
         m_openUrl(FileUrl(movie));
-    }
 }
 
 void TMainForm::ExportHeaderXml(TDicomImage& image)
@@ -248,12 +237,12 @@ void TMainForm::actToolsVideoExecute()
     try {
         const std::string source = QStringToPath(image->windowTitle());
         std::optional<WorkProgress> busy(std::in_place, statusProgress(*this), image->DCMimageSlices(), true);
-        SetStatusText(0, lang(29));
+        SetStatusText(0, LangQText(29, "Saving the frames..."));
         WorkFolder work(MovieWorkFolder(source));
         if (!RecreateFolder(work.path)) {
             busy.reset();
-            SetStatusText(0, lang(30));
-            Messages().warning(ConfFile->LangText(30));
+            SetStatusText(0, LangQText(30, "Unable to create the work folder"));
+            Messages().warning(UiText(30, "Unable to create the work folder"));
             SetStatusText(0, {});
             return;
         }

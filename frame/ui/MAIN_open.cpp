@@ -1,6 +1,7 @@
 // Opening files: images in new image windows, with their header editors (MAIN_editor.cpp; DICOMDIR browsers:
 // MAIN_dicomdir.cpp).
 #include "archive/ui/uDicomEditor.h"
+#include "platform/UiText.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "frame/core/uMessages.h"
@@ -22,7 +23,7 @@ int TMainForm::OpenImageFile(const std::string& path)
     ConfFile->RemoveMru(path);
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {
-        Messages().warning(ConfFile->LangText(6015));
+        Messages().warning(UiText(6015, "The file does not exist."));
         return -1;
     }
     MakeHiddenToolWindow(ToolWindow::DrawingChronology);
@@ -42,7 +43,7 @@ int TMainForm::OpenImageFile(const std::string& path)
         const std::string cause = image->LoadRefusalCause();
         frame->close();
         delete frame;
-        Messages().warning(ConfFile->LangText(6005) + (cause.empty() ? std::string() : "\n\n" + cause));
+        Messages().warning(UiText(6005, "The file holds no image that can be shown.") + (cause.empty() ? std::string() : "\n\n" + cause));
         return -1;
     }
     if (!IsImageFile(path) && OpenHeaderEditor(path))

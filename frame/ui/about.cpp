@@ -1,4 +1,5 @@
 #include "frame/ui/about.h"
+#include "platform/UiText.h"
 
 #include "frame/core/SystemValues.h"
 #include "frame/core/uConfigFile.h"
@@ -142,11 +143,11 @@ QString TAboutBox::VersionText() const
 
 void TAboutBox::initLanguageControls()
 {
-    lblUser->setText(LangQText(1055));
-    lblPassword->setText(LangQText(1065));
-    btnLoginOk->setText(LangQText(1066));
-    btnLoginOut->setText(LangQText(1067));
-    btnAboutOk->setText(LangQText(1066));
+    lblUser->setText(LangQText(1055, "User"));
+    lblPassword->setText(LangQText(1065, "Password"));
+    btnLoginOk->setText(LangQText(1066, "OK"));
+    btnLoginOut->setText(LangQText(1067, "Log out"));
+    btnAboutOk->setText(LangQText(1066, "OK"));
 }
 
 MessageSink& TAboutBox::Messages() const
@@ -192,11 +193,11 @@ void TAboutBox::btnLoginOkClick()
             accept();
             return;
         case LoginCheck::EmptyPassword:
-            Messages().warning(LangQText(1060).toStdString());
+            Messages().warning(UiText(1060, "The password cannot be empty."));
             txtPassword->setFocus();
             break;
         case LoginCheck::Mismatch:
-            Messages().warning(LangQText(1061).toStdString());
+            Messages().warning(UiText(1061, "Wrong user name or password."));
             txtUser->setFocus();
             break;
         }

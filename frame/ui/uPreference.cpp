@@ -123,7 +123,7 @@ TPreference::TPreference(MessageSink& messages, QWidget* parent) : QDialog(paren
 {
     setObjectName("Preference");
     // Step 2: the medium values, the chosen language.
-    m_mediumValues = {ConfFile->LangText(1034), ConfFile->LangText(1035)};
+    m_mediumValues = {UiText(1034, "700"), UiText(1035, "4470")};
     m_chosenLanguage = ConfFile->GetLang();
     BuildWindow(); // steps 3 and the controls
     FillLog();     // step 1
@@ -638,8 +638,8 @@ void TPreference::FillControls()
     QStringList levels, formats, media;
     for (int id = 5028; id <= 5031; ++id)
         levels << LangQText(id);
-    formats << LangQText(5032) << LangQText(5033);
-    media << LangQText(1032) << LangQText(1033);
+    formats << LangQText(5032, "Data") << LangQText(5033, "Multisession");
+    media << LangQText(1032, "CD (700 MiB)") << LangQText(1033, "DVD (4.7 GB)");
     for (const preferences::Control& c : preferences::Controls()) {
         auto* box = qobject_cast<QComboBox*>(Control(q(c.name)));
         if (!box || box->count() > 0)
@@ -705,7 +705,7 @@ void TPreference::FillControls()
             const int t = textAsInt(ConfFile->GetTimeout(), 0);
             if (t > 60)
                 m_messages.warning(UiText(9644, "%1: the stored value %2 is outside 0 to 60 minutes; the dialog shows %3, which Apply stores.",
-                                          {TrimText(ConfFile->LangText(1062)), ConfFile->GetTimeout(), "60"}));
+                                          {TrimText(UiText(1062, "Close the session after a period of inactivity")), ConfFile->GetTimeout(), "60"}));
             auto* spin = static_cast<QSpinBox*>(w);
             m_chkTimeout->setChecked(t >= 1);
             spin->setMinimum(t >= 1 ? 1 : 0);
@@ -804,7 +804,7 @@ void TPreference::ShowSliderCaption(QGroupBox* group, int id, int value)
 
 void TPreference::initLanguageControls()
 {
-    QString title = LangQText(1001).remove('&');
+    QString title = LangQText(1001, "&Preferences...").remove('&');
     if (title.endsWith("..."))
         title.chop(3);
     setWindowTitle(title);
@@ -835,7 +835,7 @@ void TPreference::initLanguageControls()
     }
     ShowSliderCaption(m_jpegGroup, 1071, static_cast<QSlider*>(Control("sldJpegQuality"))->value());
     ShowSliderCaption(m_flashGroup, 1152, static_cast<QSlider*>(Control("sldFlashCompQuality"))->value());
-    m_freeSpace->setText("(" + LangQText(1036) + " " + QString::number(m_freeMiB) + " MiB)");
+    m_freeSpace->setText("(" + LangQText(1036, "free space") + " " + QString::number(m_freeMiB) + " MiB)");
 }
 
 bool TPreference::event(QEvent* e)
@@ -953,7 +953,7 @@ void TPreference::txt_localdb_max_dimExit()
         const std::string images = ImagesFolderPath(ConfFile->GetLocalDbImagesFolder());
         const int64_t free = GetDiskFreeOfPath(images);
         if (free >= 0 && maximum > free / 1048576) {
-            m_messages.show(MessageKind::Information, ConfFile->LangText(1037), QApplication::applicationName().toStdString());
+            m_messages.show(MessageKind::Information, UiText(1037, "The maximum size exceeds the free space of the disk."), QApplication::applicationName().toStdString());
             box->setFocus();
         }
     }
@@ -965,12 +965,12 @@ void TPreference::btnPwdClick()
     try {
         const std::string newPassword = m_txtNewPwd->text().toStdString();
         if (TrimText(newPassword).empty()) {
-            m_messages.warning(ConfFile->LangText(1060));
+            m_messages.warning(UiText(1060, "The password cannot be empty."));
             m_txtOldPwd->setFocus();
             return;
         }
         if (m_txtOldPwd->text().toStdString() != ReadSystemValue(SystemColumn::fld03)) {
-            m_messages.warning(ConfFile->LangText(1059));
+            m_messages.warning(UiText(1059, "The old password is not correct."));
             return;
         }
         WriteSystemValue(SystemColumn::fld03, newPassword);
@@ -1058,7 +1058,7 @@ bool TPreference::MaximumSizeAccepted(const std::string& text)
 std::string TPreference::MaximumSizeRefused(const std::string& text)
 {
     return UiText(9643, "%1: \"%2\" is not accepted. Write a number above 0 (decimals are welcome), or nothing for no maximum.",
-                  {TrimText(ConfFile->LangText(1023)), text});
+                  {TrimText(UiText(1023, "Maximum size (MiB)")), text});
 }
 
 // Every value the dialog accepts is written; a maximum size its readers would not take, and the login without
@@ -1078,7 +1078,7 @@ bool TPreference::btnApplyClick()
         const std::string temp = AddTrailingBackslash(
             ConfFile->ToAbsolutePath(QStringToPath(static_cast<QLineEdit*>(Control("txtTemporaryFolder"))->text())));
         if (temp == AppFolder || IsGuardedFolder(temp)) {
-            m_messages.warning(ConfFile->LangText(1052));
+            m_messages.warning(UiText(1052, "The temporary folder cannot be the program folder or one of its folders."));
             return true;
         }
         if (!AcceptTemporaryFolder(temp)) { // the dialog stays, for another folder
@@ -1103,7 +1103,7 @@ bool TPreference::btnApplyClick()
         }
         if (loginRefused) {
             m_messages.warning(UiText(9645, "The login cannot be switched on before a password is set: set one with \"%1\" first.",
-                                      {QString(LangQText(1058)).remove('&').toStdString()}));
+                                      {QString(LangQText(1058, "Change password")).remove('&').toStdString()}));
             m_pages->setCurrentIndex(0);
             m_txtNewPwd->setFocus();
             return false;

@@ -155,8 +155,9 @@ TEST_F(DrawingsArchiveTest, EveryKindComesBackAsItWasSavedButTheText)
         EXPECT_DOUBLE_EQ(a.Value, b.Value) << i;
         if (const DrawRect* r = a.KindRect()) {
             EXPECT_EQ(*r, *b.KindRect()) << i;
-            if (a.Kind != itLine)
+            if (a.Kind != itLine) {
                 EXPECT_EQ(a.Line, DrawRect{}) << "kind " << a.Kind << " in its own field";
+            }
         }
     }
     const TiPolygon& polygon = *loaded[1]->Polygon;

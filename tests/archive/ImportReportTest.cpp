@@ -1,5 +1,6 @@
-// What the windows tell of an import into the archive, and how a receiving session ends, without a window.
+// What the windows tell of an import into the archive, and a receiving session and its end, without a window.
 #include "archive/core/ImportReport.h"
+#include "archive/core/ReceiveSession.h"
 #include "frame/core/SqliteDb.h"
 #include "platform/UiText.h"
 #include "tests/archive/ArchiveTestSupport.h"
@@ -60,6 +61,86 @@ TEST(ReceiveSessionEnd, LightsStatusAndWhatIsToldFollowTheReceiverAndTheImport)
         EXPECT_EQ(end.receiveFailed, c.receiveFailed) << c.what;
         EXPECT_EQ(end.disc, c.disc) << c.what;
         EXPECT_EQ(!end.notArchived.empty(), c.notArchivedTold) << c.what;
+    }
+}
+
+TEST(ReceiveSession, TakesEachFileOnceAndKeepsTheFirstFailure)
+{
+    ReceiveSession session;
+    session.Start();
+    EXPECT_EQ(session.TakeFiles({"/r/a.dcm"}), (std::vector<std::string>{"/r/a.dcm"}));
+    EXPECT_EQ(session.TakeFiles({"/r/a.dcm", "/r/s/b.dcm", "/elsewhere/c.dcm"}),
+              (std::vector<std::string>{"/r/s/b.dcm", "/elsewhere/c.dcm"}));
+    EXPECT_EQ(session.Result(), 1);
+    EXPECT_TRUE(session.AssociationFailed("first"));
+    EXPECT_FALSE(session.AssociationFailed("second"));
+    EXPECT_EQ(session.FailureReason(), "first");
+    EXPECT_EQ(session.Result(), -1);
+    EXPECT_EQ(session.TakeFiles({"/r/a.dcm", "/r/s/b.dcm", "/elsewhere/c.dcm"}), std::vector<std::string>{});
+    EXPECT_EQ(session.Result(), -1) << "a file after a failure does not undo it";
+    EXPECT_EQ(session.DiscNames("/r", {.disc = true}), (std::vector<std::string>{"a.dcm", "s/b.dcm"}));
+    EXPECT_EQ(session.DiscNames("/r", {.disc = false}), std::nullopt);
+
+    session.Start();
+    EXPECT_TRUE(session.Files().empty());
+    EXPECT_EQ(session.Result(), 0);
+    EXPECT_EQ(session.FailureReason(), "");
+}
+
+TEST(ReceiveSession, EndImportsAsSetAndMakesADiscOnlyAfterASuccessThatAsksForOne)
+{
+    struct Case {
+        const char* what;
+        bool stopped, failed;
+        ReceiveSession::Settings settings;
+        std::vector<TImportResult> imported;
+        int result;
+        bool importAsked, disc;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"stopped, archived, disc", true, false, {true, true}, {kImported}, 1, true, true},
+             {"stopped, no disc set", true, false, {true, false}, {kImported}, 1, true, false},
+             {"stopped, not archived", true, false, {false, true}, {}, 1, false, true},
+             {"a file not archived", true, false, {true, true}, {notArchived("x")}, 1, true, true},
+             {"ended by itself", false, false, {true, true}, {kImported}, -1, true, false},
+             {"ended with a failure", true, true, {true, true}, {kImported}, -1, true, false}}) {
+        ReceiveSession session;
+        session.Start();
+        session.TakeFiles({"/r/a.dcm"});
+        if (c.stopped)
+            session.Stop();
+        std::vector<std::string> asked;
+        bool importCalled = false;
+        const TReceiveEnd end = session.End(c.failed, "why", c.settings, [&](const std::vector<std::string>& files) {
+            importCalled = true;
+            asked = files;
+            return c.imported;
+        });
+        EXPECT_EQ(end.result, c.result) << c.what;
+        EXPECT_EQ(session.Result(), c.result) << c.what;
+        EXPECT_EQ(importCalled, c.importAsked) << c.what;
+        if (c.importAsked) {
+            EXPECT_EQ(asked, std::vector<std::string>{"/r/a.dcm"}) << c.what;
+        }
+        EXPECT_EQ(end.disc, c.disc) << c.what;
+        EXPECT_EQ(session.FailureReason(), "why") << c.what << ": the receiver's reason when no line told one";
+    }
+}
+
+TEST(ReceiveSession, ClosingStopsTheSessionAndImportsAsSet)
+{
+    for (bool archive : {true, false}) {
+        ReceiveSession session;
+        session.Start();
+        session.TakeFiles({"/r/a.dcm", "/r/b.dcm"});
+        std::vector<std::string> asked;
+        session.Close({.archive = archive}, [&](const std::vector<std::string>& files) {
+            asked = files;
+            return std::vector<TImportResult>{kImported, kImported};
+        });
+        EXPECT_EQ(asked, archive ? session.Files() : std::vector<std::string>{}) << archive;
+        // Closed by the window, the session counts as stopped by the user.
+        EXPECT_EQ(session.End(false, {}, {}, {}).result, 1) << archive;
     }
 }
 

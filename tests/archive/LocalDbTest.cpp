@@ -470,6 +470,11 @@ ImportOutcome importOutcome(const std::string& folder, std::vector<int32_t> resu
             continue; // the banners, with their times
         for (size_t at; (at = line.find(folder)) != std::string::npos;)
             line.replace(at, folder.size(), "FOLDER/");
+        // Each conversion's XML has a name of its own ("-" and six random characters before ".xml"): its random
+        // part differs between runs.
+        for (size_t at = line.find(".xml"); at != std::string::npos; at = line.find(".xml", at + 1))
+            if (at >= 7 && line[at - 7] == '-')
+                line.replace(at - 6, 6, "XXXXXX");
         o.log.push_back(line);
     }
     return o;
@@ -477,7 +482,7 @@ ImportOutcome importOutcome(const std::string& folder, std::vector<int32_t> resu
 
 TEST_F(LocalDbTest, ConversionsInAPoolImportExactlyAsOneAfterTheOther)
 {
-    // New images, duplicates, two different images of one name (their XML goes to one temporary file), files
+    // New images, duplicates, two different images of one name, files
     // without a readable header, and the batch again.
     std::vector<std::string> files;
     for (const auto& e : fs::directory_iterator(archiveFixture("batch")))

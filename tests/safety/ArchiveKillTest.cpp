@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <map>
 
 namespace fs = std::filesystem;
@@ -23,12 +24,13 @@ struct Source {
     std::string path, uid;
 };
 
-// Images of two "discs" whose files have the same names: IM000001 ... IM000003 of each.
-std::vector<Source> sources()
+// Images of two "discs" whose files have the same names: IM000001 ... IM00000`perDisc` of each (up to 15).
+std::vector<Source> sources(int perDisc = 3)
 {
     std::vector<Source> files;
     for (const char* disc : {"a", "b"})
-        for (const char* name : {"IM000001", "IM000002", "IM000003"}) {
+        for (int i = 1; i <= perDisc; ++i) {
+            const std::string name = (i < 10 ? "IM00000" : "IM0000") + std::to_string(i);
             const std::string path = kxtest::fixture(std::string("safety/import/") + disc + "/" + name);
             files.push_back({path, kxtest::dumpValue(path, "0008,0018")});
         }
@@ -90,4 +92,36 @@ TEST(ArchiveKill, AnImportKilledAtAnyMomentLeavesTheArchiveWholeAndTheNextImport
         }
     }
     EXPECT_GE(cut, 10) << "most kills come while the import runs";
+}
+
+// Two imports into one program folder at once, of two discs whose files have the same names: each file is
+// archived with its own header, never with the other import's.
+TEST(ArchiveKill, TwoImportsIntoOneFolderAtOnceArchiveEachFileWithItsOwnHeader)
+{
+    std::vector<Source> discA, discB;
+    const std::vector<Source> files = sources(15);
+    for (const Source& s : files)
+        (s.path.find("/a/") != std::string::npos ? discA : discB).push_back(s);
+    kxtest::ScratchProgramFolder pf;
+    auto importing = [&](const std::vector<Source>& files) {
+        std::vector<std::string> command = importCommand(pf.path(), files);
+        command.insert(command.begin() + 3, "-j1");
+        return std::async(std::launch::async, [command] { return kxtest::run(command); });
+    };
+    auto a = importing(discA);
+    auto b = importing(discB);
+    for (auto* run : {&a, &b}) {
+        const kxtest::CommandResult r = run->get();
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+    }
+    const kxtest::ArchiveOnDisk done = kxtest::archiveOnDisk(pf.folder());
+    EXPECT_EQ(done.integrity, "ok");
+    EXPECT_EQ(done.images, discA.size() + discB.size());
+    for (const Source& s : files) {
+        const auto names = done.namesOfInstance.find(s.uid);
+        ASSERT_NE(names, done.namesOfInstance.end()) << s.path << " is archived under another header";
+        ASSERT_EQ(names->second.size(), 1u) << s.path;
+        EXPECT_TRUE(kxtest::readFile(pf.folder() + "images/" + names->second[0]) == kxtest::readFile(s.path))
+            << s.path << " archived as " << names->second[0];
+    }
 }
