@@ -197,6 +197,8 @@ BatchFileResult ConvertFile(const std::string& path, ConversionEngine& engine, H
             .height = engine.ImageHeight(),
             .timing = [&] { return FrameTiming{tagValue(header, tags::CineRate), tagValue(header, tags::FrameTime)}; },
             .flashOwner = run.flashOwner,
+            .movieStarts = {},
+            .aviProgress = {},
         };
         MovieResult made;
         try {

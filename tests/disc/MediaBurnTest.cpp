@@ -336,8 +336,9 @@ TEST_F(MediaBurnRun, HostileAndLongLabelsStayInsideTheChosenFolderAndReplaceNoth
         ASSERT_TRUE(host.succeeded) << label << ": " << host.failure;
         const std::string iso = r.Media()[0].Data.IsoPath;
         EXPECT_EQ(fs::path(iso).parent_path().string() + "/", chosen) << label;
-        if (label != umlauts)
+        if (label != umlauts) {
             EXPECT_THAT(run({"isoinfo", "-d", "-i", iso}).out, HasSubstr("Volume id: " + label + "\n")) << label;
+        }
     }
     EXPECT_EQ(readFile(top.file("escape.iso")), "outside, kept");
     EXPECT_EQ(readFile(chosen + "CT 15-12-2026.iso"), "an older image, kept");

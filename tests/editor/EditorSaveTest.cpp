@@ -112,7 +112,7 @@ TEST_F(EditorSaves, AKilledSaveLeavesTheFileOldOrWholeWithTheChangeAndTheArchive
         fs::remove(expected);
 
         killed += kxtest::runKilledAfter({probe(), folder.folder(), file, "set", nameRow, name, "save"}, moment,
-                      {.fromChild = dcmodifyMoment ? "dcmodify" : "", .descendantsToo = true})
+                      {.fromChild = dcmodifyMoment ? "dcmodify" : "", .descendantsToo = true, .atKill = {}})
                       .killed;
         const std::string now = kxtest::sha256Of(file);
         EXPECT_TRUE(now == old || now == changed) << "the file is neither the old nor the changed one";

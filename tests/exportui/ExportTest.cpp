@@ -404,7 +404,7 @@ TEST(KxExportProbe, AKilledAviExportLeavesTheChosenFolderEmptyOrWithTheWholeMovi
         SCOPED_TRACE("seed " + std::to_string(seed) + ", killed after " + std::to_string(moment.count()) + " us of " +
                      std::to_string(span.count()));
         fs::remove(movie);
-        killed += kxtest::runKilledAfter({probe, pf.path(), "avi", source, movie}, moment, {.descendantsToo = true}).killed;
+        killed += kxtest::runKilledAfter({probe, pf.path(), "avi", source, movie}, moment, {.fromChild = "", .descendantsToo = true, .atKill = {}}).killed;
         const std::vector<std::string> names = kxtest::namesIn(out.path());
         EXPECT_TRUE(names.empty() || names == std::vector<std::string>{"m.avi"}) << testing::PrintToString(names);
         if (fs::exists(movie)) {

@@ -1,4 +1,5 @@
 #include "tests/net/NetTestSupport.h"
+#include "platform/FileIo.h"
 
 #include <gtest/gtest.h>
 
@@ -72,8 +73,8 @@ std::vector<pid_t> processesWith(const std::vector<std::string>& words)
         const std::string name = it->path().filename().string();
         if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
             continue;
-        std::ifstream in(it->path() / "cmdline");
-        const std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // A process that ends while it is read gives an error, not an exception: it is gone.
+        const std::string line = ReadWholeFile((it->path() / "cmdline").string()).value_or("");
         if (line.empty())
             continue; // a zombie, or gone
         if (std::all_of(words.begin(), words.end(), [&](const std::string& w) { return line.find(w) != std::string::npos; }))

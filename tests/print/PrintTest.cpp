@@ -194,8 +194,9 @@ TEST(PrintQueuePdf, PagesHoldTheirShareOfPicturesInTheComputedPlaces)
                 }
                 // Just outside the right edge: white paper, or the next picture's colour.
                 const int outside = static_cast<int>((pic.x + pic.w + 0.1) * dpi);
-                if (outside < page.width && pic.x > 1.0) // the right column
+                if (outside < page.width && pic.x > 1.0) { // the right column
                     EXPECT_TRUE(near(page.at(outside, static_cast<int>((pic.y + pic.h / 2) * dpi)), kWhite));
+                }
             }
         }
     }
@@ -253,8 +254,9 @@ TEST(PrintQueuePdf, ATallPictureFitsItsCellAndLeavesTheNextOneFree)
             EXPECT_LE(printed[i].y + printed[i].h, pageH) << i;
             for (size_t k = 0; k < printed.size(); ++k)
                 if (k != i && printed[k].page == printed[i].page && printed[k].y > printed[i].y &&
-                    printed[k].x < printed[i].x + printed[i].w && printed[i].x < printed[k].x + printed[k].w)
+                    printed[k].x < printed[i].x + printed[i].w && printed[i].x < printed[k].x + printed[k].w) {
                     EXPECT_LE(printed[i].y + printed[i].h, printed[k].y) << i << " runs into " << k;
+                }
         }
     }
 }

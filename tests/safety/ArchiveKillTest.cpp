@@ -62,12 +62,20 @@ TEST(ArchiveKill, AnImportKilledAtAnyMomentLeavesTheArchiveWholeAndTheNextImport
         whole = std::min<std::chrono::microseconds>(whole, r.ran);
     }
 
+    // Each kill point is a share of the import (parts per million). The machine's speed changes while the test
+    // runs: an import that ends before its kill follows the shorter time, and its share is tried once more.
     int cut = 0; // runs killed before the import ended
-    for (const auto moment : kxtest::killMoments(whole, 20)) {
+    std::vector<std::chrono::microseconds> shares = kxtest::killMoments(1'000'000us, 20);
+    for (size_t i = 0; i < shares.size(); ++i) {
+        const std::chrono::microseconds moment = whole * shares[i].count() / 1'000'000;
         SCOPED_TRACE("killed after " + std::to_string(moment.count() / 1000) + " ms of " + std::to_string(whole.count() / 1000));
         kxtest::ScratchProgramFolder pf;
         const kxtest::KilledRun killed = kxtest::runKilledAfter(importCommand(pf.path(), files), moment);
         cut += killed.killed;
+        if (!killed.killed && killed.ran < whole && shares.size() < 40) {
+            whole = killed.ran;
+            shares.push_back(shares[i]);
+        }
 
         const kxtest::ArchiveOnDisk left = kxtest::archiveOnDisk(pf.folder());
         EXPECT_EQ(left.integrity, "ok");
@@ -91,7 +99,7 @@ TEST(ArchiveKill, AnImportKilledAtAnyMomentLeavesTheArchiveWholeAndTheNextImport
                 << s.path << " archived as " << names->second[0];
         }
     }
-    EXPECT_GE(cut, 10) << "most kills come while the import runs";
+    EXPECT_GE(cut, 14) << "most kills come while the import runs";
 }
 
 // Two imports into one program folder at once, of two discs whose files have the same names: each file is

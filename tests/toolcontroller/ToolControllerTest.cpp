@@ -153,10 +153,12 @@ void expectRecords(const DrawObjectList& list, const std::vector<Want>& want, co
         for (PixelPoint p : w.points)
             points.push_back(r.origin + p);
         EXPECT_EQ(geometryOf(got), points) << what;
-        if (w.value >= 0)
+        if (w.value >= 0) {
             EXPECT_NEAR(got.Value, w.value, tolerance * std::max(1.0, w.value)) << what;
-        if (w.keepsZoom)
+        }
+        if (w.keepsZoom) {
             EXPECT_NEAR(zoomOf(got), zoom, 1e-9) << what;
+        }
     }
 }
 
