@@ -42,7 +42,6 @@ public:
     // Syncs the copy, renames it over the target and syncs the folder. False with the reason; the target is
     // then as it was.
     bool Place();
-    bool Placed() const { return m_placed; }
     // The record stays when this object goes: work that has to follow the placing is not done, and the next
     // start finds the target in the journal.
     void KeepRecord() { m_keepRecord = true; }

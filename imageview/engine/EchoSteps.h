@@ -129,7 +129,6 @@ public:
     // Binds without further change.
     void BindImage(const std::string& fileName, EchoImage* image);
     EchoImage* BoundImage() const { return m_image; }
-    const std::string& BoundFileName() const { return m_file; }
     // Another image window became the active one: between the two frames of one view series the bound image
     // comes back to the front; otherwise the new image is bound and the measurement goes on there.
     void ImageActivated(EchoImage* image);

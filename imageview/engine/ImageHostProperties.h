@@ -25,14 +25,9 @@ public:
     int DCMimageSlices() const { return m_engine.ImageSlices(); }
     // The frame shown, from 1.
     int DCMslice() const { return m_engine.DCMslice; }
-    // The pixel width, height and slice distance (millimetres, or the units of a chosen calibration).
+    // The pixel width and height (millimetres, or the units of a chosen calibration).
     double DCMmmWid() const { return m_engine.Header.XMm; }
     double DCMmmHt() const { return m_engine.Header.YMm; }
-    double DCMmmSlices() const { return m_engine.Header.ZMm; }
-    double DCMslope() const { return m_engine.Header.Slope; }
-    double DCMintercept() const { return m_engine.Header.Intercept; }
-    int DCMrecWinCenter() const { return m_engine.Header.WindowCenter; }
-    int DCMrecWinWidth() const { return m_engine.Header.WindowWidth; }
     // Lowest and highest value of the frame shown (real values for 16-bit images).
     int DCMsliceMinBright() const { return m_engine.SliceMin; }
     int DCMsliceMaxBright() const { return m_engine.SliceMax; }
@@ -58,9 +53,7 @@ public:
     void setDCMmosaicRows(int rows) { m_engine.DCMmosaicRows = rows; }
     int DCMmosaicCols() const { return m_engine.DCMmosaicCols; }
     int DCMmosaicFirstSlice() const { return m_engine.DCMmosaicFirstSlice; }
-    void setDCMmosaicFirstSlice(int slice) { m_engine.DCMmosaicFirstSlice = slice; }
     int DCMmosaicLastSlice() const { return m_engine.DCMmosaicLastSlice; }
-    void setDCMmosaicLastSlice(int slice) { m_engine.DCMmosaicLastSlice = slice; }
 
     // ---- The tools (ToolController) -------------------------------------------------------------------------
     // The tool code; writing it has the effects of ToolController::SetTool.
@@ -77,7 +70,6 @@ public:
     bool DCMshowSimpson() const { return m_tools.DCMshowSimpson; }
     void setDCMshowSimpson(bool on) { m_tools.DCMshowSimpson = on; }
     bool DCMsights() const { return m_tools.DCMsights; }
-    void setDCMsights(bool on) { m_tools.DCMsights = on; }
     // Fixed positions of the line tools (surface pixels): above 0, the x of vertical lines and the y of
     // horizontal ones.
     int DCMxAxis() const { return m_tools.DCMxAxis; }
@@ -100,12 +92,10 @@ public:
     int DCMxMax() const { return CurveCoordinate(m_tools.Objects(), CurvePick::MaxY, false); }
     int DCMyMax() const { return CurveCoordinate(m_tools.Objects(), CurvePick::MaxY, true); }
     int DCMxMostLeft() const { return CurveCoordinate(m_tools.Objects(), CurvePick::MinX, false); }
-    int DCMyMostLeft() const { return CurveCoordinate(m_tools.Objects(), CurvePick::MinX, true); }
     int DCMxMostRight() const { return CurveCoordinate(m_tools.Objects(), CurvePick::MaxX, false); }
     int DCMyMostRight() const { return CurveCoordinate(m_tools.Objects(), CurvePick::MaxX, true); }
     // Its first and last point; -1 while it has no point, 0 for other tools.
     double DCMxFirstPoint() const { return CurveEndCoordinate(m_tools.Objects(), CurvePick::First, false); }
-    double DCMyFirstPoint() const { return CurveEndCoordinate(m_tools.Objects(), CurvePick::First, true); }
     double DCMxLastPoint() const { return CurveEndCoordinate(m_tools.Objects(), CurvePick::Last, false); }
     double DCMyLastPoint() const { return CurveEndCoordinate(m_tools.Objects(), CurvePick::Last, true); }
     // The midpoint between the freehand curve's first and last point; -1 while it has no point.

@@ -23,14 +23,11 @@ public:
 
     TDivType Divisions() const { return m_divisions; }
     void setDivisions(TDivType divisions);
-    QColor BackColor() const { return m_backColor; }
     void setBackColor(const QColor& colour);
-    QColor RulerColor() const { return m_rulerColor; }
     void setRulerColor(const QColor& colour);
     QFont Font() const { return m_font; }
     void setFont(const QFont& font);
     // The labels' colour (the font's colour).
-    QColor FontColor() const { return m_fontColor; }
     void setFontColor(const QColor& colour);
     bool Framed() const { return m_framed; }
     void setFramed(bool framed);

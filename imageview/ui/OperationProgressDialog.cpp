@@ -61,8 +61,8 @@ void OperationProgressDialog::Wait(OperationJob& job, bool cancellable)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (job.Finished())
         return;
-    QProgressDialog dialog(LangQText(9350), cancellable ? LangQText(9351) : QString(), 0, kSteps, m_parent);
-    dialog.setWindowTitle(LangQText(9352));
+    QProgressDialog dialog(LangQText(9350, "Processing the image..."), cancellable ? LangQText(9351, "Cancel") : QString(), 0, kSteps, m_parent);
+    dialog.setWindowTitle(LangQText(9352, "Image change"));
     dialog.setWindowModality(Qt::ApplicationModal);
     dialog.setMinimumDuration(kShowAfterMs);
     dialog.setAutoClose(false);

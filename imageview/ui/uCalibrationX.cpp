@@ -215,11 +215,11 @@ void TCalibrationX::buildForm()
 
 void TCalibrationX::initLanguage()
 {
-    setWindowTitle(LangQText(1101));
-    Pages->setTabText(0, LangQText(1110));
-    Pages->setTabText(1, LangQText(1111));
-    findChild<QLabel*>("lblDistPixel")->setText(LangQText(1102));
-    findChild<QLabel*>("lblDistReal")->setText(LangQText(1103));
+    setWindowTitle(LangQText(1101, "Manual calibration"));
+    Pages->setTabText(0, LangQText(1110, "Calibration"));
+    Pages->setTabText(1, LangQText(1111, "Saved calibrations"));
+    findChild<QLabel*>("lblDistPixel")->setText(LangQText(1102, "Distance in pixels"));
+    findChild<QLabel*>("lblDistReal")->setText(LangQText(1103, "Real distance"));
     const std::pair<QAction*, int> hints[] = {{actApply, 503}, {actGet, 1108}, {actReset, 1104}, {actAddDb, 1105},
                                               {actDelDb, 1106}};
     for (auto [action, id] : hints)

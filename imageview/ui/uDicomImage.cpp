@@ -3,6 +3,7 @@
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "frame/core/uMessages.h"
+#include "frame/qt/LangText.h"
 #include "imageview/qt/CineTimer.h"
 #include "imageview/qt/ConnectGuarded.h"
 #include "imageview/qt/PathString.h"
@@ -176,7 +177,7 @@ void TDicomImage::buildForm()
 
 void TDicomImage::FormCreate()
 {
-    btnRulerScale->setToolTip(qs(ConfFile->LangText(137)));
+    btnRulerScale->setToolTip(LangQText(137, "Change the rulers' unit"));
     m_zoomCounter.reset();
     m_cineInterval = kCineIntervalFloor;
     StatusBar->setPanelText(0, GraphicRulerHor->GetDivisionsName());

@@ -120,8 +120,6 @@ public:
     void DCMSaveImage() override;
     // A fresh drawing layer: the drawings of the frame shown alone.
     void DCMrestoreImage() override;
-    // The layer copy becomes the clean picture.
-    void DCMBlockImage();
     // The picture without drawings (the frame's clean picture with its operations), the current objects
     // empty, the layer cleared, every drawing record dropped and no measured line.
     void DCMClear() override;

@@ -32,12 +32,6 @@ void TDicomImage::DCMrestoreImage()
     RedrawDrawingLayer();
 }
 
-void TDicomImage::DCMBlockImage()
-{
-    if (m_engine.LayerBackup)
-        m_engine.CleanPicture = *m_engine.LayerBackup;
-}
-
 void TDicomImage::DrawObjectsOnBitmap(QImage& bitmap, int frame) const
 {
     if (bitmap.isNull())

@@ -72,12 +72,12 @@ TDrawingChronology::TDrawingChronology(QWidget* parent) : QDockWidget(parent)
 
 void TDrawingChronology::initLanguage()
 {
-    setWindowTitle(LangQText(259));
-    m_grid->setHorizontalHeaderLabels({QString(), LangQText(800), LangQText(801), LangQText(821)});
-    actSelect->setText(LangQText(802));
-    actSelect->setToolTip(LangQText(802));
-    actDelete->setText(LangQText(803));
-    actDelete->setToolTip(LangQText(803));
+    setWindowTitle(LangQText(259, "Drawing history"));
+    m_grid->setHorizontalHeaderLabels({QString(), LangQText(800, "Drawing"), LangQText(801, "Frame"), LangQText(821, "Value")});
+    actSelect->setText(LangQText(802, "Select the drawing"));
+    actSelect->setToolTip(LangQText(802, "Select the drawing"));
+    actDelete->setText(LangQText(803, "Delete the drawing"));
+    actDelete->setToolTip(LangQText(803, "Delete the drawing"));
 }
 
 int TDrawingChronology::RowCount() const

@@ -331,7 +331,7 @@ QWidget* TGraphicFilters::buildTransformationsPage()
 
 void TGraphicFilters::initLanguage()
 {
-    setWindowTitle(LangQText(7000));
+    setWindowTitle(LangQText(7000, "Image operations"));
     for (int i = 0; i < 4; ++i)
         Pages->setTabText(i, LangQText(7201 + i));
     auto set = [this](const char* name, int id, bool hint) {
@@ -372,8 +372,8 @@ void TGraphicFilters::initLanguage()
         }
     }
     if (auto* invert = findChild<QToolButton*>("btnInvertColor"))
-        invert->setText(LangQText(7212));
-    m_grid->setHorizontalHeaderLabels({QString(), LangQText(7200)});
+        invert->setText(LangQText(7212, "Invert"));
+    m_grid->setHorizontalHeaderLabels({QString(), LangQText(7200, "Operation")});
 }
 
 // ---- Binding and frames ---------------------------------------------------------------------------------------
@@ -475,15 +475,6 @@ void TGraphicFilters::ApplyFilterOperation(int code, bool record, double value, 
     // The record belongs to the frame chosen when the operation was: listed when the list still shows that frame.
     if (operations.Records.size() > before && operations.Records.back()->Frame == ChosenFrame())
         insertTopRow(operations.Records.back());
-}
-
-void TGraphicFilters::RecordFilterOperation(int code, int channel, double value)
-{
-    if (!m_dicom)
-        return;
-    OperationList& operations = m_dicom->Operations();
-    operations.Record({code, value, channel}, operationName(code));
-    insertTopRow(operations.Records.back());
 }
 
 std::string TGraphicFilters::operationName(int code)
@@ -634,7 +625,7 @@ void TGraphicFilters::histoMouseMove(int which, int x)
         return;
     static constexpr int kChannel[HistogramCount] = {4, 0, 1, 2};
     const int32_t count = m_dicom->Histograms().counts[kChannel[which]][x - 1];
-    m_countLabels[which]->setText(LangQText(7222) + "(" + QString::number(x - 1) + "): " + QString::number(count));
+    m_countLabels[which]->setText(LangQText(7222, "Count") + "(" + QString::number(x - 1) + "): " + QString::number(count));
 }
 
 QString TGraphicFilters::MeanText(int which) const

@@ -56,7 +56,6 @@ public:
     // Applies one operation to the bound window's current frame; with `record` it is appended to the window's
     // operation list for that frame and listed.
     void ApplyFilterOperation(int code, bool record, double value, int channel);
-    void RecordFilterOperation(int code, int channel, double value);
     // Lists the records of a frame and applies them again, unrecorded, in list order (what an archived image
     // gets when it opens).
     void ReplayFrameOperations(int frame);

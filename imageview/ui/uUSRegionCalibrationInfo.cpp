@@ -81,12 +81,12 @@ TUSRegionCalibrationInfo::TUSRegionCalibrationInfo(MessageSink& messages, QWidge
 
     m_toolBar = new QToolBar(panel);
     m_toolBar->setObjectName("ToolBar");
-    actApply = new QAction(style()->standardIcon(QStyle::SP_DialogApplyButton), LangQText(1095), this);
+    actApply = new QAction(style()->standardIcon(QStyle::SP_DialogApplyButton), LangQText(1095, "Apply the changed deltas"), this);
     actApply->setObjectName("actApply");
-    actReset = new QAction(style()->standardIcon(QStyle::SP_BrowserReload), LangQText(1096), this);
+    actReset = new QAction(style()->standardIcon(QStyle::SP_BrowserReload), LangQText(1096, "Read the region again from the header"), this);
     actReset->setObjectName("actReset");
-    actApply->setToolTip(LangQText(1095));
-    actReset->setToolTip(LangQText(1096));
+    actApply->setToolTip(LangQText(1095, "Apply the changed deltas"));
+    actReset->setToolTip(LangQText(1096, "Read the region again from the header"));
     m_toolBar->addAction(actApply);
     m_toolBar->addAction(actReset);
     m_toolBar->widgetForAction(actApply)->setObjectName("ToolButtonApply");

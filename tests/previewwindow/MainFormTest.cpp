@@ -478,12 +478,14 @@ TEST_F(MainFormTest, EveryComponentHasItsPlaceAndTextAndEveryButtonItsHandler)
         SCOPED_TRACE(p.widget->objectName().toStdString());
         EXPECT_EQ(p.widget->parentWidget(), p.parent);
         EXPECT_EQ(p.widget->pos(), p.at);
-        if (auto* label = qobject_cast<QLabel*>(p.widget))
+        if (auto* label = qobject_cast<QLabel*>(p.widget)) {
             EXPECT_EQ(label->text(), p.text);
-        else if (!p.text.isEmpty())
+        } else if (!p.text.isEmpty()) {
             EXPECT_EQ(p.widget->toolTip(), p.text);
-        if (auto* button = qobject_cast<QToolButton*>(p.widget))
+        }
+        if (auto* button = qobject_cast<QToolButton*>(p.widget)) {
             EXPECT_EQ(button->size(), QSize(25, 25));
+        }
     }
     EXPECT_EQ(f.Panel->size(), QSize(839, 50));
     EXPECT_EQ(f.TrackBarWindowWidth->size(), QSize(250, 24));
