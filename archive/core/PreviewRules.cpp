@@ -83,11 +83,6 @@ void ImportTally::add(ImportOutcome outcome)
     }
 }
 
-ImportOutcome ImportOutcomeOf(int32_t id)
-{
-    return id > 0 ? ImportOutcome::Imported : id == 0 ? ImportOutcome::AlreadyArchived : ImportOutcome::Skipped;
-}
-
 ImportOutcome ImportOutcomeOf(const TImportResult& result)
 {
     switch (result.Kind) {

@@ -51,9 +51,6 @@ struct ImportTally {
     void add(ImportOutcome outcome);
     bool operator==(const ImportTally&) const = default;
 };
-// What the import of a file of the basket (TLocalDB::ImportDicomFile, the duplicate check on) came to by its
-// result: a file that dcm2xml cannot convert (a picture, a broken file) or whose XML lists no element is
-// skipped.
-ImportOutcome ImportOutcomeOf(int32_t imageId);
-// The same of an import's result: a file not archived is skipped.
+// What the import of a file of the basket (the duplicate check on) came to by its result: a file not archived
+// (one that dcm2xml cannot convert, a picture, a broken file, or whose XML lists no element) is skipped.
 ImportOutcome ImportOutcomeOf(const TImportResult& result);

@@ -66,6 +66,14 @@ public:
             m_timer.start(static_cast<int>(std::max<qint64>(m_interval - showing.elapsed(), 0)));
     }
 
+    // A tick passed over without showing a frame (a box is open): the timer goes on at the whole interval, not at
+    // what was left of it after the last frame, which may be nothing.
+    void PassOver()
+    {
+        if (m_timer.isActive())
+            m_timer.start(m_interval);
+    }
+
     // Holds the player for as long as it lives.
     class Hold {
     public:

@@ -396,8 +396,10 @@ bool TMainForm::Playing() const
 // player's timer asks for 16 ms, the pace of a window timer at the system tick.
 void TMainForm::TimerTimer()
 {
-    if (m_ticking || QApplication::activeModalWidget())
+    if (m_ticking || QApplication::activeModalWidget()) {
+        m_player->PassOver();
         return;
+    }
     m_ticking = true;
     struct Done {
         bool& flag;
