@@ -91,9 +91,16 @@ bool DisplayEngine::LoadData(const std::string& fileName, const LoadDataOptions&
     m_loading = true;
     struct Ending {
         DisplayEngine& engine;
+        // It runs on every way out of the load, an exception's too: a message that cannot be shown (the sink
+        // throws) must not end the program here.
         ~Ending()
         {
-            engine.endLoad();
+            try {
+                engine.endLoad();
+            } catch (...) {
+                engine.m_loading = false;
+                engine.m_refusal = Refusal::None;
+            }
             engine.m_silent = false;
         }
     } ending{*this};
