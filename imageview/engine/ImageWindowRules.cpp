@@ -4,6 +4,7 @@
 #include "platform/Numbers.h"
 
 #include <algorithm>
+#include <limits>
 
 int WindowWidthFor(int imageColumns)
 {
@@ -22,6 +23,25 @@ WindowSize FittedWindowSize(int imageColumns, int imageRows, bool controlPanelSh
     if (rulersShown)
         return {width, height};
     return {width - kRulerColumnWidth, height - kRulerRowHeight};
+}
+
+SliderRange WidthBarRange(int32_t sliceMin, int32_t sliceMax)
+{
+    auto twice = [](int32_t v) {
+        return static_cast<int>(std::clamp<int64_t>(2 * int64_t(v), std::numeric_limits<int>::min(),
+                                                    std::numeric_limits<int>::max()));
+    };
+    return {twice(sliceMin), twice(sliceMax)};
+}
+
+SliderRange CentreBarRange(int32_t sliceMin, int32_t sliceMax)
+{
+    return {sliceMin, sliceMax};
+}
+
+SliderRange Holding(SliderRange range, int value)
+{
+    return {std::min(range.min, value), std::max(range.max, value)};
 }
 
 int NextSliceWrapping(int slice, int count)

@@ -1,7 +1,8 @@
 #pragma once
-// The image window's rules that need no window: its size from the image, the player's and the wheel's frame
-// steps, the slice text of the status bar, the cine interval, the names and formats a shown picture is saved
-// under, the JPEG quality setting and the one-line form of a header listing.
+// The image window's rules that need no window: its size from the image, the ranges of the window's bars, the
+// player's and the wheel's frame steps, the slice text of the status bar, the cine interval, the names and formats
+// a shown picture is saved under, the JPEG quality setting and the one-line form of a header listing.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,19 @@ struct WindowSize {
 // The size ResizeWindow gives: at least kLeastFittedWindowWidth wide; without the rulers their column and row
 // are taken off.
 WindowSize FittedWindowSize(int imageColumns, int imageRows, bool controlPanelShown, bool rulersShown);
+
+// The range of a bar that sets the window (KX_Viewer's image window and KX_Preview alike). The width bar spans
+// twice the frame's lowest to twice its highest value, the centre bar the lowest to the highest value.
+struct SliderRange {
+    int min = 0;
+    int max = 0;
+    bool operator==(const SliderRange&) const = default;
+};
+SliderRange WidthBarRange(int32_t sliceMin, int32_t sliceMax);
+SliderRange CentreBarRange(int32_t sliceMin, int32_t sliceMax);
+// The range widened to take in `value`: a bar set to the window shown must never move it, and a header's window
+// often lies outside the values (a CT's W 400 C 40 over -888 .. 44).
+SliderRange Holding(SliderRange range, int value);
 
 // The frame after `slice` of `count`, the first after the last; and the one before, the last before the first.
 int NextSliceWrapping(int slice, int count);

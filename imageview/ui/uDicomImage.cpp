@@ -33,9 +33,6 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
-#include <algorithm>
-#include <limits>
-
 namespace {
 
 constexpr int kStatusBarHeight = 19;
@@ -43,11 +40,6 @@ constexpr int kStatusBarHeight = 19;
 QString qs(const std::string& text)
 {
     return QString::fromStdString(text);
-}
-
-int saturated(int64_t v)
-{
-    return static_cast<int>(std::clamp<int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 } // namespace
@@ -372,11 +364,14 @@ void TDicomImage::setDCMfilename(const QString& name)
     DCMSaveImage();
 }
 
+// The bars span the loaded frame's values; showWindowValues widens them to hold the window shown.
 void TDicomImage::armTrackBars()
 {
     TrackBarsArmed = false;
-    TrackBarWindow->setRange(saturated(2 * int64_t(m_engine.SliceMin)), saturated(2 * int64_t(m_engine.SliceMax)));
-    TrackBarLevel->setRange(m_engine.SliceMin, m_engine.SliceMax);
+    const SliderRange width = WidthBarRange(m_engine.SliceMin, m_engine.SliceMax);
+    const SliderRange centre = CentreBarRange(m_engine.SliceMin, m_engine.SliceMax);
+    TrackBarWindow->setRange(width.min, width.max);
+    TrackBarLevel->setRange(centre.min, centre.max);
     TrackBarsArmed = true;
     showWindowValues();
 }

@@ -19,6 +19,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <utility>
 
 // ---- Player ---------------------------------------------------------------------------------------------
 
@@ -230,14 +231,15 @@ void TDicomImage::editTyped(const WindowEdit& e)
         applyEditValue(e, value);
 }
 
-// Enter, or leaving the edit: a whole number is applied within the bar's range and shown as applied; anything
-// else gives the edit back the value in force.
+// Enter, or leaving the edit, after the user typed in it: a whole number is applied within the bar's range and
+// shown as applied; anything else gives the edit back the value in force. An edit the user did not type in
+// shows the window in force already (rounded): passing through it changes nothing.
 void TDicomImage::editFinished(const WindowEdit& e)
 {
     if (!TrackBarsArmed)
         return;
     int32_t value = 0;
-    if (TryParseInt32(e.edit->text().toStdString(), value))
+    if (e.edit->isModified() && TryParseInt32(e.edit->text().toStdString(), value))
         applyEditValue(e, std::clamp(value, e.bar->minimum(), e.bar->maximum()));
     showWindowValues();
 }
@@ -252,14 +254,19 @@ void TDicomImage::applyEditValue(const WindowEdit& e, int value)
     SendMessageToMain(e.message);
 }
 
+// The one place the bars and edits take the window in force, wherever it came from: each bar's range widens to
+// hold it, so that no bar ever shows (or hands back) a window other than the one the picture is drawn with.
 void TDicomImage::showWindowValues(const QLineEdit* typing)
 {
     if (!TrackBarsArmed)
         return;
-    TrackBarsArmed = false; // the bars' handlers would write the clamped positions back
+    TrackBarsArmed = false; // the bars' handlers would write their positions back while they move
     const int width = RoundToInt32(m_engine.DCMwinWidth), centre = RoundToInt32(m_engine.DCMwinCenter);
-    TrackBarWindow->setValue(width);
-    TrackBarLevel->setValue(centre);
+    for (const auto& [bar, value] : {std::pair{TrackBarWindow, width}, std::pair{TrackBarLevel, centre}}) {
+        const SliderRange range = Holding({bar->minimum(), bar->maximum()}, value);
+        bar->setRange(range.min, range.max);
+        bar->setValue(value);
+    }
     if (typing != EditWindow)
         EditWindow->setText(QString::number(width));
     if (typing != EditLevel)

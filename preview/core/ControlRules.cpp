@@ -53,10 +53,10 @@ MosaicLayout NextMosaicLayout(MosaicLayout shown, std::mt19937& random)
 
 SliderRange WidthSliderRange(int32_t sliceMin, int32_t sliceMax, int width)
 {
-    return {std::min(saturated(2 * int64_t(sliceMin)), width), std::max(saturated(2 * int64_t(sliceMax)), width)};
+    return Holding(WidthBarRange(sliceMin, sliceMax), width);
 }
 
 SliderRange CenterSliderRange(int32_t sliceMin, int32_t sliceMax, int centre)
 {
-    return {std::min<int>(sliceMin, centre), std::max<int>(sliceMax, centre)};
+    return Holding(CentreBarRange(sliceMin, sliceMax), centre);
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The small rules of KX_Preview's image control and window that need no window: the colour scheme and tool
 // shortcuts, frame stepping, the random mosaic and the window sliders' ranges.
+#include "imageview/engine/ImageWindowRules.h"
+
 #include <cstdint>
 #include <random>
 
@@ -23,13 +25,7 @@ struct MosaicLayout {
 // `random`, otherwise back to 1 x 1.
 MosaicLayout NextMosaicLayout(MosaicLayout shown, std::mt19937& random);
 
-// A window slider's range. The width slider spans twice the frame's lowest to twice its highest value, the
-// centre slider the lowest to the highest value; each widens to take in the value it is set to, so that
-// setting the slider never changes the image's window.
-struct SliderRange {
-    int min = 0;
-    int max = 0;
-    bool operator==(const SliderRange&) const = default;
-};
+// A window slider's range: that of the image window's bar (WidthBarRange, CentreBarRange), widened to take in
+// the value it is set to, so that setting the slider never changes the image's window.
 SliderRange WidthSliderRange(int32_t sliceMin, int32_t sliceMax, int width);
 SliderRange CenterSliderRange(int32_t sliceMin, int32_t sliceMax, int centre);

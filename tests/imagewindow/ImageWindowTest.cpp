@@ -220,12 +220,14 @@ TEST_F(ImageWindow, TrackBarsSetTheWindowAndTellTheMainWindow)
     auto* centre = image->findChild<QSlider*>("TrackBarLevel");
     auto* widthEdit = image->findChild<QLineEdit*>("EditWindow");
     auto* centreEdit = image->findChild<QLineEdit*>("EditLevel");
-    // Set up from the slice's range and the window the file loaded with.
+    // Set up from the slice's range, widened to hold the window the file loaded with (402 over values up to 72).
+    const double loadWidth = image->DCMwinWidth(), loadCentre = image->DCMwinCenter();
+    ASSERT_GT(loadWidth, 2 * image->DCMsliceMaxBright());
     EXPECT_EQ(width->minimum(), 2 * image->DCMsliceMinBright());
-    EXPECT_EQ(width->maximum(), 2 * image->DCMsliceMaxBright());
+    EXPECT_EQ(width->maximum(), static_cast<int>(std::nearbyint(loadWidth)));
+    EXPECT_EQ(width->value(), width->maximum());
     EXPECT_EQ(centre->minimum(), image->DCMsliceMinBright());
     EXPECT_EQ(centre->maximum(), image->DCMsliceMaxBright());
-    const double loadWidth = image->DCMwinWidth(), loadCentre = image->DCMwinCenter();
     EXPECT_EQ(widthEdit->text().toInt(), static_cast<int>(std::nearbyint(loadWidth)));
     hub.received.clear();
 
