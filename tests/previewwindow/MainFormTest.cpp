@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
@@ -608,4 +609,69 @@ TEST_F(MainFormTest, PlayWithoutAnImageWaitsForOne)
     EXPECT_EQ(control().DCMslice(), 2);
     EXPECT_TRUE(form->Timer->isActive());
     form->btnPauseClick();
+}
+
+// Images whose header window lies outside their values: the window shown at opening stays until the user moves a
+// slider, whatever else happens to the window, its frames and its zoom.
+TEST_F(MainFormTest, TheWindowHoldsUntilTheUserChangesIt)
+{
+    struct Case {
+        const char* file;
+        int width, centre;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"ct.dcm", 3000, 1500}, {"mr.dcm", 5000, -300}, {"cr.dcm", 4096, 2048}, {"ct_frames.dcm", 3000, 1500}}) {
+        SCOPED_TRACE(c.file);
+        start(fixture(std::string("heldwindow/") + c.file));
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        ASSERT_TRUE(control().ImageLoaded());
+        ASSERT_TRUE(c.width > 2 * control().DCMsliceMaxBright() || c.centre > control().DCMsliceMaxBright() ||
+                    c.centre < control().DCMsliceMinBright());
+        EXPECT_EQ(control().DCMwinWidth(), c.width);
+        EXPECT_EQ(control().DCMwinCenter(), c.centre);
+        EXPECT_EQ(form->TrackBarWindowWidth->Position(), c.width);
+        EXPECT_EQ(form->TrackBarWindowCenter->Position(), c.centre);
+        const QImage loaded = control().ShownPicture();
+        auto expectAsLoaded = [&](const char* after, bool samePicture) {
+            QApplication::processEvents();
+            EXPECT_EQ(control().DCMwinWidth(), c.width) << after;
+            EXPECT_EQ(control().DCMwinCenter(), c.centre) << after;
+            EXPECT_EQ(form->TrackBarWindowWidth->Position(), c.width) << after;
+            EXPECT_EQ(form->TrackBarWindowCenter->Position(), c.centre) << after;
+            if (samePicture) {
+                EXPECT_TRUE(control().ShownPicture() == loaded) << after << ": the picture changed";
+            }
+        };
+
+        form->TrackBarWindowWidth->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(form->TrackBarWindowWidth, Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        expectAsLoaded("focus through the sliders", true);
+        form->resize(form->size() + QSize(200, 100));
+        expectAsLoaded("resize", true);
+        form->showMaximized();
+        expectAsLoaded("maximise", true);
+        form->showNormal();
+        expectAsLoaded("restore", true);
+        form->btnZoomInClick();
+        expectAsLoaded("zoom in", false);
+        form->btnZoomOutClick();
+        expectAsLoaded("zoom in and out", true);
+        for (int i = 0; i < control().DCMimageSlices(); ++i) {
+            form->btnNextFrameClick();
+            expectAsLoaded("next frame", false);
+        }
+        form->TimerTimer();
+        expectAsLoaded("cine", false);
+        form->btnFirstFrameClick();
+        expectAsLoaded("frames and back to the first", true);
+
+        // The user's own change takes; Reset brings the opening window back.
+        const int moved = (form->TrackBarWindowWidth->Min() + form->TrackBarWindowWidth->Max()) / 2;
+        form->TrackBarWindowWidth->setValue(moved);
+        EXPECT_EQ(control().DCMwinWidth(), moved);
+        form->btnResetClick();
+        expectAsLoaded("reset", true);
+    }
 }
