@@ -10,6 +10,8 @@
 #include <QSlider>
 #include <QTest>
 
+#include <ostream>
+
 using namespace kxtest;
 
 namespace {
@@ -65,6 +67,11 @@ struct Case {
     const char* file;
     int headerWidth, headerCentre;
 };
+
+void PrintTo(const Case& c, std::ostream* out)
+{
+    *out << c.file;
+}
 
 class WindowHolds : public testing::TestWithParam<Case> {
 protected:
