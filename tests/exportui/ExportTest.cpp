@@ -325,6 +325,43 @@ TEST(ExportActiveImage, FailuresAreToldAndLeaveNoMovie)
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
+// The status line says that frames are being saved only while they are: once an export or the video command
+// has ended, well or not, the text is gone (an AVI export then tells how its movie went).
+TEST(ExportActiveImage, TheStatusLineLetsTheSavingOfTheFramesGoWhenTheWorkEnds)
+{
+    ExportProgram program;
+    TempDir out;
+    kxtest::writeFile(out.file("plain"), "a plain file");
+    fs::create_directory(out.file("bin"));
+    kxtest::writeFile(out.file("bin/jpeg2swf"), "#!/bin/sh\necho 'jpeg2swf: the disk is full'\nexit 3\n");
+    fs::permissions(out.file("bin/jpeg2swf"), fs::perms::owner_all);
+    auto form = program.startWith(fixture("export/frames.dcm"));
+    struct Case {
+        const char* what;
+        int tag;
+        std::string movie;
+        bool failingConverter;
+        std::string status;
+    };
+    for (const Case& c : {Case{"a Flash movie", 52, out.file("m.swf"), false, ""},
+             Case{"a Flash movie its converter fails", 52, out.file("n.swf"), true, ""},
+             Case{"an AVI", 51, out.file("m.avi"), false, lang(28)},
+             Case{"an AVI that cannot be written", 51, out.file("plain/m.avi"), false,
+                 UiText(9649, "The movie was not written.")}}) {
+        SCOPED_TRACE(c.what);
+        const std::string path = std::getenv("PATH");
+        if (c.failingConverter)
+            setenv("PATH", (out.file("bin") + ":" + path).c_str(), 1);
+        program.answerWith(c.movie);
+        form->ExportActiveImage(c.tag);
+        setenv("PATH", path.c_str(), 1);
+        EXPECT_EQ(form->StatusText(0).toStdString(), c.status);
+    }
+    form->Action("actToolsVideo")->trigger();
+    ASSERT_NE(videoEditorOf(*form), nullptr);
+    EXPECT_EQ(form->StatusText(0).toStdString(), "");
+}
+
 TEST(ExportActiveImage, MovieExportsShowTheirProgressUnderTheBusyCursorAndTheWindowsKeepPainting)
 {
     ExportProgram program;
