@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -28,6 +29,21 @@ std::optional<std::string> ReadWholeFile(const std::string& path)
     std::ostringstream ss;
     ss << in.rdbuf();
     return ss.str();
+}
+
+unsigned UserFileMode()
+{
+    // The kernel tells the umask without changing it; umask() alone would set it for every thread meanwhile.
+    if (std::optional<std::string> status = ReadWholeFile("/proc/self/status")) {
+        const size_t at = status->find("\nUmask:");
+        if (at != std::string::npos) {
+            const unsigned long mask = std::strtoul(status->c_str() + at + 7, nullptr, 8);
+            return 0666u & ~static_cast<unsigned>(mask);
+        }
+    }
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return 0666u & ~static_cast<unsigned>(mask);
 }
 
 bool WriteAll(int fd, std::string_view bytes)

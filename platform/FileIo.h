@@ -14,6 +14,10 @@ struct stat;
 // The file's bytes as they are; none when it cannot be opened.
 std::optional<std::string> ReadWholeFile(const std::string& path);
 
+// The permission bits of a new file of the user: 0666 less the process's umask. A file made owner-only first (a
+// temporary file) gets them before it is put in place as the user's.
+unsigned UserFileMode();
+
 // Writes all of `bytes`, going on after a short or interrupted write; false when the system refuses the rest
 // (a full disk).
 bool WriteAll(int fd, std::string_view bytes);

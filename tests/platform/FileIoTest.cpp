@@ -1,10 +1,15 @@
 #include "platform/FileIo.h"
+#include "platform/BesideCopy.h"
+#include "platform/IniFile.h"
 #include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using kxtest::namesIn;
@@ -41,5 +46,27 @@ TEST(CopyFileAtomically, AFailedCopyLeavesTheTargetAsItWasAndNothingBeside)
         EXPECT_NE(error.find(c.why), std::string::npos) << error;
         EXPECT_EQ(readFile(dir.file("to")), "old");
         EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"folder", "to"})) << c.from;
+    }
+}
+
+// What is made under an owner-only temporary name and then put in place as the user's file (a finished file
+// moved into place, a settings file made anew) takes the permissions the user's umask gives.
+TEST(UserFileMode, FilesPutInPlaceTakeTheModeTheUmaskGives)
+{
+    for (const auto& [mask, mode] : {std::pair{022u, 0644u}, std::pair{077u, 0600u}, std::pair{007u, 0660u}}) {
+        SCOPED_TRACE(mask);
+        TempDir dir;
+        const mode_t before = ::umask(mask);
+        EXPECT_EQ(UserFileMode(), mode);
+        std::string finished = dir.file("work-XXXXXX");
+        const int fd = ::mkstemp(finished.data()); // 0600, whatever the umask
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+        std::string error;
+        EXPECT_TRUE(MoveFileInto(finished, dir.file("movie.avi"), dir.file("journal"), error)) << error;
+        EXPECT_TRUE(IniFile(dir.file("new.ini")).write("Section", "key", "value"));
+        ::umask(before);
+        EXPECT_EQ(static_cast<unsigned>(fs::status(dir.file("movie.avi")).permissions()), mode);
+        EXPECT_EQ(static_cast<unsigned>(fs::status(dir.file("new.ini")).permissions()), mode);
     }
 }
