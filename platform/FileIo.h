@@ -44,6 +44,10 @@ bool CopyAll(int in, int out);
 // behind and the reason in `error` as above, when the copy fails.
 std::string CopyFileBeside(const std::string& from, const std::string& to, std::string& error);
 
+// Renames `from` to `to` unless a file (or link) is there already: 0 when done, else the system's error code
+// (EEXIST: `to` is taken, and both stay as they were).
+int RenameWithoutReplacing(const std::string& from, const std::string& to);
+
 // A temporary name beside `target` that no file has now, for a file (or a link) that another program writes or
 // that is made and then renamed over `target`: RemoveStaleTemporaryFiles knows it.
 std::string TemporaryNameBeside(const std::string& target);
