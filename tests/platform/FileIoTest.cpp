@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 
 #include <sys/stat.h>
@@ -69,4 +70,17 @@ TEST(UserFileMode, FilesPutInPlaceTakeTheModeTheUmaskGives)
         EXPECT_EQ(static_cast<unsigned>(fs::status(dir.file("movie.avi")).permissions()), mode);
         EXPECT_EQ(static_cast<unsigned>(fs::status(dir.file("new.ini")).permissions()), mode);
     }
+}
+
+TEST(RenameWithoutReplacing, ATakenNameStaysAsItWas)
+{
+    TempDir dir;
+    writeFile(dir.file("made"), "new");
+    writeFile(dir.file("taken"), "the user's");
+    EXPECT_EQ(RenameWithoutReplacing(dir.file("made"), dir.file("taken")), EEXIST);
+    EXPECT_EQ(readFile(dir.file("taken")), "the user's");
+    EXPECT_EQ(readFile(dir.file("made")), "new");
+    EXPECT_EQ(RenameWithoutReplacing(dir.file("made"), dir.file("free")), 0);
+    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"free", "taken"}));
+    EXPECT_EQ(readFile(dir.file("free")), "new");
 }
