@@ -689,7 +689,8 @@ uint32_t AviWriter::FinalizeVideo()
     const std::vector<uint8_t> head = w.headers(w.pos, moviSize);
     if (::pwrite(w.fd, head.data(), head.size(), 0) != static_cast<ssize_t>(head.size()))
         return w.failSystem(UiText(9627, "Cannot write"), errno ? errno : EIO);
-    if (::fsync(w.fd) != 0)
+    // A new file of the user, whatever the file it was written into was made with (an owner-only temporary file).
+    if (::fchmod(w.fd, UserFileMode()) != 0 || ::fsync(w.fd) != 0)
         return w.failSystem(UiText(9627, "Cannot write"), errno);
     const int fd = w.fd;
     w.fd = -1;

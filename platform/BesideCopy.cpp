@@ -284,6 +284,8 @@ void RemoveInterruptedRecord(const InterruptedCopy& interrupted)
 
 bool MoveFileInto(const std::string& from, const std::string& to, const std::string& journalFolder, std::string& error)
 {
+    // A new file of the user, as the copy below is made: whatever mode the finished file was made with.
+    ::chmod(from.c_str(), UserFileMode());
     if (::rename(from.c_str(), to.c_str()) == 0) {
         syncFolder(folderOf(to));
         return true;

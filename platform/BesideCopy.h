@@ -70,6 +70,7 @@ void RemoveInterruptedCopy(const InterruptedCopy& interrupted);
 // Deletes the record, once what its target needs is done.
 void RemoveInterruptedRecord(const InterruptedCopy& interrupted);
 
-// Puts the finished file `from` at `to`: by a rename, or, across file systems, through a BesideCopy recorded in
-// `journalFolder`, `from` deleted afterwards. False with the reason in `error`; `to` is then as it was.
+// Puts the finished file `from` at `to` as a new file of the user (0666 less the umask, whatever mode `from` was
+// made with): by a rename, or, across file systems, through a BesideCopy recorded in `journalFolder`, `from`
+// deleted afterwards. False with the reason in `error`; `to` is then as it was.
 bool MoveFileInto(const std::string& from, const std::string& to, const std::string& journalFolder, std::string& error);

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -28,6 +30,21 @@ std::optional<std::string> ReadWholeFile(const std::string& path)
     std::ostringstream ss;
     ss << in.rdbuf();
     return ss.str();
+}
+
+unsigned UserFileMode()
+{
+    // The kernel tells the umask without changing it; umask() alone would set it for every thread meanwhile.
+    if (std::optional<std::string> status = ReadWholeFile("/proc/self/status")) {
+        const size_t at = status->find("\nUmask:");
+        if (at != std::string::npos) {
+            const unsigned long mask = std::strtoul(status->c_str() + at + 7, nullptr, 8);
+            return 0666u & ~static_cast<unsigned>(mask);
+        }
+    }
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return 0666u & ~static_cast<unsigned>(mask);
 }
 
 bool WriteAll(int fd, std::string_view bytes)
@@ -192,6 +209,26 @@ bool CopyFileAtomically(const std::string& from, const std::string& to, std::str
         return false;
     }
     return true;
+}
+
+int RenameWithoutReplacing(const std::string& from, const std::string& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // A file system that cannot rename so: a second name that cannot replace anything, then the first goes.
+    if (::link(from.c_str(), to.c_str()) == 0) {
+        ::unlink(from.c_str());
+        return 0;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP)
+        return errno;
+    // Nor link: the name is looked at just before.
+    std::error_code ec;
+    if (std::filesystem::symlink_status(to, ec).type() != std::filesystem::file_type::not_found)
+        return EEXIST;
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
 bool IsTemporaryFileName(std::string_view name, long* pid)

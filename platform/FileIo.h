@@ -14,6 +14,10 @@ struct stat;
 // The file's bytes as they are; none when it cannot be opened.
 std::optional<std::string> ReadWholeFile(const std::string& path);
 
+// The permission bits of a new file of the user: 0666 less the process's umask. A file made owner-only first (a
+// temporary file) gets them before it is put in place as the user's.
+unsigned UserFileMode();
+
 // Writes all of `bytes`, going on after a short or interrupted write; false when the system refuses the rest
 // (a full disk).
 bool WriteAll(int fd, std::string_view bytes);
@@ -39,6 +43,10 @@ bool CopyAll(int in, int out);
 // for the caller to rename over `to` (or delete) when it is ready. The temporary name; empty, with nothing left
 // behind and the reason in `error` as above, when the copy fails.
 std::string CopyFileBeside(const std::string& from, const std::string& to, std::string& error);
+
+// Renames `from` to `to` unless a file (or link) is there already: 0 when done, else the system's error code
+// (EEXIST: `to` is taken, and both stay as they were).
+int RenameWithoutReplacing(const std::string& from, const std::string& to);
 
 // A temporary name beside `target` that no file has now, for a file (or a link) that another program writes or
 // that is made and then renamed over `target`: RemoveStaleTemporaryFiles knows it.

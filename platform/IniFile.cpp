@@ -318,7 +318,7 @@ bool IniFile::rewrite(const std::function<void(std::vector<std::string>&)>& edit
     int fd = ::mkstemp(tmp.data());
     if (fd < 0)
         return false;
-    ::fchmod(fd, exists ? (st.st_mode & 07777) : 0644);
+    ::fchmod(fd, exists ? (st.st_mode & 07777) : UserFileMode());
     bool written = WriteAll(fd, out) && ::fsync(fd) == 0;
     written = ::close(fd) == 0 && written;
     if (!written || ::rename(tmp.c_str(), m_path.c_str()) != 0) {

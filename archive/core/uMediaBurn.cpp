@@ -8,6 +8,7 @@
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "imagefiles/HeaderFields.h"
+#include "platform/FileIo.h"
 #include "platform/Numbers.h"
 #include "platform/Regex.h"
 #include "platform/UiText.h"
@@ -18,6 +19,10 @@
 #include <filesystem>
 #include <optional>
 #include <set>
+#include <system_error>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -83,6 +88,30 @@ TMediaBurn::TMediaBurn(TMediaBurnHost& host, MessageSink& messages, const TDevic
 TMediaBurn::~TMediaBurn()
 {
     ForgetJobWindow(this);
+    if (!m_partialIso.empty())
+        StopActionThread(m_mkisofsJob);
+    DropPartialIso();
+}
+
+void TMediaBurn::DropPartialIso()
+{
+    if (!m_partialIso.empty())
+        ::unlink(m_partialIso.c_str());
+    m_partialIso.clear();
+}
+
+bool TMediaBurn::PrepareIsoFolder(const std::string& folder)
+{
+    const std::string path = WithoutTrailingSlashes(folder);
+    std::error_code made, found;
+    fs::create_directories(path, made);
+    if (!fs::is_directory(path, found)) {
+        const std::error_code why = made ? made : found ? found : std::make_error_code(std::errc::not_a_directory);
+        EndRun(false, UiText(9743, "The folder %1 for the ISO images cannot be made: %2", {path, why.message()}));
+        return false;
+    }
+    RemoveStaleTemporaryFiles(path);
+    return true;
 }
 
 std::string TMediaBurn::Text(int id) const
@@ -170,6 +199,7 @@ void TMediaBurn::EndRun(bool succeeded, const std::string& failure)
 {
     m_running = false;
     m_host.writeTimer(false, 0);
+    DropPartialIso();
     m_mkisofsJob.reset();
     m_cdrecordJob.reset();
     if (!succeeded) {
@@ -201,7 +231,8 @@ void TMediaBurn::BuildMedium(int k)
     m_running = true;
     m_currentMedium = k;
     std::string isoFolder = AddTrailingBackslash(IsoFolder);
-    ForceFolder(isoFolder);
+    if (!PrepareIsoFolder(isoFolder))
+        return;
 
     int64_t free = GetDiskFreeOfPath(fs::absolute(isoFolder).string());
     if (free >= 0 && free < m_media[static_cast<size_t>(k)].Data.ImageBytes)
@@ -215,7 +246,18 @@ void TMediaBurn::BuildMedium(int k)
     if (!FitMedium(k))
         return;
     // Named once its files are settled: a medium that moved files on to a new one carries its number.
-    m_media[static_cast<size_t>(k)].Data.IsoPath = FreeIsoPath(isoFolder, MediumLabel(k));
+    const std::string iso = FreeIsoPath(isoFolder, MediumLabel(k));
+    m_media[static_cast<size_t>(k)].Data.IsoPath = iso;
+    // Its temporary name is held from now on by an empty file, which genisoimage fills.
+    m_partialIso = TemporaryNameBeside(iso);
+    const int fd = ::open(m_partialIso.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0) {
+        const int code = errno;
+        m_partialIso.clear();
+        return EndRun(false, UiText(9744, "Nothing can be written into the folder %1 for the ISO images: %2",
+            {WithoutTrailingSlashes(isoFolder), std::system_category().message(code)}));
+    }
+    ::close(fd);
 
     m_lastProgressLine = 0;
     SetProgress(0);
@@ -379,6 +421,34 @@ void TMediaBurn::StartJob(CommandLine command, TActionKind kind, std::shared_ptr
     StartActionThread({std::move(command)}, slot, kind, Text(1605), Text(1606), Text(646));
 }
 
+std::string TMediaBurn::RefusedFile(int k, const LogLines& lines) const
+{
+    static const Regex badName("Incorrectly encoded string \\((.*)\\) encountered\\.");
+    static const Regex notFound("Invalid node - '(.*)'\\.");
+    static const Regex tooLarge("File (.*) is larger than 4GiB-1\\.");
+    std::vector<std::string> groups;
+    for (const std::string& line : lines) {
+        if (badName.Match(line, groups)) {
+            // The name it has on the disc: the file of the medium that goes under it.
+            std::string file = groups[1];
+            if (k >= 0 && k < static_cast<int>(m_media.size()))
+                for (const TMediumFile& f : m_media[static_cast<size_t>(k)].Files)
+                    if (f.DiscName == groups[1] || f.DicomdirId == groups[1]) {
+                        file = f.Path;
+                        break;
+                    }
+            return UiText(9740, "genisoimage does not take the name of the file %1: it is not written in the "
+                "character set chosen for the names (%2).", {file, InputCharset()});
+        }
+        if (notFound.Match(line, groups))
+            return UiText(9741, "genisoimage does not find the file %1.", {groups[1]});
+        if (tooLarge.Match(line, groups))
+            return UiText(9742, "the file %1 is larger than 4 GiB, more than a file may have at this ISO level.",
+                {groups[1]});
+    }
+    return {};
+}
+
 void TMediaBurn::MkisofsProgress()
 {
     static const Regex done("(.*?)\\.(.*?)% done, (.*?)");
@@ -400,14 +470,29 @@ void TMediaBurn::IsoBuilt()
     std::vector<int> codes = m_mkisofsJob ? m_mkisofsJob->ExitCodes() : std::vector<int>{};
     bool failed = codes.empty() || std::any_of(codes.begin(), codes.end(), [](int c) { return c != 0; });
     std::error_code ec;
-    if (failed || !fs::is_regular_file(medium.Data.IsoPath, ec) || fs::file_size(medium.Data.IsoPath, ec) == 0) {
-        std::string why = lastWords(*m_output, Text(1605), Text(1606), Text(646));
+    const std::string partial = m_partialIso;
+    if (failed || partial.empty() || !fs::is_regular_file(partial, ec) || fs::file_size(partial, ec) == 0) {
+        std::string why = RefusedFile(m_currentMedium, *m_output);
+        if (why.empty())
+            why = lastWords(*m_output, Text(1605), Text(1606), Text(646));
         return EndRun(false, Text(5080) + (why.empty() ? "" : " " + why));
     }
     // Never a medium that does not hold its image.
-    const int64_t made = static_cast<int64_t>(fs::file_size(medium.Data.IsoPath, ec));
+    const int64_t made = static_cast<int64_t>(fs::file_size(partial, ec));
     if (made > Options.CapacityMiB * 1048576)
         return EndRun(false, TooLargeText(m_currentMedium, made));
+    // Whole: it takes its name, or, when a file took that name meanwhile, the next free one.
+    int code = EEXIST;
+    for (int attempt = 0; attempt < 100 && code == EEXIST; ++attempt) {
+        if (attempt > 0)
+            medium.Data.IsoPath = FreeIsoPath(fs::path(medium.Data.IsoPath).parent_path().string(),
+                MediumLabel(m_currentMedium));
+        code = RenameWithoutReplacing(partial, medium.Data.IsoPath);
+    }
+    if (code != 0)
+        return EndRun(false, Text(5080) + " " + UiText(9592, "Cannot create file \"%1\". %2",
+            {medium.Data.IsoPath, std::system_category().message(code)}));
+    m_partialIso.clear();
     SetProgress(100);
     Memo(Text(5042));
     Memo("");

@@ -130,7 +130,8 @@ class TMediaBurn final : public MessageReceiver {
 public:
     // `devices` has been scanned; it and `host` outlive the run.
     TMediaBurn(TMediaBurnHost& host, MessageSink& messages, const TDeviceManager& devices);
-    // Jobs still running go on; neither this nor its host hears of them any more.
+    // An image being built stops, and what it wrote goes; other jobs still running go on (a disc being written
+    // is not cut); neither this nor its host hears of them any more.
     ~TMediaBurn() override;
     TMediaBurn(const TMediaBurn&) = delete;
     TMediaBurn& operator=(const TMediaBurn&) = delete;
@@ -174,7 +175,9 @@ public:
     bool SplitIntoMedia(const std::string& baseFolder, const std::vector<std::string>& names);
     // Builds the image of medium k: its DICOMDIR, the graft list, .mkisofsrc and the mkisofs job. Before the
     // job, genisoimage counts the image (-print-size); when it would exceed the capacity, the last files move on
-    // to the next medium (a new one after the last) until it does not.
+    // to the next medium (a new one after the last) until it does not. The image is written under a temporary
+    // name beside its own (FileIo's, so that a later run deletes what a killed program left) and takes its name
+    // only once genisoimage has made it whole; otherwise it goes. The folder of the images is made when missing.
     void BuildMedium(int k);
     // Writes medium m (from 1) with cdrecord.
     void WriteMedium(int m);
@@ -189,7 +192,14 @@ public:
     const std::shared_ptr<LogLines>& OutputLines() const { return m_output; }
 
     // ---- What the steps build, from the current options -------------------------------------------------
+    // The image goes to the temporary name of medium k's image while it is built, else to its own.
     CommandLine MkisofsCommand(int k) const;
+    // The name of the character set genisoimage reads the file names in (-input-charset).
+    std::string InputCharset() const;
+    // Why genisoimage did not make medium k's image, when its output `lines` name a file it refused: a name it
+    // cannot write in Joliet from the input character set, a file it cannot find, a file too large for the ISO
+    // level. The file is named by its path (genisoimage gives a name on the disc). Empty when no line does.
+    std::string RefusedFile(int k, const LogLines& lines) const;
     CommandLine CdrecordCommand(int m) const;
     // Milliseconds per step of the write progress of medium m (from 1).
     int WriteTimerInterval(int m) const;
@@ -256,6 +266,11 @@ private:
     bool BuildDicomdir(TMedium& medium, std::vector<std::pair<std::string, std::string>>& leftOut);
     bool WriteGraftList(int k, const TMedium& medium, bool withDicomdir);
     void StartJob(CommandLine command, TActionKind kind, std::shared_ptr<TActionThread>& slot);
+    // Deletes the image being built, if any.
+    void DropPartialIso();
+    // The folder of the images, made when missing: false (the run ended, saying why) when it cannot be. The
+    // images that killed runs left half built in it go.
+    bool PrepareIsoFolder(const std::string& folder);
     void IsoBuilt();
     void MediumWritten();
     void MkisofsProgress();
@@ -278,6 +293,8 @@ private:
     int m_writeMedium = -1;
     bool m_running = false;
     bool m_automatic = false;
+    // The image being built, under its temporary name beside its own; empty while none is.
+    std::string m_partialIso;
     std::string m_failure;
     // The files of the run's media that are not in their medium's DICOMDIR, each as "PATH (ID): reason".
     std::vector<std::string> m_notInDicomdir;

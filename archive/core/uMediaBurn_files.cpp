@@ -446,12 +446,7 @@ CommandLine TMediaBurn::MkisofsCommand(int k) const
     CommandLine c{program.empty() ? AppFolder + "mkisofs" : program};
     c.Environment = {"MKISOFSRC=" + MkisofsrcPath()};
     int level = std::clamp(Options.IsoLevelIndex, 0, 3) + 1;
-    std::string charset = IsoCharsetName(Options.CharsetIndex);
-    if (charset.empty()) {
-        TListItems unused;
-        charset = IsoCharsetName(FillCharsetCombo(unused, SystemCodePage(), ""));
-    }
-    c.insert(c.end(), {"-V", MediumLabel(k), "-iso-level", std::to_string(level), "-input-charset", charset});
+    c.insert(c.end(), {"-V", MediumLabel(k), "-iso-level", std::to_string(level), "-input-charset", InputCharset()});
     // Rock Ridge on every medium: it keeps the files' own names (the ISO 9660 names are short, upper-case and
     // renamed where they clash), which Linux reads back, and the viewer's permissions and links.
     c.push_back("-r");
@@ -462,10 +457,21 @@ CommandLine TMediaBurn::MkisofsCommand(int k) const
     }
     if (Options.Udf)
         c.push_back("-udf");
-    std::string iso = k >= 0 && k < static_cast<int>(m_media.size()) ? m_media[static_cast<size_t>(k)].Data.IsoPath
-                                                                      : std::string();
+    std::string iso = k == m_currentMedium && !m_partialIso.empty() ? m_partialIso
+        : k >= 0 && k < static_cast<int>(m_media.size())           ? m_media[static_cast<size_t>(k)].Data.IsoPath
+                                                                    : std::string();
     c.insert(c.end(), {"-graft-points", "-path-list", GraftListPath(k), "-gui", "-o", absolutePath(iso)});
     return c;
+}
+
+std::string TMediaBurn::InputCharset() const
+{
+    std::string charset = IsoCharsetName(Options.CharsetIndex);
+    if (charset.empty()) {
+        TListItems unused;
+        charset = IsoCharsetName(FillCharsetCombo(unused, SystemCodePage(), ""));
+    }
+    return charset;
 }
 
 int64_t TMediaBurn::MeasureImage(int k) const

@@ -83,13 +83,31 @@ struct WorkFolder {
     bool remove = true;
 };
 
+// The status line's texts of the work under way (the frames being saved, the movie being made) go when the work
+// ends, however it ends; a text that tells how it ended stays.
+class WorkStatus {
+public:
+    explicit WorkStatus(TMainForm& form) : m_form(form) { m_form.SetStatusText(0, LangQText(29, "Saving the frames...")); }
+    ~WorkStatus()
+    {
+        const QString shown = m_form.StatusText(0);
+        if (shown == LangQText(29, "Saving the frames...") || shown == LangQText(26, "Making the movie..."))
+            m_form.SetStatusText(0, {});
+    }
+    WorkStatus(const WorkStatus&) = delete;
+    WorkStatus& operator=(const WorkStatus&) = delete;
+
+private:
+    TMainForm& m_form;
+};
+
 // A movie of the image's frames (MakeMovie) in its work folder (made anew, gone again afterwards), under the busy
 // cursor with the status texts and the progress bar (`steps` for the whole export, the frames first; an AVI's
 // frames count after them); none when the work folder cannot be made (said).
 std::optional<MovieResult> makeImageMovie(TMainForm& form, TDicomImage& image, MovieRequest request, int steps)
 {
     std::optional<WorkProgress> busy(std::in_place, statusProgress(form), steps, true);
-    form.SetStatusText(0, LangQText(29, "Saving the frames..."));
+    WorkStatus status(form);
     WorkFolder work(MovieWorkFolder(request.imagePath));
     if (!RecreateFolder(work.path)) {
         busy.reset();
@@ -237,7 +255,7 @@ void TMainForm::actToolsVideoExecute()
     try {
         const std::string source = QStringToPath(image->windowTitle());
         std::optional<WorkProgress> busy(std::in_place, statusProgress(*this), image->DCMimageSlices(), true);
-        SetStatusText(0, LangQText(29, "Saving the frames..."));
+        WorkStatus status(*this);
         WorkFolder work(MovieWorkFolder(source));
         if (!RecreateFolder(work.path)) {
             busy.reset();
@@ -253,17 +271,14 @@ void TMainForm::actToolsVideoExecute()
             editor = qobject_cast<TVideoEditor*>(MakeNamedToolWindow(ToolWindow::VideoEditor));
         ImageFrames frames(*image, *busy);
         std::vector<std::string> pictures;
-        if (!editor || !WriteFrameSeries(frames, work.path, source, pictures)) {
-            SetStatusText(0, {});
+        if (!editor || !WriteFrameSeries(frames, work.path, source, pictures))
             return;
-        }
         work.remove = false;
         editor->SetPictureFolder(PathToQString(work.path));
         editor->SetSourcePath(image->windowTitle());
         editor->LoadFolder();
         busy.reset();
         ShowDocked(editor);
-        SetStatusText(0, {});
     } catch (const std::exception& e) {
         Messages().error(e.what());
     }

@@ -282,6 +282,47 @@ TEST_F(BackupAtStart, BackedUpImagesComeBackByTheirNamesFromTheMediumWhateverIts
     }
 }
 
+// An archive file whose name genisoimage cannot put on the medium (ISO 8859-1 bytes, read as UTF-8 for Joliet):
+// each start names it, leaves the backup folder empty and records nothing, so no start numbers its image after a
+// broken one.
+TEST_F(BackupAtStart, AFileGenisoimageRefusesIsNamedAndLeavesNoImage)
+{
+    archive(1500);
+    settings("700", false, true);
+    conf->SetLocalDbBackupIsoCharset("37"); // utf-8, the system's
+    const std::string bad = "caf\xe9.dcm";
+    writeFile(images() + bad, std::string(4096, 'c'));
+    {
+        TLocalDB db(conf->GetLocalDbImagesFolder(), "KX_Viewer.s3db");
+        db.GetOrAddImage(bad);
+    }
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start);
+        CommandResult r = backup();
+        EXPECT_EQ(firstLine(r.out), "CHECK started") << r.err;
+        EXPECT_THAT(r.out, HasSubstr("RESULT failed: " + conf->LangText(5080) + " " +
+            FillTextArgs(conf->LangText(9740), {images() + bad, "utf-8"}))) << r.out << r.err;
+        EXPECT_TRUE(namesIn(folder.file("backup")).empty()) << testing::PrintToString(namesIn(folder.file("backup")));
+        EXPECT_EQ(number("SELECT COUNT(*) FROM tbl_iod WHERE storaged = 1"), 0);
+    }
+}
+
+// A backup folder that cannot be made says so, not that the disc is full.
+TEST_F(BackupAtStart, ABackupFolderThatCannotBeMadeIsToldAsSuch)
+{
+    archive(1500);
+    settings("700", false, true);
+    conf->SetLocalDbBackupFolder("/proc/kx-backup");
+    CommandResult r = backup();
+    EXPECT_EQ(firstLine(r.out), "CHECK started") << r.err;
+    // The run ends at once, during the start-up: the user is told by a message.
+    EXPECT_THAT(r.out, HasSubstr("RESULT failed: ")) << r.out << r.err;
+    EXPECT_THAT(r.err, HasSubstr("MESSAGE: " + FillTextArgs(conf->LangText(9743), {"/proc/kx-backup", ""})))
+        << r.out << r.err;
+    EXPECT_THAT(r.out + r.err, testing::Not(HasSubstr(conf->LangText(5040))));
+    EXPECT_EQ(number("SELECT COUNT(*) FROM tbl_iod WHERE storaged = 1"), 0);
+}
+
 TEST_F(BackupAtStart, ASelectionWhoseFilesAreGoneStartsNoMedium)
 {
     archive(1500);

@@ -1,10 +1,14 @@
 // kx_disc iso and burn: ISO images and discs from the command line, discs written by xorrecord into files
 // through a stand-in recorder.
+#include "frame/core/ShippedTexts.h"
+#include "platform/UiText.h"
 #include "tests/common/TestSupport.h"
 #include "tests/disc/DiscTestSupport.h"
 #include "tests/runners/JobTestSupport.h"
 
+#include <chrono>
 #include <filesystem>
+#include <random>
 #include <gmock/gmock.h>
 #include <map>
 #include <set>
@@ -269,4 +273,109 @@ TEST(DiscProbe, EveryFileOnTheMediumIsInItsDicomdirOrNamedWithItsReason)
     for (const std::string& f : {files[0], files[2]})
         EXPECT_THAT(result, testing::Not(HasSubstr(f + " ("))) << f;
     EXPECT_THAT(result, HasSubstr("directory record for this SOP instance already exists"));
+}
+
+namespace {
+
+// A text of the program's language, filled.
+std::string shippedText(const char* id, std::initializer_list<std::string_view> args = {})
+{
+    return FillTextArgs(ShippedTexts("Lang01").at(id), args);
+}
+
+// The names in the folder that are neither hidden nor ISO images whose size is the volume's size (an image cut
+// short by a kill is one of them), and the hidden ones.
+std::vector<std::string> partialImages(const std::string& folder)
+{
+    std::vector<std::string> partial;
+    for (const std::string& name : namesIn(folder)) {
+        const std::string path = folder + "/" + name;
+        if (!name.starts_with(".") && volumeBytes(path) != static_cast<int64_t>(fs::file_size(path)))
+            partial.push_back(name);
+    }
+    return partial;
+}
+
+} // namespace
+
+// A file whose name genisoimage cannot write in Joliet from the input character set (ISO 8859-1 bytes read as
+// UTF-8): the run fails naming that file, and the chosen folder holds nothing, run after run, so that no run
+// numbers its image after a broken one. The log keeps what genisoimage said. With the name's own character set
+// the same files make the image.
+TEST(DiscProbe, AnImageGenisoimageDoesNotMakeLeavesNothingAndTheFileItRefusedIsNamed)
+{
+    ScratchProgramFolder pf;
+    TempDir src, out;
+    const std::string bad = src.file("caf\xe9.dcm");
+    writeFile(bad, std::string(60 * 1024, 'c'));
+    writeFile(src.file("ok.txt"), "ok");
+    const std::vector<std::string> args = {binDir() + "/kx_disc", pf.path(), "iso", "--no-autorun", "--no-dicomdir",
+        "--label", "FAIL"};
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        CommandResult r = run(concat({args, {out.path(), src.file("ok.txt"), bad}}));
+        EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+        EXPECT_THAT(resultLine(r.out), HasSubstr("RESULT failed: " + shippedText("5080") + " " +
+            shippedText("9740", {bad, "utf-8"})));
+        EXPECT_TRUE(namesIn(out.path()).empty()) << testing::PrintToString(namesIn(out.path()));
+    }
+    EXPECT_THAT(readFile(pf.file("kx_disc.log")), HasSubstr("Incorrectly encoded string (caf\xe9.dcm) encountered."));
+    CommandResult r = run(concat({args, {"--charset", "iso8859-1", out.path(), src.file("ok.txt"), bad}}));
+    EXPECT_EQ(resultLine(r.out), "RESULT ok") << r.out << r.err;
+    EXPECT_THAT(namesIn(out.path()), testing::ElementsAre("FAIL.iso"));
+}
+
+// A folder for the images that cannot be made says so, not that the disc is full.
+TEST(DiscProbe, AFolderForTheImagesThatCannotBeMadeIsToldAsSuch)
+{
+    ScratchProgramFolder pf;
+    TempDir src;
+    writeFile(src.file("plain"), "a file, not a folder");
+    for (const std::string& folder : {std::string("/proc/kx-images"), src.file("plain/images")}) {
+        SCOPED_TRACE(folder);
+        CommandResult r = run({binDir() + "/kx_disc", pf.path(), "iso", "--no-autorun", "--no-dicomdir", folder,
+            src.file("plain")});
+        EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+        EXPECT_THAT(resultLine(r.out), HasSubstr("RESULT failed: " + shippedText("9743", {folder, ""})));
+        EXPECT_THAT(resultLine(r.out), testing::Not(HasSubstr(shippedText("5040"))));
+        EXPECT_FALSE(fs::exists(folder));
+    }
+}
+
+// kx_disc killed at random moments while it builds an image, genisoimage with it: the chosen folder never holds a
+// part of an image under an image's name, and the next run deletes what the killed ones left.
+TEST(DiscProbe, AKilledBuildLeavesNoPartOfAnImageUnderItsName)
+{
+    ScratchProgramFolder pf;
+    TempDir src, out;
+    std::vector<std::string> files;
+    for (int i = 0; i < 24; ++i) {
+        std::string bytes(1024 * 1024, '\0');
+        for (size_t j = 0; j < bytes.size(); j += 97)
+            bytes[j] = static_cast<char>(i + j);
+        files.push_back(src.file("scan-" + std::to_string(i) + ".raw"));
+        writeFile(files.back(), bytes);
+    }
+    const std::vector<std::string> args = concat({{binDir() + "/kx_disc", pf.path(), "iso", "--no-autorun",
+        "--no-dicomdir", "--label", "Killed", out.path()}, files});
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(run(args).exitCode, 0);
+    const auto span = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+    fs::remove(out.file("Killed.iso"));
+    const unsigned seed = std::random_device()();
+    int killed = 0;
+    for (const auto moment : killMoments(span, 16, seed)) {
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", killed after " + std::to_string(moment.count()) + " us of " +
+                     std::to_string(span.count()));
+        killed += runKilledAfter(args, moment).killed;
+        EXPECT_TRUE(partialImages(out.path()).empty()) << testing::PrintToString(namesIn(out.path()));
+        if (HasFailure())
+            break;
+    }
+    EXPECT_GT(killed, 0);
+    CommandResult r = run(args);
+    EXPECT_EQ(resultLine(r.out), "RESULT ok") << r.out << r.err;
+    for (const std::string& name : namesIn(out.path()))
+        EXPECT_FALSE(name.starts_with(".")) << name << " left by a killed run";
+    EXPECT_TRUE(partialImages(out.path()).empty());
 }

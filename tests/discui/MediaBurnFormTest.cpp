@@ -4,6 +4,7 @@
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "imageview/ui/uPreview.h"
+#include "platform/UiText.h"
 #include "tests/disc/DiscTestSupport.h"
 #include "tests/mainwindow/MainWindowTestSupport.h"
 #include "tests/runners/JobTestSupport.h"
@@ -217,4 +218,51 @@ TEST(MediaBurnForm, AnAutomaticRunIsHiddenAndItsEndClosesIt)
     EXPECT_EQ(form->StatusText(0), text(5078));
     form->handleMessage(WM_BURN_BUTTON_ENABLE, 0, 0);
     EXPECT_TRUE(form->Action("actMenuToolsMediaBurn")->isEnabled());
+}
+
+// An automatic run (as the archive's backup and the network window start one) over a file genisoimage refuses:
+// the run says which file, the window goes, and the folder of the images holds nothing. A window closed while its
+// image is being built leaves nothing either: the build stops and what it wrote goes.
+TEST(MediaBurnForm, AnImageThatIsNotMadeLeavesNothingInItsFolder)
+{
+    MainProgram program;
+    auto form = program.start();
+    form->SetRecorderRunner(recordedMachine());
+    TempDir src, out;
+    const std::string bad = src.file("caf\xe9.dcm");
+    writeFile(bad, std::string(4096, 'c'));
+    writeFile(src.file("ok.txt"), "ok");
+    TMediaBurnForm* burn = form->NewMediaBurnWindow();
+    ASSERT_NE(burn, nullptr);
+    QString told;
+    QObject::connect(burn, &TMediaBurnForm::runFinished, [&](bool, const QString& message) { told = message; });
+    TAutomaticRun run;
+    run.Options.Label = "Received";
+    run.Options.IncludeDicomdir = false;
+    run.Options.Autorun = false;
+    run.IsoFolder = out.path() + "/";
+    ASSERT_TRUE(burn->StartAutomaticRun(run, src.path(), {"ok.txt", "caf\xe9.dcm"}));
+    QPointer<TMediaBurnForm> guard = burn;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, 60000)) << "the end closes the window";
+    // As the window shows it: the byte that is no UTF-8 as a replacement character.
+    EXPECT_TRUE(told.contains(QString::fromStdString(FillTextArgs(ConfFile->LangText(9740), {bad, "utf-8"}))))
+        << told.toStdString();
+    EXPECT_TRUE(namesIn(out.path()).empty()) << testing::PrintToString(namesIn(out.path()));
+
+    // Files enough for genisoimage to take a while; the window closes as soon as the image is begun.
+    std::vector<std::string> big;
+    for (int i = 0; i < 16; ++i) {
+        big.push_back(src.file("scan-" + std::to_string(i) + ".raw"));
+        writeFile(big.back(), std::string(4 * 1024 * 1024, static_cast<char>('a' + i)));
+    }
+    auto* window = new TMediaBurnForm(program.messages, nullptr, nullptr, recordedMachine());
+    window->chkIncludeDicomdir->setChecked(false);
+    window->chkAutorun->setChecked(false);
+    window->m_MediaSupport->setCurrentIndex(1);
+    window->Run().Options = window->ProjectOptions();
+    window->Run().CreateIsoImages(big, out.path());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !namesIn(out.path()).empty(); }, 60000)) << "the image is begun";
+    delete window;
+    WaitForActionThreads([] { QCoreApplication::processEvents(); });
+    EXPECT_TRUE(namesIn(out.path()).empty()) << testing::PrintToString(namesIn(out.path()));
 }

@@ -21,12 +21,23 @@
 #include <chrono>
 #include <filesystem>
 #include <random>
+#include <sstream>
+
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 using kxtest::fixture;
 using kxtest::TempDir;
 
 namespace {
+
+// A file mode or umask as it is written: "22", "644".
+std::string octal(unsigned value)
+{
+    std::ostringstream text;
+    text << std::oct << value;
+    return text.str();
+}
 
 std::string lang(int id)
 {
@@ -325,6 +336,43 @@ TEST(ExportActiveImage, FailuresAreToldAndLeaveNoMovie)
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
+// The status line says that frames are being saved only while they are: once an export or the video command
+// has ended, well or not, the text is gone (an AVI export then tells how its movie went).
+TEST(ExportActiveImage, TheStatusLineLetsTheSavingOfTheFramesGoWhenTheWorkEnds)
+{
+    ExportProgram program;
+    TempDir out;
+    kxtest::writeFile(out.file("plain"), "a plain file");
+    fs::create_directory(out.file("bin"));
+    kxtest::writeFile(out.file("bin/jpeg2swf"), "#!/bin/sh\necho 'jpeg2swf: the disk is full'\nexit 3\n");
+    fs::permissions(out.file("bin/jpeg2swf"), fs::perms::owner_all);
+    auto form = program.startWith(fixture("export/frames.dcm"));
+    struct Case {
+        const char* what;
+        int tag;
+        std::string movie;
+        bool failingConverter;
+        std::string status;
+    };
+    for (const Case& c : {Case{"a Flash movie", 52, out.file("m.swf"), false, ""},
+             Case{"a Flash movie its converter fails", 52, out.file("n.swf"), true, ""},
+             Case{"an AVI", 51, out.file("m.avi"), false, lang(28)},
+             Case{"an AVI that cannot be written", 51, out.file("plain/m.avi"), false,
+                 UiText(9649, "The movie was not written.")}}) {
+        SCOPED_TRACE(c.what);
+        const std::string path = std::getenv("PATH");
+        if (c.failingConverter)
+            setenv("PATH", (out.file("bin") + ":" + path).c_str(), 1);
+        program.answerWith(c.movie);
+        form->ExportActiveImage(c.tag);
+        setenv("PATH", path.c_str(), 1);
+        EXPECT_EQ(form->StatusText(0).toStdString(), c.status);
+    }
+    form->Action("actToolsVideo")->trigger();
+    ASSERT_NE(videoEditorOf(*form), nullptr);
+    EXPECT_EQ(form->StatusText(0).toStdString(), "");
+}
+
 TEST(ExportActiveImage, MovieExportsShowTheirProgressUnderTheBusyCursorAndTheWindowsKeepPainting)
 {
     ExportProgram program;
@@ -383,6 +431,27 @@ TEST(KxExportProbe, TellsWhatTheExportDid)
     EXPECT_EQ(r.exitCode, 0) << r.out;
     EXPECT_EQ(kxtest::ProbeStreams(out.file("e.avi")).at(0).at("nb_read_frames"), "4"); // the folder's four JPEG pictures
     EXPECT_EQ(kxtest::run({probe, pf.path(), "film", "x", "y"}).exitCode, 2);
+}
+
+// A movie is a new file of the user: its permissions are those the user's umask gives, whether the export menu
+// or the video editor made it, so that a colleague can play it from a shared folder.
+TEST(KxExportProbe, AMovieTakesTheModeTheUsersUmaskGives)
+{
+    kxtest::ScratchProgramFolder pf;
+    TempDir out;
+    const std::string probe = kxtest::binDir() + "/kx_export";
+    for (const auto& [mask, mode] : {std::pair{022u, 0644u}, std::pair{077u, 0600u}, std::pair{002u, 0664u}}) {
+        for (const auto& [kind, from] : {std::pair{"avi", fixture("export/frames.dcm")},
+                 std::pair{"editor", kxtest::fixturesDir() + "/export"}}) {
+            SCOPED_TRACE(std::string(kind) + " under umask " + octal(mask));
+            const std::string movie = out.file(std::string(kind) + ".avi");
+            const mode_t before = ::umask(mask);
+            const auto r = kxtest::run({probe, pf.path(), kind, from, movie});
+            ::umask(before);
+            ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+            EXPECT_EQ(static_cast<unsigned>(fs::status(movie).permissions()), mode);
+        }
+    }
 }
 
 TEST(KxExportProbe, AKilledAviExportLeavesTheChosenFolderEmptyOrWithTheWholeMovie)

@@ -9,11 +9,21 @@
 #include <filesystem>
 #include <sstream>
 
+#include <sys/stat.h>
+
 namespace fs = std::filesystem;
 using kxtest::fixture;
 using kxtest::TempDir;
 
 namespace {
+
+// A file mode or umask as it is written: "22", "644".
+std::string octal(unsigned value)
+{
+    std::ostringstream text;
+    text << std::oct << value;
+    return text.str();
+}
 
 // A source folder holding copies of the converter's fixtures.
 std::string sourceWith(const TempDir& dir, std::initializer_list<const char*> names)
@@ -108,6 +118,23 @@ TEST(KxBatchConvert, AviMoviesTakeTheirFrameTimeAndSizeFromHeaderAndSettings)
     setVideo(pf, {{"frame-time-dcm", "0"}});
     kxbatch(pf, {"convert", src, dst, "AVI"});
     EXPECT_EQ(kxtest::ProbeStreams(dst + "/ft333.dcm.avi").at(0).at("r_frame_rate"), "4/1");
+}
+
+// The converter's movies are new files of the user: their permissions are those the user's umask gives.
+TEST(KxBatchConvert, AviMoviesTakeTheModeTheUsersUmaskGives)
+{
+    kxtest::ScratchProgramFolder pf;
+    TempDir top;
+    const std::string src = sourceWith(top, {"ft333.dcm"});
+    for (const auto& [mask, mode] : {std::pair{022u, 0644u}, std::pair{077u, 0600u}}) {
+        SCOPED_TRACE("umask " + octal(mask));
+        const std::string dst = top.file("dst" + std::to_string(mode));
+        const mode_t before = ::umask(mask);
+        const auto r = kxbatch(pf, {"convert", src, dst, "AVI"});
+        ::umask(before);
+        ASSERT_EQ(fileLines(r.out).back(), "RESULT converted=1 skipped=0") << r.out << r.err;
+        EXPECT_EQ(static_cast<unsigned>(fs::status(dst + "/ft333.dcm.avi").permissions()), mode);
+    }
 }
 
 TEST(KxBatchConvert, FlashMoviesAndWhatIsSkipped)

@@ -1,10 +1,16 @@
 #include "platform/FileIo.h"
+#include "platform/BesideCopy.h"
+#include "platform/IniFile.h"
 #include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using kxtest::namesIn;
@@ -42,4 +48,39 @@ TEST(CopyFileAtomically, AFailedCopyLeavesTheTargetAsItWasAndNothingBeside)
         EXPECT_EQ(readFile(dir.file("to")), "old");
         EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"folder", "to"})) << c.from;
     }
+}
+
+// What is made under an owner-only temporary name and then put in place as the user's file (a finished file
+// moved into place, a settings file made anew) takes the permissions the user's umask gives.
+TEST(UserFileMode, FilesPutInPlaceTakeTheModeTheUmaskGives)
+{
+    for (const auto& [mask, mode] : {std::pair{022u, 0644u}, std::pair{077u, 0600u}, std::pair{007u, 0660u}}) {
+        SCOPED_TRACE(mask);
+        TempDir dir;
+        const mode_t before = ::umask(mask);
+        EXPECT_EQ(UserFileMode(), mode);
+        std::string finished = dir.file("work-XXXXXX");
+        const int fd = ::mkstemp(finished.data()); // 0600, whatever the umask
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+        std::string error;
+        EXPECT_TRUE(MoveFileInto(finished, dir.file("movie.avi"), dir.file("journal"), error)) << error;
+        EXPECT_TRUE(IniFile(dir.file("new.ini")).write("Section", "key", "value"));
+        ::umask(before);
+        EXPECT_EQ(static_cast<unsigned>(fs::status(dir.file("movie.avi")).permissions()), mode);
+        EXPECT_EQ(static_cast<unsigned>(fs::status(dir.file("new.ini")).permissions()), mode);
+    }
+}
+
+TEST(RenameWithoutReplacing, ATakenNameStaysAsItWas)
+{
+    TempDir dir;
+    writeFile(dir.file("made"), "new");
+    writeFile(dir.file("taken"), "the user's");
+    EXPECT_EQ(RenameWithoutReplacing(dir.file("made"), dir.file("taken")), EEXIST);
+    EXPECT_EQ(readFile(dir.file("taken")), "the user's");
+    EXPECT_EQ(readFile(dir.file("made")), "new");
+    EXPECT_EQ(RenameWithoutReplacing(dir.file("made"), dir.file("free")), 0);
+    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"free", "taken"}));
+    EXPECT_EQ(readFile(dir.file("free")), "new");
 }
