@@ -322,7 +322,9 @@ TDicomdir::MakeResult TDicomdir::MakeDicomdirOver(const std::vector<std::string>
     for (const std::string& path : paths) {
         const fs::path file = absolutePath(path);
         if (!IsPart10DicomFile(file.string())) {
-            result.LeftOut.push_back({path, UiText(9764, "no DICOM file with its meta information")});
+            std::error_code ec;
+            result.LeftOut.push_back({path, fs::exists(file, ec) ? UiText(9764, "no DICOM file with its meta information")
+                                                                 : UiText(9765, "the file is not there")});
             continue;
         }
         const fs::path inside = file.lexically_relative(root);

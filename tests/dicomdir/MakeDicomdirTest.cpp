@@ -196,8 +196,9 @@ TEST_F(MakeDicomdirTest, OverAnyFilesEveryReferenceOpensUnderItsExactNameForPydi
     EXPECT_EQ(kxtest::pydicomFileSet(out).paths, Strings{"KXLINKS/IM0002"});
 
     // No DICOM file: no DICOMDIR.
-    made = dicomdir.MakeDicomdirOver({text}, out);
-    EXPECT_EQ(filesOf(made.LeftOut), Strings{text});
+    made = dicomdir.MakeDicomdirOver({text, work.file("dst/GONE")}, out);
+    EXPECT_EQ(made.LeftOut, (std::vector<DicomdirLeftOut>{{text, ConfFile->LangText(9764)},
+                                                          {work.file("dst/GONE"), ConfFile->LangText(9765)}}));
     EXPECT_FALSE(fs::exists(out));
 }
 
