@@ -5,6 +5,7 @@
 #include "archive/core/XmlFile.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
+#include "platform/UiText.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -14,7 +15,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kTextUnreadable = 9804; // a DICOMDIR that cannot be read
+constexpr int kTextUnreadable = 9804;  // a DICOMDIR that cannot be read
+constexpr int kTextNoPatient = 9760;   // a DICOMDIR without patients
+constexpr int kTextRecordsLost = 9761; // records the reader could not follow
+constexpr size_t kLinesTold = 20;      // of the reader's lines about them
 
 std::string trimmed(const std::string& text)
 {
@@ -175,6 +179,27 @@ std::unique_ptr<DicomdirNode> LoadDicomdirTree(TDicomdir& reader, std::string& e
     error = (ConfFile ? ConfFile->LangText(kTextUnreadable) + " " : std::string()) + reader.DicomdirPath() + "\n" +
             (reason.empty() ? error : reason);
     return nullptr;
+}
+
+std::string DicomdirTreeWarning(const TDicomdir& reader, const DicomdirNode& root)
+{
+    std::vector<std::string> lost;
+    for (const std::string& line : reader.Output())
+        if (line.starts_with("W: "))
+            lost.push_back(line.substr(3));
+    std::string text;
+    if (root.children.empty())
+        text = UiText(kTextNoPatient, "The DICOMDIR holds no patient records:");
+    else if (!lost.empty())
+        text = UiText(kTextRecordsLost, "Records of the DICOMDIR that cannot be followed are not shown:");
+    else
+        return {};
+    text += " " + reader.DicomdirPath();
+    for (size_t i = 0; i < lost.size() && i < kLinesTold; ++i)
+        text += "\n" + lost[i];
+    if (lost.size() > kLinesTold)
+        text += "\n" + UiText(9762, "... and %1 more.", {std::to_string(lost.size() - kLinesTold)});
+    return text;
 }
 
 std::vector<const DicomdirNode*> TreeOrder(const DicomdirNode& node)

@@ -55,6 +55,12 @@ void BuildTree(DicomdirNode& root);
 // EConsoleAppError when dcmdirreader cannot be started.
 std::unique_ptr<DicomdirNode> LoadDicomdirTree(TDicomdir& reader, std::string& error);
 
+// What the user is to hear of a tree LoadDicomdirTree read: text 9760 and the DICOMDIR's path when it holds no
+// patient, and the records the reader could not follow (a link that loops or leads outside the records, a file
+// ID that is no safe path: its "W: " lines) under text 9761, or under text 9760 when they left no patient.
+// Empty when the tree shows the whole DICOMDIR.
+std::string DicomdirTreeWarning(const TDicomdir& reader, const DicomdirNode& root);
+
 // The node and every node below it, in tree order (a node before its children).
 std::vector<const DicomdirNode*> TreeOrder(const DicomdirNode& node);
 

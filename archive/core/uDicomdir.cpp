@@ -1,5 +1,7 @@
 #include "archive/core/uDicomdir.h"
 
+#include "archive/core/DicomdirReferences.h"
+
 #include "frame/core/ConsoleApp.h"
 #include "frame/core/LogFile.h"
 #include "frame/core/uConfigFile.h"
@@ -16,7 +18,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <map>
+#include <optional>
 #include <strings.h>
 #include <unistd.h>
 
@@ -24,10 +26,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The marker line of dcmmkdir's list of the files it left out; each name follows on a line of its own.
-constexpr std::string_view kLeftOutMarker = "file(s) cannot be added to DICOMDIR:";
-constexpr std::string_view kLeftOutItem = "W:   ";
-constexpr std::string_view kNoGoodFiles = "no good files: DICOMDIR not created";
+// How many of the files left out DicomdirLeftOutText names one by one.
+constexpr size_t kLeftOutNamed = 20;
+// The exit code of a build that made no DICOMDIR although dcmmkdir ended well.
+constexpr uint32_t kNotMade = 1;
 
 std::string absolutePath(const std::string& path)
 {
@@ -52,6 +54,21 @@ fs::path commonFolder(const std::vector<fs::path>& paths)
         common = shared;
     }
     return common;
+}
+
+// The files dcmmkdir takes below `folder` when it is given none (it follows links), as names relative to the
+// folder in name order; not `replaced` (the DICOMDIR the build replaces) nor a file under a temporary name.
+std::vector<std::string> filesBelow(const fs::path& folder, const fs::path& replaced)
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
+         !ec && it != end; it.increment(ec)) {
+        if (it->is_regular_file(ec) && it->path() != replaced && !IsTemporaryFileName(it->path().filename().string()))
+            names.push_back(it->path().lexically_relative(folder).string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 } // namespace
@@ -154,40 +171,45 @@ bool LinkUnderFileIds(const std::string& folder, const std::vector<std::string>&
     return true;
 }
 
-std::vector<std::string> DcmmkdirLeftOut(const std::vector<std::string>& output)
+std::string DcmmkdirReason(const std::vector<std::string>& output, const std::string& name, const std::string& path)
 {
-    std::vector<std::string> names;
-    bool inList = false;
-    bool listed = false;
-    bool noneGood = false;
-    for (const std::string& line : output) {
-        if (line.find(kLeftOutMarker) != std::string::npos) {
-            inList = listed = true;
-            continue;
-        }
-        noneGood = noneGood || line.find(kNoGoodFiles) != std::string::npos;
-        if (inList && line.size() > kLeftOutItem.size() && line.compare(0, kLeftOutItem.size(), kLeftOutItem) == 0)
-            names.push_back(line.substr(kLeftOutItem.size()));
-        else
-            inList = false;
-    }
-    if (listed || !noneGood)
-        return names;
-    // No file went in, and dcmmkdir lists none: the files its error lines name, each once.
-    for (const std::string& line : output) {
-        if (!line.starts_with("E: "))
-            continue;
-        for (std::string_view marker : {std::string_view("in filename: "), std::string_view("reading file: ")}) {
-            const size_t at = line.rfind(marker);
-            if (at == std::string::npos)
+    // The message of a line about the file, without the file: "file NAME: message" or "message: NAME".
+    auto about = [&](std::string_view message) -> std::optional<std::string> {
+        for (const std::string& n : {name, path}) {
+            if (n.empty())
                 continue;
-            std::string name = line.substr(at + marker.size());
-            if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end())
-                names.push_back(std::move(name));
-            break;
+            const std::string own = "file " + n + ": ";
+            if (message.size() > own.size() && message.starts_with(own))
+                return std::string(message.substr(own.size()));
+            const std::string named = ": " + n;
+            if (message.size() > named.size() && message.ends_with(named))
+                return std::string(message.substr(0, message.size() - named.size()));
         }
+        return std::nullopt;
+    };
+    std::string warned;
+    for (const std::string& line : output) {
+        if (line.size() < 3 || line.compare(1, 2, ": ") != 0)
+            continue;
+        const std::optional<std::string> reason = about(std::string_view(line).substr(3));
+        if (!reason)
+            continue;
+        if (line[0] == 'E' || line[0] == 'F')
+            return *reason; // an error leaves the file out
+        if (line[0] == 'W')
+            warned = *reason; // the last: what became of the file comes after what dcmmkdir noticed in it
     }
-    return names;
+    return warned;
+}
+
+std::string DicomdirLeftOutText(const std::vector<DicomdirLeftOut>& leftOut)
+{
+    std::string text = UiText(9150, "Files not added to the DICOMDIR: %1.", {std::to_string(leftOut.size())});
+    for (size_t i = 0; i < leftOut.size() && i < kLeftOutNamed; ++i)
+        text += "\n" + leftOut[i].File + ": " + leftOut[i].Reason;
+    if (leftOut.size() > kLeftOutNamed)
+        text += "\n" + UiText(9762, "... and %1 more.", {std::to_string(leftOut.size() - kLeftOutNamed)});
+    return text;
 }
 
 uint32_t TDicomdir::run(const std::string& program, const std::vector<std::string>& arguments)
@@ -215,9 +237,8 @@ TDicomdir::MakeResult TDicomdir::MakeDicomdir(const std::vector<std::string>& fi
     MakeResult result;
     std::string inputFolder;
     std::vector<std::string> names;
-    std::map<std::string, std::string> callerName; // the name dcmmkdir sees -> the name the caller gave
     if (!baseFolder.empty()) {
-        inputFolder = absolutePath(baseFolder);
+        inputFolder = WithoutTrailingSlashes(absolutePath(baseFolder));
         names = files;
     } else if (!files.empty()) {
         std::vector<fs::path> paths;
@@ -230,19 +251,27 @@ TDicomdir::MakeResult TDicomdir::MakeDicomdir(const std::vector<std::string>& fi
     }
     std::vector<std::string> arguments = options;
     if (!inputFolder.empty())
-        arguments.insert(arguments.end(), {"+id", WithoutTrailingSlashes(inputFolder)});
+        arguments.insert(arguments.end(), {"+id", inputFolder});
     // No +m: it maps names to upper case, and a file ID that names no file on Linux must not be written; a name
     // that is no file ID is left out instead. +I: a file without Study ID, Patient ID or another attribute the
     // records must have is indexed all the same, the value invented, rather than left out.
     arguments.insert(arguments.end(), {"+D", staging, "+r", "-Nxc", "-W", "+I", "+Ipi"});
+    std::vector<std::pair<std::string, std::string>> given; // the name dcmmkdir sees, the name the caller gave
     for (size_t i = 0; i < names.size(); ++i) {
         if (readAsOption(names[i])) {
-            result.LeftOut.push_back(files[i]);
+            result.LeftOut.push_back({files[i], UiText(9763, "a name dcmmkdir would read as an option")});
             continue;
         }
-        callerName.emplace(names[i], files[i]);
+        given.emplace_back(names[i], files[i]);
         arguments.push_back(names[i]);
     }
+    if (!files.empty() && given.empty()) { // dcmmkdir would take every file below the input folder
+        result.ExitCode = kNotMade;
+        return result;
+    }
+    if (files.empty() && !inputFolder.empty())
+        for (std::string& name : filesBelow(inputFolder, m_dicomdirPath))
+            given.emplace_back(name, name);
 
     try {
         result.ExitCode = run("dcmmkdir", arguments);
@@ -250,17 +279,31 @@ TDicomdir::MakeResult TDicomdir::MakeDicomdir(const std::vector<std::string>& fi
         ::unlink(staging.c_str());
         throw;
     }
+    // What the DICOMDIR refers to, read back before it takes the path: none when none was made.
+    std::set<std::string> referenced;
     std::error_code ec;
-    if (result.ExitCode == 0 && fs::is_regular_file(staging, ec)) {
-        if (::rename(staging.c_str(), m_dicomdirPath.c_str()) != 0) {
+    if (result.ExitCode == 0 && !fs::is_regular_file(staging, ec)) {
+        result.ExitCode = kNotMade;
+    } else if (result.ExitCode == 0) {
+        const std::optional<std::vector<std::string>> read = DicomdirReferencedFiles(staging);
+        if (!read) {
+            result.ExitCode = kNotMade;
+            LogFile::instance().add("The DICOMDIR dcmmkdir wrote for " + m_dicomdirPath + " cannot be read back.");
+        } else if (::rename(staging.c_str(), m_dicomdirPath.c_str()) != 0) {
             result.ExitCode = static_cast<uint32_t>(errno);
             LogFile::instance().add("The DICOMDIR " + m_dicomdirPath + " was not replaced: " + std::strerror(errno));
+        } else {
+            referenced.insert(read->begin(), read->end());
         }
     }
     ::unlink(staging.c_str()); // what a failed build left
-    for (const std::string& name : DcmmkdirLeftOut(m_output)) {
-        auto known = callerName.find(name);
-        result.LeftOut.push_back(known != callerName.end() ? known->second : name);
+    for (const auto& [name, callerName] : given) {
+        if (referenced.count(name))
+            continue;
+        std::string reason = DcmmkdirReason(m_output, name, inputFolder + "/" + name);
+        if (reason.empty())
+            reason = UiText(5093, "dcmmkdir did not put it in the DICOMDIR");
+        result.LeftOut.push_back({callerName, std::move(reason)});
     }
     return result;
 }
@@ -279,7 +322,9 @@ TDicomdir::MakeResult TDicomdir::MakeDicomdirOver(const std::vector<std::string>
     for (const std::string& path : paths) {
         const fs::path file = absolutePath(path);
         if (!IsPart10DicomFile(file.string())) {
-            result.LeftOut.push_back(path);
+            std::error_code ec;
+            result.LeftOut.push_back({path, fs::exists(file, ec) ? UiText(9764, "no DICOM file with its meta information")
+                                                                 : UiText(9765, "the file is not there")});
             continue;
         }
         const fs::path inside = file.lexically_relative(root);
@@ -300,7 +345,8 @@ TDicomdir::MakeResult TDicomdir::MakeDicomdirOver(const std::vector<std::string>
     if (linking && !PlaceLinksUnderFileIds(links, linkIds, linked, true, error)) {
         // A file system without links (FAT): the files that need one stay out.
         LogFile::instance().add(error);
-        result.LeftOut.insert(result.LeftOut.end(), linked.begin(), linked.end());
+        for (const std::string& path : linked)
+            result.LeftOut.push_back({path, error});
         linked.clear();
     }
     for (size_t i = 0; i < linked.size(); ++i) {
@@ -312,7 +358,7 @@ TDicomdir::MakeResult TDicomdir::MakeDicomdirOver(const std::vector<std::string>
         if (linking)
             RemoveLinksExcept(links, {});
         m_dicomdirPath = dicomdir.string();
-        result.ExitCode = 1;
+        result.ExitCode = kNotMade;
         return result;
     }
     MakeResult made = MakeDicomdir(ids, root.string(), {}, dicomdir.string());
@@ -320,9 +366,11 @@ TDicomdir::MakeResult TDicomdir::MakeDicomdirOver(const std::vector<std::string>
     // The links of the DICOMDIR before, once the new one is in place.
     if (linking && made.ExitCode == 0)
         RemoveLinksExcept(links, std::vector<std::string>(linkIds.begin(), linkIds.begin() + static_cast<std::ptrdiff_t>(linked.size())));
-    for (const std::string& id : made.LeftOut) {
-        auto at = std::find(ids.begin(), ids.end(), id);
-        result.LeftOut.push_back(at == ids.end() ? id : given[static_cast<size_t>(at - ids.begin())]);
+    for (DicomdirLeftOut& out : made.LeftOut) {
+        auto at = std::find(ids.begin(), ids.end(), out.File);
+        if (at != ids.end())
+            out.File = given[static_cast<size_t>(at - ids.begin())];
+        result.LeftOut.push_back(std::move(out));
     }
     return result;
 }

@@ -43,25 +43,34 @@ void RemoveLinksExcept(const std::string& folder, const std::vector<std::string>
 // The folder beside a DICOMDIR where MakeDicomdirOver links the files whose paths are no file IDs.
 inline constexpr std::string_view kDicomdirLinkFolder = "KXLINKS";
 
+// A file a DICOMDIR build was given that the DICOMDIR it wrote does not refer to, and why.
+struct DicomdirLeftOut {
+    std::string File;   // as the caller named it
+    std::string Reason; // dcmmkdir's message about the file, else the program's own words
+    bool operator==(const DicomdirLeftOut&) const = default;
+};
+
 class TDicomdir {
 public:
     struct MakeResult {
         uint32_t ExitCode = 0;
-        // The files that did not go into the DICOMDIR, named as the caller named them: first those refused
-        // before dcmmkdir ran (a name beginning with '-' or '+'), then those dcmmkdir reports it could not
-        // add (it still exits 0 then). A file dcmmkdir found by itself in a folder keeps dcmmkdir's name.
-        std::vector<std::string> LeftOut;
+        // Every file given that the DICOMDIR does not refer to, in the order given: those refused before dcmmkdir
+        // ran (a name beginning with '-' or '+'), then those missing from the DICOMDIR as it is read back (all of
+        // them when no DICOMDIR was made). With an empty list, the files dcmmkdir found below the input folder.
+        std::vector<DicomdirLeftOut> LeftOut;
     };
 
     // Builds the DICOMDIR at `dicomdirPath` (empty: AppFolder + "DICOMDIR"). dcmmkdir writes it under a
-    // temporary name beside the path, which takes the path only when dcmmkdir ended well and wrote it: a DICOMDIR
-    // already there is replaced only by a whole new one, and stays when the build fails or is cut short.
+    // temporary name beside the path, which takes the path only when dcmmkdir ended well and what it wrote reads
+    // back as a DICOMDIR: a DICOMDIR already there is replaced only by a whole new one, and stays when the build
+    // fails or is cut short. The files it refers to, read back, tell which of those given it left out; dcmmkdir
+    // does not list them all (a second file of one SOP instance goes unlisted).
     // `options` go first, each one argument. With a base folder the files are names relative to it and it
     // becomes the input folder; without one they are paths, and their nearest common folder becomes the input
     // folder (dcmmkdir takes no absolute file names). An empty list lets dcmmkdir take every file below the
     // input folder. The names are the file IDs as they stand, so each part of a name must be a file ID part
     // (IsDicomFileIdPart); dcmmkdir leaves out what it cannot add, and indexes a file that lacks attributes
-    // the records need with those invented.
+    // the records need with those invented. The exit code is not 0 when no DICOMDIR was made.
     // Throws EConsoleAppError when dcmmkdir cannot be found or started.
     MakeResult MakeDicomdir(const std::vector<std::string>& files, const std::string& baseFolder,
                             const std::vector<std::string>& options, const std::string& dicomdirPath);
@@ -112,7 +121,12 @@ private:
 // DICOMDIR's file name without its extension, and ".XML". ConfFile must be set.
 std::string DicomdirXmlPath(const std::string& dicomdirPath);
 
-// The names of the files dcmmkdir reports it could not add, in its order: the lines after its
-// "W: N file(s) cannot be added to DICOMDIR:" line. When no file went in ("no good files"), dcmmkdir lists
-// none: the files its error lines name ("... in filename: NAME", "... reading file: NAME"), each once.
-std::vector<std::string> DcmmkdirLeftOut(const std::vector<std::string>& output);
+// Why dcmmkdir did not put the file it was given as `name` (read at `path`) in its DICOMDIR, from its messages:
+// the first error that names the file, else the last warning that does ("directory record for this SOP
+// instance already exists" after the warnings about the file's syntax or attributes). Without the level and
+// without the file's name or path. Empty when no message names the file.
+std::string DcmmkdirReason(const std::vector<std::string>& output, const std::string& name, const std::string& path);
+
+// The files left out, for the user: text 9150 with their number, then a line "FILE: REASON" for each, the
+// first 20 of them.
+std::string DicomdirLeftOutText(const std::vector<DicomdirLeftOut>& leftOut);

@@ -2,7 +2,6 @@
 // of the job before it.
 #include "archive/core/uMediaBurn.h"
 
-#include "archive/core/DicomdirReferences.h"
 #include "archive/core/uDicomdir.h"
 #include "frame/core/uActionThread.h"
 #include "frame/core/uConfigFile.h"
@@ -14,10 +13,8 @@
 #include "platform/UiText.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <filesystem>
-#include <optional>
 #include <set>
 #include <system_error>
 
@@ -41,33 +38,6 @@ std::string lastWords(const LogLines& lines, const std::string& doneText, const 
     return {};
 }
 
-// Why dcmmkdir left the file `id` out, by its messages: "W: file ID: reason", else the first error or warning
-// that names the file (not the lines that list it). The general reason when none does.
-std::string LeftOutReason(const std::vector<std::string>& output, const std::string& id, const std::string& general)
-{
-    const std::string own = "file " + id + ": ";
-    for (const std::string& line : output) {
-        size_t at = line.find(own);
-        if (at != std::string::npos && at + own.size() < line.size())
-            return line.substr(at + own.size());
-    }
-    auto namesIt = [&](const std::string& line) {
-        for (size_t at = line.find(id); at != std::string::npos; at = line.find(id, at + 1)) {
-            const size_t end = at + id.size();
-            bool before = at == 0 || !std::isalnum(static_cast<unsigned char>(line[at - 1]));
-            bool after = end == line.size() || !std::isalnum(static_cast<unsigned char>(line[end]));
-            if (before && after)
-                return true;
-        }
-        return false;
-    };
-    for (const char* kind : {"E: ", "F: ", "W: "})
-        for (const std::string& line : output)
-            if (line.starts_with(kind) && TrimBlanks(line.substr(3)) != id && namesIt(line))
-                return line.substr(3);
-    return general;
-}
-
 } // namespace
 
 TMediaBurn::TMediaBurn(TMediaBurnHost& host, MessageSink& messages, const TDeviceManager& devices)
@@ -80,7 +50,7 @@ TMediaBurn::TMediaBurn(TMediaBurnHost& host, MessageSink& messages, const TDevic
                        const std::string& dicomdirPath) {
         TDicomdir dicomdir;
         TDicomdir::MakeResult made = dicomdir.MakeDicomdir(files, baseFolder, {}, dicomdirPath);
-        return TDicomdirBuild{made.ExitCode, made.LeftOut, dicomdir.CommandLine(), dicomdir.Output()};
+        return TDicomdirBuild{made.ExitCode, std::move(made.LeftOut), dicomdir.CommandLine()};
     };
     TLogWin::Instance().SetTarget(m_output, this);
 }
@@ -338,8 +308,8 @@ bool TMediaBurn::FitMedium(int k)
 // The DICOM files of the medium get file IDs (their own name upper-cased when it is a free, valid ID, else
 // IMnnnnnn) and a DICOMDIR over them in the program folder. The files go under their IDs on the disc, or, when
 // they keep their names, under both. dcmmkdir takes only relative IDs, so it reads the files through links of
-// those names in a staging folder; the graft list names the files themselves. What dcmmkdir leaves out is found
-// in the DICOMDIR it wrote: `leftOut` names each file with its reason. A medium without DICOM files gets no
+// those names in a staging folder; the graft list names the files themselves. What the DICOMDIR does not refer to
+// (TDicomdir::MakeDicomdir reads it back): `leftOut` names each such file with its reason. A medium without DICOM files gets no
 // DICOMDIR. False when one was due and none was made.
 bool TMediaBurn::BuildDicomdir(TMedium& medium, std::vector<std::pair<std::string, std::string>>& leftOut)
 {
@@ -399,15 +369,10 @@ bool TMediaBurn::BuildDicomdir(TMedium& medium, std::vector<std::pair<std::strin
         m_host.commandStarted(built.CommandLine);
     if (!fs::exists(dicomdir))
         return false;
-    const std::optional<std::vector<std::string>> referenced = DicomdirReferencedFiles(dicomdir);
-    if (!referenced) {
-        Memo(dicomdir + ": " + Text(9804));
-        return false;
-    }
-    const std::set<std::string> found(referenced->begin(), referenced->end());
-    for (size_t i = 0; i < dicom.size(); ++i) {
-        if (!found.count(ids[i]))
-            leftOut.emplace_back(dicom[i]->Path + " (" + ids[i] + ")", LeftOutReason(built.Output, ids[i], Text(5093)));
+    for (const DicomdirLeftOut& out : built.LeftOut) {
+        const auto at = std::find(ids.begin(), ids.end(), out.File);
+        const std::string file = at == ids.end() ? out.File : dicom[static_cast<size_t>(at - ids.begin())]->Path;
+        leftOut.emplace_back(file + " (" + out.File + ")", out.Reason);
     }
     return true;
 }

@@ -15,6 +15,7 @@
 #include "archive/core/IsoSpace.h"
 #include "archive/core/uMediaBurnConstant.h"
 #include "archive/core/uMediaBurnDevice.h"
+#include "archive/core/uDicomdir.h"
 #include "frame/core/uActionThread.h"
 #include "frame/core/uLogWindow.h"
 #include "platform/MessageSink.h"
@@ -94,9 +95,8 @@ struct TAutomaticRun {
 // The result of building a DICOMDIR over a medium's DICOM files.
 struct TDicomdirBuild {
     uint32_t ExitCode = 0;
-    std::vector<std::string> LeftOut; // the files (as named in the call) that are not in the DICOMDIR
-    std::string CommandLine;          // the command that ran, as the log shows it
-    std::vector<std::string> Output;  // the lines it wrote: why it left files out
+    std::vector<DicomdirLeftOut> LeftOut; // the files (as named in the call) that are not in the DICOMDIR, and why
+    std::string CommandLine;              // the command that ran, as the log shows it
 };
 // Builds the DICOMDIR at `dicomdirPath` over `files`, names relative to `baseFolder`, deleting one already there.
 using TDicomdirMaker = std::function<TDicomdirBuild(const std::vector<std::string>& files,

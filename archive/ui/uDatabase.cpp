@@ -321,6 +321,9 @@ void TDatabase::BuildDicomdir(TLocalDB& archive)
     DicomdirPath = path;
     DicomdirBaseFolder = base;
     SendMessageToMain(WM_OPEN_DICOMDIR);
+    // Made, but without every hit: which, and why.
+    if (!made.LeftOut.empty())
+        m_messages.warning(DicomdirLeftOutText(made.LeftOut));
 }
 
 void TDatabase::RemoteSearch()

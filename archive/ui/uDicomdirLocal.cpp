@@ -128,6 +128,10 @@ void TDicomdirLocal::LoadDicomdir()
     BuildTree();
     if (!error.empty())
         m_messages.error(error);
+    // A DICOMDIR without patients, or with records the tree cannot show: the user hears it.
+    if (m_root)
+        if (const std::string warning = DicomdirTreeWarning(m_dicomdir, *m_root); !warning.empty())
+            m_messages.warning(warning);
 }
 
 void TDicomdirLocal::BuildTree()

@@ -40,6 +40,8 @@ public:
 
     // Has the DICOMDIR turned into XML and shows its tree, the root expanded. A reader that fails leaves the
     // tree empty (its messages are in the log); an XML that cannot be parsed too, after the parser's message.
+    // A DICOMDIR without patients, or with records the reader could not follow, is shown with a warning
+    // (DicomdirTreeWarning).
     void LoadDicomdir();
 
     QAction* actDicomdirInfo = nullptr;       // shows or hides the information panel

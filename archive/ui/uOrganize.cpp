@@ -92,13 +92,13 @@ void TOrganize::RunFinished()
     }
     std::error_code ec;
     m_dicomdir.path = DicomdirPath;
-    m_dicomdir.leftOut = made.LeftOut.size();
+    m_dicomdir.leftOut = made.LeftOut;
     m_dicomdir.built = std::filesystem::is_regular_file(DicomdirPath, ec);
-    // Made or not, as it is; and how many copies it does not hold.
+    // Made or not, as it is; and which copies it does not hold, and why.
     if (!m_dicomdir.built || !made.LeftOut.empty()) {
         std::string text = ConfFile->LangText(m_dicomdir.built ? 131 : 118);
         if (!made.LeftOut.empty())
-            text += " " + LangQText(9150, "Files not added to the DICOMDIR: %1.").arg(made.LeftOut.size()).toStdString();
+            text += " " + DicomdirLeftOutText(made.LeftOut);
         Messages().warning(text);
     }
     if (cbDicomdirOpen->isChecked() && std::filesystem::is_regular_file(DicomdirPath, ec)) {

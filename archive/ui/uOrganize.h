@@ -4,6 +4,7 @@
 // each copy in the destination's catalogue (TOrganizeDB), whose template then names every later run into that
 // destination the same way. At the end it can build a DICOMDIR over the destination and open it in a
 // DICOMDIR browser (WM_OPEN_DICOMDIR). The main window shows it modally.
+#include "archive/core/uDicomdir.h"
 #include "archive/ui/BatchWindow.h"
 
 class QCheckBox;
@@ -21,11 +22,11 @@ public:
     BatchFileResult OrganizeOneFile(const std::string& path);
     BatchFileResult ProcessOneFile(const std::string& path) override { return OrganizeOneFile(path); }
 
-    // The DICOMDIR of the last run: whether it was made, its path, and the number of copies it left out.
+    // The DICOMDIR of the last run: whether it was made, its path, and the copies it left out with why.
     struct DicomdirResult {
         bool built = false;
         std::string path;
-        size_t leftOut = 0;
+        std::vector<DicomdirLeftOut> leftOut;
     };
     const DicomdirResult& LastDicomdir() const { return m_dicomdir; }
 
@@ -37,7 +38,7 @@ protected:
     void PrepareRun() override;
     // Builds the DICOMDIR over the copies in the destination when asked to (TDicomdir::MakeDicomdirOver: names
     // that are no file IDs through links) and asks the main window to open it. A DICOMDIR not made is told with
-    // text 118, one that leaves copies out with text 131; either with the count of copies left out.
+    // text 118, one that leaves copies out with text 131; either naming the copies left out and why.
     void RunFinished() override;
 
 private:

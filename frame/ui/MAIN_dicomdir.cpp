@@ -67,6 +67,9 @@ void TMainForm::RebuildDicomdir(const std::string& folder)
         status += " " + LangQText(9150, "Files not added to the DICOMDIR: %1.").arg(made.LeftOut.size());
     SetStatusText(0, status);
     OpenDicomdirBrowser(dicomdirPath, base);
+    // Made, but without every file: which, and why.
+    if (!made.LeftOut.empty())
+        Messages().warning(DicomdirLeftOutText(made.LeftOut));
 }
 
 void TMainForm::DicomdirMenuClick(const QString& caption)

@@ -229,6 +229,31 @@ TEST(DatabaseWindow, TheHitsBecomeADicomdirThatTheMainWindowOpens)
     EXPECT_EQ(read.missing, std::vector<std::string>{});
 }
 
+// Two hits of one SOP instance (the archive took the second file of it when told not to look for duplicates):
+// the DICOMDIR holds one, and the user hears of the other, with why, in a warning and on the status line.
+TEST(DatabaseWindow, AHitTheDicomdirCannotHoldIsNamedWithItsReason)
+{
+    SearchFixture f;
+    for (const char* name : {"ct one.dcm", "ct two.dcm"}) {
+        const std::string copy = f.program.work.file(name);
+        fs::copy_file(fixture("archive/ct.dcm"), copy);
+        ASSERT_GT(f.archive->ImportDicomFile(copy, false), 0);
+    }
+    f.window->rbRebuildDicomdir->setChecked(true);
+    f.value(3, "CT");
+    f.window->actToolBarSearch->trigger();
+    EXPECT_THAT(f.sent(), ElementsAre(WM_OPEN_DICOMDIR));
+    EXPECT_EQ(f.window->StatusText(1), text(131) + " " + text(9150).replace("%1", "1"));
+    ASSERT_EQ(f.program.messages.messages.size(), 1u);
+    EXPECT_EQ(f.program.messages.messages[0].kind, MessageKind::Warning);
+    const std::string& said = f.program.messages.messages[0].text;
+    const std::string images = f.archive->GetImagesFolderPath();
+    const std::string reason = ": directory record for this SOP instance already exists";
+    EXPECT_NE((said.find(images + "ct one.dcm" + reason) == std::string::npos),
+              (said.find(images + "ct two.dcm" + reason) == std::string::npos))
+        << said;
+}
+
 // An image on a backup medium that the chosen folder does not hold: the window says so, naming the file and its
 // medium, and the image is no hit in the basket.
 TEST(DatabaseWindow, AnImageNotRetrievedFromItsMediumIsNamed)

@@ -1,4 +1,5 @@
 #include "tests/dicomdir/DicomdirTestSupport.h"
+#include "tests/runners/JobTestSupport.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -25,10 +26,19 @@ TEST(KxDicomdirProbe, MakesAndShowsADicomdir)
     fs::create_directory(work.file("SUB"));
     fs::copy_file(dicomdirFixture("src/mr.dcm"), work.file("SUB/IM0002"));
 
-    // A name that is no file ID as it stands is left out.
-    auto made = probe(pf, {"make", work.path(), work.file("DICOMDIR"), "IM0001", "-X", "sub/im0002", "SUB/IM0002"});
+    fs::copy_file(dicomdirFixture("src/ct.dcm"), work.file("SUB/IM0003"));
+
+    // A name that is no file ID as it stands is left out, and so is a second file of one SOP instance; each is
+    // named with why.
+    auto made = probe(pf, {"make", work.path(), work.file("DICOMDIR"), "IM0001", "-X", "sub/im0002", "SUB/IM0002",
+                           "SUB/IM0003"});
     EXPECT_EQ(made.exitCode, 0) << made.err;
-    EXPECT_EQ(made.out, "RESULT 0\nLEFT OUT -X\nLEFT OUT sub/im0002\n");
+    const std::vector<std::string> lines = kxtest::linesOf(made.out);
+    ASSERT_EQ(lines.size(), 4u) << made.out;
+    EXPECT_EQ(lines[0], "RESULT 0");
+    EXPECT_TRUE(lines[1].starts_with("LEFT OUT -X: ")) << lines[1];
+    EXPECT_EQ(lines[2], "LEFT OUT sub/im0002: invalid character(s) in filename");
+    EXPECT_EQ(lines[3], "LEFT OUT SUB/IM0003: directory record for this SOP instance already exists");
 
     auto tree = probe(pf, {"tree", work.file("DICOMDIR")});
     EXPECT_EQ(tree.exitCode, 0) << tree.err;

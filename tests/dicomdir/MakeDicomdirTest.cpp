@@ -1,7 +1,9 @@
 #include "archive/core/uDicomdir.h"
 #include "platform/FileIo.h"
 
+#include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
+#include "platform/UiText.h"
 #include "platform/ProcessRunner.h"
 #include "tests/archive/ArchiveTestSupport.h"
 #include "tests/dicomdir/DicomdirTestSupport.h"
@@ -18,6 +20,17 @@ using kxtest::TempDir;
 using Strings = std::vector<std::string>;
 
 namespace {
+
+// The files a build left out, as named in the call.
+Strings filesOf(const std::vector<DicomdirLeftOut>& leftOut)
+{
+    Strings files;
+    for (const DicomdirLeftOut& out : leftOut)
+        files.push_back(out.File);
+    return files;
+}
+
+const std::string kDuplicate = "directory record for this SOP instance already exists";
 
 class MakeDicomdirTest : public kxtest::ProgramFolderTest {
 protected:
@@ -68,7 +81,7 @@ TEST_F(MakeDicomdirTest, BuildsOverNamesRelativeToTheBaseFolder)
 
     TDicomdir::MakeResult made = dicomdir.MakeDicomdir({"IM0001", "SUB/IM0002", "SR0001"}, work.path() + "/", {}, out);
     EXPECT_EQ(made.ExitCode, 0u);
-    EXPECT_EQ(made.LeftOut, Strings{});
+    EXPECT_EQ(made.LeftOut, std::vector<DicomdirLeftOut>{});
     EXPECT_EQ(dicomdir.DicomdirPath(), out);
     const std::string line = QuoteCommandLine({dcmmkdir(), "+id", work.path(), "+D", stagedBeside(out), "+r", "-Nxc",
                                                "-W", "+I", "+Ipi", "IM0001", "SUB/IM0002", "SR0001"});
@@ -117,7 +130,7 @@ TEST_F(MakeDicomdirTest, FilesThatCannotGoInAreLeftOutAndNamedAndNoFileIsTouched
     TDicomdir::MakeResult made = dicomdir.MakeDicomdir({"LONGNAME01", "-X", "sub/im0002", "NOTDCM", "+D", "IM0001"},
                                                        work.path(), {}, work.file("DICOMDIR"));
     EXPECT_EQ(made.ExitCode, 0u);
-    EXPECT_EQ(made.LeftOut, (Strings{"-X", "+D", "LONGNAME01", "sub/im0002", "NOTDCM"}));
+    EXPECT_EQ(filesOf(made.LeftOut), (Strings{"-X", "+D", "LONGNAME01", "sub/im0002", "NOTDCM"}));
     EXPECT_EQ(dicomdir.CommandLine().find("'-X'"), std::string::npos);
     EXPECT_EQ(recordValues(work.file("DICOMDIR"), "0004,1500"), Strings{"IM0001"});
     for (const std::string& file : {ct, dashed, plusD})
@@ -125,21 +138,28 @@ TEST_F(MakeDicomdirTest, FilesThatCannotGoInAreLeftOutAndNamedAndNoFileIsTouched
 
     // Named as the caller named them, also without a base folder.
     made = dicomdir.MakeDicomdir({work.file("NOTDCM"), ct}, "", {}, work.file("DICOMDIR"));
-    EXPECT_EQ(made.LeftOut, Strings{work.file("NOTDCM")});
+    EXPECT_EQ(filesOf(made.LeftOut), Strings{work.file("NOTDCM")});
 }
 
 TEST_F(MakeDicomdirTest, AnEmptyListTakesEveryFileBelowTheBaseFolder)
 {
     place("ct.dcm", "IM0001");
     place("mr.dcm", "SUB/IM0002");
+    place("ct.dcm", "SUB/IM0003"); // a second file of IM0001's instance
     place("notdicom", "SUB/NOTDCM");
     fs::create_directories(work.file("OUT"));
     TDicomdir::MakeResult made = dicomdir.MakeDicomdir({}, work.path(), {}, work.file("OUT/DICOMDIR"));
     EXPECT_EQ(made.ExitCode, 0u);
-    EXPECT_EQ(made.LeftOut, Strings{"SUB/NOTDCM"});
+    // Of the two files of one instance, dcmmkdir takes the one it finds first (in the folders' order).
     Strings ids = recordValues(work.file("OUT/DICOMDIR"), "0004,1500");
     std::sort(ids.begin(), ids.end());
-    EXPECT_EQ(ids, (Strings{"IM0001", "SUB\\IM0002"}));
+    ASSERT_EQ(ids.size(), 2u);
+    const bool firstTaken = ids[0] == "IM0001";
+    EXPECT_EQ(ids, (Strings{firstTaken ? "IM0001" : "SUB\\IM0002", firstTaken ? "SUB\\IM0002" : "SUB\\IM0003"}));
+    const std::string other = firstTaken ? "SUB/IM0003" : "IM0001";
+    EXPECT_EQ(made.LeftOut, (std::vector<DicomdirLeftOut>{
+                                {other, kDuplicate},
+                                {"SUB/NOTDCM", "I/O suspension or premature end of stream: reading file"}}));
 }
 
 // Files placed as the organizer leaves them, and from elsewhere, for MakeDicomdirOver.
@@ -159,7 +179,7 @@ TEST_F(MakeDicomdirTest, OverAnyFilesEveryReferenceOpensUnderItsExactNameForPydi
     TDicomdir::MakeResult made =
         dicomdir.MakeDicomdirOver({direct, lower, blank, noIds, outside, odd, text}, out);
     EXPECT_EQ(made.ExitCode, 0u);
-    EXPECT_EQ(made.LeftOut, (Strings{text, odd}));
+    EXPECT_EQ(filesOf(made.LeftOut), (Strings{text, odd}));
     EXPECT_EQ(kxtest::readFile(work.file("dst/KXLINKS/KEEP")), "a file of the user's");
     EXPECT_EQ(fs::read_symlink(work.file("dst/KXLINKS/IM0002")), fs::path("../doe john/ct/im0002"));
 
@@ -171,13 +191,14 @@ TEST_F(MakeDicomdirTest, OverAnyFilesEveryReferenceOpensUnderItsExactNameForPydi
 
     // Again over fewer files: the links of before go, the DICOMDIR is made anew.
     made = dicomdir.MakeDicomdirOver({lower}, out);
-    EXPECT_EQ(made.LeftOut, Strings{});
+    EXPECT_EQ(made.LeftOut, std::vector<DicomdirLeftOut>{});
     EXPECT_EQ(kxtest::namesIn(work.file("dst/KXLINKS")), (Strings{"IM0002", "KEEP"}));
     EXPECT_EQ(kxtest::pydicomFileSet(out).paths, Strings{"KXLINKS/IM0002"});
 
     // No DICOM file: no DICOMDIR.
-    made = dicomdir.MakeDicomdirOver({text}, out);
-    EXPECT_EQ(made.LeftOut, Strings{text});
+    made = dicomdir.MakeDicomdirOver({text, work.file("dst/GONE")}, out);
+    EXPECT_EQ(made.LeftOut, (std::vector<DicomdirLeftOut>{{text, ConfFile->LangText(9764)},
+                                                          {work.file("dst/GONE"), ConfFile->LangText(9765)}}));
     EXPECT_FALSE(fs::exists(out));
 }
 
@@ -217,31 +238,70 @@ TEST_F(MakeDicomdirTest, NoGoodFileMakesNoDicomdir)
     kxtest::writeFile(work.file("DICOMDIR"), "an older file");
     TDicomdir::MakeResult made = dicomdir.MakeDicomdir({"NOTDCM"}, work.path(), {}, work.file("DICOMDIR"));
     EXPECT_NE(made.ExitCode, 0u);
+    EXPECT_EQ(made.LeftOut, (std::vector<DicomdirLeftOut>{{"NOTDCM", "I/O suspension or premature end of stream: reading file"}}));
     // A failed build keeps the DICOMDIR there was, and leaves nothing of its own.
     EXPECT_EQ(kxtest::readFile(work.file("DICOMDIR")), "an older file");
     stagedBeside(work.file("DICOMDIR"));
     EXPECT_EQ(kxtest::namesIn(work.path()), (Strings{"DICOMDIR", "NOTDCM"}));
 }
 
-TEST(DcmmkdirLeftOut, ReadsTheNamesAfterTheMarkerLineOnly)
+// Every file given is in the DICOMDIR, as it reads back, or left out with dcmmkdir's reason about it: a second
+// file of an instance (dcmmkdir does not list it, and names the file by its path), also when dcmmkdir first
+// warned of its transfer syntax; a SOP class no profile takes; a file that is no DICOM file.
+TEST_F(MakeDicomdirTest, EveryFileIsInTheDicomdirOrLeftOutWithTheReasonThatConcernsIt)
 {
-    Strings output{"E: component too large (max 8 characters) in filename: LONGNAME01",
-                   "W: 2 file(s) cannot be added to DICOMDIR: ",
-                   "W:   LONGNAME01",
-                   "W:   sub/A B",
-                   "I: writing DICOMDIR",
-                   "W:   NOTHERE",
-                   ""};
-    EXPECT_EQ(DcmmkdirLeftOut(output), (Strings{"LONGNAME01", "sub/A B"}));
-    EXPECT_EQ(DcmmkdirLeftOut({"W: file X: directory record for this SOP instance already exists"}), Strings{});
-    // No file went in: the files of the error lines, each once.
-    EXPECT_EQ(DcmmkdirLeftOut({"E: invalid character(s) in filename: A B/IM1", "E:           ^",
-                               "E: component too large (max 8 characters) in filename: A B/IM1",
-                               "E: I/O suspension or premature end of stream: reading file: NOTES",
-                               "E: no good files: DICOMDIR not created"}),
-              (Strings{"A B/IM1", "NOTES"}));
-    EXPECT_EQ(DcmmkdirLeftOut({"E: invalid character(s) in filename: A B/IM1"}), Strings{})
-        << "without the last line some file went in";
+    const std::string sameUid = kxtest::fixture("disc/sameuid/");
+    auto copy = [&](const std::string& from, const std::string& name) {
+        fs::create_directories(fs::path(work.file(name)).parent_path());
+        fs::copy_file(from, work.file(name));
+    };
+    copy(sameUid + "ct-a.dcm", "IM0001");
+    copy(sameUid + "ct-b.dcm", "SUB/IM0002");
+    copy(sameUid + "mr-explicit.dcm", "MR1");
+    copy(sameUid + "mr-implicit.dcm", "SUB/MR2");
+    place("oddclass.dcm", "ODD");
+    place("notdicom", "NOTDCM");
+    place("ct.dcm", "-X");
+    TDicomdir::MakeResult made = dicomdir.MakeDicomdir({"IM0001", "SUB/IM0002", "MR1", "SUB/MR2", "ODD", "NOTDCM", "-X"},
+                                                       work.path(), {}, work.file("DICOMDIR"));
+    EXPECT_EQ(made.ExitCode, 0u);
+    EXPECT_EQ(recordValues(work.file("DICOMDIR"), "0004,1500"), (Strings{"IM0001", "MR1"}));
+    const std::vector<DicomdirLeftOut> want{
+        {"-X", ConfFile->LangText(9763)},
+        {"SUB/IM0002", kDuplicate},
+        {"SUB/MR2", kDuplicate},
+        {"ODD", "invalid SOP class (1.2.826.0.1.3680043.8.1055.9.1) for STD-GEN-CD/DVD-RAM profile"},
+        {"NOTDCM", "I/O suspension or premature end of stream: reading file"},
+    };
+    EXPECT_EQ(made.LeftOut, want);
+    const auto said = dicomdir.Output();
+    EXPECT_NE(std::find(said.begin(), said.end(), "W: LittleEndianExplicit expected but LittleEndianImplicit found: SUB/MR2"),
+              said.end()) << "the line the reason is not taken from";
+
+    // What the user reads: the number, then each file with its reason.
+    EXPECT_EQ(DicomdirLeftOutText(made.LeftOut),
+              FillTextArgs(ConfFile->LangText(9150), {"5"}) + "\n-X: " + want[0].Reason + "\nSUB/IM0002: " + kDuplicate +
+                  "\nSUB/MR2: " + kDuplicate + "\nODD: " + want[3].Reason + "\nNOTDCM: " + want[4].Reason);
+}
+
+// A file left out names the file by its name or its path, at the start ("file NAME: ...") or at the end of the
+// message ("...: NAME"); an error comes before the warnings, and of the warnings the last counts.
+TEST(DcmmkdirReason, TheErrorAboutTheFileElseItsLastWarning)
+{
+    const Strings output{"W: file /in/A: StudyDate (0008,0020) missing, using alternative: 20240102",
+                         "W: LittleEndianExplicit expected but RLELossless found: A",
+                         "W: file /in/A: directory record for this SOP instance already exists",
+                         "E: DcmElement: PixelData (7fe0,0010) larger (8192) than remaining bytes in file",
+                         "E: I/O suspension or premature end of stream: reading file: B",
+                         "E: invalid character(s) in filename: SUB/B",
+                         "E:                                       ^",
+                         "W: 2 file(s) cannot be added to DICOMDIR: ",
+                         "W:   B",
+                         "W:   SUB/B"};
+    EXPECT_EQ(DcmmkdirReason(output, "A", "/in/A"), kDuplicate);
+    EXPECT_EQ(DcmmkdirReason(output, "B", "/in/B"), "I/O suspension or premature end of stream: reading file");
+    EXPECT_EQ(DcmmkdirReason(output, "SUB/B", "/in/SUB/B"), "invalid character(s) in filename");
+    EXPECT_EQ(DcmmkdirReason(output, "C", "/in/C"), "");
 }
 
 } // namespace

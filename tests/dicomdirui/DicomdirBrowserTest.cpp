@@ -62,6 +62,25 @@ const DicomdirNode* select(TDicomdirLocal& browser, size_t index)
     return node;
 }
 
+// The DICOMDIR dcmmkdir makes over the files at `ids` (names in `folder`), as a user's other programs make one.
+void dcmmkdir(const std::string& folder, const std::vector<std::string>& ids)
+{
+    std::vector<std::string> args = {"dcmmkdir", "+id", folder, "+D", folder + "/DICOMDIR", "-Nxc", "+I"};
+    args.insert(args.end(), ids.begin(), ids.end());
+    const kxtest::CommandResult made = kxtest::run(args);
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+}
+
+// The tree's lines below the root.
+QStringList patientLines(const TDicomdirLocal& browser)
+{
+    QStringList lines;
+    QTreeWidgetItem* top = browser.JvTreeView->topLevelItem(0);
+    for (int i = 0; top && i < top->childCount(); ++i)
+        lines << top->child(i)->text(0);
+    return lines;
+}
+
 TEST(DicomdirBrowser, ShowsTheTreeAndTheGridAndSendsTheImagesOfANodeToTheBasket)
 {
     Program p;
@@ -237,6 +256,148 @@ TEST(DicomdirBrowser, CreateDicomdirBuildsOneOverAFolderAndOpensIt)
     EXPECT_FALSE(fs::exists(dicomdir));
     EXPECT_EQ(p.form->StatusText(0), text(118));
     EXPECT_EQ(p.form->DicomdirBrowsers().Windows().size(), 1);
+}
+
+// Patient names in six character sets, each in a file of its own, on one DICOMDIR: the tree shows each as it is
+// written, the blanks for the '^' between its parts, and the grid the name itself.
+TEST(DicomdirBrowser, ShowsNamesAsWrittenInEveryCharacterSet)
+{
+    Program p;
+    kxtest::TempDir work;
+    struct Case {
+        const char* file;
+        const char* id;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"chrFren.dcm", "FREN", "Buc^J\u00e9r\u00f4me"},                         // ISO_IR 100
+        {"chrRuss.dcm", "RUSS", "\u041b\u044e\u043a" "ce" "\u043c\u0431" "yp" "\u0433"}, // ISO_IR 144
+        {"chrX1.dcm", "X1", "Wang^XiaoDong=\u738b^\u5c0f\u6771="},                // ISO_IR 192
+        {"chrX2.dcm", "X2", "Wang^XiaoDong=\u738b^\u5c0f\u4e1c="},                // GB18030
+        {"chrI2.dcm", "I2", "Hong^Gildong=\u6d2a^\u5409\u6d1e=\ud64d^\uae38\ub3d9"}, // ISO 2022 IR 149
+        {"chrH31.dcm", "H31", "Yamada^Tarou=\u5c71\u7530^\u592a\u90ce=\u3084\u307e\u3060^\u305f\u308d\u3046"}, // IR 87
+    };
+    std::vector<std::string> ids;
+    QStringList want;
+    for (const Case& c : cases) {
+        fs::copy_file(kxtest::fixture(std::string("charset/") + c.file), work.file(c.id));
+        ids.push_back(c.id);
+        want << QString("(%1): %2").arg(want.size() + 1).arg(qs(c.name).replace('^', ' '));
+    }
+    dcmmkdir(work.path(), ids);
+    TDicomdirLocal* browser = p.open(work.file("DICOMDIR"), work.path() + "/");
+    ASSERT_NE(browser, nullptr);
+    EXPECT_EQ(patientLines(*browser), want);
+    EXPECT_TRUE(p.messages.messages.empty()) << p.messages.messages.front().text;
+    select(*browser, TreeOrder(*browser->Root()).size() - 4); // the last patient: its study, series, image follow
+    EXPECT_EQ(browser->InfoValues().front(), qs(cases[5].name));
+}
+
+namespace {
+
+// The place of the value of the first element (gggg,eeee) of VR UL at or after `from` in a DICOMDIR's bytes.
+size_t ulValueAt(const std::string& data, size_t from, uint16_t group, uint16_t element)
+{
+    const char tag[] = {char(group & 0xFF), char(group >> 8), char(element & 0xFF), char(element >> 8), 'U', 'L', 4, 0};
+    const size_t at = data.find(std::string(tag, sizeof tag), from);
+    EXPECT_NE(at, std::string::npos);
+    return at == std::string::npos ? 0 : at + sizeof tag;
+}
+
+uint32_t ulValue(const std::string& data, size_t at)
+{
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = v << 8 | static_cast<unsigned char>(data[at + static_cast<size_t>(i)]);
+    return v;
+}
+
+void setUl(std::string& data, size_t at, uint32_t value)
+{
+    for (size_t i = 0; i < 4; ++i)
+        data[at + i] = static_cast<char>(value >> (8 * i) & 0xFF);
+}
+
+} // namespace
+
+// A DICOMDIR without patient records, or whose record links loop or lead outside the records: the browser shows
+// what it can and says what it cannot.
+TEST(DicomdirBrowser, SaysWhenTheDicomdirHoldsNoPatientOrRecordsItCannotFollow)
+{
+    Program p;
+    kxtest::TempDir work;
+    fs::copy_file(dicomdirFixture("src/ct.dcm"), work.file("IM0001"));
+    fs::copy_file(dicomdirFixture("src/mr.dcm"), work.file("IM0002"));
+    dcmmkdir(work.path(), {"IM0001", "IM0002"});
+    const std::string made = kxtest::readFile(work.file("DICOMDIR"));
+    // The two patients are the root's first and last records; the first element of a record is its next-record
+    // link, the third its lower-level link.
+    const uint32_t first = ulValue(made, ulValueAt(made, 0, 0x0004, 0x1200));
+    const uint32_t last = ulValue(made, ulValueAt(made, 0, 0x0004, 0x1202));
+    ASSERT_NE(first, last);
+    std::string loop = made;
+    setUl(loop, ulValueAt(loop, last, 0x0004, 0x1400), first); // the last patient's next is the first again
+    kxtest::writeFile(work.file("LOOP"), loop);
+    std::string outside = made;
+    const uint32_t beyond = static_cast<uint32_t>(made.size()) + 1000;
+    setUl(outside, ulValueAt(outside, first, 0x0004, 0x1420), beyond); // the first patient's studies
+    kxtest::writeFile(work.file("OUTSIDE"), outside);
+
+    struct Case {
+        std::string dicomdir;
+        int text;          // the warning's first words
+        QStringList tree;  // the patients shown
+        std::string line;  // what it names
+    };
+    const Case cases[] = {
+        {dicomdirFixture("pydicom/DICOMDIR-empty.dcm"), 9760, {}, ""},
+        {dicomdirFixture("pydicom/DICOMDIR-nopatient"), 9760, {}, ""},
+        {work.file("LOOP"), 9761, {"(1): CompressedSamples CT1", "(2): CompressedSamples MR1"},
+         "the next-record link of the directory record at offset " + std::to_string(last) +
+             " leads back to the directory record at offset " + std::to_string(first)},
+        {work.file("OUTSIDE"), 9761, {"(1): CompressedSamples CT1", "(2): CompressedSamples MR1"},
+         "the lower-level link of the directory record at offset " + std::to_string(first) + " leads to offset " +
+             std::to_string(beyond) + ", where no directory record begins"},
+    };
+    for (const Case& c : cases) {
+        p.messages.messages.clear();
+        TDicomdirLocal* browser = p.open(c.dicomdir, work.path() + "/");
+        ASSERT_NE(browser->Root(), nullptr) << c.dicomdir;
+        EXPECT_EQ(patientLines(*browser), c.tree) << c.dicomdir;
+        ASSERT_EQ(p.messages.messages.size(), 1u) << c.dicomdir;
+        const std::string& said = p.messages.messages[0].text;
+        EXPECT_EQ(p.messages.messages[0].kind, MessageKind::Warning);
+        EXPECT_TRUE(said.starts_with(ConfFile->LangText(c.text) + " " + c.dicomdir)) << said;
+        EXPECT_NE(said.find(c.line), std::string::npos) << said;
+    }
+    // The first patient of OUTSIDE has no study left.
+    EXPECT_EQ(p.current()->JvTreeView->topLevelItem(0)->child(0)->childCount(), 0);
+
+    // A whole DICOMDIR: no word.
+    p.messages.messages.clear();
+    p.open(work.file("DICOMDIR"), work.path() + "/");
+    EXPECT_TRUE(p.messages.messages.empty()) << p.messages.messages.front().text;
+}
+
+// Create DICOMDIR over a folder holding a second file of one SOP instance: the DICOMDIR holds the first, and
+// the user hears of the other, with why.
+TEST(DicomdirBrowser, CreateDicomdirNamesTheFilesItLeftOut)
+{
+    Program p;
+    kxtest::TempDir source;
+    fs::copy_file(dicomdirFixture("src/ct.dcm"), source.file("IM0001"));
+    fs::copy_file(dicomdirFixture("src/ct.dcm"), source.file("IM0002"));
+    p.form->RebuildDicomdir(source.path());
+    EXPECT_EQ(p.form->StatusText(0),
+              text(131) + " " + text(9150).replace("%1", "1"));
+    ASSERT_NE(p.current(), nullptr);
+    EXPECT_EQ(p.current()->JvTreeView->topLevelItem(0)->text(0), "List of: 1 patients");
+    ASSERT_EQ(p.messages.messages.size(), 1u);
+    EXPECT_EQ(p.messages.messages[0].kind, MessageKind::Warning);
+    EXPECT_NE(p.messages.messages[0].text.find(source.file("IM0002") +
+                                              ": directory record for this SOP instance already exists"),
+              std::string::npos)
+        << p.messages.messages[0].text;
 }
 
 } // namespace

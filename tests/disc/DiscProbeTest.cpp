@@ -6,6 +6,7 @@
 #include "tests/disc/DiscTestSupport.h"
 #include "tests/runners/JobTestSupport.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <random>
@@ -266,13 +267,23 @@ TEST(DiscProbe, EveryFileOnTheMediumIsInItsDicomdirOrNamedWithItsReason)
     EXPECT_TRUE(indexed == first);
     const std::string result = resultLine(r.out);
     EXPECT_THAT(result, HasSubstr("RESULT warning: ")) << r.out;
+    // Each with the reason that concerns it, not dcmmkdir's first line about the file (the implicit MR's syntax).
+    const std::string duplicate = "directory record for this SOP instance already exists";
+    const std::vector<std::string> lines = linesOf(r.out);
     for (const std::string& f : {files[1], files[3]}) {
-        EXPECT_THAT(r.out, HasSubstr("MEMO   " + f + " (")) << f;
-        EXPECT_THAT(result, HasSubstr(f + " (")) << f;
+        auto memo = std::find_if(lines.begin(), lines.end(),
+                                 [&](const std::string& l) { return l.starts_with("MEMO   " + f + " ("); });
+        ASSERT_NE(memo, lines.end()) << f << r.out;
+        ASSERT_NE(memo + 1, lines.end());
+        EXPECT_EQ(*(memo + 1), "MEMO     " + duplicate) << f;
+        const size_t at = result.find(f + " (");
+        ASSERT_NE(at, std::string::npos) << f;
+        const size_t reason = result.find("): ", at);
+        ASSERT_NE(reason, std::string::npos) << f;
+        EXPECT_EQ(result.substr(reason + 3, duplicate.size()), duplicate) << result;
     }
     for (const std::string& f : {files[0], files[2]})
         EXPECT_THAT(result, testing::Not(HasSubstr(f + " ("))) << f;
-    EXPECT_THAT(result, HasSubstr("directory record for this SOP instance already exists"));
 }
 
 namespace {

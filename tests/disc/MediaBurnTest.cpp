@@ -978,6 +978,7 @@ TEST_F(MediaBurnRun, FilesDcmmkdirLeavesOutStayOnTheDisc)
     ASSERT_TRUE(host.succeeded) << host.failure;
     EXPECT_TRUE(memoHas(conf->LangText(5085)));
     EXPECT_TRUE(memoHas("  " + report + " (IM000002)"));
+    EXPECT_TRUE(memoHas("    invalid SOP class (1.2.826.0.1.3680043.8.1055.9.1) for STD-GEN-CD/DVD-RAM profile"));
     std::string listing = run({"isoinfo", "-R", "-f", "-i", out.file("New.iso")}).out;
     EXPECT_THAT(linesOf(listing), testing::UnorderedElementsAre("/DICOMDIR", "/IM000001", "/IM000002"));
     EXPECT_THAT(host.commands.front(), HasSubstr("dcmmkdir"));

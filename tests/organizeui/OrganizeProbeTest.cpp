@@ -114,7 +114,12 @@ TEST(KxBatchOrganize, ADicomdirThatLeavesACopyOutIsToldAsMadeWithTheCount)
               std::string::npos)
         << r.out;
     EXPECT_EQ(r.out.find(langText(118)), std::string::npos) << r.out;
-    EXPECT_TRUE(r.out.ends_with("DICOMDIR " + dst + "/DICOMDIR\n")) << r.out;
+    // The copy left out, with dcmmkdir's reason.
+    const std::string odd = dst + "/CompressedSamples CT1/e+1/CT/ODD";
+    const std::string why = ": invalid SOP class (1.2.826.0.1.3680043.8.1055.9.1) for STD-GEN-CD/DVD-RAM profile\n";
+    EXPECT_TRUE(r.out.ends_with("DICOMDIR " + dst + "/DICOMDIR\nNOT IN DICOMDIR " + odd + why)) << r.out;
+    EXPECT_NE(r.out.find("MESSAGE: "), std::string::npos);
+    EXPECT_NE(r.out.find(odd + why, r.out.find("MESSAGE: ")), std::string::npos) << r.out;
     EXPECT_EQ(kxtest::pydicomFileSet(dst + "/DICOMDIR").paths.size(), 1u);
 }
 
@@ -279,4 +284,30 @@ TEST(KxBatchOrganize, NamesFromHeadersFitEverySystemAndAPathTooLongIsSkippedWith
                   "RESULT copied=2 skipped=1"}))
         << r.out;
     EXPECT_TRUE(kxtest::readFile(dst + "/" + longName + "/e+1/CT/LONG") == kxtest::readFile(src + "/LONG.dcm"));
+}
+
+// Two files of one SOP instance: both are copied, the DICOMDIR can hold one, and the run names the other with
+// dcmmkdir's reason, to the user and in its result.
+TEST(KxBatchOrganize, ACopyTheDicomdirCannotHoldIsNamedWithItsReason)
+{
+    kxtest::ScratchProgramFolder pf;
+    TempDir top;
+    const std::string src = top.file("src"), dst = top.file("dst");
+    fs::create_directories(src);
+    fs::copy_file(fixture("disc/sameuid/ct-a.dcm"), src + "/CTA");
+    fs::copy_file(fixture("disc/sameuid/ct-b.dcm"), src + "/CTB");
+    const auto r = kxbatch(pf, {"organize", src, dst, "--boxes", "PatientID,StudyDate,SeriesNumber,ImagesName"});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    const std::vector<std::string> lines = fileLines(r.out);
+    ASSERT_EQ(lines.size(), 3u) << r.out;
+    EXPECT_EQ(lines[2], "RESULT copied=2 skipped=0");
+    const std::string second = lines[1].substr(lines[1].find(" -> ") + 4);
+    ASSERT_TRUE(second.ends_with("/CTB")) << lines[1];
+    const std::string reason = "directory record for this SOP instance already exists";
+    EXPECT_TRUE(r.out.ends_with("DICOMDIR " + dst + "/DICOMDIR\nNOT IN DICOMDIR " + second + ": " + reason + "\n"))
+        << r.out;
+    const size_t message = r.out.find("MESSAGE: ");
+    ASSERT_NE(message, std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(second + ": " + reason, message), std::string::npos) << r.out;
+    EXPECT_EQ(kxtest::pydicomFileSet(dst + "/DICOMDIR").paths.size(), 1u);
 }

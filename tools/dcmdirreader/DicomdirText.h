@@ -3,10 +3,8 @@
 #include <string>
 #include <string_view>
 
-// Without the blanks at its ends.
-std::string TrimBlanks(std::string_view text);
-bool IsAscii(std::string_view text);
-// The text as characters XML can hold, in UTF-8: a text that is not valid UTF-8 is read as ISO 8859-1, and
-// characters XML 1.0 does not allow (control characters other than tab, line feed and carriage return,
-// U+FFFE, U+FFFF) are left out.
-std::string ToXmlText(std::string_view text);
+// A value of a record whose Specific Character Set (0008,0005) is `specificCharacterSet`, in UTF-8 as XML can
+// hold it: decoded as every header text of the program is (DecodeDicomCharacters: without a set as ISO 8859-1,
+// a byte the set does not decode a '?'), without the blanks at its ends, and without the characters XML 1.0
+// does not allow (control characters other than tab, line feed and carriage return, U+FFFE, U+FFFF).
+std::string RecordText(std::string_view bytes, std::string_view specificCharacterSet);

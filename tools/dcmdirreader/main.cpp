@@ -22,6 +22,7 @@
 // damaged files included) or is not a DICOMDIR (no XML is written); 3 the XML cannot be written (no file is
 // left). Messages go to standard error.
 #include "archive/core/DicomdirFileId.h"
+#include "imagefiles/HeaderFields.h"
 #include "tools/dcmdirreader/DicomdirText.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
@@ -30,7 +31,6 @@
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcmetinf.h>
 #include <dcmtk/dcmdata/dcsequen.h>
-#include <dcmtk/dcmdata/dcspchrs.h>
 #include <dcmtk/dcmdata/dcuid.h>
 #include <dcmtk/oflog/oflog.h>
 
@@ -70,46 +70,47 @@ public:
     void writePatients(Uint32 first)
     {
         int id = 0;
-        for (DcmDirectoryRecord* patient : chain(first, {{"PATIENT", "patient"}})) {
+        for (DcmDirectoryRecord* patient : chain(first, 0, {{"PATIENT", "patient"}})) {
             start("patient", ++id);
-            attribute("patient_name", text(*patient, DCM_PatientName, true));
+            attribute("patient_name", text(*patient, DCM_PatientName));
             attribute("patient_id", text(*patient, DCM_PatientID));
-            writeStudies(lowerLevel(*patient));
+            writeStudies(*patient);
             end();
         }
     }
 
 private:
-    void writeStudies(Uint32 first)
+    void writeStudies(DcmDirectoryRecord& patient)
     {
         int id = 0;
-        for (DcmDirectoryRecord* study : chain(first, {{"STUDY", "study"}})) {
+        for (DcmDirectoryRecord* study : chain(lowerLevel(patient), patient.getFileOffset(), {{"STUDY", "study"}})) {
             start("study", ++id);
             attribute("date", text(*study, DCM_StudyDate));
             attribute("time", text(*study, DCM_StudyTime));
             attribute("description", text(*study, DCM_StudyDescription));
-            writeSeries(lowerLevel(*study));
+            writeSeries(*study);
             end();
         }
     }
 
-    void writeSeries(Uint32 first)
+    void writeSeries(DcmDirectoryRecord& study)
     {
         int id = 0;
-        for (DcmDirectoryRecord* series : chain(first, {{"SERIES", "series"}})) {
+        for (DcmDirectoryRecord* series : chain(lowerLevel(study), study.getFileOffset(), {{"SERIES", "series"}})) {
             start("series", ++id);
             attribute("modality", text(*series, DCM_Modality));
             attribute("series_number", text(*series, DCM_SeriesNumber));
-            writeFiles(lowerLevel(*series));
+            writeFiles(*series);
             end();
         }
     }
 
-    void writeFiles(Uint32 first)
+    void writeFiles(DcmDirectoryRecord& series)
     {
         int id = 0, images = 0;
-        for (DcmDirectoryRecord* record : chain(first, {{"IMAGE", "image"}, {"SR DOCUMENT", "structuredreport"}})) {
-            std::string path = FileIdPath(ToXmlText(value(*record, DCM_ReferencedFileID)));
+        for (DcmDirectoryRecord* record :
+             chain(lowerLevel(series), series.getFileOffset(), {{"IMAGE", "image"}, {"SR DOCUMENT", "structuredreport"}})) {
+            std::string path = FileIdPath(text(*record, DCM_ReferencedFileID));
             if (!IsSafeRelativePath(path)) {
                 std::fprintf(stderr, "W: record at offset %u: file ID \"%s\" left out\n", record->getFileOffset(),
                              path.c_str());
@@ -129,19 +130,24 @@ private:
         }
     }
 
-    // The active records of `kinds` of the sibling chain that begins at `first`, in chain order.
-    std::vector<DcmDirectoryRecord*> chain(Uint32 first, std::initializer_list<RecordKind> kinds)
+    // The active records of `kinds` of the sibling chain that begins at `first`, in chain order. `owner` is the
+    // offset of the record whose lower level the chain is, 0 for the root. The chain ends at a link that leads
+    // to no record, or to a record already reached.
+    std::vector<DcmDirectoryRecord*> chain(Uint32 first, Uint32 owner, std::initializer_list<RecordKind> kinds)
     {
         std::vector<DcmDirectoryRecord*> records;
+        Uint32 from = owner;
         for (Uint32 offset = first; offset != 0;) {
             auto found = m_byOffset.find(offset);
             if (found == m_byOffset.end()) {
-                std::fprintf(stderr, "W: no directory record at offset %u\n", offset);
+                std::fprintf(stderr, "W: %s leads to offset %u, where no directory record begins\n",
+                             linkOf(from, owner).c_str(), offset);
                 break;
             }
             DcmDirectoryRecord* record = found->second;
             if (!m_visited.insert(offset).second) {
-                std::fprintf(stderr, "W: the record at offset %u is reached a second time\n", offset);
+                std::fprintf(stderr, "W: %s leads back to the directory record at offset %u\n",
+                             linkOf(from, owner).c_str(), offset);
                 break;
             }
             Uint16 inUse = 0xFFFF;
@@ -152,10 +158,20 @@ private:
                 wanted = wanted || type == kind.recordType;
             if (inUse != 0 && wanted)
                 records.push_back(record);
+            from = offset;
             offset = 0;
             record->findAndGetUint32(DCM_OffsetOfTheNextDirectoryRecord, offset);
         }
         return records;
+    }
+
+    // Which link led from `from`: the root's first record, a record's lower level, or its next record.
+    static std::string linkOf(Uint32 from, Uint32 owner)
+    {
+        if (from == 0)
+            return "the link to the first directory record";
+        return std::string(from == owner ? "the lower-level link" : "the next-record link") +
+               " of the directory record at offset " + std::to_string(from);
     }
 
     static Uint32 lowerLevel(DcmDirectoryRecord& record)
@@ -174,40 +190,12 @@ private:
 
     static std::string recordType(DcmItem& record)
     {
-        return TrimBlanks(value(record, DCM_DirectoryRecordType));
+        return std::string(TrimBlanks(value(record, DCM_DirectoryRecordType)));
     }
 
-    static std::string charsetOf(DcmItem& record)
+    static std::string text(DcmItem& record, const DcmTagKey& key)
     {
-        return TrimBlanks(value(record, DCM_SpecificCharacterSet));
-    }
-
-    // A value of the record in UTF-8, blanks trimmed. Person names keep their '^' and '=' delimiters.
-    std::string text(DcmItem& record, const DcmTagKey& key, bool personName = false)
-    {
-        std::string raw = value(record, key);
-        std::string charset = charsetOf(record);
-        std::string converted;
-        if (!charset.empty() && !IsAscii(raw)) {
-            DcmSpecificCharacterSet* converter = converterFor(charset);
-            OFString out;
-            if (converter
-                && converter->convertString(OFString(raw.data(), raw.size()), out, personName ? "\\^=" : "\\").good())
-                converted.assign(out.c_str(), out.length());
-        }
-        return TrimBlanks(ToXmlText(converted.empty() ? raw : converted));
-    }
-
-    // The converter from the character set to UTF-8; none when the character set is not known.
-    DcmSpecificCharacterSet* converterFor(const std::string& charset)
-    {
-        auto [at, made] = m_converters.try_emplace(charset);
-        if (made) {
-            auto converter = std::make_unique<DcmSpecificCharacterSet>();
-            if (converter->selectCharacterSet(OFString(charset.c_str())).good())
-                at->second = std::move(converter);
-        }
-        return at->second.get();
+        return RecordText(value(record, key), value(record, DCM_SpecificCharacterSet));
     }
 
     void start(const char* element, int id)
@@ -232,7 +220,6 @@ private:
     xmlTextWriterPtr m_xml;
     std::map<Uint32, DcmDirectoryRecord*> m_byOffset;
     std::set<Uint32> m_visited;
-    std::map<std::string, std::unique_ptr<DcmSpecificCharacterSet>> m_converters;
 };
 
 struct WriterFree {

@@ -11,7 +11,7 @@
 // Prints "MESSAGE: text" for every message (answered OK) as it comes, "copied SRC -> TARGET",
 // "converted SRC -> OUTPUT" or "skipped SRC" (followed by ": reason" when there is one) per file, then
 // "RESULT copied|converted=N skipped=M"; the organizer ends with "DICOMDIR PATH" or "DICOMDIR failed N" (N
-// copies left out) unless --no-dicomdir. The command lines go to FOLDER/kx_batch.log. Exit code 0 after a whole run, 1 when Apply refused or the run stopped, 2 on a
+// copies left out), then "NOT IN DICOMDIR COPY: REASON" for each copy left out, unless --no-dicomdir. The command lines go to FOLDER/kx_batch.log. Exit code 0 after a whole run, 1 when Apply refused or the run stopped, 2 on a
 // wrong command line.
 #include "archive/ui/OrganizePanel.h"
 #include "archive/ui/uBatchConverter.h"
@@ -177,7 +177,9 @@ int main(int argc, char** argv)
                 if (dicomdir.built)
                     std::printf("DICOMDIR %s\n", dicomdir.path.c_str());
                 else
-                    std::printf("DICOMDIR failed %zu\n", dicomdir.leftOut);
+                    std::printf("DICOMDIR failed %zu\n", dicomdir.leftOut.size());
+                for (const DicomdirLeftOut& out : dicomdir.leftOut)
+                    std::printf("NOT IN DICOMDIR %s: %s\n", out.File.c_str(), out.Reason.c_str());
             }
         }
     } else {

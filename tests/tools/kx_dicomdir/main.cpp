@@ -1,12 +1,14 @@
 // kx_dicomdir FOLDER make BASE DICOMDIR [FILE...]   builds the DICOMDIR over the files (names relative to BASE;
 //                                                   an empty BASE: paths) and prints "RESULT N" (dcmmkdir's exit
-//                                                   code), then "LEFT OUT NAME" for each file not added
+//                                                   code), then "LEFT OUT NAME: REASON" for each file not
+//                                                   in the DICOMDIR
 // kx_dicomdir FOLDER over DICOMDIR SOURCE              builds the DICOMDIR over the DICOM files below SOURCE as the
 //                                                   main window and the organizer do (through links where a
 //                                                   path is no file ID), and prints "RESULT N", then "LEFT OUT
-//                                                   NAME" for each file not added
+//                                                   NAME: REASON" for each file not in the DICOMDIR
 // kx_dicomdir FOLDER tree DICOMDIR [BASE]           prints the browser's tree of the DICOMDIR, one node a line in
-//                                                   tree order, indented two blanks per level
+//                                                   tree order, indented two blanks per level; the browser's
+//                                                   warning (no patient, records not shown) to standard error
 // kx_dicomdir FOLDER collect DICOMDIR N [BASE]      prints the files the browser sends to the preview basket for
 //                                                   node N of the tree (in tree order, the root 0)
 // FOLDER is the program folder: its conf.ini (the temporary folder takes the XML); the command lines go to
@@ -37,8 +39,8 @@ int usage()
 int printed(const TDicomdir::MakeResult& made)
 {
     std::printf("RESULT %u\n", made.ExitCode);
-    for (const std::string& name : made.LeftOut)
-        std::printf("LEFT OUT %s\n", name.c_str());
+    for (const DicomdirLeftOut& out : made.LeftOut)
+        std::printf("LEFT OUT %s: %s\n", out.File.c_str(), out.Reason.c_str());
     return 0;
 }
 
@@ -55,6 +57,9 @@ std::unique_ptr<DicomdirNode> load(const std::string& path)
     reader.SetXmlPath(DicomdirXmlPath(path));
     std::string error;
     std::unique_ptr<DicomdirNode> root = LoadDicomdirTree(reader, error);
+    if (root)
+        if (const std::string warning = DicomdirTreeWarning(reader, *root); !warning.empty())
+            std::fprintf(stderr, "%s\n", warning.c_str());
     if (!root) {
         for (const std::string& line : reader.Output())
             if (!line.empty())
