@@ -11,6 +11,7 @@
 #include "frame/core/uFunctions.h"
 #include "frame/core/uMessages.h"
 #include "frame/qt/FileDialogs.h"
+#include "frame/qt/FormPanel.h"
 #include "frame/qt/LangText.h"
 #include "imagefiles/DicomTags.h"
 #include "imageview/qt/WaitCursor.h"
@@ -91,7 +92,7 @@ TDatabase::~TDatabase() = default;
 void TDatabase::buildForm()
 {
     setObjectName("Database");
-    auto* panel = new QWidget(this);
+    auto* panel = new FormPanel(QSize(420, 380), this);
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->setSpacing(2);
@@ -152,7 +153,6 @@ void TDatabase::buildForm()
     layout->addWidget(status);
 
     setWidget(panel);
-    panel->resize(420, 380);
 }
 
 void TDatabase::SetCaptions()

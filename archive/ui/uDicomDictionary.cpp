@@ -4,6 +4,7 @@
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "frame/qt/FileDialogs.h"
+#include "frame/qt/FormPanel.h"
 #include "frame/qt/LangText.h"
 #include "imageview/qt/ConnectGuarded.h"
 #include "imageview/qt/PathString.h"
@@ -182,7 +183,7 @@ void TDicomDictionary::buildForm()
     setObjectName("DataDictionary");
     setWindowTitle("Dicom Dictionary");
 
-    auto* panel = new QWidget(this);
+    auto* panel = new FormPanel(QSize(460, 420), this);
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->setSpacing(2);
@@ -265,7 +266,6 @@ void TDicomDictionary::buildForm()
     connectGuarded(m_messages, txtFind, &QLineEdit::returnPressed, actToolBarFilter, actToolBarFilter, &QAction::trigger);
 
     setWidget(panel);
-    panel->resize(460, 420);
 }
 
 void TDicomDictionary::FormCreate()

@@ -4,6 +4,7 @@
 #include "archive/core/MovieExport.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
+#include "frame/qt/ColumnWidths.h"
 #include "frame/qt/FileDialogs.h"
 #include "imageview/qt/ConnectGuarded.h"
 #include "imageview/qt/PathString.h"
@@ -97,7 +98,7 @@ void TVideoEditor::CreateContents()
     FilesGrid->setDragDropMode(QAbstractItemView::InternalMove);
     FilesGrid->invisibleRootItem()->setFlags(FilesGrid->invisibleRootItem()->flags() | Qt::ItemIsDropEnabled);
     for (auto [column, width] : {std::pair{Number, 18}, {File, 222}, {Width, 40}, {Height, 40}})
-        FilesGrid->setColumnWidth(column, width);
+        SetColumnWidth(*FilesGrid->header(), column, width);
     // A row moved with the mouse: the numbers follow.
     connectGuarded(m_messages, FilesGrid->model(), &QAbstractItemModel::rowsInserted, this, this, [this] {
         QMetaObject::invokeMethod(this, [this] { Renumber(); }, Qt::QueuedConnection);

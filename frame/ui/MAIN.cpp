@@ -33,9 +33,10 @@ TMainForm::TMainForm(QWidget* parent, MessageSink* messages)
     m_mdi = new QMdiArea(this);
     m_mdi->setBackground(Qt::black);
     setCentralWidget(m_mdi);
-    // 1024 x 768, or the screen where it is smaller.
+    // The whole room of its screen (the frame is taken off when it shows): the images share it with the tool
+    // windows docked at the sides.
     const QScreen* shownOn = screen();
-    resize(shownOn ? QSize(1024, 768).boundedTo(shownOn->availableGeometry().size()) : QSize(1024, 768));
+    resize(shownOn ? shownOn->availableGeometry().size() : QSize(1024, 768));
     CreateWindowContents();
     qApp->installEventFilter(this); // F1 context help
     SetMainMessageReceiver(this);

@@ -380,6 +380,8 @@ private:
     void ReopenToolWindows();
     void RestoreDockingLayout();
     void SaveDockingLayout();
+    // The width of a side's docks, from what its windows ask (left and right sides only).
+    void FitDockSide(Qt::DockWidgetArea side);
     enum class Toggled { Absent, Hidden, Shown };
     Toggled ToggleToolWindow(ToolWindow kind);
     QWidget* NewToolWindow(ToolWindow kind);

@@ -27,13 +27,14 @@ struct ToolWindowRow {
     Qt::DockWidgetArea area;
 };
 
-// In the order of TMainForm::ToolWindow.
+// In the order of TMainForm::ToolWindow. The basket is a column of thumbnails down the left side; the other tool
+// windows share the right side as the tabs of one dock, so that the images keep the middle of the frame.
 constexpr ToolWindowRow kToolWindows[] = {
-    {"Preview", Qt::BottomDockWidgetArea},
-    {"Database", Qt::BottomDockWidgetArea},
+    {"Preview", Qt::LeftDockWidgetArea},
+    {"Database", Qt::RightDockWidgetArea},
     {"DataDictionary", Qt::RightDockWidgetArea},
-    {"NetDicom", Qt::BottomDockWidgetArea},
-    {"VideoEditor", Qt::BottomDockWidgetArea},
+    {"NetDicom", Qt::RightDockWidgetArea},
+    {"VideoEditor", Qt::RightDockWidgetArea},
     {"GraphicFilters", Qt::RightDockWidgetArea},
     {"Echocardiographic", Qt::RightDockWidgetArea},
     {"DrawingChronology", Qt::RightDockWidgetArea},
@@ -236,11 +237,32 @@ void TMainForm::ShowDocked(QWidget* window)
             addDockWidget(where, dock);
             if (neighbour)
                 tabifyDockWidget(neighbour, dock);
+            // A side the user sees already keeps the width it has; a new one, or one set up before the frame
+            // shows, takes the width its windows ask.
+            if (!neighbour || !isVisible())
+                FitDockSide(where);
         }
     }
     window->show();
     dock->show();
     dock->raise();
+}
+
+// The left and right sides share the frame's width with the images: a side takes the width of its widest window's
+// form (the tabs' titles side by side do not count), but at most a third of the frame.
+void TMainForm::FitDockSide(Qt::DockWidgetArea side)
+{
+    if (side != Qt::LeftDockWidgetArea && side != Qt::RightDockWidgetArea)
+        return;
+    QDockWidget* any = nullptr;
+    int widest = 0;
+    for (QDockWidget* dock : findChildren<QDockWidget*>(Qt::FindDirectChildrenOnly))
+        if (!dock->isHidden() && !dock->isFloating() && dockWidgetArea(dock) == side) {
+            any = dock;
+            widest = std::max(widest, dock->sizeHint().width());
+        }
+    if (any)
+        resizeDocks({any}, {std::min(widest, width() / 3)}, Qt::Horizontal);
 }
 
 void TMainForm::HideDocked(QWidget* window)

@@ -11,6 +11,7 @@
 #include "platform/ConversionError.h"
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
+#include "frame/qt/FormPanel.h"
 #include "frame/qt/LangText.h"
 
 #include <QAction>
@@ -88,7 +89,7 @@ TCalibrationX::~TCalibrationX() = default;
 
 void TCalibrationX::buildForm()
 {
-    auto* panel = new QWidget(this);
+    auto* panel = new FormPanel(QSize(222, 337), this);
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -210,7 +211,6 @@ void TCalibrationX::buildForm()
     Pages->addTab(CalibrationGrid, QString());
 
     setWidget(panel);
-    panel->resize(222, 337);
 }
 
 void TCalibrationX::initLanguage()

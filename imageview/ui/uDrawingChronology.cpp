@@ -6,6 +6,7 @@
 #include "imageview/qt/ConnectGuarded.h"
 #include "imageview/ui/NewestFirstGrid.h"
 #include "imageview/ui/ToolWindowActivity.h"
+#include "frame/qt/FormPanel.h"
 #include "frame/qt/LangText.h"
 
 #include <QAction>
@@ -38,7 +39,7 @@ TDrawingChronology::TDrawingChronology(QWidget* parent) : QDockWidget(parent)
     setObjectName("DrawingChronology");
     setWindowTitle("Cronologia");
 
-    auto* panel = new QWidget(this);
+    auto* panel = new FormPanel(QSize(235, 315), this);
     panel->setObjectName("PanelContent");
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -60,7 +61,6 @@ TDrawingChronology::TDrawingChronology(QWidget* parent) : QDockWidget(parent)
     layout->addWidget(toolBar);
 
     setWidget(panel);
-    panel->resize(235, 315);
     m_grid->viewport()->installEventFilter(this);
 
     connectGuarded(actSelect, &QAction::triggered, this, actSelect, &TDrawingChronology::actSelectExecute);

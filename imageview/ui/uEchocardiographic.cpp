@@ -9,6 +9,7 @@
 #include "frame/core/uFunctions.h"
 #include "frame/core/uMessages.h"
 #include "frame/qt/FileDialogs.h"
+#include "frame/qt/FormPanel.h"
 #include "imageview/ui/ToolWindowActivity.h"
 #include "imageview/ui/uDicomImage.h"
 #include "platform/MessageSink.h"
@@ -78,7 +79,7 @@ TEchocardiographic::~TEchocardiographic() = default;
 
 void TEchocardiographic::buildForm()
 {
-    auto* content = new QWidget(this);
+    auto* content = new FormPanel(QSize(kUpperWidth, 2 * kUpperHeight), this);
     content->setObjectName("PanelContent");
     auto* outer = new QVBoxLayout(content);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -207,7 +208,6 @@ void TEchocardiographic::buildForm()
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(content);
     setWidget(scroll);
-    content->resize(kUpperWidth, 2 * kUpperHeight);
 }
 
 QPushButton* TEchocardiographic::measurementButton(QWidget* panel, const char* name, int kind)

@@ -9,6 +9,7 @@
 #include "imageview/ui/uDicomImage.h"
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
+#include "frame/qt/FormPanel.h"
 #include "frame/qt/LangText.h"
 
 #include <QComboBox>
@@ -72,7 +73,7 @@ TGraphicFilters::TGraphicFilters(MessageSink& messages, TDicomImage* image, QWid
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle("Modifica Immagine");
 
-    auto* panel = new QWidget(this);
+    auto* panel = new FormPanel(QSize(288, 608), this);
     panel->setObjectName("PanelContent");
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -99,7 +100,6 @@ TGraphicFilters::TGraphicFilters(MessageSink& messages, TDicomImage* image, QWid
     StatusBar->setSizeGripEnabled(false);
     layout->addWidget(StatusBar);
     setWidget(panel);
-    panel->resize(288, 608);
 
     for (int i = 0; i < HistogramCount; ++i) {
         m_histogramImages[i] = QImage(kHistogramWidth, kHistogramHeight, QImage::Format_RGB32);

@@ -15,6 +15,7 @@
 #include "imageview/ui/ToolWindowActivity.h"
 #include "platform/MessageSink.h"
 #include "platform/UiText.h"
+#include "frame/qt/FormPanel.h"
 #include "frame/qt/LangText.h"
 
 #include <QAction>
@@ -132,7 +133,7 @@ void TPreview::buildForm()
     setObjectName("Preview");
     setWindowTitle("Preview");
 
-    auto* panel = new QWidget(this);
+    auto* panel = new FormPanel(QSize(245, 596), this);
     panel->setObjectName("PanelContent");
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -187,7 +188,6 @@ void TPreview::buildForm()
               &TPreview::actImportImagesDbExecute);
 
     setWidget(panel);
-    panel->resize(245, 596);
 }
 
 void TPreview::FormCreate()

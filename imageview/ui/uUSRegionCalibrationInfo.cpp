@@ -8,6 +8,7 @@
 #include "platform/ConversionError.h"
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
+#include "frame/qt/FormPanel.h"
 #include "frame/qt/LangText.h"
 
 #include <QAction>
@@ -46,7 +47,7 @@ TUSRegionCalibrationInfo::TUSRegionCalibrationInfo(MessageSink& messages, QWidge
     setWindowTitle("US Region Calibration");
     setFeatures(features() | QDockWidget::DockWidgetFloatable);
 
-    auto* panel = new QWidget(this);
+    auto* panel = new FormPanel(QSize(240, 145), this);
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -96,7 +97,6 @@ TUSRegionCalibrationInfo::TUSRegionCalibrationInfo(MessageSink& messages, QWidge
     connectGuarded(m_messages, actReset, &QAction::triggered, this, actReset, &TUSRegionCalibrationInfo::actResetExecute);
 
     setWidget(panel);
-    panel->resize(240, 145);
     imageGone(); // nothing to edit yet
 }
 

@@ -42,7 +42,7 @@ TEST(PreviewInMainWindow, TheViewCommandTogglesTheBasketAndItsLoadFlagReopensIt)
         ASSERT_NE(basket, nullptr);
         EXPECT_EQ(PreviewBasket(), basket);
         EXPECT_TRUE(basket->isVisible());
-        EXPECT_EQ(form->dockWidgetArea(basket), Qt::BottomDockWidgetArea);
+        EXPECT_EQ(form->dockWidgetArea(basket), Qt::LeftDockWidgetArea);
         EXPECT_TRUE(ConfFile->GetLoadPreview());
         view->trigger();
         EXPECT_FALSE(basket->isVisible());
