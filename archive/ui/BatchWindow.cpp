@@ -186,7 +186,7 @@ void TBatchWindow::ListSourceFiles()
 {
     const std::string folder = SourceFolder();
     WaitCursor busy;
-    m_files = folder.empty() ? std::vector<std::string>() : OrganizeSourceFiles(folder, IncludeSubfolders());
+    m_files = folder.empty() ? std::vector<SourceFile>() : OrganizeSourceFiles(folder, IncludeSubfolders());
     lblFileCount->setText(folder.empty() ? QString() : QString::number(m_files.size()));
 }
 
@@ -288,11 +288,13 @@ void TBatchWindow::TimerTimer()
         return;
     }
     m_ready = false;
-    const std::string path = SourceFolder() + m_files[m_index];
+    const SourceFile& source = m_files[m_index];
+    const std::string path = SourceFolder() + source.name;
     BatchFileResult result;
     try {
         WorkProgress busy(nullptr, 0); // the busy cursor while the file is converted
-        result = ProcessOneFile(path);
+        result = source.unreachable.empty() ? ProcessOneFile(path)
+                                            : BatchFileResult{BatchFileResult::Outcome::Skipped, {}, source.unreachable};
     } catch (const std::exception& e) {
         result = {BatchFileResult::Outcome::Skipped, {}, e.what()};
         LogFile::instance().add("Skipped " + path + ": " + e.what());
@@ -306,7 +308,6 @@ void TBatchWindow::TimerTimer()
         lstDone->addItem(shown);
         ++m_done;
     } else {
-        // A file that could not be reached says why.
         lstSkipped->addItem(result.reason.empty() ? shown : shown + ": " + QString::fromStdString(result.reason));
         ++m_skipped;
     }
