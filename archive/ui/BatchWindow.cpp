@@ -26,6 +26,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 std::string langText(int id)
@@ -113,8 +115,8 @@ TBatchWindow::TBatchWindow(MessageSink& messages, int doneText, QWidget* parent)
 
     ProgressBar = new QProgressBar(this);
     ProgressBar->setObjectName("ProgressBar");
-    ProgressBar->setRange(0, 0);
-    ProgressBar->setValue(0);
+    ProgressBar->setRange(0, 1); // a range of 0 to 0 would show the busy bar
+    ProgressBar->reset();
     layout->addWidget(ProgressBar);
 
     auto* buttons = new QHBoxLayout;
@@ -252,7 +254,7 @@ void TBatchWindow::ApplyClick()
         EndRun();
         return;
     }
-    ProgressBar->setRange(0, static_cast<int>(m_files.size()));
+    ProgressBar->setRange(0, std::max(static_cast<int>(m_files.size()), 1));
     ProgressBar->setValue(0);
     m_index = 0;
     m_done = 0;
@@ -279,6 +281,7 @@ void TBatchWindow::TimerTimer()
         return; // a file is being worked on
     if (m_index >= m_files.size()) {
         Timer->stop();
+        ProgressBar->setValue(ProgressBar->maximum());
         try {
             RunFinished();
         } catch (const std::exception& e) {

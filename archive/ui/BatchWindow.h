@@ -7,6 +7,8 @@
 // A file whose step fails with an error counts as skipped and the run goes on; the first such error of a run
 // is shown, every one goes to the log file. Every skipped file is listed with its reason, and so is each source
 // that the walk through the source folder could not reach. Closing the window stops a run.
+//
+// The progress bar is empty until a run starts, and full when a run has gone through every file.
 #include "archive/core/BatchSteps.h"
 
 #include <QDialog>

@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 
@@ -291,6 +292,33 @@ TEST(OrganizeWindow, TheConverterUsesTheBasketsEngineOrAHiddenOne)
     EXPECT_EQ(basket->FileList(), std::vector<std::string>{fixture("organize/convert/IM1.dcm")});
     EXPECT_TRUE(fs::exists(dir.file("b/IMA.dcm/IMA-001.jpg")));
     EXPECT_TRUE(program.messages.messages.empty()) << lastMessage(program.messages);
+}
+
+TEST(OrganizeWindow, TheProgressBarsAreEmptyBeforeARun)
+{
+    kxtest::ScratchProgram program;
+    kxtest::RecordingMessageSink sink;
+    kxtest::TempDir dir;
+    TOrganize organizer(sink);
+    TBatchConverter converter(sink);
+    for (TBatchWindow* window : std::initializer_list<TBatchWindow*>{&organizer, &converter}) {
+        SCOPED_TRACE(window->objectName().toStdString());
+        window->show();
+        const QProgressBar* bar = window->ProgressBar;
+        // Not the busy bar (a range of 0 to 0), nothing done and no text.
+        EXPECT_LT(bar->minimum(), bar->maximum());
+        EXPECT_LT(bar->value(), bar->minimum());
+        EXPECT_EQ(bar->text(), QString());
+        // A run over a folder without files ends with the bar full, never busy.
+        fs::create_directories(dir.file("empty"));
+        window->ChooseSource(dir.file("empty"));
+        window->ChooseDestination(dir.file("dst"));
+        ASSERT_TRUE(runToTheEnd(*window));
+        EXPECT_LT(bar->minimum(), bar->maximum());
+        EXPECT_EQ(bar->value(), bar->maximum());
+        window->close();
+    }
+    CloseOrganizeDB();
 }
 
 TEST(OrganizeWindow, EverySkippedFileIsListedWithItsReason)
