@@ -116,6 +116,8 @@ private:
     Outcome dispatch();
     Outcome tail();
     void finish();
+    // An image needs its size: a file that gives no Rows or Columns (or 0) holds none that can be shown.
+    void requireImageSize();
 
     using Rule = void (*)(DicomWalk&);
     static Rule ruleOf(uint32_t tag);
@@ -177,6 +179,8 @@ private:
     int32_t m_frameSlots = 0;   // frames the table may take: ZDim at the first fragment, 0 before
     int32_t m_mosaicMatrix = 0;
     bool m_textCapped = false;
+    bool m_rowsGiven = false;
+    bool m_columnsGiven = false;
     std::optional<std::string> m_characterSet; // (0008,0005), once read: the set the texts are written in
     DICOMdata m_saved;          // the record at the last item, to undo an icon image's attributes
 
@@ -207,8 +211,10 @@ bool DicomWalk::run()
             break;
         case Outcome::Finished:
             finish();
+            requireImageSize();
             return true;
         case Outcome::Succeeded:
+            requireImageSize();
             return true;
         case Outcome::Failed:
             return false;
@@ -924,8 +930,16 @@ DicomWalk::Rule DicomWalk::ruleOf(uint32_t tag)
         {tags::SamplesPerPixel, [](DicomWalk& w) { w.samplesPerPixel(); }},
         {tags::PhotometricInterpretation, [](DicomWalk& w) { w.photometricInterpretation(); }},
         {tags::PlanarConfiguration, [](DicomWalk& w) { w.m_data.PlanarConfig = w.readWord(); }},
-        {tags::Rows, [](DicomWalk& w) { w.m_data.YDim = w.readWord(); }},
-        {tags::Columns, [](DicomWalk& w) { w.m_data.XDim = w.readWord(); }},
+        {tags::Rows,
+         [](DicomWalk& w) {
+             w.m_data.YDim = w.readWord();
+             w.m_rowsGiven = true;
+         }},
+        {tags::Columns,
+         [](DicomWalk& w) {
+             w.m_data.XDim = w.readWord();
+             w.m_columnsGiven = true;
+         }},
         {tags::BitsAllocated, [](DicomWalk& w) { w.bitsAllocated(); }},
         {tags::BitsStored, [](DicomWalk& w) { w.bitsStored(); }},
         {tags::HighBit, [](DicomWalk& w) { w.readWord(); }}, // shown only
@@ -1074,6 +1088,13 @@ void DicomWalk::finish()
             d.YMm *= d.MosaicRows;
         }
     }
+}
+
+void DicomWalk::requireImageSize()
+{
+    if (!m_rowsGiven || !m_columnsGiven || m_data.XDim < 1 || m_data.YDim < 1)
+        refuseImage(UiText(9780, "The file gives no image size: its Rows (0028,0010) or Columns (0028,0011) are "
+                                 "missing or 0."));
 }
 
 } // namespace

@@ -8,8 +8,15 @@
 #include "platform/FileIo.h"
 #include "platform/UiText.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <filesystem>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -17,14 +24,33 @@ namespace {
 
 using Outcome = BatchFileResult::Outcome;
 
-BatchFileResult skipped()
+BatchFileResult skipped(std::string reason)
 {
-    return {Outcome::Skipped, {}, {}};
+    return {Outcome::Skipped, {}, std::move(reason)};
 }
 
 BatchFileResult stopped()
 {
     return {Outcome::Stopped, {}, {}};
+}
+
+std::string pathTooLong(const std::string& path)
+{
+    return UiText(9217, "the path %1 is longer than the system allows.", {path});
+}
+
+std::string cannotRead(int code)
+{
+    return UiText(9786, "the file cannot be read: %1.", {std::generic_category().message(code)});
+}
+
+// Several lines of a cause as one line of the list.
+std::string oneLine(std::string text)
+{
+    for (char& c : text)
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    return text;
 }
 
 HeaderValue valuesOf(HeaderSource& header)
@@ -37,10 +63,30 @@ std::string tagValue(HeaderSource& header, DicomTag tag)
     return header.GetTagValue(GroupText(tag), ElementText(tag));
 }
 
-// The header was read and is not a DICOMDIR's.
-bool readHeader(const std::string& path, HeaderSource& header)
+// Why the header gives nothing to work on: it cannot be read, or it is a DICOMDIR's; empty when it was read.
+std::string headerRefusal(const std::string& path, HeaderSource& header)
 {
-    return header.LoadFile(path) && tagValue(header, tags::MediaStorageSopClassUid) != kDicomdirSopClassUid;
+    if (!header.LoadFile(path)) {
+        const std::string said = header.LoadFailure();
+        return said.empty() ? UiText(9783, "no DICOM header can be read from the file.")
+                            : UiText(9784, "no DICOM header can be read from the file: %1", {oneLine(said)});
+    }
+    if (tagValue(header, tags::MediaStorageSopClassUid) == kDicomdirSopClassUid)
+        return UiText(9785, "the file is a DICOMDIR.");
+    return {};
+}
+
+// Why the engine shows no image of the file: what it said of the cause, or that it shows none.
+std::string imageRefusal(const ConversionEngine& engine)
+{
+    const std::string said = engine.Failure();
+    return said.empty() ? UiText(9781, "no image can be shown from the file.")
+                        : UiText(9782, "no image can be shown from the file: %1", {oneLine(said)});
+}
+
+std::string kept(const std::string& output)
+{
+    return UiText(9789, "%1 exists already and is kept.", {output});
 }
 
 bool exists(const std::string& path)
@@ -107,19 +153,45 @@ bool savePictures(ConversionEngine& engine, const std::string& folder, const std
     return true;
 }
 
+// A frame the engine did not save, with what it said of it.
+std::string frameRefusal(const ConversionEngine& engine)
+{
+    const std::string said = engine.Failure();
+    return said.empty() ? UiText(9781, "no image can be shown from the file.") : oneLine(said);
+}
+
 } // namespace
+
+std::string UnreadableSourceReason(const std::string& path)
+{
+    if (path.size() >= PATH_MAX)
+        return pathTooLong(path);
+    // Looked at before it is opened: opening a pipe or a device may wait for ever, or do something.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return errno == ENAMETOOLONG ? pathTooLong(path) : cannotRead(errno);
+    if (!S_ISREG(st.st_mode))
+        return UiText(9787, "it is no file but a folder, a device, a pipe or a socket.");
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return cannotRead(errno);
+    ::close(fd);
+    return {};
+}
 
 BatchFileResult OrganizeFile(const std::string& path, HeaderSource& header, const OrganizeRun& run,
                              TOrganizeDB& catalogue)
 {
-    if (!readHeader(path, header))
-        return skipped();
+    if (std::string reason = UnreadableSourceReason(path); !reason.empty())
+        return skipped(std::move(reason));
+    if (std::string reason = headerRefusal(path, header); !reason.empty())
+        return skipped(std::move(reason));
     const HeaderValue value = valuesOf(header);
     const std::string folder = OrganizedTargetFolder(run.naming, value, &catalogue, run.destination);
     if (const std::error_code ec = madeFolder(folder)) {
         // A path longer than the system allows is this file's; any other refusal stops the run.
         if (ec == std::errc::filename_too_long)
-            return {Outcome::Skipped, {}, UiText(9217, "the path %1 is longer than the system allows.", {folder})};
+            return skipped(pathTooLong(folder));
         return stopped();
     }
     const std::string target =
@@ -127,9 +199,9 @@ BatchFileResult OrganizeFile(const std::string& path, HeaderSource& header, cons
     BatchFileResult result{Outcome::Done, target, {}};
     std::string error;
     if (run.keepExisting && exists(target))
-        result.outcome = Outcome::Skipped;
+        result = skipped(kept(target));
     else if (!CopyFileAtomically(path, target, error))
-        return {Outcome::Skipped, {}, error}; // nothing is recorded for a copy that was not made
+        return skipped(error); // nothing is recorded for a copy that was not made
     catalogue.ImportXml(target, header.XmlPath());
     return result;
 }
@@ -169,20 +241,28 @@ std::string ConvertedFramePath(const std::string& folder, const std::string& sou
 BatchFileResult ConvertFile(const std::string& path, ConversionEngine& engine, HeaderSource& header,
                             const ConversionRun& run, TOrganizeDB* catalogue)
 {
-    if (!engine.Load(path) || !readHeader(path, header))
-        return skipped();
+    if (std::string reason = UnreadableSourceReason(path); !reason.empty())
+        return skipped(std::move(reason));
+    // A file gives an image when the engine shows at least one frame of some size. When the engine does not say
+    // why it shows none, the header may (a DICOMDIR, a file that is no DICOM file).
+    if (!engine.Load(path) || engine.FrameCount() < 1 || engine.ImageWidth() < 1 || engine.ImageHeight() < 1) {
+        std::string reason = engine.Failure().empty() ? headerRefusal(path, header) : std::string();
+        return skipped(reason.empty() ? imageRefusal(engine) : std::move(reason));
+    }
+    if (std::string reason = headerRefusal(path, header); !reason.empty())
+        return skipped(std::move(reason));
     const std::string target = ConversionTarget(path, valuesOf(header), run, catalogue);
     const bool pictures = run.format != ExportFormat::Avi && run.format != ExportFormat::Flash;
     const std::string output = run.format == ExportFormat::Avi     ? target + ".avi"
                                : run.format == ExportFormat::Flash ? target + ".swf"
                                                                    : target;
     if (run.keepExisting && exists(output))
-        return skipped();
+        return skipped(kept(output));
     if (!makeFolder(pictures ? target : fs::path(target).parent_path().string()))
         return stopped();
     const std::string work = MovieWorkFolder(path);
     if (!RecreateFolder(work))
-        return skipped();
+        return skipped(UiText(9790, "the work folder %1 cannot be made.", {work}));
 
     BatchFileResult result{Outcome::Done, output, {}};
     switch (run.format) {
@@ -208,9 +288,11 @@ BatchFileResult ConvertFile(const std::string& path, ConversionEngine& engine, H
             throw;
         }
         if (made.outcome == MovieResult::Outcome::MovieNotWritten && request.kind == MovieKind::Avi)
-            return skipped(); // the frames stay in the work folder
-        if (made.outcome != MovieResult::Outcome::Written)
-            result = skipped();
+            return skipped(oneLine(made.reason)); // the frames stay in the work folder
+        if (made.outcome == MovieResult::Outcome::MovieNotWritten)
+            result = skipped(oneLine(made.reason));
+        else if (made.outcome != MovieResult::Outcome::Written)
+            result = skipped(frameRefusal(engine));
         break;
     }
     case ExportFormat::Jpeg:
@@ -218,7 +300,7 @@ BatchFileResult ConvertFile(const std::string& path, ConversionEngine& engine, H
     case ExportFormat::Bitmap: {
         const char* extension = run.format == ExportFormat::Jpeg ? ".jpg" : run.format == ExportFormat::Jpeg2000 ? ".jp2" : ".bmp";
         if (!savePictures(engine, target, path, extension))
-            result = skipped();
+            result = skipped(frameRefusal(engine));
         break;
     }
     }

@@ -23,6 +23,8 @@ public:
     virtual ~HeaderSource() = default;
     // Reads the file's top-level header; false when the file gave none.
     virtual bool LoadFile(const std::string& path) = 0;
+    // Why the last LoadFile gave no header, as its reader said it; empty when it said nothing.
+    virtual std::string LoadFailure() const = 0;
     // A value by group and element in upper-case hexadecimal ("0010", "0010"); empty when absent.
     virtual std::string GetTagValue(const std::string& group, const std::string& element) = 0;
     // The XML file dcm2xml wrote for the last load.
@@ -34,6 +36,8 @@ class ConversionEngine : public FrameSource {
 public:
     // Loads the file quietly; false when it cannot be shown.
     virtual bool Load(const std::string& path) = 0;
+    // Why the last Load or SaveFrame failed, as the engine said it; empty when it said nothing.
+    virtual std::string Failure() const = 0;
     // The size of the image in pixels.
     virtual int ImageWidth() const = 0;
     virtual int ImageHeight() const = 0;
@@ -42,14 +46,19 @@ public:
 // The Media Storage SOP Class UID (0002,0002) of a DICOMDIR.
 inline constexpr const char* kDicomdirSopClassUid = "1.2.840.10008.1.3.10";
 
-// What became of one file: done (copied, converted) with its output, skipped, or the run must stop because the
-// target folder cannot be made (text 5503).
+// What became of one file: done (copied, converted) with its output, skipped with its reason, or the run must
+// stop because the target folder cannot be made (text 5503).
 struct BatchFileResult {
     enum class Outcome { Done, Skipped, Stopped };
     Outcome outcome = Outcome::Skipped;
     std::string output; // the copy; the movie; the folder of the pictures
-    std::string reason; // why a file was skipped, when there is more to say than that it was
+    std::string reason; // why a file was skipped
 };
+
+// Why the file cannot be read as a source, in a text of the skipped list; empty when it can: it is gone, the
+// system refuses it (its permissions, a path longer than the system allows) or it is no regular file (a
+// folder, a device, a pipe, a socket, which are never opened).
+std::string UnreadableSourceReason(const std::string& path);
 
 struct OrganizeRun {
     OrganizeTemplate naming;
@@ -60,9 +69,9 @@ struct OrganizeRun {
 // Copies the file into its folder (made when missing) as OrganizedFileName, over an existing copy of the same
 // instance unless `keepExisting`; then records the copy, or the kept file, with the header's XML in the
 // catalogue. A name that a different instance holds is never overwritten: the copy takes the first free name
-// "NAME_N" (or the one that holds its own instance). Files without a readable header, DICOMDIR files, kept files
-// and copies the system refuses are skipped, the last with their reason (a path longer than the system allows
-// among them).
+// "NAME_N" (or the one that holds its own instance). Skipped, each with its reason: files that cannot be read
+// (UnreadableSourceReason), files without a readable header, DICOMDIR files, kept files and copies the system
+// refuses (a path longer than the system allows among them).
 BatchFileResult OrganizeFile(const std::string& path, HeaderSource& header, const OrganizeRun& run,
                              TOrganizeDB& catalogue);
 
@@ -94,8 +103,10 @@ std::string ConvertedFramePath(const std::string& folder, const std::string& sou
 
 // Converts one file: loaded by the engine, its header read (a DICOMDIR is skipped), the target built and its
 // folder made, the frames saved through the work folder (MovieWorkFolder). A movie is T + ".avi" or T + ".swf";
-// pictures go into the folder T. Not converted, so skipped: a file the engine or the header editor cannot
-// read, a work folder that cannot be made, a frame not saved, an AVI the writer failed (its work folder with
-// the frames stays), jpeg2swf ending with an error or writing nothing. Throws what the Flash maker throws.
+// pictures go into the folder T. Not converted, so skipped with its reason: a file that cannot be read
+// (UnreadableSourceReason), that the engine cannot show or that shows no frame, whose header the header
+// editor cannot read, a kept output, a work folder that cannot be made, a frame not saved, an AVI the writer
+// failed (its work folder with the frames stays), jpeg2swf ending with an error or writing nothing. Throws
+// what the Flash maker throws.
 BatchFileResult ConvertFile(const std::string& path, ConversionEngine& engine, HeaderSource& header,
                             const ConversionRun& run, TOrganizeDB* catalogue);

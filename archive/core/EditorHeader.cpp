@@ -1,6 +1,7 @@
 #include "archive/core/EditorHeader.h"
 
 #include "archive/core/DicomEditorModel.h"
+#include "frame/core/uLogWindow.h"
 
 #include <stdexcept>
 
@@ -11,12 +12,21 @@ EditorHeader::~EditorHeader() = default;
 bool EditorHeader::LoadFile(const std::string& path)
 {
     m_model.reset();
+    m_failure.clear();
     try {
         m_model = std::make_unique<DicomEditorModel>(path, m_messages);
-    } catch (const std::runtime_error&) {
-        return false; // the file cannot be opened
+    } catch (const std::runtime_error& e) {
+        m_failure = e.what(); // the file cannot be opened
+        return false;
     }
-    return m_model->LoadFile(false);
+    if (m_model->LoadFile(false))
+        return true;
+    // dcm2xml's last error line says why, after its level.
+    const LogLines& lines = *m_model->DicomObject().Output();
+    for (auto line = lines.rbegin(); line != lines.rend() && m_failure.empty(); ++line)
+        if (line->starts_with("E: ") || line->starts_with("F: "))
+            m_failure = line->substr(3);
+    return false;
 }
 
 std::string EditorHeader::GetTagValue(const std::string& group, const std::string& element)

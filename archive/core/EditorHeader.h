@@ -19,6 +19,8 @@ public:
 
     // A new model of the file; false when the file cannot be opened or gave no header.
     bool LoadFile(const std::string& path) override;
+    // Why the last load failed: the model's refusal, or the last error line dcm2xml wrote.
+    std::string LoadFailure() const override { return m_failure; }
     std::string GetTagValue(const std::string& group, const std::string& element) override;
     // The XML of the last load: a file of the temporary folder of this header's own, gone with the next load.
     std::string XmlPath() const override;
@@ -26,4 +28,5 @@ public:
 private:
     MessageSink& m_messages;
     std::unique_ptr<DicomEditorModel> m_model;
+    std::string m_failure;
 };

@@ -107,6 +107,16 @@ std::optional<ApplyRefusal> CheckOrganizeApply(const std::string& source, const 
 // The two name one folder: compared made absolute, with links and "." and ".." resolved as far as they exist.
 bool SameFolder(const std::string& a, const std::string& b);
 
+// A file below a source folder, named relative to it; or what the walk there could not reach, with why: a
+// folder it could not read (named with a trailing '/'; the source folder itself is "") or an entry it could not
+// look at (gone meanwhile).
+struct SourceFile {
+    std::string name;
+    std::string unreachable; // empty for a file to work on
+    bool operator==(const SourceFile&) const = default;
+};
 // The files below the folder, names relative to it, files before subfolders and each in name order; with
-// `subfolders` off only the folder's own files. Hidden folders and links to folders are not searched.
-std::vector<std::string> OrganizeSourceFiles(const std::string& folder, bool subfolders);
+// `subfolders` off only the folder's own files. Hidden folders and links to folders are not searched. Folders
+// deeper than the longest path the system takes are walked too; what cannot be reached is listed in its
+// place with its reason.
+std::vector<SourceFile> OrganizeSourceFiles(const std::string& folder, bool subfolders);

@@ -26,6 +26,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 std::string langText(int id)
@@ -113,8 +115,8 @@ TBatchWindow::TBatchWindow(MessageSink& messages, int doneText, QWidget* parent)
 
     ProgressBar = new QProgressBar(this);
     ProgressBar->setObjectName("ProgressBar");
-    ProgressBar->setRange(0, 0);
-    ProgressBar->setValue(0);
+    ProgressBar->setRange(0, 1); // a range of 0 to 0 would show the busy bar
+    ProgressBar->reset();
     layout->addWidget(ProgressBar);
 
     auto* buttons = new QHBoxLayout;
@@ -186,7 +188,7 @@ void TBatchWindow::ListSourceFiles()
 {
     const std::string folder = SourceFolder();
     WaitCursor busy;
-    m_files = folder.empty() ? std::vector<std::string>() : OrganizeSourceFiles(folder, IncludeSubfolders());
+    m_files = folder.empty() ? std::vector<SourceFile>() : OrganizeSourceFiles(folder, IncludeSubfolders());
     lblFileCount->setText(folder.empty() ? QString() : QString::number(m_files.size()));
 }
 
@@ -252,7 +254,7 @@ void TBatchWindow::ApplyClick()
         EndRun();
         return;
     }
-    ProgressBar->setRange(0, static_cast<int>(m_files.size()));
+    ProgressBar->setRange(0, std::max(static_cast<int>(m_files.size()), 1));
     ProgressBar->setValue(0);
     m_index = 0;
     m_done = 0;
@@ -279,6 +281,7 @@ void TBatchWindow::TimerTimer()
         return; // a file is being worked on
     if (m_index >= m_files.size()) {
         Timer->stop();
+        ProgressBar->setValue(ProgressBar->maximum());
         try {
             RunFinished();
         } catch (const std::exception& e) {
@@ -288,11 +291,13 @@ void TBatchWindow::TimerTimer()
         return;
     }
     m_ready = false;
-    const std::string path = SourceFolder() + m_files[m_index];
+    const SourceFile& source = m_files[m_index];
+    const std::string path = SourceFolder() + source.name;
     BatchFileResult result;
     try {
         WorkProgress busy(nullptr, 0); // the busy cursor while the file is converted
-        result = ProcessOneFile(path);
+        result = source.unreachable.empty() ? ProcessOneFile(path)
+                                            : BatchFileResult{BatchFileResult::Outcome::Skipped, {}, source.unreachable};
     } catch (const std::exception& e) {
         result = {BatchFileResult::Outcome::Skipped, {}, e.what()};
         LogFile::instance().add("Skipped " + path + ": " + e.what());
@@ -306,7 +311,6 @@ void TBatchWindow::TimerTimer()
         lstDone->addItem(shown);
         ++m_done;
     } else {
-        // A file that could not be reached says why.
         lstSkipped->addItem(result.reason.empty() ? shown : shown + ": " + QString::fromStdString(result.reason));
         ++m_skipped;
     }

@@ -5,7 +5,10 @@
 // a tick from entering while a file is worked on, and the message queue run after each file.
 //
 // A file whose step fails with an error counts as skipped and the run goes on; the first such error of a run
-// is shown, every one goes to the log file. Closing the window stops a run.
+// is shown, every one goes to the log file. Every skipped file is listed with its reason, and so is each source
+// that the walk through the source folder could not reach. Closing the window stops a run.
+//
+// The progress bar is empty until a run starts, and full when a run has gone through every file.
 #include "archive/core/BatchSteps.h"
 
 #include <QDialog>
@@ -38,8 +41,8 @@ public:
     // The folders in use, ending in '/' (empty while their edit is empty).
     std::string SourceFolder() const;
     std::string DestinationFolder() const;
-    // The source files, relative to the source folder.
-    const std::vector<std::string>& SourceFiles() const { return m_files; }
+    // The source files, relative to the source folder, with what could not be reached there.
+    const std::vector<SourceFile>& SourceFiles() const { return m_files; }
 
     // Apply: the checks, each refusal a warning with the focus on its edit; then the run starts.
     void ApplyClick();
@@ -112,7 +115,7 @@ private:
     int m_doneText;
     QVBoxLayout* m_middle = nullptr;
     QBoxLayout* m_sourceRow = nullptr;
-    std::vector<std::string> m_files;
+    std::vector<SourceFile> m_files;
     size_t m_index = 0;
     int m_done = 0;
     int m_skipped = 0;

@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include <clocale>
+#include <stdexcept>
 
 namespace {
 
@@ -35,15 +36,25 @@ public:
     ~BasketEngine() override { m_basket.setQuietMessages(false); }
     BasketEngine(const BasketEngine&) = delete;
     BasketEngine& operator=(const BasketEngine&) = delete;
-    bool Load(const std::string& path) override { return m_basket.LoadQuietly(PathToQString(path)); }
+    bool Load(const std::string& path) override
+    {
+        const bool loaded = m_basket.LoadQuietly(PathToQString(path));
+        m_failure = loaded ? std::string() : m_basket.LoadRefusalCause();
+        return loaded;
+    }
+    std::string Failure() const override { return m_failure; }
     int FrameCount() const override { return m_basket.DCMimageSlices(); }
     bool SaveFrame(int frame, const std::string& path) override
     {
         m_basket.setDCMslice(frame);
         // A frame that cannot be shown is not saved: the picture would still be the frame before.
-        if (!m_basket.SliceShown())
+        if (!m_basket.SliceShown()) {
+            m_failure = UiText(9791, "frame %1 cannot be shown.", {std::to_string(frame)});
             return false;
+        }
         const bool saved = m_basket.Set_DCMsaveToFile(PathToQString(path));
+        if (!saved)
+            m_failure = UiText(9792, "frame %1 was not saved as %2.", {std::to_string(frame), path});
         WorkProgress::Paint(); // the windows keep painting through a file of many frames
         return saved;
     }
@@ -52,6 +63,7 @@ public:
 
 private:
     TPreview& m_basket;
+    std::string m_failure;
 };
 
 } // namespace
@@ -147,8 +159,8 @@ void TBatchConverter::PrepareRun()
 BatchFileResult TBatchConverter::ConvertOneFile(const std::string& path)
 {
     const std::optional<ExportFormat> format = ExportFormatOf(m_exportFormat);
-    if (!format)
-        return {BatchFileResult::Outcome::Skipped, {}, {}};
+    if (!format) // the list holds no other
+        throw std::logic_error("Unknown export format " + m_exportFormat);
     // The basket's engine, or a hidden one for this file alone.
     std::unique_ptr<TPreview> hidden;
     TPreview* basket = PreviewBasket();

@@ -245,7 +245,7 @@ void DisplayEngine::endLoad()
         messages().show(kind, "Error reading image." + (cause.empty() ? std::string() : "\n\n" + cause));
     } else if (m_refusal == Refusal::Quiet && m_host.quietTriesKeepTheCause()) {
         RefusalCause = cause;
-    } else {
+    } else if (!m_silent) {
         for (const HeldMessages::Message& m : held)
             messages().show(m.kind, m.text, m.caption);
     }

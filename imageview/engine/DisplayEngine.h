@@ -59,6 +59,7 @@ public:
     virtual bool quietTriesAreSilent() const { return false; }
     // Whether a quiet try that fails keeps what was said of the cause in RefusalCause, for the caller to tell in
     // its own message (the image window, whose main window says why the file is not shown), rather than saying it.
+    // A host whose quiet tries are silent too (a batch's) gets the cause all the same, and hears nothing else.
     virtual bool quietTriesKeepTheCause() const { return false; }
     // Whether uncompressed-size checks also cover JPEG 2000 data outside fragments (the basket's check).
     virtual bool checksUnfragmentedJpeg2000() const { return false; }
@@ -287,8 +288,12 @@ private:
     void showPicture(PictureSize control);
     // What the load said goes out once it has ended, as its outcome wants it told.
     void endLoad();
-    // Where messages go: the host's sink, held while a file loads, or nowhere during a silent quiet try.
-    MessageSink& messages() { return m_silent ? m_silentSink : m_loading ? m_held : m_sink; }
+    // Where messages go: the host's sink, held while a file loads, or nowhere during a silent quiet try (unless
+    // the host keeps the cause).
+    MessageSink& messages()
+    {
+        return m_silent && !m_host.quietTriesKeepTheCause() ? m_silentSink : m_loading ? m_held : m_sink;
+    }
 
     // The messages of a load, kept until it ends; a question cannot wait and goes to the user at once.
     class HeldMessages final : public MessageSink {

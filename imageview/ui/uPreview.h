@@ -72,8 +72,11 @@ public:
     // Set before loading for a quiet try: a file that cannot be shown then clears it instead of a message.
     bool DCMerrorRead() const { return m_engine.DCMerrorRead; }
     void setDCMerrorRead(bool on) { m_engine.DCMerrorRead = on; }
-    // A batch's reads: a quiet load tells nothing at all, the readers' and decoders' messages included.
+    // A batch's reads: a quiet load tells nothing at all, the readers' and decoders' messages included; what
+    // was said of why a file cannot be shown is kept (LoadRefusalCause).
     void setQuietMessages(bool on) { m_silentQuietTries = on; }
+    // What was said of why the last quiet load of a batch failed; empty when nothing was.
+    const std::string& LoadRefusalCause() const { return m_engine.RefusalCause; }
     // The slice asked for last was shown (DisplayEngine::SliceFailed is off).
     bool SliceShown() const { return !m_engine.SliceFailed; }
     // YBR 4:2:2 data read as grey-compatible (set at creation).
@@ -150,6 +153,7 @@ private:
     void pictureChanged(const Picture& picture, PictureSize control) override;
     bool checksUnfragmentedJpeg2000() const override { return true; }
     bool quietTriesAreSilent() const override { return m_silentQuietTries; }
+    bool quietTriesKeepTheCause() const override { return m_silentQuietTries; }
 
     struct HiddenEngine {};
     TPreview(MessageSink& messages, HiddenEngine);

@@ -284,6 +284,29 @@ TEST(EngineLoad, AQuietTryOfAHostThatWantsSilenceSaysNothingAtAll)
     }
 }
 
+TEST(EngineLoad, ABatchHostHearsNothingButKeepsTheCauseOfARefusal)
+{
+    // The batch converter's engine: its quiet tries are silent, and it lists why a file gave no image.
+    struct Host final : EngineHost {
+        PictureSize clientSize() const override { return {800, 600}; }
+        void pictureChanged(const Picture&, PictureSize) override {}
+        bool quietTriesAreSilent() const override { return true; }
+        bool quietTriesKeepTheCause() const override { return true; }
+    } host;
+    kxtest::RecordingMessageSink messages;
+    DisplayEngine engine(host, messages);
+    engine.DCMerrorRead = true;
+    EXPECT_TRUE(engine.LoadData(kxtest::fixture("preview/walk/b_deflated.dcm")));
+    EXPECT_FALSE(engine.DCMerrorRead);
+    EXPECT_EQ(engine.RefusalCause, "Unable to show this image: no decoder reads its transfer syntax Deflated Explicit "
+                                   "VR Little Endian (1.2.840.10008.1.2.1.99).");
+    engine.DCMerrorRead = true;
+    EXPECT_TRUE(engine.LoadData(file("ct.dcm")));
+    EXPECT_TRUE(engine.DCMerrorRead);
+    EXPECT_TRUE(engine.RefusalCause.empty());
+    EXPECT_TRUE(messages.messages.empty()) << messages.messages.front().text;
+}
+
 TEST(EngineLoad, AHostThatTellsTheCauseItselfGetsItFromAQuietTry)
 {
     // The image window's quiet try: nothing is said, the cause is kept for the main window's one message; a load

@@ -360,6 +360,36 @@ TEST(DicomHeader, BitsOutsideEightTwelveAndSixteenRefuseTheImage)
     }
 }
 
+TEST(DicomHeader, AFileWithoutRowsOrColumnsGivesNoImage)
+{
+    // The reader's defaults of 1 x 1 would show a picture of one pixel where the file gives no size.
+    kxtest::TempDir dir;
+    const std::string noSize =
+        "The file gives no image size: its Rows (0028,0010) or Columns (0028,0011) are missing or 0.";
+    struct Row { std::vector<std::string> changes; bool imageOk; };
+    const Row rows[] = {
+        {{}, true},
+        {{"-ea", "(0028,0010)", "-ea", "(0028,0011)"}, false},
+        {{"-ea", "(0028,0010)"}, false},
+        {{"-ea", "(0028,0011)"}, false},
+        {{"-m", "(0028,0010)=0"}, false},
+    };
+    int n = 0;
+    for (const Row& r : rows) {
+        const std::string path = dir.file("size" + std::to_string(++n) + ".dcm");
+        std::filesystem::copy_file(file("ct_explicit_le.dcm"), path);
+        std::vector<std::string> argv{"dcmodify", "-nb"};
+        argv.insert(argv.end(), r.changes.begin(), r.changes.end());
+        argv.push_back(path);
+        ASSERT_EQ(kxtest::run(argv).exitCode, 0);
+        SCOPED_TRACE(path);
+        const auto h = read(path);
+        EXPECT_TRUE(h.headerOk); // the header text is whole all the same
+        EXPECT_EQ(h.imageOk, r.imageOk);
+        EXPECT_EQ(h.messages.texts(), r.imageOk ? std::vector<std::string>{} : std::vector<std::string>{noSize});
+    }
+}
+
 TEST(DicomHeader, ByteSwappedBitsSwapTheImageDescription)
 {
     // 16 bits read as 0x1000: rows, columns, samples and bits were all written in the other byte order.

@@ -1,11 +1,14 @@
 #include "archive/core/OrganizeRules.h"
 #include "archive/core/uOrganizeDB.h"
 #include "tests/common/ProgramSupport.h"
+#include "tests/organize/DeepFolders.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
 #include <map>
+#include <system_error>
 
 namespace fs = std::filesystem;
 
@@ -138,14 +141,42 @@ TEST(OrganizeApply, ChecksInOrder)
     }
 }
 
+namespace {
+
+std::vector<SourceFile> files(std::initializer_list<const char*> names)
+{
+    std::vector<SourceFile> out;
+    for (const char* name : names)
+        out.push_back({name, {}});
+    return out;
+}
+
+} // namespace
+
 TEST(OrganizeSourceFiles, ListsTheFilesBelowTheFolderOrOnlyItsOwn)
 {
     kxtest::TempDir dir;
     fs::create_directories(dir.file("s/b/c"));
-    for (const char* f : {"s/z", "s/a", "s/b/y", "s/b/c/x"})
+    fs::create_directories(dir.file("s/.hidden"));
+    for (const char* f : {"s/z", "s/a", "s/b/y", "s/b/c/x", "s/.hidden/h"})
         kxtest::writeFile(dir.file(f), "x");
-    EXPECT_EQ(OrganizeSourceFiles(dir.file("s"), true), (std::vector<std::string>{"a", "z", "b/y", "b/c/x"}));
-    EXPECT_EQ(OrganizeSourceFiles(dir.file("s/"), false), (std::vector<std::string>{"a", "z"}));
+    fs::create_directory_symlink(dir.file("s/b"), dir.file("s/link"));
+    EXPECT_EQ(OrganizeSourceFiles(dir.file("s"), true), files({"a", "z", "b/y", "b/c/x"}));
+    EXPECT_EQ(OrganizeSourceFiles(dir.file("s/"), false), files({"a", "z"}));
+}
+
+TEST(OrganizeSourceFiles, FoldersPastTheLongestPathAreWalkedAndWhatCannotBeReadIsNamed)
+{
+    kxtest::TempDir dir;
+    fs::create_directories(dir.file("s"));
+    kxtest::writeFile(dir.file("s/a"), "x");
+    kxtest::DeepFolders deep(dir.file("s"));
+    deep.writeFile("IM", "x");
+    ASSERT_GT(dir.file("s/" + deep.relative() + "IM").size(), size_t(PATH_MAX));
+    EXPECT_EQ(OrganizeSourceFiles(dir.file("s"), true), files({"a", (deep.relative() + "IM").c_str()}));
+    const std::string gone = std::error_code(ENOENT, std::generic_category()).message();
+    EXPECT_EQ(OrganizeSourceFiles(dir.file("none"), true),
+              (std::vector<SourceFile>{{"", "the folder cannot be read: " + gone + "."}}));
 }
 
 // ---- The catalogue ----------------------------------------------------------------------------------------

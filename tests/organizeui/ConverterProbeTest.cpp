@@ -1,6 +1,7 @@
 // The batch converter's runs through kx_batch on real multi-frame files: pictures compared with dcmj2pnm's
 // rendering, movies looked at with ffprobe and the tests' SWF reader.
 #include "platform/IniFile.h"
+#include "platform/UiText.h"
 #include "tests/export/ExportTestSupport.h"
 #include "tests/organizeui/OrganizeTestSupport.h"
 
@@ -144,8 +145,9 @@ TEST(KxBatchConvert, FlashMoviesAndWhatIsSkipped)
     const std::string src = fixture("organize/convert"), dst = top.file("dst");
     const auto r = kxbatch(pf, {"convert", src, dst, "Flash"});
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
-    EXPECT_EQ(fileLines(r.out),
-              (std::vector<std::string>{"skipped " + src + "/CUT.dcm", "skipped " + src + "/DICOMDIR",
+    EXPECT_EQ(fileLinesWithoutToolText(r.out),
+              (std::vector<std::string>{"skipped " + src + "/CUT.dcm: " + noHeaderReason(),
+                                        "skipped " + src + "/DICOMDIR: " + langText(9785),
                                         "converted " + src + "/IM1.dcm -> " + dst + "/IM1.dcm.swf",
                                         "converted " + src + "/cine25.dcm -> " + dst + "/cine25.dcm.swf",
                                         "converted " + src + "/ft0.dcm -> " + dst + "/ft0.dcm.swf",
@@ -173,10 +175,13 @@ TEST(KxBatchConvert, AFileCutShortIsSkippedQuietly)
     for (const char* format : {"JPEG", "AVI"}) {
         const auto r = kxbatch(pf, {"convert", src, dst, format});
         EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
-        EXPECT_EQ(fileLines(r.out), (std::vector<std::string>{"skipped " + src + "/HALF.dcm",
-                                                              "skipped " + src + "/THIRD.dcm",
-                                                              "RESULT converted=0 skipped=2"}))
-            << format;
+        // The engine says the CT lacks data; dcm2xml cannot read the colour file to its end.
+        const std::string cutShort = FillTextArgs(langText(9782), {"This file does not have enough data for the image size:"});
+        const std::vector<std::string> lines = fileLinesWithoutToolText(r.out);
+        ASSERT_EQ(lines.size(), 3u) << r.out;
+        EXPECT_TRUE(lines[0].starts_with("skipped " + src + "/HALF.dcm: " + cutShort)) << lines[0];
+        EXPECT_EQ(lines[1], "skipped " + src + "/THIRD.dcm: " + noHeaderReason());
+        EXPECT_EQ(lines[2], "RESULT converted=0 skipped=2");
         EXPECT_EQ(r.out.find("MESSAGE: "), std::string::npos) << r.out;
     }
 }
@@ -194,8 +199,13 @@ TEST(KxBatchConvert, AnOutputThatCannotBeWrittenIsNotConverted)
     for (const char* format : {"AVI", "Flash"}) {
         const auto r = kxbatch(pf, {"convert", src, dst, format});
         EXPECT_EQ(r.exitCode, 0) << format;
-        EXPECT_EQ(fileLines(r.out), (std::vector<std::string>{"skipped " + src + "/IM1.dcm",
-                                                              "RESULT converted=0 skipped=1"})) << format << r.out;
+        // The writer's reason names the movie it could not write.
+        const std::vector<std::string> lines = fileLines(r.out);
+        ASSERT_EQ(lines.size(), 2u) << r.out;
+        EXPECT_TRUE(lines[0].starts_with("skipped " + src + "/IM1.dcm: ")) << lines[0];
+        EXPECT_NE(lines[0].find(dst + "/IM1.dcm." + (std::string(format) == "AVI" ? "avi" : "swf")), std::string::npos)
+            << lines[0];
+        EXPECT_EQ(lines[1], "RESULT converted=0 skipped=1");
         if (std::string(format) == "AVI")
             EXPECT_EQ(namesIn(pf.file("temp/IM1_TMP")), (std::vector<std::string>{"IM1-001.jpg", "IM1-002.jpg", "IM1-003.jpg"}))
                 << "a failed AVI keeps its frames";
@@ -263,4 +273,33 @@ TEST(KxBatchConvert, AFileNamedInIso8859_1IsConvertedUnderItsOwnName)
                                                           "RESULT converted=1 skipped=0"}));
     EXPECT_EQ(namesIn(dst + "/M\xFCller.dcm"), std::vector<std::string>{"M\xFCller-001.jpg"});
     EXPECT_EQ(r.out.find("MESSAGE: "), std::string::npos) << r.out;
+}
+
+TEST(KxBatchConvert, AFileThatGivesNoImageIsSkippedWithItsReasonInEveryFormat)
+{
+    // The CT without Rows and Columns once became a picture of 1 x 1; Analyze and MINC show, but have no DICOM
+    // header; the RT dose has samples of 32 bits; a text file is neither image nor DICOM file.
+    kxtest::ScratchProgramFolder pf;
+    TempDir top;
+    const std::string src = fixture("organize/noimage");
+    const auto noImage = [](const std::string& cause) { return FillTextArgs(langText(9782), {cause}); };
+    for (const char* format : {"AVI", "Flash", "JPEG", "JPEG2000", "Bitmap"}) {
+        const std::string dst = top.file(format);
+        const auto r = kxbatch(pf, {"convert", src, dst, format});
+        EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+        EXPECT_EQ(fileLinesWithoutToolText(r.out),
+                  (std::vector<std::string>{
+                      "skipped " + src + "/ANLZ.hdr: " + noHeaderReason(),
+                      "skipped " + src + "/ANLZ.img: " + noHeaderReason(),
+                      "skipped " + src + "/NOSIZE.dcm: " + noImage(langText(9780)),
+                      "skipped " + src + "/RTDOSE.dcm: " +
+                          noImage("This software only reads 8, 12 and 16 bit DICOM files. This file allocates 32 bits "
+                                  "per voxel."),
+                      "skipped " + src + "/VOL.mnc: " + noHeaderReason(),
+                      "skipped " + src + "/notes.txt: " + noHeaderReason(),
+                      "RESULT converted=0 skipped=6"}))
+            << format << "\n" << r.out;
+        EXPECT_EQ(r.out.find("MESSAGE: "), std::string::npos) << r.out;
+        EXPECT_TRUE(!fs::exists(dst) || namesIn(dst).empty()) << format;
+    }
 }

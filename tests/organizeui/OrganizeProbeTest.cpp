@@ -1,11 +1,15 @@
 // The file organizer's runs through kx_batch: real files below a source folder, copies and a catalogue below a
 // destination, checked on disk and with sqlite3.
 #include "platform/UiText.h"
+#include "tests/organize/DeepFolders.h"
 #include "tests/organizeui/OrganizeTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <system_error>
+
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 using kxtest::fixture;
@@ -20,15 +24,15 @@ TEST(KxBatchOrganize, CopiesIntoNamedFoldersAndSkipsWhatIsNoImage)
     const auto r = kxbatch(pf, {"organize", src, dst, "--substitute", "_"});
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
     const std::vector<std::string> want = {
-        "skipped " + src + "/DICOMDIR",
+        "skipped " + src + "/DICOMDIR: " + langText(9785),
         "copied " + src + "/IM0001.dcm -> " + dst + "/DOE JOHN/CT_ABDOMEN/CT/IM0001",
         "copied " + src + "/sub/BSLASH.dcm -> " + dst + "/_/e+1/CT/BSLASH",
-        "skipped " + src + "/sub/CUT.dcm",
+        "skipped " + src + "/sub/CUT.dcm: " + noHeaderReason(),
         "copied " + src + "/sub/DOT.dcm -> " + dst + "/unknown/e+1/CT/DOT",
         "copied " + src + "/sub/HOSTILE.dcm -> " + dst + "/.._.._x/a_b/unknown/HOSTILE",
-        "skipped " + src + "/sub/notes.txt",
+        "skipped " + src + "/sub/notes.txt: " + noHeaderReason(),
         "RESULT copied=4 skipped=3"};
-    EXPECT_EQ(fileLines(r.out), want) << r.out;
+    EXPECT_EQ(fileLinesWithoutToolText(r.out), want) << r.out;
     // The default names hold blanks and dots, which no DICOMDIR file ID takes: the copies go in through links
     // beside the DICOMDIR, and another reader finds each of them.
     EXPECT_EQ(r.out.find("MESSAGE: "), std::string::npos) << r.out;
@@ -133,7 +137,9 @@ TEST(KxBatchOrganize, KeepSkipsAnExistingCopyAndOverwriteReplacesIt)
     const std::string copy = dst + "/DOE JOHN/CT ABDOMEN/CT/IM0002";
     kxtest::writeFile(copy, "changed");
     auto r = kxbatch(pf, {"organize", src, dst, "--keep", "--no-dicomdir"});
-    EXPECT_EQ(fileLines(r.out), (std::vector<std::string>{"skipped " + src + "/IM0002.dcm", "RESULT copied=0 skipped=1"}));
+    EXPECT_EQ(fileLines(r.out), (std::vector<std::string>{"skipped " + src + "/IM0002.dcm: " +
+                                                              FillTextArgs(langText(9789), {copy}),
+                                                          "RESULT copied=0 skipped=1"}));
     EXPECT_EQ(kxtest::readFile(copy), "changed");
     r = kxbatch(pf, {"organize", src, dst, "--no-dicomdir"});
     EXPECT_EQ(fileLines(r.out), (std::vector<std::string>{"copied " + src + "/IM0002.dcm -> " + copy,
@@ -194,7 +200,7 @@ TEST(KxBatchOrganize, AFolderThatCannotBeMadeStopsTheRun)
     kxtest::writeFile(dst + "/DOE JOHN", "a file where the patient's folder goes");
     const auto r = kxbatch(pf, {"organize", src, dst});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(fileLines(r.out), (std::vector<std::string>{"skipped " + src + "/DICOMDIR",
+    EXPECT_EQ(fileLines(r.out), (std::vector<std::string>{"skipped " + src + "/DICOMDIR: " + langText(9785),
                                                           "skipped " + src + "/IM0001.dcm",
                                                           "RESULT copied=0 skipped=2"}));
     EXPECT_NE(r.out.find("MESSAGE: " + langText(5503) + "\n"), std::string::npos) << r.out;
@@ -310,4 +316,32 @@ TEST(KxBatchOrganize, ACopyTheDicomdirCannotHoldIsNamedWithItsReason)
     ASSERT_NE(message, std::string::npos) << r.out;
     EXPECT_NE(r.out.find(second + ": " + reason, message), std::string::npos) << r.out;
     EXPECT_EQ(kxtest::pydicomFileSet(dst + "/DICOMDIR").paths.size(), 1u);
+}
+
+TEST(KxBatchOrganize, EverySourceThatCannotBeReachedIsNamedWithItsReason)
+{
+    // A link to nothing, a pipe (never opened: reading it would wait for ever) and a file in a folder whose path
+    // is longer than the system takes, beside a file that is copied.
+    kxtest::ScratchProgramFolder pf;
+    TempDir top;
+    const std::string src = top.file("src"), dst = top.file("dst");
+    fs::create_directories(src + "/sub");
+    fs::copy_file(fixture("organize/valid/IMA.dcm"), src + "/IMA.dcm");
+    fs::create_symlink(src + "/gone.dcm", src + "/BROKEN.dcm");
+    ASSERT_EQ(::mkfifo((src + "/PIPE.dcm").c_str(), 0644), 0);
+    kxtest::DeepFolders deep(src + "/sub");
+    deep.writeFile("DEEP.dcm", kxtest::readFile(fixture("organize/valid/IMB.dcm")));
+    const std::string deepFile = src + "/sub/" + deep.relative() + "DEEP.dcm";
+
+    const auto r = kxbatch(pf, {"organize", src, dst, "--no-dicomdir"});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    const std::string gone = std::error_code(ENOENT, std::generic_category()).message();
+    EXPECT_EQ(fileLines(r.out),
+              (std::vector<std::string>{"skipped " + src + "/BROKEN.dcm: " + FillTextArgs(langText(9786), {gone}),
+                                        "copied " + src + "/IMA.dcm -> " + dst + "/ROE JANE/HEAD/CT/IMA",
+                                        "skipped " + src + "/PIPE.dcm: " + langText(9787),
+                                        "skipped " + deepFile + ": " + FillTextArgs(langText(9217), {deepFile}),
+                                        "RESULT copied=1 skipped=3"}))
+        << r.out;
+    EXPECT_EQ(r.out.find("MESSAGE: "), std::string::npos) << r.out;
 }

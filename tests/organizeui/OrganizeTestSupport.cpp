@@ -1,6 +1,9 @@
 #include "tests/organizeui/OrganizeTestSupport.h"
 
 #include "frame/core/uConfigFile.h"
+#include "platform/UiText.h"
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -21,6 +24,25 @@ std::vector<std::string> fileLines(const std::string& out)
         for (const char* start : {"copied ", "converted ", "skipped ", "RESULT "})
             if (line.starts_with(start))
                 lines.push_back(line);
+    return lines;
+}
+
+std::string noHeaderReason()
+{
+    return FillTextArgs(langText(9784), {""});
+}
+
+std::vector<std::string> fileLinesWithoutToolText(const std::string& out)
+{
+    std::vector<std::string> lines = fileLines(out);
+    const std::string reason = ": " + noHeaderReason();
+    for (std::string& line : lines) {
+        const size_t at = line.find(reason);
+        if (at == std::string::npos)
+            continue;
+        EXPECT_GT(line.size(), at + reason.size()) << line;
+        line.resize(at + reason.size());
+    }
     return lines;
 }
 

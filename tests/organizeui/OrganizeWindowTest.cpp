@@ -8,6 +8,7 @@
 #include "frame/core/uFunctions.h"
 #include "frame/qt/OpenWindowList.h"
 #include "imageview/ui/uPreview.h"
+#include "platform/UiText.h"
 #include "tests/common/GuiTestSupport.h"
 #include "tests/dicomdir/DicomdirTestSupport.h"
 #include "tests/mainwindow/MainWindowTestSupport.h"
@@ -23,10 +24,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 
 #include <filesystem>
+#include <system_error>
 
 namespace fs = std::filesystem;
 using kxtest::fixture;
@@ -289,4 +292,67 @@ TEST(OrganizeWindow, TheConverterUsesTheBasketsEngineOrAHiddenOne)
     EXPECT_EQ(basket->FileList(), std::vector<std::string>{fixture("organize/convert/IM1.dcm")});
     EXPECT_TRUE(fs::exists(dir.file("b/IMA.dcm/IMA-001.jpg")));
     EXPECT_TRUE(program.messages.messages.empty()) << lastMessage(program.messages);
+}
+
+TEST(OrganizeWindow, TheProgressBarsAreEmptyBeforeARun)
+{
+    kxtest::ScratchProgram program;
+    kxtest::RecordingMessageSink sink;
+    kxtest::TempDir dir;
+    TOrganize organizer(sink);
+    TBatchConverter converter(sink);
+    for (TBatchWindow* window : std::initializer_list<TBatchWindow*>{&organizer, &converter}) {
+        SCOPED_TRACE(window->objectName().toStdString());
+        window->show();
+        const QProgressBar* bar = window->ProgressBar;
+        // Not the busy bar (a range of 0 to 0), nothing done and no text.
+        EXPECT_LT(bar->minimum(), bar->maximum());
+        EXPECT_LT(bar->value(), bar->minimum());
+        EXPECT_EQ(bar->text(), QString());
+        // A run over a folder without files ends with the bar full, never busy.
+        fs::create_directories(dir.file("empty"));
+        window->ChooseSource(dir.file("empty"));
+        window->ChooseDestination(dir.file("dst"));
+        ASSERT_TRUE(runToTheEnd(*window));
+        EXPECT_LT(bar->minimum(), bar->maximum());
+        EXPECT_EQ(bar->value(), bar->maximum());
+        window->close();
+    }
+    CloseOrganizeDB();
+}
+
+TEST(OrganizeWindow, EverySkippedFileIsListedWithItsReason)
+{
+    kxtest::ScratchProgram program;
+    kxtest::RecordingMessageSink sink;
+    kxtest::TempDir dir;
+    setenv("PATH", (kxtest::binDir() + ":" + std::getenv("PATH")).c_str(), 1);
+    // The converter: the CT without Rows and Columns gives no picture.
+    TBatchConverter converter(sink);
+    converter.cmbExportFormat->setCurrentText("JPEG");
+    fs::create_directories(dir.file("src"));
+    fs::copy_file(fixture("organize/noimage/NOSIZE.dcm"), dir.file("src/NOSIZE.dcm"));
+    converter.ChooseSource(dir.file("src"));
+    converter.ChooseDestination(dir.file("pictures"));
+    ASSERT_TRUE(runToTheEnd(converter));
+    EXPECT_EQ(converter.lstDone->count(), 0);
+    ASSERT_EQ(converter.lstSkipped->count(), 1);
+    EXPECT_EQ(converter.lstSkipped->item(0)->text(),
+              qs(dir.file("src/NOSIZE.dcm") + ": " + FillTextArgs(ConfFile->LangText(9782), {ConfFile->LangText(9780)})));
+
+    // The organizer: a file gone between the listing and its turn.
+    TOrganize organizer(sink);
+    organizer.cbDicomdir->setChecked(false);
+    fs::copy_file(fixture("organize/valid/IMA.dcm"), dir.file("src/IMA.dcm"));
+    organizer.ChooseSource(dir.file("src"));
+    organizer.ChooseDestination(dir.file("copies"));
+    fs::remove(dir.file("src/IMA.dcm"));
+    ASSERT_TRUE(runToTheEnd(organizer));
+    EXPECT_EQ(organizer.lstDone->count(), 1) << "the header of NOSIZE.dcm is whole";
+    ASSERT_EQ(organizer.lstSkipped->count(), 1);
+    const std::string gone = std::error_code(ENOENT, std::generic_category()).message();
+    EXPECT_EQ(organizer.lstSkipped->item(0)->text(),
+              qs(dir.file("src/IMA.dcm") + ": " + FillTextArgs(ConfFile->LangText(9786), {gone})));
+    EXPECT_TRUE(sink.messages.empty()) << lastMessage(sink);
+    CloseOrganizeDB();
 }
