@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <thread>
 
 using kxtest::TempDir;
 
@@ -158,4 +160,38 @@ TEST(ChildProcess, StopEscalatesUntilTheProgramEnds)
         EXPECT_EQ(status->code, c.endedBy) << c.trap;
     }
     std::signal(SIGINT, oldInt);
+}
+
+TEST(ChildProcess, AProgramEndsWithTheThreadThatStartedIt)
+{
+    pid_t pid = -1;
+    std::thread([&] {
+        ChildProcess child; // left running: reaped in the background once it ends
+        ASSERT_EQ(child.start({FindProgram("sleep"), "600"}, OutputCapture::Stdout), 0);
+        pid = child.pid();
+    }).join();
+    ASSERT_GT(pid, 0);
+    // Gone (or a zombie not yet reaped) once its thread has ended.
+    while (!kxtest::processEnds(pid)) {
+    }
+}
+
+TEST(ChildProcess, ASignalBlockedByTheStartingThreadReachesTheProgram)
+{
+    sigset_t interrupt, old;
+    sigemptyset(&interrupt);
+    sigaddset(&interrupt, SIGINT);
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &interrupt, &old), 0);
+    ChildProcess child;
+    ASSERT_EQ(child.start({FindProgram("sh"), "-c", "echo ready; while :; do sleep 0.05; done"}, OutputCapture::Merged), 0);
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    char buf[16];
+    ASSERT_EQ(child.read(buf, sizeof buf), 6u);
+    child.requestStop();
+    while (child.read(buf, sizeof buf)) {
+    }
+    auto status = child.wait();
+    ASSERT_TRUE(status);
+    EXPECT_FALSE(status->exited);
+    EXPECT_EQ(status->code, SIGINT);
 }
