@@ -16,12 +16,17 @@ bool EditorHeader::LoadFile(const std::string& path)
     } catch (const std::runtime_error&) {
         return false; // the file cannot be opened
     }
-    return m_model->LoadFile(false);
+    return m_model->ReadHeader(false);
 }
 
 std::string EditorHeader::GetTagValue(const std::string& group, const std::string& element)
 {
     return m_model ? m_model->GetTagValue(group, element) : std::string();
+}
+
+std::string EditorHeader::LoadProblem() const
+{
+    return m_model ? m_model->LoadProblem() : std::string();
 }
 
 std::string EditorHeader::XmlPath() const
