@@ -138,8 +138,12 @@ TEST(ChildProcess, WaitWithTimeoutLeavesARunningProgramRunning)
 
 TEST(ChildProcess, StopEscalatesUntilTheProgramEnds)
 {
-    // A signal we ignore ourselves must not stay ignored in the program.
+    // A signal we ignore or block ourselves must not stay ignored or blocked in the program.
     auto oldInt = std::signal(SIGINT, SIG_IGN);
+    sigset_t interrupt, oldMask;
+    sigemptyset(&interrupt);
+    sigaddset(&interrupt, SIGINT);
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &interrupt, &oldMask), 0);
     struct Case {
         std::string trap;
         int endedBy;
@@ -159,6 +163,7 @@ TEST(ChildProcess, StopEscalatesUntilTheProgramEnds)
         EXPECT_FALSE(status->exited) << c.trap;
         EXPECT_EQ(status->code, c.endedBy) << c.trap;
     }
+    pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
     std::signal(SIGINT, oldInt);
 }
 
@@ -174,24 +179,4 @@ TEST(ChildProcess, AProgramEndsWithTheThreadThatStartedIt)
     // Gone (or a zombie not yet reaped) once its thread has ended.
     while (!kxtest::processEnds(pid)) {
     }
-}
-
-TEST(ChildProcess, ASignalBlockedByTheStartingThreadReachesTheProgram)
-{
-    sigset_t interrupt, old;
-    sigemptyset(&interrupt);
-    sigaddset(&interrupt, SIGINT);
-    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &interrupt, &old), 0);
-    ChildProcess child;
-    ASSERT_EQ(child.start({FindProgram("sh"), "-c", "echo ready; while :; do sleep 0.05; done"}, OutputCapture::Merged), 0);
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    char buf[16];
-    ASSERT_EQ(child.read(buf, sizeof buf), 6u);
-    child.requestStop();
-    while (child.read(buf, sizeof buf)) {
-    }
-    auto status = child.wait();
-    ASSERT_TRUE(status);
-    EXPECT_FALSE(status->exited);
-    EXPECT_EQ(status->code, SIGINT);
 }
