@@ -131,8 +131,8 @@ bool isDecimalString(std::string_view value)
     return at == v.size();
 }
 
-// A DS in its form whose number a double holds: not beyond its range ("1e400") nor below its smallest normal
-// magnitude ("1e-400"); zero is held, however it is written.
+// A DS in its form whose number a double holds: neither beyond its range ("1e400") nor so near zero that it
+// would read as zero ("1e-400"); zero itself is held, however it is written.
 bool isDecimalInRange(std::string_view value)
 {
     std::string_view v = trimSpaces(value, true);
