@@ -54,22 +54,7 @@ constexpr DicomTag kEndOfWalk{0xDDFF, 0x00E0};
 // ("1.2.840.10008.1.2.4.N") but the JPEG and JPEG 2000 processes.
 std::string undecodedSyntaxMessage(const std::string& uid)
 {
-    const int process = uid == kDeflatedSyntax ? 0 : std::stoi(uid.substr(20, 3));
-    std::string name;
-    if (uid == kDeflatedSyntax)
-        name = "Deflated Explicit VR Little Endian";
-    else if (process == 80 || process == 81)
-        name = process == 80 ? "JPEG-LS Lossless" : "JPEG-LS Near-Lossless";
-    else if (process == 92 || process == 93)
-        name = "JPEG 2000 Part 2 Multi-component";
-    else if (process == 94 || process == 95)
-        name = "JPIP Referenced";
-    else if (process >= 100 && process <= 108)
-        name = "MPEG video";
-    else if (process >= 201 && process <= 203)
-        name = "High-Throughput JPEG 2000";
-    return UiText(9575, "Unable to show this image: no decoder reads its transfer syntax %1.",
-                  {name.empty() ? uid : name + " (" + uid + ")"});
+    return UiText(9575, "Unable to show this image: no decoder reads its transfer syntax %1.", {TransferSyntaxText(uid)});
 }
 
 bool isJpegFamily(const DICOMdata& d)
@@ -1137,4 +1122,29 @@ void ReadMedicalHeader(const ReadHeaderOptions& options, DICOMdata& Data, bool& 
     HeaderOk = walk.run();
     if (!HeaderOk)
         ImageOk = false;
+}
+
+std::string TransferSyntaxText(const std::string& uid)
+{
+    static constexpr std::string_view kJpegFamily = "1.2.840.10008.1.2.4.";
+    std::string name;
+    if (uid == kDeflatedSyntax) {
+        name = "Deflated Explicit VR Little Endian";
+    } else if (uid.starts_with(kJpegFamily) && uid.size() > kJpegFamily.size() && isDigit(uid[kJpegFamily.size()])) {
+        // The process: the digits after the family's prefix, three at the most.
+        int process = 0;
+        for (size_t i = kJpegFamily.size(); i < uid.size() && i < kJpegFamily.size() + 3 && isDigit(uid[i]); ++i)
+            process = process * 10 + (uid[i] - '0');
+        if (process == 80 || process == 81)
+            name = process == 80 ? "JPEG-LS Lossless" : "JPEG-LS Near-Lossless";
+        else if (process == 92 || process == 93)
+            name = "JPEG 2000 Part 2 Multi-component";
+        else if (process == 94 || process == 95)
+            name = "JPIP Referenced";
+        else if (process >= 100 && process <= 108)
+            name = "MPEG video";
+        else if (process >= 201 && process <= 203)
+            name = "High-Throughput JPEG 2000";
+    }
+    return name.empty() ? uid : name + " (" + uid + ")";
 }

@@ -111,3 +111,7 @@ struct ReadHeaderOptions {
 // An engine shows the image only when HeaderOk and ImageOk are true and XDim and YDim are at least 1.
 void ReadMedicalHeader(const ReadHeaderOptions& options, DICOMdata& Data, bool& HeaderOk, bool& ImageOk,
                        std::string& HeaderText, std::string& FileName, ReaderTables& tables, MessageSink& messages);
+
+// A transfer syntax as the messages name it: its name and UID, "Deflated Explicit VR Little Endian
+// (1.2.840.10008.1.2.1.99)", for those the readers name; the UID alone for any other.
+std::string TransferSyntaxText(const std::string& uid);

@@ -8,6 +8,9 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/eventfd.h>
 #include <sys/syscall.h>
@@ -137,58 +140,114 @@ ChildProcess::~ChildProcess()
 
 namespace {
 
-// What the child does between its fork and the program's start, decided before the fork: the child may call
-// only what a signal handler may (no allocation, no lock).
+// What the child does between its start and the program's, decided before the start. The child shares our
+// memory while the starting thread waits for it (a vfork-style clone: nothing of the program is copied, so a
+// start costs the same however large the program is and however many threads start programs at once). It
+// therefore calls the system directly, writes only its own stack, and is left out of the sanitizers'
+// instrumentation, whose bookkeeping lies in our memory.
 struct ChildStart {
     char* const* argv = nullptr;
     char* const* envp = nullptr;
     pid_t parent = 0;
+    int null = -1;     // /dev/null, opened for standard input (and output when stdoutFd is -1)
     int stdoutFd = -1; // -1: /dev/null
     int stderrFd = -1; // -1: ours, left as it is
     int report = -1;   // where an error of the start is written, as an int (closed by a successful exec)
 };
 
-// Tells the parent why the child could not start, and ends the child.
-[[noreturn]] void failChild(int report, int error)
+#define KX_CHILD_CODE __attribute__((no_sanitize("address", "undefined"), noinline))
+
+// The kernel's form of a signal action: handler, flags, restorer, mask. All zero is the default action with
+// no flags and no signal blocked, whatever the architecture's order of the fields.
+struct KernelSigaction {
+    unsigned long words[4];
+};
+constexpr unsigned long kKernelSigsetBytes = 8; // 64 signals
+
+// Tells the parent why the child could not start; the child then ends with 127.
+KX_CHILD_CODE int failChild(const ChildStart& c, int error)
 {
-    [[maybe_unused]] ssize_t n = ::write(report, &error, sizeof error);
-    ::_exit(127);
+    ::syscall(SYS_write, c.report, &error, sizeof error);
+    return 127;
 }
 
-[[noreturn]] void startChild(const ChildStart& c)
+// Makes `fd` the descriptor `target`, kept open across the program's start.
+KX_CHILD_CODE bool moveDescriptor(int fd, int target)
 {
-    auto fail = [&](int error) { failChild(c.report, error); };
+    if (fd == target)
+        return ::syscall(SYS_fcntl, fd, F_SETFD, 0) == 0;
+    return ::syscall(SYS_dup3, fd, target, 0) == target;
+}
+
+KX_CHILD_CODE int startChild(void* arg)
+{
+    const ChildStart& c = *static_cast<const ChildStart*>(arg);
     // A process group of its own: stopping it signals it and every helper it starts.
-    if (::setpgid(0, 0) != 0)
-        fail(errno);
+    if (::syscall(SYS_setpgid, 0, 0) != 0)
+        return failChild(c, errno);
     // It ends with the thread that starts it, and so with this program however it ends (a kill, a crash): a
     // receiver must not stay listening, a writer not go on, when nothing of ours follows them any more.
-    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0)
-        fail(errno);
-    if (::getppid() != c.parent)
-        ::_exit(127); // the program ended before the line above took effect
-    // A signal that we ignore or block must not stay ignored in the program: the stop relies on SIGINT.
-    struct sigaction byDefault {};
-    byDefault.sa_handler = SIG_DFL;
-    for (int sig = 1; sig < NSIG; ++sig)
+    if (::syscall(SYS_prctl, PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0) != 0)
+        return failChild(c, errno);
+    if (::syscall(SYS_getppid) != c.parent)
+        return 127; // the program ended before the line above took effect
+    // A signal that we ignore or block must not stay ignored in the program: the stop relies on SIGINT. Every
+    // signal is blocked here (the parent blocked them for the start), so none of our handlers runs in the child.
+    KernelSigaction byDefault{};
+    for (int sig = 1; sig <= 64; ++sig)
         if (sig != SIGKILL && sig != SIGSTOP)
-            ::sigaction(sig, &byDefault, nullptr);
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+            ::syscall(SYS_rt_sigaction, sig, &byDefault, nullptr, kKernelSigsetBytes);
+    const unsigned long none = 0;
+    ::syscall(SYS_rt_sigprocmask, SIG_SETMASK, &none, nullptr, kKernelSigsetBytes);
 
-    const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-    if (null < 0)
-        fail(errno);
-    if (::dup2(null, 0) < 0 || ::dup2(c.stdoutFd >= 0 ? c.stdoutFd : null, 1) < 0 ||
-        (c.stderrFd >= 0 && ::dup2(c.stderrFd, 2) < 0))
-        fail(errno);
+    if (!moveDescriptor(c.null, 0) || !moveDescriptor(c.stdoutFd >= 0 ? c.stdoutFd : c.null, 1) ||
+        (c.stderrFd >= 0 && !moveDescriptor(c.stderrFd, 2)))
+        return failChild(c, errno);
     // Descriptors that some library opened without close-on-exec stay ours too; the report closes at the exec.
     if (c.report > 3)
-        ::close_range(3, static_cast<unsigned>(c.report) - 1, 0);
-    ::close_range(static_cast<unsigned>(c.report) + 1, ~0U, 0);
-    ::execve(c.argv[0], c.argv, c.envp);
-    failChild(c.report, errno);
+        ::syscall(SYS_close_range, 3U, static_cast<unsigned>(c.report) - 1, 0U);
+    ::syscall(SYS_close_range, static_cast<unsigned>(c.report) + 1, ~0U, 0U);
+    ::syscall(SYS_execve, c.argv[0], c.argv, c.envp);
+    return failChild(c, errno);
+}
+
+// The child's stack: a mapping of its own, gone once the child has started the program or ended.
+class ChildStack {
+public:
+    static constexpr size_t kSize = 64 * 1024;
+    ChildStack() : m_base(::mmap(nullptr, kSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0))
+    {
+    }
+    ~ChildStack()
+    {
+        if (m_base != MAP_FAILED)
+            ::munmap(m_base, kSize);
+    }
+    ChildStack(const ChildStack&) = delete;
+    ChildStack& operator=(const ChildStack&) = delete;
+    bool valid() const { return m_base != MAP_FAILED; }
+    void* top() const { return static_cast<char*>(m_base) + kSize; }
+
+private:
+    void* m_base;
+};
+
+// Starts the child as posix_spawn does: it shares our memory and this thread waits until it has started the
+// program or ended. Every signal is blocked meanwhile, so that none of our handlers runs in the child.
+pid_t spawnChild(ChildStart& plan, int& error)
+{
+    ChildStack stack;
+    if (!stack.valid()) {
+        error = errno;
+        return -1;
+    }
+    sigset_t all, old;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &old);
+    const pid_t pid = ::clone(startChild, stack.top(), CLONE_VM | CLONE_VFORK | SIGCHLD, &plan);
+    error = pid < 0 ? errno : 0;
+    ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    return pid;
 }
 
 } // namespace
@@ -200,8 +259,9 @@ int ChildProcess::start(const CommandLine& command, OutputCapture capture, int s
         return ENOENT;
     }
     int outPipe[2] = {-1, -1}, errPipe[2] = {-1, -1}, report[2] = {-1, -1};
+    int null = -1;
     auto fail = [&](const char* call, int error) {
-        for (int* fd : {&outPipe[0], &outPipe[1], &errPipe[0], &errPipe[1], &report[0], &report[1]})
+        for (int* fd : {&outPipe[0], &outPipe[1], &errPipe[0], &errPipe[1], &report[0], &report[1], &null})
             closeFd(*fd);
         closeFd(m_wake);
         m_failedCall = call;
@@ -218,6 +278,9 @@ int ChildProcess::start(const CommandLine& command, OutputCapture capture, int s
     m_wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (m_wake < 0)
         return fail("eventfd", errno);
+    null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (null < 0)
+        return fail("open", errno);
 
     std::vector<char*> argv;
     for (const auto& word : command)
@@ -241,17 +304,17 @@ int ChildProcess::start(const CommandLine& command, OutputCapture capture, int s
     plan.argv = argv.data();
     plan.envp = envp.data();
     plan.parent = ::getpid();
+    plan.null = null;
     plan.report = report[1];
     plan.stdoutFd = capture != OutputCapture::Stderr ? outPipe[1] : stdoutFd;
     plan.stderrFd = capture == OutputCapture::Merged || capture == OutputCapture::Stderr ? outPipe[1]
                     : capture == OutputCapture::Separate                                 ? errPipe[1]
                                                                                          : -1;
-    // _Fork: no fork handlers run, so no lock of another thread can be caught halfway in the child.
-    const pid_t pid = ::_Fork();
+    int spawnError = 0;
+    const pid_t pid = spawnChild(plan, spawnError);
+    closeFd(null);
     if (pid < 0)
-        return fail("fork", errno);
-    if (pid == 0)
-        startChild(plan);
+        return fail("clone", spawnError);
     closeFd(outPipe[1]);
     closeFd(errPipe[1]);
     closeFd(report[1]);

@@ -1,7 +1,9 @@
 #include "archive/core/DicomEditorModel.h"
 #include "platform/UiText.h"
 
+#include "archive/core/FileMeta.h"
 #include "imagefiles/DicomCharset.h"
+#include "frame/core/ConsoleApp.h"
 #include "frame/core/ConversionError.h"
 #include "frame/core/TemporaryFolder.h"
 #include "frame/core/uConfigFile.h"
@@ -9,12 +11,14 @@
 #include "imagefiles/DicomTags.h"
 #include "imagefiles/HeaderFields.h"
 #include "imagefiles/RandomAccessFile.h"
+#include "imagefiles/dicom.h"
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
 #include "platform/ProcessRunner.h"
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <filesystem>
 #include <stdexcept>
 #include <unistd.h>
@@ -38,6 +42,7 @@ constexpr int kTextTime = 1517;
 constexpr int kTextDateTime = 1518;
 constexpr int kTextAnonymizePending = 1519; // changes wait: save them with the anonymization?
 constexpr int kTextNothingToAnonymize = 1520;
+constexpr int kTextDecimalRange = 1527; // a DS beyond the range of a double
 
 bool oneOf(std::string_view vr, std::initializer_list<std::string_view> vrs)
 {
@@ -124,6 +129,18 @@ bool isDecimalString(std::string_view value)
             return false;
     }
     return at == v.size();
+}
+
+// A DS in its form whose number a double holds: neither beyond its range ("1e400") nor so near zero that it
+// would read as zero ("1e-400"); zero itself is held, however it is written.
+bool isDecimalInRange(std::string_view value)
+{
+    std::string_view v = trimSpaces(value, true);
+    if (v.starts_with('+'))
+        v.remove_prefix(1);
+    double number = 0;
+    const auto [end, error] = std::from_chars(v.data(), v.data() + v.size(), number);
+    return error == std::errc() && end == v.data() + v.size();
 }
 
 // IS: a decimal integer of the 32-bit signed range, blanks around it allowed.
@@ -219,8 +236,10 @@ int formRefusal(std::string_view value, std::string_view vr)
     static constexpr Form kForms[] = {{"DS", isDecimalString, kTextDecimal}, {"IS", isIntegerString, kTextInteger},
         {"DA", isDate, kTextDate}, {"TM", isTime, kTextTime}, {"DT", isDateTime, kTextDateTime}};
     for (const Form& form : kForms)
-        if (vr == form.vr)
-            return form.valid(value) ? 0 : form.text;
+        if (vr == form.vr && !form.valid(value))
+            return form.text;
+    if (vr == "DS" && !isDecimalInRange(value))
+        return kTextDecimalRange;
     return 0;
 }
 
@@ -323,12 +342,21 @@ DicomEditorModel::~DicomEditorModel()
 
 bool DicomEditorModel::LoadFile(bool full)
 {
+    if (ReadHeader(full))
+        return true;
+    m_messages.error(m_loadProblem);
+    return false;
+}
+
+bool DicomEditorModel::ReadHeader(bool full)
+{
     m_full = full;
+    m_loadProblem.clear();
     std::string xml;
     try {
         xml = NewTemporaryFile("dicomfile", ".xml");
     } catch (const std::runtime_error& e) {
-        m_messages.error(e.what());
+        m_loadProblem = e.what();
         return false;
     }
     // The XML goes when it gave nothing, or when the next read replaces it.
@@ -341,11 +369,13 @@ bool DicomEditorModel::LoadFile(bool full)
                 ::unlink(path.c_str());
         }
     } remove{gone};
-    m_dicom.ConvertToXml(xml);
+    const uint32_t code = m_dicom.ConvertToXml(xml);
     std::string error;
-    auto elements = ReadDicomXmlElements(xml, error);
-    if (!elements || elements->empty())
+    auto elements = code == 0 ? ReadDicomXmlElements(xml, error) : std::nullopt;
+    if (!elements || elements->empty()) {
+        m_loadProblem = unreadable(code, error);
         return false;
+    }
     gone = std::exchange(m_xmlPath, xml);
     std::vector<DicomEditorRow> rows;
     for (size_t n = 0; n < elements->size(); ++n) {
@@ -366,6 +396,30 @@ bool DicomEditorModel::LoadFile(bool full)
     m_rows = std::move(rows);
     m_status[1] = "Rows: " + std::to_string(m_rows.size() + 1);
     return true;
+}
+
+std::string DicomEditorModel::unreadable(uint32_t exitCode, const std::string& xmlError) const
+{
+    const LogLines& said = *m_dicom.Output();
+    auto lastWords = std::find_if(said.rbegin(), said.rend(), [](const std::string& line) { return !TrimBlanks(line).empty(); });
+    std::string cause;
+    if (exitCode == kOutputFlood)
+        cause = UiText(1524, "dcm2xml was stopped after thousands of messages, the first of them: %1",
+                       {said.empty() ? std::string() : said.front()});
+    else if (exitCode != 0 && lastWords != said.rend())
+        cause = "dcm2xml: " + *lastWords;
+    else if (exitCode != 0)
+        cause = UiText(1525, "dcm2xml ended with exit code %1", {std::to_string(exitCode)});
+    else
+        cause = xmlError.empty() ? UiText(1526, "dcm2xml listed no element") : xmlError;
+    // Its transfer syntax, named as the image window names it.
+    std::string uid = ReadTransferSyntaxUid(m_filePath);
+    for (char& c : uid)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.')
+            c = '?';
+    if (!uid.empty())
+        cause += " " + UiText(1528, "(transfer syntax %1)", {TransferSyntaxText(uid)});
+    return UiText(1523, "The header of %1 cannot be read: %2", {m_filePath, cause});
 }
 
 bool DicomEditorModel::Reload()

@@ -65,8 +65,9 @@ std::string FileSizeText(int64_t bytes);
 // (LT, ST, UT, UR and the binary VRs take it as it is), 9802 a value longer than its VR allows (a person
 // name's component groups 64 characters each; values of VRs with a 16-bit length field 65534 bytes in all),
 // and a value (of several, each one) not in the form of its VR, the text naming the form: 1514 DS a decimal
-// number with a point ("2.5", "-1.25E3"; a comma is refused, not read as a point), 1515 IS an integer of 32
-// bits, 1516 DA a date YYYYMMDD that exists, 1517 TM a time HH[MM[SS[.F...]]], 1518 DT a date and time
+// number with a point ("2.5", "-1.25E3"; a comma is refused, not read as a point; 1527 one whose number a
+// double cannot hold, "1e400" or "1e-400"), 1515 IS an integer of 32 bits, 1516 DA a date YYYYMMDD that
+// exists, 1517 TM a time HH[MM[SS[.F...]]], 1518 DT a date and time
 // YYYY[MM[DD[HH[MM[SS[.F...]]]]]] with an optional offset +HHMM or -HHMM. Blanks around a number and after a
 // time are its padding; an empty value is no value and refused by none of these.
 // An unknown or empty VR limits nothing but control characters.
@@ -93,9 +94,14 @@ public:
     const std::string& XmlPath() const { return m_xmlPath; }
 
     // Reads the header into the rows, which it replaces: every element with `full`, else only the elements
-    // outside sequence items. False, the rows kept, when the conversion gave no XML that lists an element (and
-    // when no file can be made in the temporary folder: the user is told).
+    // outside sequence items. False, the rows kept, when the conversion gave no XML that lists an element, or
+    // when no file can be made in the temporary folder: the user is told why (LoadProblem()).
     bool LoadFile(bool full);
+    // LoadFile without telling the user.
+    bool ReadHeader(bool full);
+    // Why the last read gave no rows: the file, dcm2xml's words (the first of a flood of messages that made it
+    // stop) and the file's transfer syntax; empty after a read that gave rows.
+    const std::string& LoadProblem() const { return m_loadProblem; }
     // Drops every row and reads the whole header again.
     bool Reload();
     const std::vector<DicomEditorRow>& Rows() const { return m_rows; }
@@ -183,6 +189,8 @@ private:
     // The job has ended: the rows are read again; returns the message that tells each change dcmodify refused
     // (empty when none was).
     std::string jobEnded();
+    // Why a read gave no rows (LoadProblem) from dcm2xml's exit code and the XML reader's error.
+    std::string unreadable(uint32_t exitCode, const std::string& xmlError) const;
     // "(0010,0010) PatientName" for messages.
     std::string elementText(const std::string& tagPath) const;
 
@@ -192,6 +200,7 @@ private:
     std::vector<DicomEditorRow> m_rows;
     std::string m_status[3];
     std::string m_xmlPath;
+    std::string m_loadProblem;
     bool m_full = true; // how the rows were loaded last
     bool m_busy = false;
     JobRun m_lastRun;

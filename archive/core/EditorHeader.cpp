@@ -1,7 +1,6 @@
 #include "archive/core/EditorHeader.h"
 
 #include "archive/core/DicomEditorModel.h"
-#include "frame/core/uLogWindow.h"
 
 #include <stdexcept>
 
@@ -19,13 +18,9 @@ bool EditorHeader::LoadFile(const std::string& path)
         m_failure = e.what(); // the file cannot be opened
         return false;
     }
-    if (m_model->LoadFile(false))
+    if (m_model->ReadHeader(false))
         return true;
-    // dcm2xml's last error line says why, after its level.
-    const LogLines& lines = *m_model->DicomObject().Output();
-    for (auto line = lines.rbegin(); line != lines.rend() && m_failure.empty(); ++line)
-        if (line->starts_with("E: ") || line->starts_with("F: "))
-            m_failure = line->substr(3);
+    m_failure = m_model->LoadProblem();
     return false;
 }
 

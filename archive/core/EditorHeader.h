@@ -11,15 +11,16 @@ class MessageSink;
 
 class EditorHeader final : public HeaderSource {
 public:
-    // The editor's messages go to `messages`.
+    // The editor's messages go to `messages` (a header that cannot be read is not one of them).
     explicit EditorHeader(MessageSink& messages);
     ~EditorHeader() override;
     EditorHeader(const EditorHeader&) = delete;
     EditorHeader& operator=(const EditorHeader&) = delete;
 
-    // A new model of the file; false when the file cannot be opened or gave no header.
+    // A new model of the file; false when the file cannot be opened or gave no header. Nothing is told to the
+    // user: why the header could not be read is LoadFailure().
     bool LoadFile(const std::string& path) override;
-    // Why the last load failed: the model's refusal, or the last error line dcm2xml wrote.
+    // Why the last load failed: the file could not be opened, or the model's cause (dcm2xml's words among it).
     std::string LoadFailure() const override { return m_failure; }
     std::string GetTagValue(const std::string& group, const std::string& element) override;
     // The XML of the last load: a file of the temporary folder of this header's own, gone with the next load.

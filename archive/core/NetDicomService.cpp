@@ -118,9 +118,10 @@ private:
     // The lines not read yet; the last line is complete only once the job has ended.
     void ReadNewLines(bool toTheEnd)
     {
-        size_t end = toTheEnd || lines->empty() ? lines->size() : lines->size() - 1;
+        const size_t count = lines->Count();
+        size_t end = toTheEnd || count == 0 ? count : count - 1;
         for (; m_read < end; ++m_read) {
-            const std::string& text = (*lines)[m_read];
+            const std::string& text = lines->Line(m_read);
             // The runner shows each command line first; a path in it is no news.
             if (std::find(shownCommands.begin(), shownCommands.end(), text) == shownCommands.end()) {
                 ConfirmFiles();

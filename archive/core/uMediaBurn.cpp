@@ -418,8 +418,8 @@ void TMediaBurn::MkisofsProgress()
 {
     static const Regex done("(.*?)\\.(.*?)% done, (.*?)");
     std::vector<std::string> groups;
-    for (size_t i = m_lastProgressLine + 1; i < m_output->size(); ++i) {
-        if (done.Match((*m_output)[i], groups)) {
+    for (size_t i = m_lastProgressLine + 1; i < m_output->Count(); ++i) {
+        if (done.Match(m_output->Line(i), groups)) {
             int32_t percent = 0;
             if (TryParseInt32(TrimBlanks(groups[1]), percent))
                 SetProgress(percent);

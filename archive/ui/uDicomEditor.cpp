@@ -265,10 +265,10 @@ bool TDicomEditor::eventFilter(QObject* watched, QEvent* event)
 
 // ---- Loading and reading ------------------------------------------------------------------------------------
 
-bool TDicomEditor::LoadFile(bool full)
+bool TDicomEditor::LoadFile(bool full, bool tell)
 {
     WaitCursor wait;
-    if (!m_model->LoadFile(full))
+    if (!(tell ? m_model->LoadFile(full) : m_model->ReadHeader(full)))
         return false;
     fillGrid();
     return true;

@@ -44,8 +44,8 @@ public:
     ~TDicomEditor() override;
 
     // Reads the header into the grid: every element with `full`, else those outside sequence items. False,
-    // the grid kept, when the conversion gave no XML.
-    bool LoadFile(bool full);
+    // the grid kept, when the conversion gave no XML; the user is told why with `tell`.
+    bool LoadFile(bool full, bool tell = true);
     // The value of the first top-level row of that group and element (upper-case hexadecimal); empty when none.
     std::string GetTagValue(std::string_view group, std::string_view element) const;
     std::string GetTagValue(DicomTag tag) const { return GetTagValue(GroupText(tag), ElementText(tag)); }

@@ -156,9 +156,9 @@ void TNetDicomWindow::StoreLine()
     if (!StoreService)
         return;
     const LogLines& lines = *StoreService->Output;
-    for (int32_t i = StoreLinesScanned; i + 1 < static_cast<int32_t>(lines.size()); ++i) {
+    for (int32_t i = StoreLinesScanned; i + 1 < static_cast<int32_t>(lines.Count()); ++i) {
         StoreLinesScanned = i + 1;
-        TNetLine line = ReadNetLine(lines[i]);
+        TNetLine line = ReadNetLine(lines.Line(i));
         switch (line.Kind) {
         case TNetLineKind::Failure:
             SetStatus(LangQText(646, "Operation failed"));
@@ -239,9 +239,9 @@ void TNetDicomWindow::ReceiveLine()
     if (!ReceiveService)
         return;
     const LogLines& lines = *ReceiveService->Output;
-    for (int32_t i = ReceiveLinesScanned; i + 1 < static_cast<int32_t>(lines.size()); ++i) {
+    for (int32_t i = ReceiveLinesScanned; i + 1 < static_cast<int32_t>(lines.Count()); ++i) {
         ReceiveLinesScanned = i + 1;
-        TNetLineKind kind = ReadNetLine(lines[i]).Kind;
+        TNetLineKind kind = ReadNetLine(lines.Line(i)).Kind;
         if ((kind == TNetLineKind::AssociationAborted || kind == TNetLineKind::Failure) &&
             m_receive.AssociationFailed(ReceiveService->Result(akStorescp).Reason)) {
             SetStatus(LangQText(646, "Operation failed"));

@@ -2,6 +2,7 @@
 #include "platform/UiText.h"
 
 #include "frame/core/uFunctions.h"
+#include "frame/core/uLogWindow.h"
 #include "platform/FileIo.h"
 #include "platform/ProcessRunner.h"
 
@@ -26,9 +27,12 @@ constexpr std::chrono::milliseconds kExitWait{5000};
 class LineAssembler {
 public:
     LineAssembler(std::vector<std::string>* output, const ConsoleLineEvent& onLine, pid_t process)
-        : m_output(output), m_onLine(onLine), m_process(process)
+        : m_output(output), m_bound(output ? output->size() : 0), m_onLine(onLine), m_process(process)
     {
     }
+
+    // The lines delivered so far.
+    size_t delivered() const { return m_deliveries; }
 
     void feed(std::string_view bytes)
     {
@@ -75,22 +79,27 @@ private:
         std::string line = std::move(m_buffer);
         m_buffer.clear();
         if (m_output) {
-            if (m_newLine || m_output->empty())
+            if (m_newLine || m_output->empty()) {
                 m_output->push_back(line);
-            else
+                m_bound.Added(*m_output);
+            } else {
                 m_output->back() = line;
+            }
         }
+        ++m_deliveries;
         m_newLine = false;
         if (m_onLine)
             m_onLine(m_process, line);
     }
 
     std::vector<std::string>* m_output;
+    OutputBound m_bound;
     const ConsoleLineEvent& m_onLine;
     pid_t m_process;
     std::string m_buffer;
     bool m_newLine = true;   // the next delivery adds an entry instead of replacing the last one
     bool m_delivered = false; // the buffer was delivered by a carriage return or the length limit just now
+    size_t m_deliveries = 0;
 };
 
 // The file that takes a program's standard output: opened (made or emptied) before the program starts and
@@ -118,6 +127,16 @@ public:
     {
         if (m_error == 0 && !WriteAll(m_fd, bytes))
             m_error = errno != 0 ? errno : EIO;
+    }
+    // Closes the file and removes it, a regular file, when it is not whole.
+    void drop()
+    {
+        struct stat st {};
+        const bool regular = ::fstat(m_fd, &st) == 0 && S_ISREG(st.st_mode);
+        ::close(m_fd);
+        m_fd = -1;
+        if (regular)
+            ::unlink(m_path.c_str());
     }
     // Closes the file; throws EConsoleAppError, with the file gone, when a write failed.
     void finish()
@@ -154,7 +173,7 @@ std::string LocateConsoleApp(const std::string& programName)
 }
 
 uint32_t RunConsoleApp(const std::string& programName, const std::vector<std::string>& parameters,
-    std::vector<std::string>* output, const ConsoleLineEvent& onLine, const std::string& stdoutFile)
+    std::vector<std::string>* output, const ConsoleLineEvent& onLine, const std::string& stdoutFile, size_t maxLines)
 {
     CommandLine command{LocateConsoleApp(programName)};
     command.insert(command.end(), parameters.begin(), parameters.end());
@@ -168,11 +187,24 @@ uint32_t RunConsoleApp(const std::string& programName, const std::vector<std::st
     LineAssembler lines(output, onLine, child.pid());
     std::vector<char> block(file ? kFileBlock : kReadBlock);
     ChildProcess::Stream from = ChildProcess::Stream::Out;
+    bool flooded = false;
     while (size_t n = child.read(block.data(), block.size(), &from)) {
+        if (flooded)
+            continue; // what comes after the stop is read and dropped
         if (file && from == ChildProcess::Stream::Out)
             file->write(std::string_view(block.data(), n));
         else
             lines.feed(std::string_view(block.data(), n));
+        if (maxLines > 0 && lines.delivered() > maxLines) {
+            flooded = true;
+            child.requestStop();
+        }
+    }
+    if (flooded) {
+        child.wait();
+        if (file)
+            file->drop();
+        return kOutputFlood;
     }
     std::optional<ExitStatus> status = child.wait(kExitWait);
     lines.finish();

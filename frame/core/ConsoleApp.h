@@ -3,6 +3,7 @@
 // into lines; its standard error stays the program's own.
 #include "platform/UiText.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
@@ -35,6 +36,8 @@ private:
 // What RunConsoleApp returns for a program that still runs 5 seconds after closing its output; the program
 // then goes on by itself.
 inline constexpr uint32_t kStillActive = 259;
+// What RunConsoleApp returns for a program it stopped because it wrote more lines than the caller allows.
+inline constexpr uint32_t kOutputFlood = 260;
 
 // The absolute path of the program RunConsoleApp runs for `programName`: found in the program folder, then on
 // PATH; ".exe" may be given and is dropped. Throws EConsoleAppError for a name with an extension other than .exe
@@ -46,10 +49,15 @@ std::string LocateConsoleApp(const std::string& programName);
 // they arrive, both optional:
 // a line ends at a line feed, a carriage return or both; text after a lone carriage return replaces the line
 // it ended; a line is cut after 256 characters. The last line is delivered at the end, even when empty,
-// unless the output ended with a lone carriage return. With `stdoutFile` the program's standard output goes
-// into that file, made or emptied, byte for byte, and the lines are those of its standard error instead.
+// unless the output ended with a lone carriage return. `output` keeps the lines within the bound of
+// OutputBound (the first ones, a line that tells how many were left out, the last ones); `onLine` hears every
+// line. With `stdoutFile` the program's standard output goes into that file, made or emptied, byte for byte,
+// and the lines are those of its standard error instead. With `maxLines`, a program that writes more lines
+// than that is stopped (SIGINT, then SIGTERM and SIGKILL, to its process group) and the call returns
+// kOutputFlood; its `stdoutFile`, cut, is gone then.
 // Throws EConsoleAppError as LocateConsoleApp does, EConsoleOutputError for a `stdoutFile` that cannot be written
 // ("Could not write %s: " and the system's message; when a write fails midway, as on a full disk, this comes once the program has
 // ended and the cut file is gone) and, with the system's message, when the program cannot be started.
 uint32_t RunConsoleApp(const std::string& programName, const std::vector<std::string>& parameters,
-    std::vector<std::string>* output, const ConsoleLineEvent& onLine = {}, const std::string& stdoutFile = {});
+    std::vector<std::string>* output, const ConsoleLineEvent& onLine = {}, const std::string& stdoutFile = {},
+    size_t maxLines = 0);

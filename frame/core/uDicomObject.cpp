@@ -78,6 +78,11 @@ std::string defaultXmlFileName(const std::string& fileName)
     return ConfFile->ToAbsolutePath(ConfFile->GetTemporaryFolder()) + FileNameNoExt(fileName) + ".xml";
 }
 
+// A header whose reading makes dcm2xml or dcmdump write more messages than this is not read: such a flood comes
+// from data that is no header (a deflated data set of millions of empty elements, each told), and reading on
+// would take minutes.
+constexpr size_t kMaxHeaderMessages = 10000;
+
 // dcm2xml's message for a file whose texts go beyond ASCII while it declares no character set.
 constexpr std::string_view kNoCharacterSet = "SpecificCharacterSet (0008,0005) element absent";
 
@@ -107,7 +112,7 @@ uint32_t runDcm2xml(XmlConversion& c, const ::CommandLine& command)
     ::unlink(c.xmlPath.c_str());
     c.output.clear();
     return RunConsoleApp(command.front(), {command.begin() + 1, command.end()}, &c.output,
-        [&c](pid_t, const std::string& line) { c.lastLine = line; }, c.xmlPath);
+        [&c](pid_t, const std::string& line) { c.lastLine = line; }, c.xmlPath, kMaxHeaderMessages);
 }
 
 } // namespace
@@ -123,7 +128,7 @@ void RunXmlConversion(XmlConversion& c)
         c.exitCode = runDcm2xml(c, c.command);
         const bool noSet = std::any_of(c.output.begin(), c.output.end(),
             [](const std::string& line) { return line.find(kNoCharacterSet) != std::string::npos; });
-        if (c.exitCode != 0 && noSet) {
+        if (c.exitCode != 0 && c.exitCode != kOutputFlood && noSet) {
             c.assumingLatin1 = c.command;
             c.assumingLatin1.insert(c.assumingLatin1.begin() + 1, {"+Ca", "latin-1"});
             c.exitCode = runDcm2xml(c, c.assumingLatin1);
@@ -161,7 +166,7 @@ TDicomObject::TDicomObject(std::string fileName, MessageReceiver* wnd)
 uint32_t TDicomObject::run(const ::CommandLine& command, const std::string& stdoutFile)
 {
     return RunConsoleApp(command.front(), {command.begin() + 1, command.end()}, m_output.get(),
-        [this](pid_t, const std::string& line) { m_lastLine = line; }, stdoutFile);
+        [this](pid_t, const std::string& line) { m_lastLine = line; }, stdoutFile, kMaxHeaderMessages);
 }
 
 uint32_t TDicomObject::ConvertToXml(const std::string& outputPath)
@@ -182,7 +187,7 @@ XmlConversion TDicomObject::XmlConversionOf(const std::string& fileName, const s
 
 uint32_t TDicomObject::AdoptXmlConversion(const XmlConversion& c)
 {
-    m_output->assign(c.output.begin(), c.output.end());
+    *m_output = c.output;
     const std::string into = " > " + QuoteCommandLine({c.xmlPath}); // the XML comes on its standard output
     m_commandLine = QuoteCommandLine(c.command) + into;
     LogFile::instance().add(m_commandLine);
@@ -200,7 +205,8 @@ uint32_t TDicomObject::DumpToText(const std::string& outputPath, bool utf8)
 {
     std::string text = programPath(outputPath.empty() ? m_fileName + ".txt" : outputPath);
     if (utf8)
-        if (uint32_t code = run(prepare("dcmdump", {"+U8", "+L", programPath(m_fileName)}, text), text); code == 0)
+        if (uint32_t code = run(prepare("dcmdump", {"+U8", "+L", programPath(m_fileName)}, text), text);
+            code == 0 || code == kOutputFlood)
             return code;
     return run(prepare("dcmdump", {"+L", programPath(m_fileName)}, text), text);
 }

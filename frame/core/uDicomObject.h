@@ -27,6 +27,9 @@
 // back in the file's set). A file whose texts go beyond ASCII without declaring a set is refused by dcm2xml;
 // it runs again assuming ISO 8859-1 (`+Ca latin-1`), and the Specific Character Set element that dcm2xml then
 // adds to the XML is taken out again, so the XML lists only what the file holds.
+//
+// A conversion (or a dump) whose messages flood (more than ten thousand: data that is no header) is stopped and
+// ends with kOutputFlood; its messages are kept within the runner's bound.
 struct XmlConversion {
     ::CommandLine command; // the program's path, then the arguments; its standard output goes into xmlPath
     ::CommandLine assumingLatin1; // the second run, when there was one

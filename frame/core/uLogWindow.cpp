@@ -1,6 +1,7 @@
 #include "frame/core/uLogWindow.h"
 
 #include "frame/core/LogFile.h"
+#include "platform/UiText.h"
 
 #include <atomic>
 #include <cstring>
@@ -14,7 +15,51 @@ bool isUtf8Continuation(char c)
 {
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
+
+// A line longer than kKeptLineBytes keeps its first quarter, a mark, and its last half (whole characters), so
+// that what a program writes last on a line (a result after progress dots) stays whole.
+void boundLine(std::string& line)
+{
+    if (line.size() <= kKeptLineBytes)
+        return;
+    size_t head = kKeptLineBytes / 4;
+    while (head > 0 && isUtf8Continuation(line[head]))
+        --head;
+    size_t tail = line.size() - kKeptLineBytes / 2;
+    while (tail < line.size() && isUtf8Continuation(line[tail]))
+        ++tail;
+    line.replace(head, tail - head, "\xe2\x80\xa6");
+}
 } // namespace
+
+std::string LeftOutLinesText(size_t count)
+{
+    return UiText(1522, "... %1 lines left out ...", {std::to_string(count)});
+}
+
+void OutputBound::Added(std::vector<std::string>& lines)
+{
+    const size_t mark = m_first + kKeptFirstLines;
+    const size_t tail = mark + (m_leftOut > 0 ? 1 : 0);
+    // Lines go in blocks, so that each line added moves a few others at the most.
+    if (lines.size() < tail + 2 * kKeptLastLines)
+        return;
+    const size_t drop = lines.size() - tail - kKeptLastLines;
+    if (m_leftOut == 0)
+        lines.erase(lines.begin() + static_cast<ptrdiff_t>(mark) + 1, lines.begin() + static_cast<ptrdiff_t>(mark + drop));
+    else
+        lines.erase(lines.begin() + static_cast<ptrdiff_t>(tail), lines.begin() + static_cast<ptrdiff_t>(tail + drop));
+    m_leftOut += drop;
+    lines[mark] = LeftOutLinesText(m_leftOut);
+}
+
+size_t OutputBound::Index(size_t n) const
+{
+    const size_t mark = m_first + kKeptFirstLines;
+    if (m_leftOut == 0 || n < mark)
+        return n;
+    return n < mark + m_leftOut ? mark : n - m_leftOut + 1;
+}
 
 TLogWin* AccessInstance(int request)
 {
@@ -58,18 +103,21 @@ void TLogWin::SetTarget(std::shared_ptr<LogLines> lines, MessageReceiver* wnd)
 
 void TLogWin::AddLine(std::string_view text)
 {
-    if (m_target)
-        m_target->emplace_back(text);
+    if (!m_target)
+        return;
+    boundLine(m_target->emplace_back(text));
+    m_target->Bound();
 }
 
 void TLogWin::AppendToLastLine(std::string_view text)
 {
     if (!m_target)
         return;
-    if (m_target->empty())
-        m_target->emplace_back(text);
-    else
-        m_target->back() += text;
+    if (m_target->empty()) {
+        AddLine(text);
+        return;
+    }
+    boundLine(m_target->back() += text);
 }
 
 void TLogWin::DeleteLastChars(int count)

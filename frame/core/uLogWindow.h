@@ -11,8 +11,55 @@
 #include <string_view>
 #include <vector>
 
-// A target. Shared ownership: a job goes on writing into its list after the window that registered it is gone.
-using LogLines = std::vector<std::string>;
+// How much of a program's output is kept, however much it writes: its first kKeptFirstLines lines, then one line
+// that tells how many were left out (LeftOutLinesText), then its last lines (at least kKeptLastLines, at most
+// twice as many). A line of a job is kept up to kKeptLineBytes: its beginning, then its end.
+inline constexpr size_t kKeptFirstLines = 1000;
+inline constexpr size_t kKeptLastLines = 1000;
+inline constexpr size_t kKeptLineBytes = 16384;
+
+// The line that stands for `count` lines left out.
+std::string LeftOutLinesText(size_t count);
+
+// Keeps the lines added to a list from `first` on within the bound above; the lines before `first` are the
+// caller's and stay as they are.
+class OutputBound {
+public:
+    explicit OutputBound(size_t first = 0) : m_first(first) {}
+    // After a line was added at the end of `lines`.
+    void Added(std::vector<std::string>& lines);
+    // The lines left out so far.
+    size_t LeftOut() const { return m_leftOut; }
+    // Where line `n` (counted with the lines left out) is in the list: a line left out is the line that tells so.
+    size_t Index(size_t n) const;
+
+private:
+    size_t m_first;
+    size_t m_leftOut = 0;
+};
+
+// A target, kept within the bound above. Shared ownership: a job goes on writing into its list after the window
+// that registered it is gone. A reader that keeps its place in the list counts with Count() and reads with Line(),
+// which count the lines left out too: a place stays right when lines before it go.
+class LogLines : public std::vector<std::string> {
+public:
+    using std::vector<std::string>::vector;
+    // Empties the list and forgets the lines left out.
+    void clear()
+    {
+        std::vector<std::string>::clear();
+        m_bound = OutputBound();
+    }
+    // After a line was added at the end.
+    void Bound() { m_bound.Added(*this); }
+    // Every line since the list was last empty, those left out included.
+    size_t Count() const { return size() + m_bound.LeftOut() - (m_bound.LeftOut() > 0 ? 1 : 0); }
+    // Line `n` of Count(); one left out reads as the line that tells how many were.
+    const std::string& Line(size_t n) const { return (*this)[m_bound.Index(n)]; }
+
+private:
+    OutputBound m_bound;
+};
 
 class TLogWin {
 public:

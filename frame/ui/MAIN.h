@@ -106,8 +106,9 @@ public:
     // The editor the tools read: the last opened or chosen one, or the active image's; none when none.
     TDicomEditor* CurrentHeaderEditor() const;
     // A header editor on the file, loaded whole, listed, current and hidden; none (the user told why) when the
-    // file cannot be opened.
-    TDicomEditor* OpenHeaderEditor(const std::string& path);
+    // file cannot be opened. A header it cannot read leaves it empty, told to the user with `tellRefusal` (the
+    // user asked for the editor; not for the editor an opened image keeps).
+    TDicomEditor* OpenHeaderEditor(const std::string& path, bool tellRefusal = true);
     // --- end of header editors ------------------------------------------------------------------------------
 
     // The archive (none when its database could not be opened). Archiving an image file known by its SOP

@@ -24,7 +24,7 @@ TDicomEditor* TMainForm::CurrentHeaderEditor() const
     return qobject_cast<TDicomEditor*>(m_headerEditors->Current());
 }
 
-TDicomEditor* TMainForm::OpenHeaderEditor(const std::string& path)
+TDicomEditor* TMainForm::OpenHeaderEditor(const std::string& path, bool tellRefusal)
 {
     // One editor per file: a file already open is shown in its editor, whose changes and rows stay the only ones.
     for (QWidget* window : m_headerEditors->Windows()) {
@@ -53,7 +53,7 @@ TDicomEditor* TMainForm::OpenHeaderEditor(const std::string& path)
     };
     m_headerEditors->Append(editor);
     try {
-        editor->LoadFile(true); // a file dcm2xml cannot read leaves the editor empty
+        editor->LoadFile(true, tellRefusal); // a file dcm2xml cannot read leaves the editor empty
     } catch (const std::exception& e) {
         Messages().error(e.what());
     }

@@ -46,7 +46,7 @@ int TMainForm::OpenImageFile(const std::string& path)
         Messages().warning(UiText(6005, "The file holds no image that can be shown.") + (cause.empty() ? std::string() : "\n\n" + cause));
         return -1;
     }
-    if (!IsImageFile(path) && OpenHeaderEditor(path))
+    if (!IsImageFile(path) && OpenHeaderEditor(path, false))
         ScanRegionsOf(*image);
     CalibrateOpenedImage(*image, path);
     const int32_t archiveId = RestoreArchivedImage(*image, path);

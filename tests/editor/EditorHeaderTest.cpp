@@ -44,6 +44,13 @@ TEST_F(EditorHeaderTest, AFileWithoutAHeaderGivesFalseAndForgetsTheFileBefore)
         EXPECT_FALSE(header.LoadFile(bad)) << bad;
         EXPECT_EQ(header.GetTagValue("0010", "0010"), "") << bad;
     }
+    // Why a header cannot be read is the batch tool's to tell, not a message of its own.
+    const std::string flood = work.file("deflated-zeros.dcm");
+    kxtest::writeDeflatedZeros(flood);
+    EditorHeader header(messages);
+    EXPECT_FALSE(header.LoadFile(flood));
+    EXPECT_NE(header.LoadFailure().find("Deflated Explicit VR Little Endian"), std::string::npos) << header.LoadFailure();
+    EXPECT_TRUE(messages.messages.empty());
 }
 
 } // namespace

@@ -241,6 +241,14 @@ TEST(EditorValues, WhatWouldBreakTheFileIsRefused)
              {"2,5", "DS", "1", 1514},
              {"1e", "DS", "1", 1514},
              {"2.5 mm", "DS", "1", 1514},
+             // A number a double holds, beyond its range neither way.
+             {"1e400", "DS", "1", 1527},
+             {"-1e400", "DS", "1", 1527},
+             {"1e-400", "DS", "1", 1527},
+             {"1.5\\1e400", "DS", "1-n", 1527},
+             {"1.7E308", "DS", "1", 0},
+             {"+2.2E-308", "DS", "1", 0},
+             {"0.0E-400", "DS", "1", 0},
              {"12", "IS", "1", 0},
              {"+12", "IS", "1", 0},
              {"-2147483648", "IS", "1", 0},
@@ -679,6 +687,23 @@ TEST_F(EditorModel, AConversionThatGivesNoXmlKeepsTheRows)
     EXPECT_EQ(model->Rows().size(), rows);
     EXPECT_FALSE(model->Reload());
     EXPECT_TRUE(model->Rows().empty());
+}
+
+TEST_F(EditorModel, AHeaderThatFloodsDcm2xmlIsRefusedWithItsCauseInBoundedMemory)
+{
+    const std::string file = work.file("deflated-zeros.dcm");
+    kxtest::writeDeflatedZeros(file);
+    DicomEditorModel model(file, messages);
+    const long before = kxtest::PeakMemoryKb();
+    EXPECT_FALSE(model.LoadFile(true));
+    EXPECT_LT(kxtest::PeakMemoryKb() - before, 256 * 1024); // not every one of dcm2xml's millions of messages
+    EXPECT_TRUE(model.Rows().empty());
+    ASSERT_EQ(messages.texts().size(), 1u);
+    const std::string told = messages.texts().front();
+    for (const std::string& part : {file, std::string("Deflated Explicit VR Little Endian (1.2.840.10008.1.2.1.99)"),
+             std::string("Non-standard VR")})
+        EXPECT_NE(told.find(part), std::string::npos) << part << " in " << told;
+    EXPECT_EQ(model.LoadProblem(), told);
 }
 
 TEST_F(EditorModel, ScanHeaderTagsTellsTheMainWindowTheModalityAndEachRegionFormat)

@@ -24,6 +24,10 @@ protected:
     DirectGuiDispatcher gui;
 };
 
+// A file whose meta information says its data set is deflated (Deflated Explicit VR Little Endian), followed by 30 MB
+// of zeros deflated (30 KB): dcm2xml reads millions of empty elements from it and tells each one.
+void writeDeflatedZeros(const std::string& path);
+
 // dcmdump's lines for the file, values in UTF-8 (+U8), long values whole.
 std::vector<std::string> dumpLines(const std::string& file);
 // The value in brackets of the dump line of `path` ("(0010,0010)", or "  (0008,1155)" with its indentation for

@@ -211,10 +211,9 @@ TEST_F(NetService, ReceiverOnAPortInUseFails)
     EXPECT_NE(r.Reason.find("Address already in use"), std::string::npos) << r.Reason;
     // And it names the program that holds the port.
     const std::vector<pid_t> holder = kxtest::processesWith({"storescp", other.folder()});
-    ASSERT_EQ(holder.size(), 2u) << "timeout and storescp";
-    const pid_t storescp = std::max(holder[0], holder[1]); // the one that timeout started
+    ASSERT_EQ(holder.size(), 1u);
     EXPECT_NE(r.Reason.find(UiText(9215, "(the port %1 is held by %2, process %3)",
-                                   {std::to_string(other.port()), "storescp", std::to_string(storescp)})),
+                                   {std::to_string(other.port()), "storescp", std::to_string(holder[0])})),
               std::string::npos)
         << r.Reason;
 }

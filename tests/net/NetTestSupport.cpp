@@ -93,8 +93,9 @@ void bindChildrenToLoopback()
 
 Peer::Peer(const CommandLine& command)
 {
-    // Under timeout(1), so that a peer whose test died does not listen on for ever.
-    CommandLine resolved{FindProgram("timeout"), "120", FindProgram(command.front())};
+    // Started as the program starts its own: it ends with the thread that starts it, and so with the test
+    // program however that ends (a crash, a kill -9), as no wrapper between them would.
+    CommandLine resolved{FindProgram(command.front())};
     resolved.insert(resolved.end(), command.begin() + 1, command.end());
     int error = m_child.start(resolved, OutputCapture::Merged);
     EXPECT_EQ(error, 0) << "cannot start " << command.front();

@@ -25,7 +25,8 @@ std::vector<pid_t> processesWith(const std::vector<std::string>& words);
 // Every program that the test process starts from now on binds its listening sockets to 127.0.0.1 only.
 void bindChildrenToLoopback();
 
-// An outside program that runs while the object lives, two minutes at the most; its output is kept.
+// An outside program that runs while the object lives, and never longer than the thread that made the object
+// (the test program); its output is kept.
 class Peer {
 public:
     explicit Peer(const CommandLine& command);
@@ -61,6 +62,7 @@ public:
     Archive();
     int port() const { return m_port; }
     int movePort() const { return m_movePort; }
+    const std::string& folder() const { return m_dir.path(); }
     // Stores the files into the archive with storescu.
     void load(const std::vector<std::string>& files);
 

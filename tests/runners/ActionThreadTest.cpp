@@ -240,6 +240,49 @@ TEST_F(ActionThreadTest, AFinishedJobLeavesItsLinesInTheLogFile)
     EXPECT_EQ(logLines(), concat({{""}, lines, {""}}));
 }
 
+TEST_F(ActionThreadTest, AFloodingProgramLeavesItsFirstAndLastLinesInTheListAndTheLogFile)
+{
+    RecordingWindow window;
+    const CommandLine flood{FindProgram("seq"), "100000"};
+    // A line of a job is kept up to its bound too: its beginning and its end.
+    const CommandLine longLine{FindProgram("sh"), "-c", "printf 'begin'; yes . | head -c 1000000 | tr -d '\\n'; echo end"};
+    const Lines lines = run(window, {flood, longLine}, akDcmodify);
+    ASSERT_LE(lines.size(), kKeptFirstLines + 1 + 2 * kKeptLastLines);
+    EXPECT_EQ(Lines(lines.begin(), lines.begin() + 3), (Lines{QuoteCommandLine(flood), "1", "2"}));
+    // The echoed command, 100000 numbers, the empty line after the last one, the done text and its empty line;
+    // then the second command's echo, its one line, the empty line after it, the done text and its empty line.
+    const size_t written = 1 + 100000 + 1 + 2 + 1 + 1 + 1 + 2;
+    EXPECT_EQ(window.lines->Count(), written);
+    EXPECT_EQ(lines[kKeptFirstLines], LeftOutLinesText(written - lines.size() + 1));
+    const Lines end(lines.end() - 9, lines.end());
+    EXPECT_EQ(Lines(end.begin(), end.begin() + 6), (Lines{"100000", "", kDone, "", QuoteCommandLine(longLine), end[5]}));
+    EXPECT_EQ(Lines(end.begin() + 6, end.end()), (Lines{"", kDone, ""}));
+    EXPECT_LE(end[5].size(), kKeptLineBytes);
+    EXPECT_TRUE(end[5].starts_with("begin...")) << end[5].substr(0, 20);
+    EXPECT_TRUE(end[5].ends_with("...end")) << end[5].substr(end[5].size() - 20);
+    EXPECT_EQ(logLines(), concat({{""}, lines, {""}}));
+}
+
+TEST(TLogWin, AReaderKeepsItsPlaceWhileLinesAreLeftOut)
+{
+    TLogWin sink;
+    auto lines = std::make_shared<LogLines>();
+    sink.SetTarget(lines, nullptr);
+    // A reader that reads each complete line after every new one, as the network window does.
+    size_t read = 0;
+    for (size_t n = 0; n < 3 * (kKeptFirstLines + kKeptLastLines); ++n) {
+        sink.AddLine("line " + std::to_string(n));
+        for (; read + 1 < lines->Count(); ++read)
+            ASSERT_EQ(lines->Line(read), "line " + std::to_string(read));
+    }
+    EXPECT_LE(lines->size(), kKeptFirstLines + 1 + 2 * kKeptLastLines);
+    EXPECT_EQ(lines->Count(), 3 * (kKeptFirstLines + kKeptLastLines));
+    lines->clear();
+    sink.AddLine("again");
+    EXPECT_EQ(lines->Count(), 1u);
+    EXPECT_EQ(lines->Line(0), "again");
+}
+
 TEST_F(ActionThreadTest, StopEndsTheProgramAndEverythingItStartedWithinTwoSeconds)
 {
     // The script ignores SIGINT and SIGTERM, and so do its children; one child holds the output open, the other

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 using kxtest::TempDir;
@@ -104,4 +105,34 @@ TEST(RunConsoleApp, WritesStandardOutputIntoAFileAndReadsTheErrorLines)
                                              ": No such file or directory");
     }
     EXPECT_EQ(list, Lines{"before"});
+}
+
+TEST(RunConsoleApp, AFloodingProgramLeavesItsFirstAndLastLinesAndCanBeStopped)
+{
+    // Every line reaches the line event; the list keeps the first ones, a line that tells how many were left
+    // out, and the last ones.
+    Lines list{"before"};
+    size_t heard = 0;
+    EXPECT_EQ(RunConsoleApp("seq", {"100000"}, &list, [&](pid_t, const std::string&) { ++heard; }), 0u);
+    EXPECT_EQ(heard, 100001u);
+    ASSERT_LE(list.size(), 1 + kKeptFirstLines + 1 + 2 * kKeptLastLines);
+    ASSERT_GE(list.size(), 1 + kKeptFirstLines + 1 + kKeptLastLines);
+    EXPECT_EQ(list[0], "before");
+    EXPECT_EQ(list[1], "1");
+    EXPECT_EQ(list[kKeptFirstLines], std::to_string(kKeptFirstLines));
+    const size_t kept = list.size() - 2 - kKeptFirstLines;
+    EXPECT_EQ(list[kKeptFirstLines + 1], LeftOutLinesText(100001 - kKeptFirstLines - kept));
+    EXPECT_EQ(list[list.size() - 2], "100000");
+    EXPECT_EQ(list.back(), "");
+
+    // A program that never ends its flood is stopped when the caller allows fewer lines.
+    list.clear();
+    EXPECT_EQ(RunConsoleApp("yes", {}, &list, {}, {}, 5000), kOutputFlood);
+    EXPECT_EQ(list.front(), "y");
+    EXPECT_LE(list.size(), kKeptFirstLines + 1 + 2 * kKeptLastLines);
+
+    // Its output file, cut, is gone.
+    TempDir folder;
+    EXPECT_EQ(RunConsoleApp("sh", {"-c", "echo data; yes >&2"}, &list, {}, folder.file("out.txt"), 5000), kOutputFlood);
+    EXPECT_FALSE(std::filesystem::exists(folder.file("out.txt")));
 }

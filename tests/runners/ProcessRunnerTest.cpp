@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <thread>
 
 using kxtest::TempDir;
 
@@ -136,8 +138,12 @@ TEST(ChildProcess, WaitWithTimeoutLeavesARunningProgramRunning)
 
 TEST(ChildProcess, StopEscalatesUntilTheProgramEnds)
 {
-    // A signal we ignore ourselves must not stay ignored in the program.
+    // A signal we ignore or block ourselves must not stay ignored or blocked in the program.
     auto oldInt = std::signal(SIGINT, SIG_IGN);
+    sigset_t interrupt, oldMask;
+    sigemptyset(&interrupt);
+    sigaddset(&interrupt, SIGINT);
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &interrupt, &oldMask), 0);
     struct Case {
         std::string trap;
         int endedBy;
@@ -157,5 +163,20 @@ TEST(ChildProcess, StopEscalatesUntilTheProgramEnds)
         EXPECT_FALSE(status->exited) << c.trap;
         EXPECT_EQ(status->code, c.endedBy) << c.trap;
     }
+    pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
     std::signal(SIGINT, oldInt);
+}
+
+TEST(ChildProcess, AProgramEndsWithTheThreadThatStartedIt)
+{
+    pid_t pid = -1;
+    std::thread([&] {
+        ChildProcess child; // left running: reaped in the background once it ends
+        ASSERT_EQ(child.start({FindProgram("sleep"), "600"}, OutputCapture::Stdout), 0);
+        pid = child.pid();
+    }).join();
+    ASSERT_GT(pid, 0);
+    // Gone (or a zombie not yet reaped) once its thread has ended.
+    while (!kxtest::processEnds(pid)) {
+    }
 }
