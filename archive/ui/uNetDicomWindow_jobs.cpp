@@ -201,9 +201,11 @@ void TNetDicomWindow::StoreFinished()
 
 namespace {
 
+// No disc is begun while the program ends.
 ReceiveSession::Settings receiveSettings()
 {
-    return {.archive = ConfFile->GetLocalDbIndexImages(), .disc = ConfFile->GetStorescpMakeIsoOnAssociation()};
+    return {.archive = ConfFile->GetLocalDbIndexImages(),
+            .disc = ConfFile->GetStorescpMakeIsoOnAssociation() && !AppClosing};
 }
 
 } // namespace
@@ -264,7 +266,8 @@ void TNetDicomWindow::TakeReceivedFiles()
 }
 
 // The receiver has ended: the session's end (ReceiveSession::End) archives what came as set, and says how the
-// lights and status end, what is told and whether a disc is made.
+// lights and status end, what is told and whether a disc is made. A receiver that was stopped, by its button
+// or by the program's end (which stops every job), ended as it should.
 void TNetDicomWindow::ReceiveFinished()
 {
     if (!ReceiveService)
@@ -272,6 +275,8 @@ void TNetDicomWindow::ReceiveFinished()
     ReceiveLine();
     TNetResult result = ReceiveService->Result(akStorescp);
     ReceiveService.reset();
+    if (result.Stopped)
+        m_receive.Stop();
     const TReceiveEnd end = m_receive.End(result.Failed, result.Reason, receiveSettings(),
                                           [this](const std::vector<std::string>& files) { return ImportIntoArchive(files); });
     SetLights(LightGroup::Storescp, LightState::Idle);
