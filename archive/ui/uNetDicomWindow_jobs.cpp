@@ -79,6 +79,12 @@ void TNetDicomWindow::UpdateButtons()
     actToolBarQRPatient->setEnabled(queryFree && m_nextLevelTicked);
 }
 
+void TNetDicomWindow::JobBegun(TActionKind kind, const QString& detail)
+{
+    SetStatus({});
+    emit JobStarted(kind, detail);
+}
+
 void TNetDicomWindow::JobEnded()
 {
     if (!QueryBusy() && m_deferred)
@@ -103,7 +109,7 @@ void TNetDicomWindow::actEchoscuExecute()
         throw;
     }
     UpdateButtons();
-    emit JobStarted(akEchoscu, {});
+    JobBegun(akEchoscu);
 }
 
 void TNetDicomWindow::EchoFinished()
@@ -147,7 +153,7 @@ void TNetDicomWindow::actStorescuExecute()
         throw;
     }
     UpdateButtons();
-    emit JobStarted(akStorescu, {});
+    JobBegun(akStorescu);
 }
 
 // The complete lines not read yet: a failure, the file being sent, a file stored.
@@ -232,7 +238,7 @@ void TNetDicomWindow::actStorescpExecute()
         throw;
     }
     UpdateButtons();
-    emit JobStarted(akStorescp, {});
+    JobBegun(akStorescp);
 }
 
 // An association that was aborted or failed fails the whole session (ReceiveSession): the first is told at once.

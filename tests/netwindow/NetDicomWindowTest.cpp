@@ -493,6 +493,25 @@ TEST_F(NetQuery, AutomaticModeQueriesEveryLevelOnceInOrder)
                                    kxtest::dumpValue(fixture("net/gamma2.dcm"), "0008,0030").c_str(), "", ""}));
 }
 
+// The status line speaks of the last operation: a query after a send does not leave "Send completed".
+TEST_F(NetQuery, TheStatusOfASendGoesWhenAQueryStarts)
+{
+    archive.load({fixture("net/alpha1.dcm")});
+    TNetDicomWindow& w = *p.window;
+    kxtest::StoreScp peer;
+    ConfFile->SetStorescuPortNumber(std::to_string(peer.port()));
+    TPreview* basket = p.form->ShowPreviewBasket();
+    ASSERT_NE(basket, nullptr);
+    basket->AddFiles({fixture("net/beta.dcm")}, "");
+    w.actStorescu->trigger();
+    ASSERT_TRUE(p.waitIdle());
+    ASSERT_EQ(w.StatusText(), text(649));
+    w.actToolBarQRSearch->trigger();
+    ASSERT_TRUE(p.waitIdle());
+    ASSERT_EQ(w.QueryTree().Nodes().size(), 1u);
+    EXPECT_TRUE(w.StatusText().isEmpty()) << w.StatusText().toStdString();
+}
+
 TEST_F(NetQuery, TheNextLevelQueriesTickedNodesOnlyOnce)
 {
     archive.load({fixture("net/alpha1.dcm"), fixture("net/beta.dcm")});
