@@ -9,23 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QStringList>
+
 #include <filesystem>
-#include <sstream>
 
 namespace fs = std::filesystem;
-
-namespace {
-
-std::vector<std::string> lines(const std::string& text)
-{
-    std::vector<std::string> found;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        found.push_back(line);
-    return found;
-}
-
-} // namespace
 
 TEST(DamagedArchiveWindow, ACutArchiveIsToldInTheProgramsWordsWithSqlitesCauseBeneath)
 {
@@ -38,12 +26,12 @@ TEST(DamagedArchiveWindow, ACutArchiveIsToldInTheProgramsWordsWithSqlitesCauseBe
         auto form = program.start();
         ASSERT_FALSE(program.messages.messages.empty());
         for (const kxtest::RecordedMessage& m : program.messages.messages) {
-            const std::vector<std::string> told = lines(m.text);
-            ASSERT_EQ(told.size(), 2u) << m.text;
+            const QStringList told = QString::fromStdString(m.text).split('\n');
+            ASSERT_EQ(told.size(), 2) << m.text;
             bool own = false;
             for (int id = 9821; id <= 9827; ++id)
                 own = own || (!ConfFile->LangText(id).empty() &&
-                              told[0].ends_with(FillTextArgs(ConfFile->LangText(id), {path})));
+                              told[0].endsWith(QString::fromStdString(FillTextArgs(ConfFile->LangText(id), {path}))));
             EXPECT_TRUE(own) << m.text;
             for (const char* sql : {"SELECT", "FROM ", "tbl_"})
                 EXPECT_EQ(m.text.find(sql), std::string::npos) << m.text;
