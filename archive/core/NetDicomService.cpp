@@ -189,6 +189,7 @@ private:
         ConfirmFiles();
         std::vector<int> codes = thread ? thread->ExitCodes() : std::vector<int>{};
         bool stopped = thread && thread->StopRequested();
+        result.Stopped = stopped;
         for (size_t i = 0; i < codes.size() && i < commands.size(); ++i) {
             std::string program = fs::path(commands[i].front()).filename().string();
             if (codes[i] == -1)
@@ -327,7 +328,9 @@ void TNetDicomService::Start(const std::shared_ptr<TJob>& job, std::vector<Comma
     TLogWin& sink = TLogWin::Instance();
     sink.SetTarget(job->lines, job.get());
     try {
-        StartActionThread(std::move(commands), slot, job->kind, UiText(1605, "Done"), UiText(1606, "Operation interrupted"),
+        // A receiver ends when it is stopped: that is no interruption.
+        StartActionThread(std::move(commands), slot, job->kind, UiText(1605, "Done"),
+            job->kind == akStorescp ? UiText(9820, "Receiver stopped") : UiText(1606, "Operation interrupted"),
             UiText(646, "Operation failed"));
     } catch (...) {
         sink.SetTarget(Output, Wnd);

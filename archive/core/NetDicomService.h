@@ -46,6 +46,7 @@ struct TNetResult {
     bool Started = false;  // a job of the kind was started
     bool Finished = false; // its WM_JOB_FINISHED has come
     bool Failed = false;   // a failure so far (for the receiver: the last association event was one)
+    bool Stopped = false;  // it was asked to stop (its Stop button, its window's close, the program's end)
     std::string Reason;    // why it failed, in the program's words where it gave some
     // Full paths: the files sent and acknowledged (storescu), received (storescp), the query responses
     // PREFIX0001.dcm ... in the program folder (findscu, at the end), the files retrieved (movescu, at the end).

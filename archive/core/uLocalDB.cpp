@@ -80,10 +80,32 @@ int32_t insertAttribute(SqliteDb& db, SqliteStatement& insert, int32_t imageId, 
     return static_cast<int32_t>(db.lastInsertRowId());
 }
 
+// An archive file of 0 bytes (a write that a full disc or a crash cut short) holds nothing: it becomes the
+// archive as installed, as an installation makes a missing one. A write-ahead log beside it that holds frames is
+// SQLite's to read, and the file is left as it is then. True when it was made afresh.
+bool makeEmptyArchiveAfresh(const std::string& path)
+{
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec) || fs::file_size(path, ec) != 0 || ec)
+        return false;
+    const uintmax_t logged = fs::file_size(path + "-wal", ec);
+    if (!ec && logged > 0)
+        return false;
+    const std::string installed = AppFolder + kEmptyArchiveName;
+    std::string error;
+    if (!CopyFileAtomically(installed, path, error))
+        throw std::runtime_error(UiText(9829, "The archive %1 is an empty file, and it cannot be made afresh from %2: %3",
+                                        {path, installed, error}));
+    LogFile::instance().add("The empty archive file " + path + " was made afresh from " + installed);
+    return true;
+}
+
 } // namespace
 
 TLocalDB::TLocalDB(std::string imagesFolderText, const std::string&)
-    : m_imagesFolderText(std::move(imagesFolderText)), m_db(AppFolder + "KX_Viewer.s3db")
+    : m_imagesFolderText(std::move(imagesFolderText)),
+      m_madeAfresh(makeEmptyArchiveAfresh(AppFolder + "KX_Viewer.s3db")),
+      m_db(AppFolder + "KX_Viewer.s3db")
 {
     // Copies that an import stopped halfway (a kill, a crash) left under their temporary names.
     RemoveStaleTemporaryFiles(GetImagesFolderPath());
@@ -404,52 +426,48 @@ TImportResult TLocalDB::importXml(const std::string& filePath, const std::string
     };
     // The archive's write lock is held from the look for the instance to the rows' commit: an import of another
     // program on this folder neither takes the name chosen here before the copy lands, nor archives the same
-    // instance a second time.
-    std::optional<SqliteTransaction> transaction;
-    try {
-        transaction.emplace(m_db);
-    } catch (const SqliteError& e) {
-        throw SqliteError(e.code(), failed(UiText(9209, "the archive refuses the writing (%1).", {e.what()})));
-    }
-    std::string uid = FindDicomXmlValue(*elements, TagText(tags::SopInstanceUid)).value_or("");
-    if (const int32_t archived = FindImageBySopInstanceUid(uid); archived > 0) {
-        // An instance archived without its file (gone from the images folder) gets it back.
-        const std::string have = ArchivedFilePath(archived);
-        std::error_code ec;
-        if (!have.empty() && !existsOnDisk(have) && !fs::equivalent(filePath, have, ec)) {
-            if (!CopyFileAtomically(filePath, have, error))
-                throw copyFailed(error);
-            LogFile::instance().add("Archived file restored: " + have + " from " + filePath);
-            return {TImportResult::Imported, archived, {}, {}};
-        }
-        if (duplicateCheck) {
-            LogFile::instance().add("Already archived: " + filePath);
-            return {TImportResult::AlreadyArchived, archived, {}, {}}; // nothing copied
-        }
-    }
-    const std::string name = archiveName(filePath, uid);
-    const std::string target = folder + name;
-
-    // The copy first, whole, put in place by a rename; then the rows. So a row never names a missing or cut file;
-    // a kill between the two leaves a file without rows, which the next import of the file takes over.
-    std::error_code ec;
+    // instance a second time. What the database refuses on the way names the file, with SQLite's cause.
+    std::string target;
     bool placedNew = false; // the copy took a name no file had: it goes again when the rows cannot be written
-    if (!fs::equivalent(filePath, target, ec)) {
-        placedNew = !existsOnDisk(target);
-        if (!CopyFileAtomically(filePath, target, error))
-            throw copyFailed(error);
-    }
     try {
+        SqliteTransaction transaction(m_db);
+        std::string uid = FindDicomXmlValue(*elements, TagText(tags::SopInstanceUid)).value_or("");
+        if (const int32_t archived = FindImageBySopInstanceUid(uid); archived > 0) {
+            // An instance archived without its file (gone from the images folder) gets it back.
+            const std::string have = ArchivedFilePath(archived);
+            std::error_code ec;
+            if (!have.empty() && !existsOnDisk(have) && !fs::equivalent(filePath, have, ec)) {
+                if (!CopyFileAtomically(filePath, have, error))
+                    throw copyFailed(error);
+                LogFile::instance().add("Archived file restored: " + have + " from " + filePath);
+                return {TImportResult::Imported, archived, {}, {}};
+            }
+            if (duplicateCheck) {
+                LogFile::instance().add("Already archived: " + filePath);
+                return {TImportResult::AlreadyArchived, archived, {}, {}}; // nothing copied
+            }
+        }
+        const std::string name = archiveName(filePath, uid);
+        target = folder + name;
+
+        // The copy first, whole, put in place by a rename; then the rows. So a row never names a missing or cut
+        // file; a kill between the two leaves a file without rows, which the next import of the file takes over.
+        std::error_code ec;
+        if (!fs::equivalent(filePath, target, ec)) {
+            placedNew = !existsOnDisk(target);
+            if (!CopyFileAtomically(filePath, target, error))
+                throw copyFailed(error);
+        }
         const int32_t imageId = GetOrAddImage(name);
         SqliteStatement insert = m_db.prepare(kInsertAttribute);
         for (const DicomXmlElement& e : *elements)
             insertAttribute(m_db, insert, imageId, e);
-        transaction->commit();
+        transaction.commit();
         return {TImportResult::Imported, imageId, {}, {}};
     } catch (const SqliteError& e) {
         if (placedNew)
             ::unlink(target.c_str());
-        throw SqliteError(e.code(), failed(UiText(9209, "the archive refuses the writing (%1).", {e.what()})));
+        throw SqliteError(e, failed(UiText(9209, "the archive refuses the writing (%1).", {e.cause()})));
     }
 }
 

@@ -57,19 +57,26 @@ struct TImportResult {
     std::exception_ptr Error;
 };
 
+// The archive as installed, in the program folder: an archive file found empty is made afresh from it.
+inline constexpr const char* kEmptyArchiveName = "KX_Viewer.empty.s3db";
+
 // A name that can only be a file of the folder it is looked up in: not empty, not "." or "..", no '/'.
 bool IsPlainFileName(const std::string& name);
 
 class TLocalDB {
 public:
     // `imagesFolderText` is the localdb-images-folder setting; the database name is not used. Opens
-    // AppFolder + "KX_Viewer.s3db"; throws SqliteError when it cannot.
+    // AppFolder + "KX_Viewer.s3db"; throws SqliteError when it cannot. An archive file of 0 bytes is first made
+    // afresh as installed, a copy of AppFolder + kEmptyArchiveName (MadeAfresh); std::runtime_error when that
+    // copy cannot be made.
     TLocalDB(std::string imagesFolderText, const std::string& databaseName);
     TLocalDB(const TLocalDB&) = delete;
     TLocalDB& operator=(const TLocalDB&) = delete;
 
     // The images folder itself, ending in '/'.
     std::string GetImagesFolderPath() const;
+    // The archive file was empty (0 bytes) and was made afresh when this object opened it.
+    bool MadeAfresh() const { return m_madeAfresh; }
 
     // The number of archived images.
     int32_t GetImageCount();
@@ -223,6 +230,7 @@ private:
     std::string retrieveFile(const std::string& folder, const std::string& name, int32_t mediaId);
 
     std::string m_imagesFolderText;
+    bool m_madeAfresh = false; // before the connection: the file is made afresh before it opens
     SqliteDb m_db;
     std::vector<TFilter> m_filters;
     std::vector<std::string> m_results;

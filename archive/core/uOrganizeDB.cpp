@@ -150,7 +150,11 @@ std::string TOrganizeDB::FindFolderByTag(const std::string& group, const std::st
 bool HasOrganizeCatalogue(const std::string& destinationFolder)
 {
     std::error_code ec;
-    return fs::is_regular_file(AddTrailingBackslash(destinationFolder) + kOrganizeCatalogueName, ec);
+    const std::string catalogue = AddTrailingBackslash(destinationFolder) + kOrganizeCatalogueName;
+    if (!fs::is_regular_file(catalogue, ec))
+        return false;
+    const uintmax_t size = fs::file_size(catalogue, ec);
+    return ec || size > 0;
 }
 
 bool IsInsideFolder(const std::string& path, const std::string& folder)

@@ -67,7 +67,8 @@ private:
     int32_t m_lastId = -1;
 };
 
-// The destination (ending in '/' or not) holds a catalogue file.
+// The destination (ending in '/' or not) holds a catalogue file. An empty one (0 bytes, a copy cut short) is
+// none: a new catalogue is made over it.
 bool HasOrganizeCatalogue(const std::string& destinationFolder);
 // `path` lies inside `folder` (its own folder or below), comparing the two made absolute and normal.
 bool IsInsideFolder(const std::string& path, const std::string& folder);

@@ -158,6 +158,8 @@ private:
     void AddArrivalToMemo(const std::string& path, const std::string& folder);
     void UpdateButtons();
     void RunWhenFree(void (TNetDicomWindow::*command)());
+    // A job of `kind` has started: the status line, which told how the last one ended, is emptied.
+    void JobBegun(TActionKind kind, const QString& detail = {});
     void JobEnded();
 
     // Verify, send, receive (uNetDicomWindow_jobs.cpp).

@@ -79,6 +79,12 @@ void TNetDicomWindow::UpdateButtons()
     actToolBarQRPatient->setEnabled(queryFree && m_nextLevelTicked);
 }
 
+void TNetDicomWindow::JobBegun(TActionKind kind, const QString& detail)
+{
+    SetStatus({});
+    emit JobStarted(kind, detail);
+}
+
 void TNetDicomWindow::JobEnded()
 {
     if (!QueryBusy() && m_deferred)
@@ -103,7 +109,7 @@ void TNetDicomWindow::actEchoscuExecute()
         throw;
     }
     UpdateButtons();
-    emit JobStarted(akEchoscu, {});
+    JobBegun(akEchoscu);
 }
 
 void TNetDicomWindow::EchoFinished()
@@ -147,7 +153,7 @@ void TNetDicomWindow::actStorescuExecute()
         throw;
     }
     UpdateButtons();
-    emit JobStarted(akStorescu, {});
+    JobBegun(akStorescu);
 }
 
 // The complete lines not read yet: a failure, the file being sent, a file stored.
@@ -201,9 +207,11 @@ void TNetDicomWindow::StoreFinished()
 
 namespace {
 
+// No disc is begun while the program ends.
 ReceiveSession::Settings receiveSettings()
 {
-    return {.archive = ConfFile->GetLocalDbIndexImages(), .disc = ConfFile->GetStorescpMakeIsoOnAssociation()};
+    return {.archive = ConfFile->GetLocalDbIndexImages(),
+            .disc = ConfFile->GetStorescpMakeIsoOnAssociation() && !AppClosing};
 }
 
 } // namespace
@@ -230,7 +238,7 @@ void TNetDicomWindow::actStorescpExecute()
         throw;
     }
     UpdateButtons();
-    emit JobStarted(akStorescp, {});
+    JobBegun(akStorescp);
 }
 
 // An association that was aborted or failed fails the whole session (ReceiveSession): the first is told at once.
@@ -264,7 +272,8 @@ void TNetDicomWindow::TakeReceivedFiles()
 }
 
 // The receiver has ended: the session's end (ReceiveSession::End) archives what came as set, and says how the
-// lights and status end, what is told and whether a disc is made.
+// lights and status end, what is told and whether a disc is made. A receiver that was stopped, by its button
+// or by the program's end (which stops every job), ended as it should.
 void TNetDicomWindow::ReceiveFinished()
 {
     if (!ReceiveService)
@@ -272,6 +281,8 @@ void TNetDicomWindow::ReceiveFinished()
     ReceiveLine();
     TNetResult result = ReceiveService->Result(akStorescp);
     ReceiveService.reset();
+    if (result.Stopped)
+        m_receive.Stop();
     const TReceiveEnd end = m_receive.End(result.Failed, result.Reason, receiveSettings(),
                                           [this](const std::vector<std::string>& files) { return ImportIntoArchive(files); });
     SetLights(LightGroup::Storescp, LightState::Idle);

@@ -122,7 +122,7 @@ bool TNetDicomWindow::StartChainJob(const TChainJob& job)
         return false;
     }
     SetLights(LightGroup::QueryRetrieve, LightState::Running);
-    emit JobStarted(job.Kind, QString::fromStdString(job.Detail()));
+    JobBegun(job.Kind, QString::fromStdString(job.Detail()));
     return true;
 }
 

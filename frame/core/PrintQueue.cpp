@@ -83,9 +83,3 @@ PrintPlacement LayoutPrintQueue(int imagesPerPage, double pageWidth, double page
     }
     return p;
 }
-
-int PrintQueuePageCount(int imagesPerPage, int count)
-{
-    const int n = perPage(imagesPerPage);
-    return count <= 0 ? 0 : (count + n - 1) / n;
-}

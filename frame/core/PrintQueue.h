@@ -58,6 +58,3 @@ struct PrintPlacement {
 // proportion, and smaller, in proportion, where that would leave its cell: a tall picture fits its share.
 PrintPlacement LayoutPrintQueue(int imagesPerPage, double pageWidth, double pageHeight, int index, int pictureWidth,
                                 int pictureHeight);
-
-// The number of pages `count` entries fill.
-int PrintQueuePageCount(int imagesPerPage, int count);

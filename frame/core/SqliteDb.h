@@ -1,25 +1,41 @@
 #pragma once
 // The one way KX talks to SQLite: a connection to an existing database file, prepared statements whose values
 // are always bound (never spliced into the SQL text), typed column reads, and a transaction guard.
-// Every failure throws SqliteError with SQLite's own message; nothing here ends the program.
+// Every failure throws SqliteError; nothing here ends the program.
 // A connection and its statements belong to one thread at a time.
 #include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 struct sqlite3;
 struct sqlite3_stmt;
 
+// A failure of a database file. Its text is the program's own, for the kind of failure and naming the file
+// (DatabaseFailureText), with SQLite's words for the cause on the line beneath; it never holds a statement.
 class SqliteError : public std::runtime_error {
 public:
-    SqliteError(int code, const std::string& message) : std::runtime_error(message), m_code(code) {}
+    SqliteError(int code, const std::string& cause, const std::string& path);
+    // The same failure told in the caller's words.
+    SqliteError(const SqliteError& failure, const std::string& message)
+        : std::runtime_error(message), m_code(failure.m_code), m_cause(failure.m_cause)
+    {
+    }
     // The SQLite result code (SQLITE_BUSY, SQLITE_CANTOPEN ...); SQLITE_MISUSE for a misuse of this wrapper.
     int code() const { return m_code; }
+    // SQLite's words for it ("database disk image is malformed").
+    const std::string& cause() const { return m_cause; }
 
 private:
     int m_code;
+    std::string m_cause;
 };
+
+// What the user is told of a failure `code` (an SQLite result code) of the database file `path`, in the
+// program's language: damaged, busy, not writable, a full disc, not to be opened, a failed read or write, or
+// else not usable.
+std::string DatabaseFailureText(int code, const std::string& path);
 
 class SqliteStatement;
 
@@ -96,13 +112,14 @@ public:
 
 private:
     friend class SqliteDb;
-    SqliteStatement(sqlite3* db, sqlite3_stmt* stmt) : m_db(db), m_stmt(stmt) {}
+    SqliteStatement(sqlite3* db, sqlite3_stmt* stmt, std::string path) : m_db(db), m_stmt(stmt), m_path(std::move(path)) {}
     int parameterIndex(std::string_view name) const;
     void check(int rc) const;
     void checkColumn(int col) const;
 
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_stmt = nullptr;
+    std::string m_path; // the database file, for what a failure tells
     bool m_hasRow = false;
 };
 

@@ -563,7 +563,7 @@ int32_t GetLastInsertId(SqliteDb& db, std::string_view table)
                  std::all_of(table.begin(), table.end(),
                              [](unsigned char c) { return std::isalnum(c) || c == '_'; });
     if (!plain)
-        throw SqliteError(SQLITE_MISUSE, "not a table name: " + std::string(table));
+        throw SqliteError(SQLITE_MISUSE, "not a table name: " + std::string(table), db.path());
     SqliteStatement q = db.prepare("SELECT last_insert_rowid() AS last_id FROM " + std::string(table));
     return q.step() ? q.intAt("last_id") : 0;
 }

@@ -74,6 +74,9 @@ void TMainForm::FormCreate()
     ConfFile->LoadLanguage();
     try {
         m_localDb = std::make_unique<TLocalDB>(ConfFile->GetLocalDbImagesFolder(), "KX_Viewer.s3db");
+        if (m_localDb->MadeAfresh())
+            Messages().information(UiText(9828, "The archive %1 was an empty file: it has been made afresh, with no image.",
+                                          {AppFolder + "KX_Viewer.s3db"}));
     } catch (const std::exception& e) { // the program goes on without its archive
         Messages().error(e.what());
     }

@@ -39,13 +39,3 @@ void ArrangeMinimized(QMdiArea* area)
             x += w->width();
         }
 }
-
-int NextRegion(int chosen, int count)
-{
-    return chosen + 1 > count ? 1 : chosen + 1;
-}
-
-int PreviousRegion(int chosen, int count)
-{
-    return chosen <= 1 ? count : chosen - 1;
-}

@@ -1,6 +1,5 @@
 #pragma once
-// Rules of the main window that tests reach without the window: the tiled arrangements of the image windows
-// and the stepping through the ultrasound regions of an image.
+// Rules of the main window that tests reach without the window: the tiled arrangements of the image windows.
 #include <QList>
 #include <QRect>
 
@@ -13,8 +12,3 @@ QList<QRect> TileRects(int count, const QRect& area, TileDirection direction);
 void ArrangeTiled(QMdiArea* area, TileDirection direction);
 // Lines up the minimised windows along the bottom of the frame, left to right.
 void ArrangeMinimized(QMdiArea* area);
-
-// The region after `chosen` (0: none) of `count`, the first after the last; the one before, the last before
-// the first (and from none).
-int NextRegion(int chosen, int count);
-int PreviousRegion(int chosen, int count);

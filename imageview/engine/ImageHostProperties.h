@@ -130,10 +130,8 @@ public:
     int DCMsegSimpson1(int i, bool y) const { return validDisc(i) ? coordinate(m_tools.Discs().Start[size_t(i)], y) : -1; }
     int DCMsegSimpson2(int i, bool y) const { return validDisc(i) ? coordinate(m_tools.Discs().End[size_t(i)], y) : -1; }
 
-    // The engine and the tools, for what the properties do not reach (tests, probes, the tool windows).
+    // The engine, for what the properties do not reach (tests, probes, the tool windows).
     const DisplayEngine& Engine() const { return m_engine; }
-    ToolController& Tools() { return m_tools; }
-    const ToolController& Tools() const { return m_tools; }
 
 protected:
     // The engine tells `engineHost` of its pictures, the tools draw through `toolHost`; messages go to `messages`.

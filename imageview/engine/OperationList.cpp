@@ -1,6 +1,7 @@
 #include "imageview/engine/OperationList.h"
 
 #include <algorithm>
+#include <mutex>
 #include <utility>
 
 namespace {
@@ -27,9 +28,18 @@ int32_t undoing(int32_t code)
     }
 }
 
+std::mutex jobGateMutex;
+std::function<void()> jobGate;
+
 } // namespace
 
 // ---- The job --------------------------------------------------------------------------------------------------
+
+void SetOperationJobGate(std::function<void()> gate)
+{
+    std::lock_guard lock(jobGateMutex);
+    jobGate = std::move(gate);
+}
 
 OperationJob::OperationJob(ImagingImage image, std::vector<OperationStep> steps)
     : m_image(std::move(image)), m_steps(std::move(steps))
@@ -45,7 +55,14 @@ OperationJob::~OperationJob()
 
 void OperationJob::run()
 {
+    std::function<void()> gate;
+    {
+        std::lock_guard lock(jobGateMutex);
+        gate = jobGate;
+    }
     try {
+        if (gate)
+            gate();
         for (size_t i = 0; i < m_steps.size() && !Cancelled(); ++i) {
             m_progress.done = 0;
             m_step = i;

@@ -17,6 +17,7 @@
 #include "imageview/engine/uFiltersObject.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -63,6 +64,10 @@ private:
     std::exception_ptr m_failure;
     std::thread m_thread;
 };
+
+// Holds every job started afterwards at its start, on the job's thread, until `gate` returns: a test makes an
+// operation outlast whatever it looks at meanwhile. None (the default) lets jobs start at once.
+void SetOperationJobGate(std::function<void()> gate);
 
 // How the caller waits for a job: the windows with a progress bar and a cancel button (only when `cancellable`).
 // The default blocks until the job is done.

@@ -33,8 +33,3 @@ struct Picture {
     // The colour of a pixel as 0x00RRGGBB.
     uint32_t colourAt(int x, int y) const;
 };
-
-// Copies `source` of `from` stretched onto `target` of `to` (nearest pixel, as a bitmap stretch without
-// smoothing). Both rectangles may reach outside their pictures: only pixels inside both are written. Nothing
-// happens when the two pictures differ in kind (indexed and RGB).
-void StretchCopy(const Picture& from, PictureRect source, Picture& to, PictureRect target);

@@ -6,6 +6,7 @@
 #include "frame/ui/MAIN.h"
 #include "frame/qt/OpenWindowList.h"
 #include "imageview/ui/uDicomImage.h"
+#include "platform/FileLock.h"
 #include "tests/mainwindow/MainWindowTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <memory>
 
 namespace {
 
@@ -186,12 +188,17 @@ TEST(MainWindowEditors, ClosingTheProgramDuringASaveWaitsForItUnderTheBusyCursor
         if (editor->Model().Rows()[i].group == "0010" && editor->Model().Rows()[i].element == "0010")
             row = static_cast<int>(i);
     ASSERT_TRUE(editor->Model().SetValue(row, "Closed^During^Save"));
+    // Another program holds the file's lock until the busy cursor shows: the save still runs then, however fast.
+    auto other = std::make_unique<FileLock>(file, FileLock::Mode::Exclusive, std::chrono::milliseconds(0));
+    ASSERT_TRUE(other->Held());
     editor->actToolBarSaveExecute();
     ASSERT_TRUE(editor->Model().Busy());
     bool busyCursor = false;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         busyCursor = busyCursor || (QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor);
+        if (busyCursor)
+            other.reset();
     });
     watch.start(5);
     p.form->close();

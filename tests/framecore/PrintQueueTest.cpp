@@ -41,17 +41,6 @@ TEST(PrintQueue, ATakenBitmapNameGetsACounterBeforeTheFrame)
     EXPECT_EQ(PrintBitmapPath("/t/", "IM0001", 8, isTaken), "/t/IM0001-8.Bmp");
 }
 
-struct PageCase {
-    int perPage, count, pages;
-};
-
-TEST(PrintQueue, PagesFollowTheImagesPerPage)
-{
-    for (const PageCase& c : std::vector<PageCase>{{6, 7, 2}, {2, 3, 2}, {4, 5, 2}, {1, 3, 3}, {6, 6, 1}, {4, 0, 0},
-             {5, 7, 2}}) // a count the setting never gives is taken as six
-        EXPECT_EQ(PrintQueuePageCount(c.perPage, c.count), c.pages) << c.perPage << " " << c.count;
-}
-
 struct PlaceCase {
     int perPage, index, w, h;
     PrintPlacement expected;

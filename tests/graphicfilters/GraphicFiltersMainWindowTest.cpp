@@ -8,6 +8,7 @@
 #include "imageview/ui/uDicomImage.h"
 #include "imageview/ui/uDrawingChronology.h"
 #include "imageview/ui/uGraphicFilters.h"
+#include "tests/graphicfilters/HeldOperations.h"
 #include "tests/mainwindow/MainWindowTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -198,8 +199,7 @@ TEST(GraphicFiltersInTheMainWindow, AnArchivedImageShowsItsOperationsAndListsIts
 
 TEST(GraphicFiltersInTheMainWindow, ThePauseKeysPauseThePlayerWhileAnOperationsProgressBoxIsUp)
 {
-    // An equalization of the luminance of a frame of 1280 x 960 takes long enough for its progress box to be
-    // made.
+    // An equalization of the luminance of a frame of 1280 x 960, held until its progress box is there.
     Program p;
     ASSERT_EQ(p.form->OpenImageFile(kxtest::fixture("imagetools/loop1280.dcm")), 0);
     TDicomImage* image = p.form->ActiveImage();
@@ -210,6 +210,7 @@ TEST(GraphicFiltersInTheMainWindow, ThePauseKeysPauseThePlayerWhileAnOperationsP
     const QKeySequence pause = p.form->Action("actPlayerPause")->shortcut();
     ASSERT_FALSE(pause.isEmpty());
     bool pressed = false;
+    kxtest::HeldOperations held; // the operation runs until the keys are pressed
     QTimer poll; // the keys, pressed in the box as soon as it is there
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (pressed)
@@ -218,6 +219,7 @@ TEST(GraphicFiltersInTheMainWindow, ThePauseKeysPauseThePlayerWhileAnOperationsP
             if (auto* box = qobject_cast<QProgressDialog*>(w)) {
                 pressed = true;
                 QTest::keyClick(box, pause[0].key(), pause[0].keyboardModifiers());
+                held.release();
             }
     });
     poll.start(5);

@@ -4,6 +4,7 @@
 #include "imageview/qt/ImageControl.h"
 #include "imageview/qt/PictureImage.h"
 #include "imageview/ui/uGraphicFilters.h"
+#include "tests/graphicfilters/HeldOperations.h"
 #include "tests/imagewindow/ImageWindowTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -484,7 +485,8 @@ bool waitFor(Done&& done)
 }
 
 // Runs `press` once, from inside the first event loop that runs within the test's own (an operation's progress
-// box, or the replay of a frame's operations while the player shows it).
+// box, or the replay of a frame's operations while the player shows it). The operations are held until then, so
+// the press comes while one runs.
 class PressWhileWaiting {
 public:
     explicit PressWhileWaiting(std::function<void()> press) : m_press(std::move(press))
@@ -493,6 +495,7 @@ public:
             if (!m_pressed && QThread::currentThread()->loopLevel() > 0) {
                 m_pressed = true;
                 m_press();
+                m_held.release();
             }
         });
         m_poll.start(5);
@@ -501,6 +504,7 @@ public:
 
 private:
     std::function<void()> m_press;
+    HeldOperations m_held;
     QTimer m_poll;
     bool m_pressed = false;
 };
@@ -514,7 +518,7 @@ bool samePicture(const Picture& a, const Picture& b)
 
 TEST_F(GraphicFilters, AnOperationChosenWhileTheCinePlaysBelongsToTheFrameShownWhenItWasChosen)
 {
-    // Six 1280 x 960 frames, each of its own brightness; an equalization of a frame's luminance takes longer than
+    // Six 1280 x 960 frames, each of its own brightness; an equalization of a frame's luminance, held longer than
     // the progress box waits, so the event loop runs while it works.
     TDicomImage* image = host.open(fixture("imagetools/loop1280.dcm"));
     make(image);
@@ -529,9 +533,14 @@ TEST_F(GraphicFilters, AnOperationChosenWhileTheCinePlaysBelongsToTheFrameShownW
     ASSERT_TRUE(waitFor([&] { return image->DCMslice() == 3; }));
     const int chosen = image->DCMslice();
     std::vector<int> shownMeanwhile;
+    HeldOperations held; // the operation runs on while the player would have shown ten other frames
     QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] { shownMeanwhile.push_back(image->DCMslice()); });
-    watch.start(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        shownMeanwhile.push_back(image->DCMslice());
+        if (shownMeanwhile.size() == 10)
+            held.release();
+    });
+    watch.start(image->findChild<QTimer*>("Timer")->interval());
     filters->ApplyFilterOperation(foEqualizeLuminance, true, 0, 0);
     watch.stop();
 

@@ -20,6 +20,8 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QApplication>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOption>
@@ -212,6 +214,41 @@ TEST(LoginAtStart, ADatabaseErrorAtOkIsAFailedAttempt)
     EXPECT_EQ(program.messages.messages[0].kind, MessageKind::Error);
     EXPECT_TRUE(box->left);
     EXPECT_FALSE(box->isVisible());
+}
+
+// The program's own boxes (no sink given to the main window): what the login box tells opens over it, not over
+// the main window behind it.
+TEST(LoginAtStart, TheLoginBoxsMessagesOpenOverIt)
+{
+    LoginProgram program;
+    std::vector<QWidget*> parents;
+    std::vector<QString> told;
+    bool wrongTyped = false;
+    QTimer answer; // a user at the screen: a wrong password, then reads the box, then leaves
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            parents.push_back(box->parentWidget());
+            told.push_back(box->text());
+            box->accept();
+        } else if (auto* login = qobject_cast<TAboutBox*>(modal); login && login->isVisible()) {
+            if (!wrongTyped) {
+                wrongTyped = true;
+                login->UserBox()->setText("admin");
+                login->PasswordBox()->setText("wrong");
+                // Clicked from the event loop: the box it opens is answered at a later tick of this timer.
+                QMetaObject::invokeMethod(login->LoginOkButton(), &QPushButton::click, Qt::QueuedConnection);
+            } else {
+                login->LoginOutButton()->click();
+            }
+        }
+    });
+    answer.start(10);
+    TMainForm form;
+    answer.stop();
+    EXPECT_TRUE(form.LoginLeft());
+    ASSERT_EQ(told, std::vector<QString>{QString::fromStdString(ConfFile->LangText(1061))});
+    EXPECT_EQ(parents[0], form.AboutBox());
 }
 
 TEST(AboutBox, LooksAsDrawnAndShowsItsAboutPanelFromHelpAbout)

@@ -21,16 +21,6 @@ TEST(MainWindowRules, TilesShareTheAreaWithoutGapsOrOverlap)
         EXPECT_EQ(TileRects(c.count, area, c.direction), c.want) << c.count;
 }
 
-TEST(MainWindowRules, RegionsStepRoundTheList)
-{
-    struct Case { int chosen, count, next, previous; };
-    for (const Case& c : std::initializer_list<Case>{
-             {0, 3, 1, 3}, {1, 3, 2, 3}, {2, 3, 3, 1}, {3, 3, 1, 2}, {1, 1, 1, 1}, {0, 0, 1, 0}}) {
-        EXPECT_EQ(NextRegion(c.chosen, c.count), c.next) << c.chosen << " of " << c.count;
-        EXPECT_EQ(PreviousRegion(c.chosen, c.count), c.previous) << c.chosen << " of " << c.count;
-    }
-}
-
 namespace {
 
 struct Windows {

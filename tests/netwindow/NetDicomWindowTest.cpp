@@ -335,6 +335,35 @@ TEST_F(NetReceive, AReceiverThatEndsByItselfFails)
     ASSERT_TRUE(p.waitIdle());
     EXPECT_EQ(p.window->Lights(Group::Storescp), Light::Failure);
     EXPECT_EQ(p.window->StatusText(), text(651));
+    // The failure names its cause.
+    ASSERT_EQ(p.messages.messages.size(), 1u) << testing::PrintToString(p.messages.texts());
+    EXPECT_TRUE(p.messages.messages[0].text.starts_with(ConfFile->LangText(9702) + ": " + ConfFile->LangText(9713)))
+        << p.messages.messages[0].text;
+}
+
+// File > Exit while the receiver runs ends its session as the Stop button does: what came is archived, no
+// failure is told, and the log calls the end no interruption. A disc is not begun while the program ends.
+TEST_F(NetReceive, ExitWhileReceivingEndsTheSessionAsItsStopButtonDoes)
+{
+    ConfFile->SetStorescpMakeIsoOnAssociation(true);
+    TNetDicomWindow& w = *p.window;
+    w.actStorescp->trigger();
+    ASSERT_TRUE(kxtest::waitListening(port));
+    const std::string sent = fixture("net/alpha1.dcm");
+    ASSERT_EQ(kxtest::run({"storescu", "127.0.0.1", std::to_string(port), sent}).exitCode, 0);
+    ASSERT_TRUE(kxtest::waitWhileServing([&] { return w.ReceivedFiles().size() == 1; }));
+
+    p.form->Action("FileExit1")->trigger();
+    EXPECT_TRUE(p.messages.messages.empty()) << testing::PrintToString(p.messages.texts());
+    EXPECT_EQ(w.Lights(Group::Storescp), Light::Success);
+    EXPECT_EQ(w.StatusText(), text(650));
+    EXPECT_EQ(archivedImages(*p.form), 1);
+    EXPECT_EQ(p.form->MediaBurnWindow(), nullptr);
+    EXPECT_FALSE(kxtest::isListening(port));
+    const std::string log = kxtest::readFile(AppFolder + "KX_Viewer.log");
+    EXPECT_NE(log.find(ConfFile->LangText(9820)), std::string::npos) << log;
+    EXPECT_EQ(log.find(ConfFile->LangText(1606)), std::string::npos) << log;
+    p.form.reset();
 }
 
 // A receiver whose output names a file outside the receive folder: nothing of it is taken.
@@ -462,6 +491,25 @@ TEST_F(NetQuery, AutomaticModeQueriesEveryLevelOnceInOrder)
         detail.push_back(w.StringGrid->item(row, 1)->text());
     EXPECT_EQ(detail, (QStringList{"GAMMA J\u00d6RG", "PC3", "CT #2 chest", kxtest::dumpValue(fixture("net/gamma2.dcm"), "0008,0020").c_str(),
                                    kxtest::dumpValue(fixture("net/gamma2.dcm"), "0008,0030").c_str(), "", ""}));
+}
+
+// The status line speaks of the last operation: a query after a send does not leave "Send completed".
+TEST_F(NetQuery, TheStatusOfASendGoesWhenAQueryStarts)
+{
+    archive.load({fixture("net/alpha1.dcm")});
+    TNetDicomWindow& w = *p.window;
+    kxtest::StoreScp peer;
+    ConfFile->SetStorescuPortNumber(std::to_string(peer.port()));
+    TPreview* basket = p.form->ShowPreviewBasket();
+    ASSERT_NE(basket, nullptr);
+    basket->AddFiles({fixture("net/beta.dcm")}, "");
+    w.actStorescu->trigger();
+    ASSERT_TRUE(p.waitIdle());
+    ASSERT_EQ(w.StatusText(), text(649));
+    w.actToolBarQRSearch->trigger();
+    ASSERT_TRUE(p.waitIdle());
+    ASSERT_EQ(w.QueryTree().Nodes().size(), 1u);
+    EXPECT_TRUE(w.StatusText().isEmpty()) << w.StatusText().toStdString();
 }
 
 TEST_F(NetQuery, TheNextLevelQueriesTickedNodesOnlyOnce)

@@ -1,0 +1,50 @@
+#pragma once
+// Holds the image operations that start while it lives at their start, until release(): an operation then
+// outlasts whatever the test looks at meanwhile (its progress box, the player held), however fast or loaded the
+// machine. A minute at most, so a test that never releases fails instead of hanging.
+#include "imageview/engine/OperationList.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+namespace kxtest {
+
+class HeldOperations {
+public:
+    HeldOperations()
+    {
+        SetOperationJobGate([state = m_state] {
+            std::unique_lock lock(state->mutex);
+            state->released.wait_for(lock, std::chrono::minutes(1), [&] { return state->open; });
+        });
+    }
+    ~HeldOperations()
+    {
+        release();
+        SetOperationJobGate({});
+    }
+    HeldOperations(const HeldOperations&) = delete;
+    HeldOperations& operator=(const HeldOperations&) = delete;
+
+    // The operations held go on, and those that start afterwards start at once.
+    void release()
+    {
+        {
+            std::lock_guard lock(m_state->mutex);
+            m_state->open = true;
+        }
+        m_state->released.notify_all();
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable released;
+        bool open = false;
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>();
+};
+
+} // namespace kxtest
