@@ -86,6 +86,6 @@ int main(int argc, char** argv)
         serial.seconds / std::max(own, serial.dcm2xml / cores));
     std::printf("conversions in a pool of %u: %.2f s, %.1f files/s (%d not imported, %d images in the archive)\n",
         cores, parallel.seconds, n / parallel.seconds, parallel.failed, parallel.images);
-    std::printf("ratio: %.2f (goal at least 4 on 8 cores)\n", serial.seconds / parallel.seconds);
+    std::printf("ratio: %.2f (goal at least 3 on 8 cores)\n", serial.seconds / parallel.seconds);
     return serial.failed || parallel.failed || serial.images != parallel.images ? 1 : 0;
 }
