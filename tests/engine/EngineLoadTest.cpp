@@ -284,6 +284,20 @@ TEST(EngineLoad, AQuietTryOfAHostThatWantsSilenceSaysNothingAtAll)
     }
 }
 
+// A quiet try at a file no decoder reads keeps its cause; a load that succeeds afterwards leaves none.
+static void expectQuietRefusalKeptThenCleared(DisplayEngine& engine)
+{
+    engine.DCMerrorRead = true;
+    EXPECT_TRUE(engine.LoadData(kxtest::fixture("preview/walk/b_deflated.dcm")));
+    EXPECT_FALSE(engine.DCMerrorRead);
+    EXPECT_EQ(engine.RefusalCause, "Unable to show this image: no decoder reads its transfer syntax Deflated Explicit "
+                                   "VR Little Endian (1.2.840.10008.1.2.1.99).");
+    engine.DCMerrorRead = true;
+    EXPECT_TRUE(engine.LoadData(file("ct.dcm")));
+    EXPECT_TRUE(engine.DCMerrorRead);
+    EXPECT_TRUE(engine.RefusalCause.empty());
+}
+
 TEST(EngineLoad, ABatchHostHearsNothingButKeepsTheCauseOfARefusal)
 {
     // The batch converter's engine: its quiet tries are silent, and it lists why a file gave no image.
@@ -295,15 +309,7 @@ TEST(EngineLoad, ABatchHostHearsNothingButKeepsTheCauseOfARefusal)
     } host;
     kxtest::RecordingMessageSink messages;
     DisplayEngine engine(host, messages);
-    engine.DCMerrorRead = true;
-    EXPECT_TRUE(engine.LoadData(kxtest::fixture("preview/walk/b_deflated.dcm")));
-    EXPECT_FALSE(engine.DCMerrorRead);
-    EXPECT_EQ(engine.RefusalCause, "Unable to show this image: no decoder reads its transfer syntax Deflated Explicit "
-                                   "VR Little Endian (1.2.840.10008.1.2.1.99).");
-    engine.DCMerrorRead = true;
-    EXPECT_TRUE(engine.LoadData(file("ct.dcm")));
-    EXPECT_TRUE(engine.DCMerrorRead);
-    EXPECT_TRUE(engine.RefusalCause.empty());
+    expectQuietRefusalKeptThenCleared(engine);
     EXPECT_TRUE(messages.messages.empty()) << messages.messages.front().text;
 }
 
@@ -318,16 +324,8 @@ TEST(EngineLoad, AHostThatTellsTheCauseItselfGetsItFromAQuietTry)
     } host;
     kxtest::RecordingMessageSink messages;
     DisplayEngine engine(host, messages);
-    engine.DCMerrorRead = true;
-    EXPECT_TRUE(engine.LoadData(kxtest::fixture("preview/walk/b_deflated.dcm")));
-    EXPECT_FALSE(engine.DCMerrorRead);
+    expectQuietRefusalKeptThenCleared(engine);
     EXPECT_TRUE(messages.messages.empty());
-    EXPECT_EQ(engine.RefusalCause, "Unable to show this image: no decoder reads its transfer syntax Deflated Explicit "
-                                   "VR Little Endian (1.2.840.10008.1.2.1.99).");
-    engine.DCMerrorRead = true;
-    EXPECT_TRUE(engine.LoadData(file("ct.dcm")));
-    EXPECT_TRUE(engine.DCMerrorRead);
-    EXPECT_TRUE(engine.RefusalCause.empty());
     // Not quiet, the engine says it all in one message.
     engine.DCMerrorRead = false;
     engine.LoadData(kxtest::fixture("preview/walk/b_deflated.dcm"));
