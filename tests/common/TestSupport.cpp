@@ -162,25 +162,51 @@ std::vector<std::string> namesIn(const std::string& folder)
     return names;
 }
 
-int PosixLocksOn(const std::string& path)
+std::vector<LockedRange> PosixLockRangesOn(const std::string& path)
 {
+    std::vector<LockedRange> ranges;
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
-        return 0;
+        return ranges;
     // /proc/locks names the file "MAJ:MIN:INODE", the device numbers in hex.
     char id[64];
     std::snprintf(id, sizeof id, "%02x:%02x:%llu", major(st.st_dev), minor(st.st_dev),
                   static_cast<unsigned long long>(st.st_ino));
     std::ifstream locks("/proc/locks");
-    int count = 0;
     for (std::string line; std::getline(locks, line);) {
         std::istringstream words(line);
-        std::string number, type, mode, access, pid, file;
-        words >> number >> type >> mode >> access >> pid >> file;
+        std::string number, type, mode, access, pid, file, start, end;
+        words >> number >> type >> mode >> access >> pid >> file >> start >> end;
         if (type == "POSIX" && pid == std::to_string(::getpid()) && file == id)
-            ++count;
+            ranges.push_back({std::stoll(start), end == "EOF" ? -1 : std::stoll(end)});
     }
-    return count;
+    return ranges;
+}
+
+int PosixLocksOn(const std::string& path)
+{
+    return static_cast<int>(PosixLockRangesOn(path).size());
+}
+
+bool StillLocks(const std::string& path, const std::vector<LockedRange>& before)
+{
+    std::vector<LockedRange> now = PosixLockRangesOn(path);
+    std::sort(now.begin(), now.end(), [](const LockedRange& a, const LockedRange& b) { return a.start < b.start; });
+    // Every byte of a range held before lies in one of the ranges held now (one lock may have split in two where
+    // another thread locked a byte within it for writing).
+    return std::all_of(before.begin(), before.end(), [&](const LockedRange& held) {
+        long long next = held.start; // the first byte not yet found locked
+        for (const LockedRange& r : now) {
+            if (r.start > next)
+                break;
+            if (r.end == -1)
+                return true;
+            next = std::max(next, r.end + 1);
+            if (held.end != -1 && next > held.end)
+                return true;
+        }
+        return false;
+    });
 }
 
 std::string readFile(const std::string& path)
@@ -326,6 +352,11 @@ KilledRun runKilledAfter(const std::vector<std::string>& argv, std::chrono::micr
                 ::usleep(500);
         }
     }
+    if (how.fromState)
+        while (!endedFirst && !how.fromState()) {
+            endedFirst = ended();
+            ::usleep(500);
+        }
     for (auto until = std::chrono::steady_clock::now() + after;
          !endedFirst && std::chrono::steady_clock::now() < until;) {
         endedFirst = ended();

@@ -94,6 +94,14 @@ void writeFile(const std::string& path, const std::string& content);
 std::vector<std::string> namesIn(const std::string& folder);
 // The POSIX record locks this process holds on the file, as /proc/locks lists them; 0 for a missing file.
 int PosixLocksOn(const std::string& path);
+// The bytes of a file this process holds POSIX record locks on: [start, end], end -1 up to the end of the file.
+struct LockedRange {
+    long long start = 0, end = 0;
+};
+std::vector<LockedRange> PosixLockRangesOn(const std::string& path);
+// Whether this process still locks every byte of the file it locked in `before`. Another thread's lock may have
+// come meanwhile, joining or widening a range, so a count of locks tells nothing; a dropped lock shows here.
+bool StillLocks(const std::string& path, const std::vector<LockedRange>& before);
 
 struct RecordedMessage {
     MessageKind kind;
@@ -141,6 +149,8 @@ struct KillHow {
     // `after` counts from the moment a process of this name (its comm) descending from the program is seen; a
     // run that ends first is not killed.
     std::string fromChild;
+    // Or from the moment this holds (asked every half millisecond), say once the program listens.
+    std::function<bool()> fromState;
     // Also every process descending from the program, whatever group it made for itself, as kill -9 of the
     // program and of its children would. Without it only the program's process group is killed, as kill -9 or
     // a crash of the program ends it: whether what it started ends with it is then the program's affair.

@@ -27,15 +27,17 @@ using kxtest::fixture;
 
 namespace {
 
-struct LockCount {
-    int database = 0, index = 0;
-    bool operator==(const LockCount&) const = default;
+// The locks SQLite holds on the archive and its index, to see that none is dropped: closing any descriptor of a
+// file drops every lock the process holds on it.
+struct HeldLocks {
+    std::string database;
+    std::vector<kxtest::LockedRange> onDatabase = kxtest::PosixLockRangesOn(database);
+    std::vector<kxtest::LockedRange> onIndex = kxtest::PosixLockRangesOn(database + "-shm");
+    bool stillHeld() const
+    {
+        return kxtest::StillLocks(database, onDatabase) && kxtest::StillLocks(database + "-shm", onIndex);
+    }
 };
-
-LockCount locksOf(const std::string& database)
-{
-    return {kxtest::PosixLocksOn(database), kxtest::PosixLocksOn(database + "-shm")};
-}
 
 // Runs the program and waits for it for at most a minute; -1 as exit code when it had to be stopped.
 kxtest::CommandResult runAtMostAMinute(const std::vector<std::string>& command)
@@ -71,8 +73,8 @@ TEST(ArchiveLocks, TheOpenDialogAndTheReadersLeaveTheArchiveLockedAndASecondCopy
     auto form = program.start();
     ASSERT_NE(form->LocalDB(), nullptr);
     ASSERT_GT(form->LocalDB()->ImportDicomFile(fixture("search/IMG1"), true), 0);
-    const LockCount held = locksOf(database);
-    ASSERT_GT(held.database + held.index, 0) << "SQLite holds its locks while the archive is open";
+    const HeldLocks held{database};
+    ASSERT_GT(held.onDatabase.size() + held.onIndex.size(), 0u) << "SQLite holds its locks while the archive is open";
 
     // The open dialog, though its last folder was the program folder, opens in the home folder; the user then
     // goes to the program folder and looks at its files in detail.
@@ -102,7 +104,7 @@ TEST(ArchiveLocks, TheOpenDialogAndTheReadersLeaveTheArchiveLockedAndASecondCopy
     user.stop();
     EXPECT_EQ(openedAt, home.path().c_str());
     EXPECT_TRUE(listed);
-    EXPECT_EQ(locksOf(database), held) << "the dialog opened a database file";
+    EXPECT_TRUE(held.stillHeld()) << "the dialog opened a database file";
 
     // The database itself opened as an image, and the program folder put into the preview basket.
     EXPECT_EQ(form->OpenImageFile(database), -1);
@@ -110,7 +112,7 @@ TEST(ArchiveLocks, TheOpenDialogAndTheReadersLeaveTheArchiveLockedAndASecondCopy
     TPreview* basket = form->ShowPreviewBasket();
     ASSERT_NE(basket, nullptr);
     basket->OpenFolder(AppFolder);
-    EXPECT_EQ(locksOf(database), held) << "a reader opened a database file";
+    EXPECT_TRUE(held.stillHeld()) << "a reader opened a database file";
 
     // A second process on the archive, and one that checks it: neither can take it over and remove its log.
     kxtest::CommandResult r = kxtest::run({kxtest::binDir() + "/kx_archive", AppFolder, "import", fixture("search/IMG2")});

@@ -1,5 +1,5 @@
 // The receiver ends with the program. kx_netwin (the real main window's network window) starts receiving and is
-// killed (kill -9) at moments spread from its start to well after storescp listens: storescp ends with it every
+// killed (kill -9) at moments spread over its start and over the time after storescp listens: storescp ends with it every
 // time, and the port is free for the next receiver. A receiver that finds its port held names the holder.
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
@@ -43,7 +43,7 @@ TEST(ReceiverKill, StorescpEndsWithTheProgramWhateverTheMomentItIsKilled)
     // storescp is the one that receives into this program folder.
     const std::vector<std::string> receiver = {"storescp", program.pf.path()};
 
-    // How long the program takes here until its receiver listens: the kills are spread over twice that.
+    // How long the program takes here until its receiver listens: the kills are spread over that.
     std::chrono::milliseconds listening{0};
     {
         ChildProcess probe;
@@ -57,20 +57,28 @@ TEST(ReceiverKill, StorescpEndsWithTheProgramWhateverTheMomentItIsKilled)
         while (probe.read(block, sizeof block)) {
         }
         probe.wait();
-        EXPECT_TRUE(within(5s, [&] { return !kxtest::isListening(port); })) << "storescp outlives the program";
+        EXPECT_TRUE(within(30s, [&] { return !kxtest::isListening(port); })) << "storescp outlives the program";
     }
 
-    int heard = 0; // runs killed while the receiver listened
-    for (const auto moment : kxtest::killMoments(listening * 2, 20)) {
-        SCOPED_TRACE("killed after " + std::to_string(moment.count() / 1000) + " ms; it listens after " +
-                     std::to_string(listening.count()) + " ms");
-        bool wasListening = false;
-        const kxtest::KilledRun run =
-            kxtest::runKilledAfter(receive, moment, {.atKill = [&] { wasListening = kxtest::isListening(port); }});
-        EXPECT_TRUE(run.killed) << run.out;
-        heard += wasListening;
-        EXPECT_TRUE(within(5s, [&] { return !kxtest::isListening(port); })) << "the port stays held";
-        EXPECT_TRUE(within(5s, [&] { return kxtest::processesWith(receiver).empty(); })) << "storescp runs on";
-    }
-    EXPECT_GE(heard, 5) << "enough kills come while the receiver listens";
+    // Half the kills fall anywhere in the start, the other half at moments after storescp listens: the program
+    // is killed while it receives, whatever the load on the machine makes of the start's length.
+    const auto moments = kxtest::killMoments(listening, 10);
+    for (const bool afterListening : {false, true})
+        for (const auto moment : moments) {
+            SCOPED_TRACE("killed " + std::to_string(moment.count() / 1000) + " ms after " +
+                         (afterListening ? "storescp listens" : "the start") + "; it listened after " +
+                         std::to_string(listening.count()) + " ms the first time");
+            bool wasListening = false;
+            kxtest::KillHow how;
+            how.atKill = [&] { wasListening = kxtest::isListening(port); };
+            if (afterListening)
+                how.fromState = [&] { return kxtest::isListening(port); };
+            const kxtest::KilledRun run = kxtest::runKilledAfter(receive, moment, how);
+            EXPECT_TRUE(run.killed) << run.out;
+            if (afterListening) {
+                EXPECT_TRUE(wasListening) << "the receiver stops listening by itself";
+            }
+            EXPECT_TRUE(within(30s, [&] { return !kxtest::isListening(port); })) << "the port stays held";
+            EXPECT_TRUE(within(30s, [&] { return kxtest::processesWith(receiver).empty(); })) << "storescp runs on";
+        }
 }

@@ -455,8 +455,8 @@ TEST(PrintQueueWindow, APictureThatCannotBeLoadedStopsThePrintNamingIt)
     // The archive itself is no picture either, and reading it would drop the locks SQLite holds on it.
     const std::string archive = AppFolder + "KX_Viewer.s3db";
     ASSERT_GE(w.form->LocalDB()->GetImageCount(), 0);
-    const int held = kxtest::PosixLocksOn(archive) + kxtest::PosixLocksOn(archive + "-shm");
-    ASSERT_GT(held, 0);
+    const auto held = kxtest::PosixLockRangesOn(archive), heldIndex = kxtest::PosixLockRangesOn(archive + "-shm");
+    ASSERT_GT(held.size() + heldIndex.size(), 0u);
     for (const std::string& bad : {gone, jp2, archive}) {
         if (bad == jp2) {
             w.form->PrintQueue().Remove(gone);
@@ -473,7 +473,7 @@ TEST(PrintQueueWindow, APictureThatCannotBeLoadedStopsThePrintNamingIt)
         EXPECT_FALSE(fs::exists(pdf));
         EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1)
             << "a temporary file was left"; // the JPEG 2000 picture only
-        EXPECT_EQ(kxtest::PosixLocksOn(archive) + kxtest::PosixLocksOn(archive + "-shm"), held) << bad;
+        EXPECT_TRUE(kxtest::StillLocks(archive, held) && kxtest::StillLocks(archive + "-shm", heldIndex)) << bad;
     }
 }
 
