@@ -159,18 +159,10 @@ void TDatabase::SetCaptions()
 {
     setWindowTitle(LangQText(126, "Archive"));
     grpOptions->setTitle(LangQText(673, "Search filters"));
-    const struct {
-        QAction* action;
-        int id;
-        const char* english;
-    } hints[] = {{actToolBarSearch, 667, "Search the archive"}, {actToolBarReload, 668, "Restore the default filters"},
+    SetActionTexts({{actToolBarSearch, 667, "Search the archive"}, {actToolBarReload, 668, "Restore the default filters"},
         {actToolBarLoadFilter, 672, "Load a filter"}, {actToolBarSaveFilter, 669, "Save the filter"},
         {actToolBarInsRow, 670, "Insert a filter from the dictionary"},
-        {actToolBarDelRow, 671, "Delete the selected filter"}};
-    for (const auto& [action, id, english] : hints) {
-        action->setText(LangQText(id, english));
-        action->setToolTip(LangQText(id, english));
-    }
+        {actToolBarDelRow, 671, "Delete the selected filter"}});
     rbRetrieveImages->setText(LangQText(656, "Retrieve the selected images"));
     rbRebuildDicomdir->setText(LangQText(1608, "Make a DICOMDIR of the images found"));
     chkLocalDBRetrieveRemote->setText(LangQText(1604, "Search the patient on the remote node too"));

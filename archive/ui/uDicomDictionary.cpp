@@ -290,18 +290,10 @@ void TDicomDictionary::FormCreate()
 
 void TDicomDictionary::SetHints()
 {
-    const struct {
-        QAction* action;
-        int id;
-        const char* english;
-    } hints[] = {{actToolBarOk, 1402, "Insert the chosen element and close the dictionary"},
+    SetActionTexts({{actToolBarOk, 1402, "Insert the chosen element and close the dictionary"},
         {actToolBarCopy, 1403, "Choose the element without its value"},
         {actToolBarPanelGrid, 1404, "Collapse or restore the window"},
-        {actToolBarFilter, 1405, "Show the elements whose name holds the text"}};
-    for (const auto& [action, id, english] : hints) {
-        action->setToolTip(LangQText(id, english));
-        action->setText(LangQText(id, english));
-    }
+        {actToolBarFilter, 1405, "Show the elements whose name holds the text"}});
 }
 
 void TDicomDictionary::listed()

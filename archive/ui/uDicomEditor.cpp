@@ -149,18 +149,10 @@ void TDicomEditor::FormCreate()
 
 void TDicomEditor::SetHints()
 {
-    const struct {
-        QAction* action;
-        int id;
-        const char* english;
-    } hints[] = {{actToolBarReload, 1504, "Reload the header"}, {actToolBarSave, 1503, "Save the changes in the file"},
+    SetActionTexts({{actToolBarReload, 1504, "Reload the header"}, {actToolBarSave, 1503, "Save the changes in the file"},
         {actToolBarSaveHeader, 1510, "Save the header as text"},
         {actToolBarInsRow, 1502, "Insert an element from the dictionary"},
-        {actToolBarDelRow, 1501, "Delete the element"}};
-    for (const auto& [action, id, english] : hints) {
-        action->setToolTip(LangQText(id, english));
-        action->setText(LangQText(id, english));
-    }
+        {actToolBarDelRow, 1501, "Delete the element"}});
     ToolButtonAnonymize->setToolTip(LangQText(1508, "Anonymize"));
 }
 

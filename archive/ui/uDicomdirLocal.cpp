@@ -50,17 +50,9 @@ TDicomdirLocal::TDicomdirLocal(const std::string& dicomdirPath, const std::strin
     buildForm();
     for (int row = 0; row < StringGrid->rowCount(); ++row)
         StringGrid->setItem(row, 0, new QTableWidgetItem(LangQText(kDicomdirInfoLabels[row].id, kDicomdirInfoLabels[row].english)));
-    const struct {
-        QAction* action;
-        int id;
-        const char* english;
-    } hints[] = {{actDicomdirInfo, 116, "Show or hide the information"},
+    SetActionTexts({{actDicomdirInfo, 116, "Show or hide the information"},
         {actAddImagesInPreview, 117, "Send the images to the preview basket"},
-        {actOpenInEditor, 140, "Open in the header editor"}};
-    for (const auto& [action, id, english] : hints) {
-        action->setToolTip(LangQText(id, english));
-        action->setText(LangQText(id, english));
-    }
+        {actOpenInEditor, 140, "Open in the header editor"}});
 }
 
 TDicomdirLocal::~TDicomdirLocal() = default;

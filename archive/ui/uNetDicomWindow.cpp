@@ -262,11 +262,7 @@ void TNetDicomWindow::FormCreate()
 
 void TNetDicomWindow::SetHints()
 {
-    const struct {
-        QAction* action;
-        int id;
-        const char* english;
-    } hints[] = {{actEchoscu, 641, "Check the connection with the DICOM node"},
+    SetActionTexts({{actEchoscu, 641, "Check the connection with the DICOM node"},
         {actStorescu, 642, "Send the images of the preview basket"},
         {actStorescp, 621, "Start or stop receiving images"},
         {actQR, 653, "Query and retrieve"},
@@ -277,11 +273,7 @@ void TNetDicomWindow::SetHints()
         {actToolBarQRImages, 656, "Retrieve the selected images"},
         {actToolBarQRReload, 668, "Restore the default filters"},
         {actToolBarQRLoadFilter, 672, "Load a filter"},
-        {actToolBarQRSaveFilter, 669, "Save the filter"}};
-    for (const auto& [action, id, english] : hints) {
-        action->setToolTip(LangQText(id, english));
-        action->setText(LangQText(id, english));
-    }
+        {actToolBarQRSaveFilter, 669, "Save the filter"}});
     const struct {
         const char* name;
         int id;

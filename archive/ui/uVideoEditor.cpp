@@ -214,18 +214,11 @@ void TVideoEditor::CreateContents()
 
 void TVideoEditor::initLanguageControls()
 {
-    const struct {
-        const char* name;
-        int id;
-        const char* english;
-    } hints[] = {{"actToolBarSave", 244, "Save the AVI movie"}, {"actToolBarAddImg", 241, "Add images"},
-        {"actToolBarDelImg", 242, "Delete the selected image"}, {"actToolBarClearList", 243, "Empty the list"},
-        {"actToolBarImgUp", 257, "Move the image up"}, {"actToolBarImgDn", 258, "Move the image down"}};
-    for (const auto& [name, id, english] : hints) {
-        QAction* a = findChild<QAction*>(name);
-        a->setText(LangQText(id, english));
-        a->setToolTip(LangQText(id, english));
-    }
+    auto action = [this](const char* name) { return findChild<QAction*>(name); };
+    SetActionTexts({{action("actToolBarSave"), 244, "Save the AVI movie"}, {action("actToolBarAddImg"), 241, "Add images"},
+        {action("actToolBarDelImg"), 242, "Delete the selected image"},
+        {action("actToolBarClearList"), 243, "Empty the list"}, {action("actToolBarImgUp"), 257, "Move the image up"},
+        {action("actToolBarImgDn"), 258, "Move the image down"}});
     auto* pages = findChild<QTabWidget*>("Pages");
     pages->setTabText(0, LangQText(270, "Video"));
     pages->setTabText(1, LangQText(271, "Audio"));
