@@ -64,8 +64,13 @@ std::string DicomdirTreeWarning(const TDicomdir& reader, const DicomdirNode& roo
 // The node and every node below it, in tree order (a node before its children).
 std::vector<const DicomdirNode*> TreeOrder(const DicomdirNode& node);
 
-// The information grid: the text ids of its labels, and its values in the same rows.
-inline constexpr std::array<int, 7> kDicomdirInfoLabels{701, 703, 705, 706, 707, 709, 710};
+// The information grid: the texts of its labels (number and English), and its values in the same rows.
+struct DicomdirInfoLabel {
+    int id;
+    const char* english;
+};
+inline constexpr std::array<DicomdirInfoLabel, 7> kDicomdirInfoLabels{{{701, "Patient name"}, {703, "Patient ID"},
+    {705, "Study description"}, {706, "Study date"}, {707, "Study time"}, {709, "Modality"}, {710, "Series number"}}};
 enum DicomdirInfoRow { InfoPatientName, InfoPatientId, InfoStudyDescription, InfoStudyDate, InfoStudyTime,
                        InfoModality, InfoSeriesNumber };
 using DicomdirInfo = std::array<std::string, 7>;

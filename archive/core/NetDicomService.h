@@ -78,9 +78,8 @@ struct TNetLine {
 TNetLine ReadNetLine(std::string_view line);
 
 // The one message that tells the user a job of `kind` failed, and why: the operation, the cause in the program's
-// language (texts 9700 to 9722, through `text`) when the reason shows a cause it knows, and the reason itself.
-std::string NetFailureMessage(TActionKind kind, const std::string& reason,
-    const std::function<std::string(int)>& text);
+// language (texts 9700 to 9722) when the reason shows a cause it knows, and the reason itself.
+std::string NetFailureMessage(TActionKind kind, const std::string& reason);
 
 // True for the syntaxes storescu sends whatever it proposes (implicit and explicit little endian, explicit big
 // endian, deflated; empty for a file without meta information); false for the compressed ones.

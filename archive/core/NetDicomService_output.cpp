@@ -1,7 +1,10 @@
 // Reading the output lines of the network programs.
 #include "archive/core/NetDicomService.h"
 
-#include <functional>
+#include "platform/UiText.h"
+
+#include <algorithm>
+#include <array>
 
 namespace {
 
@@ -79,51 +82,46 @@ TNetLine ReadNetLine(std::string_view line)
     return {};
 }
 
-std::string NetFailureMessage(TActionKind kind, const std::string& reason,
-    const std::function<std::string(int)>& text)
+std::string NetFailureMessage(TActionKind kind, const std::string& reason)
 {
-    int what = 9703;
+    std::string message;
     switch (kind) {
-    case akEchoscu: what = 9700; break;
-    case akStorescu: what = 9701; break;
-    case akStorescp: what = 9702; break;
-    case akMovescu: what = 9704; break;
-    default: break;
+    case akEchoscu: message = UiText(9700, "Connection check failed"); break;
+    case akStorescu: message = UiText(9701, "Sending failed"); break;
+    case akStorescp: message = UiText(9702, "Receiving failed"); break;
+    case akMovescu: message = UiText(9704, "Retrieval failed"); break;
+    default: message = UiText(9703, "Search failed"); break;
     }
     // The causes dcmtk words in its own way, most telling first.
     struct Cause {
-        std::string_view marker;
+        std::array<std::string_view, 4> markers;
         int id;
+        const char* english;
     };
     static constexpr Cause causes[] = {
-        {"Address already in use", 9713},
-        {"Connection refused", 9710},
-        {"Called AE Title Not Recognized", 9711},
-        {"Calling AE Title Not Recognized", 9712},
-        {"Association Rejected", 9720},
-        {"Name or service not known", 9719},
-        {"Unknown host", 9719},
-        {"Timeout", 9716},
-        {"timed out", 9716},
-        {"Association Aborted", 9714},
-        {"Peer aborted Association", 9714},
-        {"aborting association", 9714},
-        {"Network Read Failed", 9714},
-        {"could not be started", 9717},
-        {"No such file or directory", 9722},
-        {"cannot create", 9722},
-        {"cannot write", 9722},
-        {"files stored", 9721},
-        {"Failed", 9715},
-        {"Refused", 9715},
-        {"Status", 9715},
+        {{"Address already in use"}, 9713,
+            "the port is already used by another program (the receiver of this window takes it too)"},
+        {{"Connection refused"}, 9710, "the DICOM node does not answer at this address and port (connection refused)"},
+        {{"Called AE Title Not Recognized"}, 9711, "the DICOM node does not recognize the called AE title"},
+        {{"Calling AE Title Not Recognized"}, 9712, "the DICOM node does not accept the calling AE title"},
+        {{"Association Rejected"}, 9720, "the DICOM node rejected the association"},
+        {{"Name or service not known", "Unknown host"}, 9719, "the name of the DICOM node is unknown"},
+        {{"Timeout", "timed out"}, 9716, "the DICOM node did not answer in time"},
+        {{"Association Aborted", "Peer aborted Association", "aborting association", "Network Read Failed"}, 9714,
+            "the association was aborted"},
+        {{"could not be started"}, 9717, "the program did not start"},
+        {{"No such file or directory", "cannot create", "cannot write"}, 9722,
+            "the destination folder does not exist or cannot be written"},
+        {{"files stored"}, 9721, "not all the files were transferred"},
+        {{"Failed", "Refused", "Status"}, 9715, "the DICOM node refused the request"},
     };
-    std::string message = text(what);
-    for (const Cause& c : causes)
-        if (reason.find(c.marker) != std::string::npos) {
-            message += ": " + text(c.id);
-            break;
-        }
+    const auto found = std::find_if(std::begin(causes), std::end(causes), [&](const Cause& c) {
+        return std::any_of(c.markers.begin(), c.markers.end(), [&](std::string_view marker) {
+            return !marker.empty() && reason.find(marker) != std::string::npos;
+        });
+    });
+    if (found != std::end(causes))
+        message += ": " + UiText(found->id, found->english);
     if (!reason.empty())
         message += " (" + reason + ")";
     return message;

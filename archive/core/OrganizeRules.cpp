@@ -223,17 +223,20 @@ std::optional<ApplyRefusal> CheckOrganizeApply(const std::string& source, const 
                                                bool organizing)
 {
     if (source.empty())
-        return ApplyRefusal{5547, ApplyField::Source};
+        return ApplyRefusal{5547, ApplyField::Source, "Choose the source folder."};
     if (destination.empty())
-        return ApplyRefusal{5548, ApplyField::Destination};
+        return ApplyRefusal{5548, ApplyField::Destination, "Choose the destination folder."};
     if (!organizing)
         return std::nullopt;
     if (SameFolder(source, destination))
-        return ApplyRefusal{5537, ApplyField::Substitute};
+        return ApplyRefusal{5537, ApplyField::Substitute, "The source and destination folders are the same."};
     if (substitute.empty() || holdsForbidden(substitute))
-        return ApplyRefusal{5535, ApplyField::Substitute};
+        return ApplyRefusal{5535, ApplyField::Substitute,
+                            "Give the text that replaces \"/\" (without \"/\", \"\\\", control characters or * ? < > | : \")."};
     if (unknown.empty() || holdsForbidden(unknown) || unknown == "." || unknown == "..")
-        return ApplyRefusal{5536, ApplyField::Unknown};
+        return ApplyRefusal{5536, ApplyField::Unknown,
+                            "Give the text for missing values (without \"/\", \"\\\", control characters or * ? < > | : \", "
+                            "other than \".\" and \"..\")."};
     return std::nullopt;
 }
 

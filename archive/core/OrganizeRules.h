@@ -99,7 +99,9 @@ enum class ApplyField { Source, Destination, Substitute, Unknown };
 struct ApplyRefusal {
     int text;
     ApplyField focus;
-    bool operator==(const ApplyRefusal&) const = default;
+    const char* english = ""; // the text's English
+    // Alike by the text's number and the focus: the English goes with the number.
+    bool operator==(const ApplyRefusal& other) const { return text == other.text && focus == other.focus; }
 };
 std::optional<ApplyRefusal> CheckOrganizeApply(const std::string& source, const std::string& destination,
                                                const std::string& substitute, const std::string& unknown,

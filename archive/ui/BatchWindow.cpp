@@ -30,11 +30,6 @@
 
 namespace {
 
-std::string langText(int id)
-{
-    return ConfFile ? ConfFile->LangText(id) : std::string();
-}
-
 QPushButton* makeButton(QWidget* parent, const char* name, const QString& text = {})
 {
     auto* button = new QPushButton(text, parent);
@@ -60,7 +55,7 @@ std::string askForFolder(QWidget* parent, const QString& purpose)
 
 } // namespace
 
-TBatchWindow::TBatchWindow(MessageSink& messages, int doneText, QWidget* parent)
+TBatchWindow::TBatchWindow(MessageSink& messages, Text doneText, QWidget* parent)
     : QDialog(parent), m_messages(messages), m_doneText(doneText)
 {
     auto* layout = new QVBoxLayout(this);
@@ -159,9 +154,9 @@ TBatchWindow::TBatchWindow(MessageSink& messages, int doneText, QWidget* parent)
 
 TBatchWindow::~TBatchWindow() = default;
 
-void TBatchWindow::initSharedCaptions(int doneLabel)
+void TBatchWindow::initSharedCaptions(Text doneLabel)
 {
-    lblDone->setText(LangQText(doneLabel));
+    lblDone->setText(LangQText(doneLabel.id, doneLabel.english));
     lblSkipped->setText(LangQText(5531, "Skipped files"));
     btnApply->setText(LangQText(5532, "Apply"));
     btnStop->setText(LangQText(5533, "Stop"));
@@ -233,7 +228,7 @@ void TBatchWindow::ApplyClick()
     const OrganizeTemplate naming = Panel->Template();
     if (const auto refusal = CheckOrganizeApply(SourceFolder(), DestinationFolder(), naming.Substitute,
                                                 naming.Unknown, Organizing())) {
-        m_messages.warning(langText(refusal->text));
+        m_messages.warning(UiText(refusal->text, refusal->english));
         switch (refusal->focus) {
         case ApplyField::Source: btnSource->setFocus(); break;
         case ApplyField::Destination: btnDestination->setFocus(); break;
@@ -322,7 +317,7 @@ void TBatchWindow::TimerTimer()
     m_ready = true;
     if (result.outcome == BatchFileResult::Outcome::Stopped) {
         Timer->stop();
-        m_messages.warning(langText(5503));
+        m_messages.warning(UiText(5503, "The destination folder cannot be created. The operation was stopped."));
         EndRun();
         return;
     }
@@ -331,7 +326,7 @@ void TBatchWindow::TimerTimer()
 
 void TBatchWindow::ShowCounts()
 {
-    lblDone->setText(LangQText(m_doneText) + " " + QString::number(m_done));
+    lblDone->setText(LangQText(m_doneText.id, m_doneText.english) + " " + QString::number(m_done));
     lblSkipped->setText(LangQText(5502, "Skipped:") + " " + QString::number(m_skipped));
 }
 

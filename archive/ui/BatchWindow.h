@@ -76,8 +76,14 @@ public:
     TOrganizePanel* Panel = nullptr;
 
 protected:
+    // A text of the window: its number and its English.
+    struct Text {
+        int id;
+        const char* english;
+    };
+
     // `doneText` heads the count of done files during a run (5501 copied, 5541 converted).
-    TBatchWindow(MessageSink& messages, int doneText, QWidget* parent);
+    TBatchWindow(MessageSink& messages, Text doneText, QWidget* parent);
 
     // The layout between the folders and the lists, for the window's own controls.
     QVBoxLayout* MiddleLayout() const { return m_middle; }
@@ -85,7 +91,7 @@ protected:
     QBoxLayout* SourceRow() const { return m_sourceRow; }
     MessageSink& Messages() const { return m_messages; }
     // The captions the two windows share.
-    void initSharedCaptions(int doneLabel);
+    void initSharedCaptions(Text doneLabel);
     // Lists the source files again (after the include-subfolders choice changed).
     void ListSourceFiles();
 
@@ -112,7 +118,7 @@ private:
     void ShowCounts();
 
     MessageSink& m_messages;
-    int m_doneText;
+    Text m_doneText;
     QVBoxLayout* m_middle = nullptr;
     QBoxLayout* m_sourceRow = nullptr;
     std::vector<SourceFile> m_files;

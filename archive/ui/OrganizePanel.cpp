@@ -19,9 +19,9 @@
 namespace {
 
 // Group boxes carry eight blanks before their text.
-QString groupCaption(int id)
+QString groupCaption(const QString& text)
 {
-    return QString(8, ' ') + LangQText(id);
+    return QString(8, ' ') + text;
 }
 
 QCheckBox* makeBox(QGroupBox* group, const char* name, bool on)
@@ -124,16 +124,21 @@ TOrganizePanel::TOrganizePanel(QWidget* parent) : QWidget(parent)
 void TOrganizePanel::initLanguageControls()
 {
     m_tagHeader->setText(LangQText(5506, "Folder names from the header data"));
-    GroupPatient->setTitle(groupCaption(5507));
-    GroupStudy->setTitle(groupCaption(5510));
-    GroupSeries->setTitle(groupCaption(5515));
-    GroupImages->setTitle(groupCaption(5519));
-    const std::pair<QCheckBox*, int> boxes[] = {
-        {gbPatientName, 5508}, {gbPatientID, 5509}, {gbStudyUID, 5511}, {gbStudyDescription, 5512},
-        {gbStudyDate, 5513}, {gbStudyTime, 5514}, {gbSeriesUID, 5516}, {gbSeriesModality, 5517},
-        {gbSeriesNumber, 5518}, {gbImagesUID, 5520}, {gbImagesName, 5521}};
-    for (const auto& [box, id] : boxes)
-        box->setText(LangQText(id));
+    GroupPatient->setTitle(groupCaption(LangQText(5507, "Patient")));
+    GroupStudy->setTitle(groupCaption(LangQText(5510, "Study")));
+    GroupSeries->setTitle(groupCaption(LangQText(5515, "Series")));
+    GroupImages->setTitle(groupCaption(LangQText(5519, "Image")));
+    const struct {
+        QCheckBox* box;
+        int id;
+        const char* english;
+    } boxes[] = {{gbPatientName, 5508, "Patient name"}, {gbPatientID, 5509, "Patient ID"},
+        {gbStudyUID, 5511, "Study UID"}, {gbStudyDescription, 5512, "Study description"},
+        {gbStudyDate, 5513, "Study date"}, {gbStudyTime, 5514, "Study time"}, {gbSeriesUID, 5516, "Series UID"},
+        {gbSeriesModality, 5517, "Series modality"}, {gbSeriesNumber, 5518, "Series number"},
+        {gbImagesUID, 5520, "SOP Instance UID"}, {gbImagesName, 5521, "Name of the source file"}};
+    for (const auto& [box, id, english] : boxes)
+        box->setText(LangQText(id, english));
     m_sepLabel->setText(LangQText(5522, "Separator"));
     m_unknownLabel->setText(LangQText(5523, "Missing value"));
     m_substituteLabel->setText(LangQText(5524, "Substitute for \"/\""));

@@ -73,7 +73,7 @@ TBatchConverter* BatchConverter()
     return converterInstance();
 }
 
-TBatchConverter::TBatchConverter(MessageSink& messages, QWidget* parent) : TBatchWindow(messages, 5541, parent)
+TBatchConverter::TBatchConverter(MessageSink& messages, QWidget* parent) : TBatchWindow(messages, {5541, "Converted:"}, parent)
 {
     setObjectName("BatchConverter");
     std::setlocale(LC_NUMERIC, "C"); // numbers are written with '.'
@@ -113,7 +113,7 @@ TBatchConverter::~TBatchConverter() = default;
 void TBatchConverter::initLanguageControls()
 {
     setWindowTitle(LangQText(5546, "Batch conversion"));
-    initSharedCaptions(5540);
+    initSharedCaptions({5540, "Converted files"});
     chkSubdirectory->setText(LangQText(5543, "Include subfolders"));
     m_formatLabel->setText(LangQText(5544, "Export format"));
     chkOrganizeFiles->setText(LangQText(5545, "Organize the files"));

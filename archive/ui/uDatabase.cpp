@@ -159,12 +159,10 @@ void TDatabase::SetCaptions()
 {
     setWindowTitle(LangQText(126, "Archive"));
     grpOptions->setTitle(LangQText(673, "Search filters"));
-    const std::pair<QAction*, int> hints[] = {{actToolBarSearch, 667}, {actToolBarReload, 668},
-        {actToolBarLoadFilter, 672}, {actToolBarSaveFilter, 669}, {actToolBarInsRow, 670}, {actToolBarDelRow, 671}};
-    for (const auto& [action, id] : hints) {
-        action->setText(LangQText(id));
-        action->setToolTip(LangQText(id));
-    }
+    SetActionTexts({{actToolBarSearch, 667, "Search the archive"}, {actToolBarReload, 668, "Restore the default filters"},
+        {actToolBarLoadFilter, 672, "Load a filter"}, {actToolBarSaveFilter, 669, "Save the filter"},
+        {actToolBarInsRow, 670, "Insert a filter from the dictionary"},
+        {actToolBarDelRow, 671, "Delete the selected filter"}});
     rbRetrieveImages->setText(LangQText(656, "Retrieve the selected images"));
     rbRebuildDicomdir->setText(LangQText(1608, "Make a DICOMDIR of the images found"));
     chkLocalDBRetrieveRemote->setText(LangQText(1604, "Search the patient on the remote node too"));

@@ -87,8 +87,12 @@ QVariant DictionaryGridModel::data(const QModelIndex& index, int role) const
 QVariant DictionaryGridModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < 5) {
-        const int ids[] = {9540, 9541, 0, 0, 9542}; // Group, Element, Description; "Tag" and "VR" as they stand
-        return ids[section] ? LangQText(ids[section]) : QString(section == 2 ? "Tag" : "VR");
+        switch (section) { // "Tag" and "VR" as they stand
+        case 0: return LangQText(9540, "Group");
+        case 1: return LangQText(9541, "Element");
+        case 4: return LangQText(9542, "Description");
+        default: return QString(section == 2 ? "Tag" : "VR");
+        }
     }
     return QAbstractTableModel::headerData(section, orientation, role);
 }
@@ -286,12 +290,10 @@ void TDicomDictionary::FormCreate()
 
 void TDicomDictionary::SetHints()
 {
-    const std::pair<QAction*, int> hints[] = {
-        {actToolBarOk, 1402}, {actToolBarCopy, 1403}, {actToolBarPanelGrid, 1404}, {actToolBarFilter, 1405}};
-    for (const auto& [action, id] : hints) {
-        action->setToolTip(LangQText(id));
-        action->setText(LangQText(id));
-    }
+    SetActionTexts({{actToolBarOk, 1402, "Insert the chosen element and close the dictionary"},
+        {actToolBarCopy, 1403, "Choose the element without its value"},
+        {actToolBarPanelGrid, 1404, "Collapse or restore the window"},
+        {actToolBarFilter, 1405, "Show the elements whose name holds the text"}});
 }
 
 void TDicomDictionary::listed()

@@ -36,7 +36,11 @@ const char* const kColumnTitles[kColumns] = {"", "Group", "Element", "Name", "Va
 constexpr QAbstractItemView::EditTriggers kEditTriggers = QAbstractItemView::DoubleClicked |
     QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed;
 // The anonymize items' texts, in menu order.
-constexpr int kAnonymizeTexts[] = {1505, 1506, 1507};
+constexpr struct {
+    int id;
+    const char* english;
+} kAnonymizeTexts[] = {{1505, "Clear the patient's name"}, {1506, "Clear the study's description and ID"},
+    {1507, "Clear the referring physician"}};
 
 QString qs(const std::string& text)
 {
@@ -135,8 +139,8 @@ void TDicomEditor::buildForm()
 void TDicomEditor::FormCreate()
 {
     for (size_t i = 0; i < std::size(kAnonymizeTexts); ++i) {
-        QAction* item = PopupMenuAnonymize->addAction(LangQText(kAnonymizeTexts[i]));
-        item->setData(kAnonymizeTexts[i]);
+        QAction* item = PopupMenuAnonymize->addAction(LangQText(kAnonymizeTexts[i].id, kAnonymizeTexts[i].english));
+        item->setData(kAnonymizeTexts[i].id);
         connectGuarded(m_messages, item, &QAction::triggered, this, item, [this, i] { AnonymizeClick(static_cast<int>(i)); });
     }
     SetHints();
@@ -145,12 +149,10 @@ void TDicomEditor::FormCreate()
 
 void TDicomEditor::SetHints()
 {
-    const std::pair<QAction*, int> hints[] = {{actToolBarReload, 1504}, {actToolBarSave, 1503},
-        {actToolBarSaveHeader, 1510}, {actToolBarInsRow, 1502}, {actToolBarDelRow, 1501}};
-    for (const auto& [action, id] : hints) {
-        action->setToolTip(LangQText(id));
-        action->setText(LangQText(id));
-    }
+    SetActionTexts({{actToolBarReload, 1504, "Reload the header"}, {actToolBarSave, 1503, "Save the changes in the file"},
+        {actToolBarSaveHeader, 1510, "Save the header as text"},
+        {actToolBarInsRow, 1502, "Insert an element from the dictionary"},
+        {actToolBarDelRow, 1501, "Delete the element"}});
     ToolButtonAnonymize->setToolTip(LangQText(1508, "Anonymize"));
 }
 

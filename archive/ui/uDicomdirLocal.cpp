@@ -49,12 +49,10 @@ TDicomdirLocal::TDicomdirLocal(const std::string& dicomdirPath, const std::strin
     setProperty("dockArea", static_cast<int>(Qt::LeftDockWidgetArea));
     buildForm();
     for (int row = 0; row < StringGrid->rowCount(); ++row)
-        StringGrid->setItem(row, 0, new QTableWidgetItem(LangQText(kDicomdirInfoLabels[row])));
-    const std::pair<QAction*, int> hints[] = {{actDicomdirInfo, 116}, {actAddImagesInPreview, 117}, {actOpenInEditor, 140}};
-    for (const auto& [action, id] : hints) {
-        action->setToolTip(LangQText(id));
-        action->setText(LangQText(id));
-    }
+        StringGrid->setItem(row, 0, new QTableWidgetItem(LangQText(kDicomdirInfoLabels[row].id, kDicomdirInfoLabels[row].english)));
+    SetActionTexts({{actDicomdirInfo, 116, "Show or hide the information"},
+        {actAddImagesInPreview, 117, "Send the images to the preview basket"},
+        {actOpenInEditor, 140, "Open in the header editor"}});
 }
 
 TDicomdirLocal::~TDicomdirLocal() = default;

@@ -164,7 +164,7 @@ void TNetDicomWindow::buildForm()
                                    {"lightStorescpSuccess", "lightStorescpRunning", "lightStorescpFailure"},
                                    {"lightMovescuSuccess", "lightMovescuRunning", "lightMovescuFailure"}};
     const QColor colours[] = {QColor(0, 128, 0), QColor(255, 255, 0), QColor(255, 0, 0)};
-    const int labels[] = {9536, 9537, 9538}; // success, running, failure
+    const QString labels[] = {LangQText(9536, "succeeded"), LangQText(9537, "running"), LangQText(9538, "failed")};
     for (int g = 0; g < 4; ++g) {
         auto* box = new QGroupBox(lights);
         box->setObjectName(boxNames[g]);
@@ -175,7 +175,7 @@ void TNetDicomWindow::buildForm()
             light->setObjectName(lightNames[g][l]);
             m_lightWidgets[g][l] = light;
             grid->addWidget(light, 0, l, Qt::AlignHCenter);
-            grid->addWidget(new QLabel(LangQText(labels[l]), box), 1, l, Qt::AlignHCenter);
+            grid->addWidget(new QLabel(labels[l], box), 1, l, Qt::AlignHCenter);
         }
         lightsLayout->addWidget(box);
     }
@@ -262,21 +262,29 @@ void TNetDicomWindow::FormCreate()
 
 void TNetDicomWindow::SetHints()
 {
-    const std::pair<QAction*, int> hints[] = {
-        {actEchoscu, 641}, {actStorescu, 642}, {actStorescp, 621}, {actQR, 653}, {actReset, 657},
-        {actToolBarQRAuto, 658}, {actToolBarQRSearch, 654}, {actToolBarQRPatient, 655}, {actToolBarQRImages, 656},
-        {actToolBarQRReload, 668}, {actToolBarQRLoadFilter, 672}, {actToolBarQRSaveFilter, 669}};
-    for (const auto& [action, id] : hints) {
-        action->setToolTip(LangQText(id));
-        action->setText(LangQText(id));
-    }
-    const std::pair<const char*, int> boxes[] = {
-        {"gbEchoscu", 1609}, {"gbStorescu", 1610}, {"gbStorescp", 1611}, {"gbQueryRetrieve", 1612}};
-    for (const auto& [name, id] : boxes)
+    SetActionTexts({{actEchoscu, 641, "Check the connection with the DICOM node"},
+        {actStorescu, 642, "Send the images of the preview basket"},
+        {actStorescp, 621, "Start or stop receiving images"},
+        {actQR, 653, "Query and retrieve"},
+        {actReset, 657, "Clear the lights and the list of events"},
+        {actToolBarQRAuto, 658, "Search patients, studies, series and images automatically"},
+        {actToolBarQRSearch, 654, "Search the patients"},
+        {actToolBarQRPatient, 655, "Search the next level of the selected nodes"},
+        {actToolBarQRImages, 656, "Retrieve the selected images"},
+        {actToolBarQRReload, 668, "Restore the default filters"},
+        {actToolBarQRLoadFilter, 672, "Load a filter"},
+        {actToolBarQRSaveFilter, 669, "Save the filter"}});
+    const struct {
+        const char* name;
+        int id;
+        const char* english;
+    } boxes[] = {{"gbEchoscu", 1609, "Verification"}, {"gbStorescu", 1610, "Send"}, {"gbStorescp", 1611, "Receive"},
+        {"gbQueryRetrieve", 1612, "Query and retrieve"}};
+    for (const auto& [name, id, english] : boxes)
         if (auto* box = findChild<QGroupBox*>(name))
-            box->setTitle(LangQText(id));
+            box->setTitle(LangQText(id, english));
     for (int row = 0; row < StringGrid->rowCount(); ++row)
-        StringGrid->item(row, 0)->setText(LangQText(kDicomdirInfoLabels[row]));
+        StringGrid->item(row, 0)->setText(LangQText(kDicomdirInfoLabels[row].id, kDicomdirInfoLabels[row].english));
 }
 
 // ---- Heights ---------------------------------------------------------------------------------------------------

@@ -30,7 +30,7 @@ void TNetDicomWindow::ReportFailure(TActionKind kind, const std::string& reason)
     bool query = kind != akEchoscu && kind != akStorescu && kind != akStorescp;
     if (query && std::exchange(m_failureTold, true))
         return;
-    m_messages.error(NetFailureMessage(kind, reason, [](int id) { return ConfFile->LangText(id); }));
+    m_messages.error(NetFailureMessage(kind, reason));
 }
 
 // ---- Search --------------------------------------------------------------------------------------------------

@@ -20,7 +20,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-TOrganize::TOrganize(MessageSink& messages, QWidget* parent) : TBatchWindow(messages, 5501, parent)
+TOrganize::TOrganize(MessageSink& messages, QWidget* parent) : TBatchWindow(messages, {5501, "Copied:"}, parent)
 {
     setObjectName("Organize");
     setWindowTitle("Organizza file");
@@ -52,7 +52,7 @@ TOrganize::~TOrganize() = default;
 void TOrganize::initLanguageControls()
 {
     setWindowTitle(LangQText(5500, "Organize files"));
-    initSharedCaptions(5530);
+    initSharedCaptions({5530, "Copied files"});
     cbDicomdir->setText(LangQText(5525, "Make the DICOMDIR"));
     cbDicomdirOpen->setText(LangQText(5526, "Open the DICOMDIR"));
 }
@@ -96,7 +96,7 @@ void TOrganize::RunFinished()
     m_dicomdir.built = std::filesystem::is_regular_file(DicomdirPath, ec);
     // Made or not, as it is; and which copies it does not hold, and why.
     if (!m_dicomdir.built || !made.LeftOut.empty()) {
-        std::string text = ConfFile->LangText(m_dicomdir.built ? 131 : 118);
+        std::string text = m_dicomdir.built ? UiText(131, "DICOMDIR created.") : UiText(118, "The DICOMDIR was not created.");
         if (!made.LeftOut.empty())
             text += " " + DicomdirLeftOutText(made.LeftOut);
         Messages().warning(text);

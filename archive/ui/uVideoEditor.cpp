@@ -214,18 +214,19 @@ void TVideoEditor::CreateContents()
 
 void TVideoEditor::initLanguageControls()
 {
-    for (auto [name, id] : {std::pair{"actToolBarSave", 244}, {"actToolBarAddImg", 241}, {"actToolBarDelImg", 242},
-                            {"actToolBarClearList", 243}, {"actToolBarImgUp", 257}, {"actToolBarImgDn", 258}}) {
-        QAction* a = findChild<QAction*>(name);
-        a->setText(LangQText(id));
-        a->setToolTip(LangQText(id));
-    }
+    auto action = [this](const char* name) { return findChild<QAction*>(name); };
+    SetActionTexts({{action("actToolBarSave"), 244, "Save the AVI movie"}, {action("actToolBarAddImg"), 241, "Add images"},
+        {action("actToolBarDelImg"), 242, "Delete the selected image"},
+        {action("actToolBarClearList"), 243, "Empty the list"}, {action("actToolBarImgUp"), 257, "Move the image up"},
+        {action("actToolBarImgDn"), 258, "Move the image down"}});
     auto* pages = findChild<QTabWidget*>("Pages");
     pages->setTabText(0, LangQText(270, "Video"));
     pages->setTabText(1, LangQText(271, "Audio"));
-    const int ids[] = {272, 274, 273, 275, 276, 278, 281};
+    const QString captions[] = {LangQText(272, "Frame width"), LangQText(274, "Frame height"),
+        LangQText(273, "Frame duration (ms)"), LangQText(275, "Pixel format"), LangQText(276, "Compression"),
+        LangQText(278, "Quality"), LangQText(281, "WAV file")};
     for (int i = 0; i < 7; ++i)
-        m_captions[i]->setText(LangQText(ids[i]));
+        m_captions[i]->setText(captions[i]);
     btnOpzioni->setText(LangQText(277, "Options..."));
     m_onTheFly->setText(LangQText(279, "On-the-fly compression"));
     m_stretch->setText(LangQText(280, "Fit the pictures to the frame"));

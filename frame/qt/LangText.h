@@ -7,7 +7,10 @@
 
 #include <QString>
 
+#include <initializer_list>
 #include <string_view>
+
+class QAction;
 
 // The text of `id`; empty while there is no settings object. For ids that a table or a loop gives.
 inline QString LangQText(int id)
@@ -20,6 +23,14 @@ inline QString LangQText(int id, std::string_view english)
 {
     return QString::fromStdString(UiText(id, english));
 }
+
+// An action's text by number and English: its caption and its tooltip both.
+struct ActionText {
+    QAction* action;
+    int id;
+    const char* english;
+};
+void SetActionTexts(std::initializer_list<ActionText> texts);
 
 // The language's code for Qt's own translations ("it").
 inline constexpr int kTextQtLanguage = 9500;

@@ -61,25 +61,61 @@ QString keyCaption(const settings::Key& key)
     for (std::string_view prefix : {"localdb-backup-", "make-iso-on-association-"})
         if (name.starts_with(prefix))
             name.remove_prefix(prefix.size());
-    static const std::pair<std::string_view, int> kNames[] = {
-        {"abort", 9501}, {"acse-timeout", 9502}, {"association-negotiation-profile", 9503}, {"debug-mode", 9504},
-        {"dimse-timeout", 9505}, {"max-pdu", 9506}, {"max-send-pdu", 9507}, {"no-halt", 9508}, {"repeat", 9509},
-        {"timeout", 9510}, {"uid-padding", 9511}, {"invent-instance", 9512}, {"invent-series", 9513},
-        {"invent-study", 9514}, {"invent-patient", 9515}, {"make-iso-on-association", 9529}, {"autorun", 5054},
-        {"include-dicomdir", 5053}, {"joliet", 5025}, {"jolietlongnames", 5026}, {"udf", 5027}, {"publisher", 5064},
-        {"preparer", 5065}, {"system", 5066}, {"volumeset", 5067}, {"copyright", 5068}, {"abstract", 5069},
-        {"bibliographic", 5070}};
-    for (const auto& [n, id] : kNames)
-        if (name == n)
-            return LangQText(id);
-    static const std::pair<std::string_view, int> kSyntaxes[] = {{"uncompr", 9518}, {"little", 9519}, {"big", 9520},
-        {"lossless", 9521}, {"jpeg8", 9522}, {"jpeg12", 9523}, {"rle", 9524}, {"j2k-lossless", 9525},
-        {"j2k-lossy", 9526}, {"implicit", 9527}, {"deflated", 9528}};
-    for (auto [verb, id] : {std::pair<std::string_view, int>{"propose-", 9516}, {"prefer-", 9517}})
-        if (name.starts_with(verb))
-            for (const auto& [syntax, sid] : kSyntaxes)
-                if (name.substr(verb.size()) == syntax)
-                    return LangQText(id).arg(LangQText(sid));
+    struct Named {
+        std::string_view key;
+        int id;
+        const char* english;
+    };
+    static const Named kNames[] = {
+        {"abort", 9501, "Abort the association instead of releasing it"},
+        {"acse-timeout", 9502, "Association timeout (s)"},
+        {"association-negotiation-profile", 9503, "Use the \"Default\" profile of the .cfg file"},
+        {"debug-mode", 9504, "Debug messages"},
+        {"dimse-timeout", 9505, "Message timeout (s)"},
+        {"max-pdu", 9506, "Largest PDU received"},
+        {"max-send-pdu", 9507, "Largest PDU sent"},
+        {"no-halt", 9508, "Go on after a failed send"},
+        {"repeat", 9509, "Repetitions"},
+        {"timeout", 9510, "Connection timeout (s)"},
+        {"uid-padding", 9511, "Correct UIDs padded with blanks"},
+        {"invent-instance", 9512, "Invent new instance UIDs"},
+        {"invent-series", 9513, "Images per invented series"},
+        {"invent-study", 9514, "Series per invented study"},
+        {"invent-patient", 9515, "Studies per invented patient"},
+        {"make-iso-on-association", 9529, "Make ISO images of the received files"},
+        {"autorun", 5054, "Start the viewer automatically"},
+        {"include-dicomdir", 5053, "Include the DICOMDIR"},
+        {"joliet", 5025, "Joliet"},
+        {"jolietlongnames", 5026, "Joliet long names"},
+        {"udf", 5027, "UDF"},
+        {"publisher", 5064, "Publisher:"},
+        {"preparer", 5065, "Preparer:"},
+        {"system", 5066, "System:"},
+        {"volumeset", 5067, "Volume set:"},
+        {"copyright", 5068, "Copyright:"},
+        {"abstract", 5069, "Abstract:"},
+        {"bibliographic", 5070, "Bibliography:"}};
+    for (const Named& n : kNames)
+        if (name == n.key)
+            return LangQText(n.id, n.english);
+    static const Named kSyntaxes[] = {
+        {"uncompr", 9518, "the uncompressed syntaxes (local byte order first)"},
+        {"little", 9519, "explicit little endian first"},
+        {"big", 9520, "explicit big endian first"},
+        {"lossless", 9521, "JPEG lossless"},
+        {"jpeg8", 9522, "8-bit lossy JPEG"},
+        {"jpeg12", 9523, "12-bit lossy JPEG"},
+        {"rle", 9524, "RLE"},
+        {"j2k-lossless", 9525, "JPEG 2000 lossless"},
+        {"j2k-lossy", 9526, "JPEG 2000 lossy"},
+        {"implicit", 9527, "implicit little endian only"},
+        {"deflated", 9528, "deflated explicit little endian"}};
+    static const Named kVerbs[] = {{"propose-", 9516, "Propose %1"}, {"prefer-", 9517, "Prefer %1"}};
+    for (const Named& verb : kVerbs)
+        if (name.starts_with(verb.key))
+            for (const Named& syntax : kSyntaxes)
+                if (name.substr(verb.key.size()) == syntax.key)
+                    return LangQText(verb.id, verb.english).arg(LangQText(syntax.id, syntax.english));
     return q(std::string(name));
 }
 
@@ -153,15 +189,15 @@ W* TPreference::named(W* widget, const QString& name)
     return widget;
 }
 
-void TPreference::caption(QWidget* widget, int id, const char* form)
+void TPreference::caption(QWidget* widget, int id, const char* english, const char* form)
 {
-    m_captions.push_back({widget, id, form});
+    m_captions.push_back({widget, id, english, form});
 }
 
-QLabel* TPreference::label(int id, const char* form)
+QLabel* TPreference::label(int id, const char* english, const char* form)
 {
     auto* l = new QLabel;
-    caption(l, id, form);
+    caption(l, id, english, form);
     return l;
 }
 
@@ -242,13 +278,17 @@ void TPreference::BuildWindow()
     m_pages->addWidget(m_networkPanel);
 
     // Step 3: the tree.
-    const int ids[] = {1002, 1008, 1038, 500, 515, 521, 520, 653};
+    const struct {
+        int id;
+        const char* english;
+    } nodes[] = {{1002, "General"}, {1008, "Archive"}, {1038, "Video and Flash"}, {500, "Network"},
+        {515, "Verification (echo)"}, {521, "Send"}, {520, "Receive"}, {653, "Query and retrieve"}};
     QTreeWidgetItem* network = nullptr;
     for (int node = 0; node < 8; ++node) {
         auto* item = node < 4 ? new QTreeWidgetItem(m_tree) : new QTreeWidgetItem(network);
         item->setData(0, Qt::UserRole, node);
-        caption(nullptr, ids[node]); // the tree's captions are set with the others (below)
-        m_captions.back().id = -ids[node] - 1; // marks a tree caption: see initLanguageControls
+        caption(nullptr, nodes[node].id, nodes[node].english); // the tree's captions are set with the others (below)
+        m_captions.back().id = -nodes[node].id - 1; // marks a tree caption: see initLanguageControls
         if (node == 3)
             network = item;
     }
@@ -258,9 +298,9 @@ void TPreference::BuildWindow()
     auto* ok = named(new QPushButton, "btnOK");
     auto* apply = named(new QPushButton, "btnApply");
     auto* close = named(new QPushButton, "btnClose");
-    caption(ok, 1004);
-    caption(apply, 1005);
-    caption(close, 1006);
+    caption(ok, 1004, "OK");
+    caption(apply, 1005, "Apply");
+    caption(close, 1006, "Close");
     connectGuarded(m_messages, ok, &QPushButton::clicked, this, ok, [this] { btnOKClick(); });
     connectGuarded(m_messages, apply, &QPushButton::clicked, this, apply, [this] { btnApplyClick(); });
     connectGuarded(m_messages, close, &QPushButton::clicked, this, close, [this] { btnCloseClick(); });
@@ -284,37 +324,37 @@ QWidget* TPreference::BuildGeneralPage()
     using namespace settings;
     PageBuilder page;
     QFormLayout* f = page.plain();
-    f->addRow(label(1003, "+"), bound(Lang));
+    f->addRow(label(1003, "Language", "+"), bound(Lang));
     f->addRow(bound(UseRelativePath));
-    caption(bound(UseRelativePath), 1048);
+    caption(bound(UseRelativePath), 1048, "Use relative paths");
     f->addRow(bound(FileLog));
-    caption(bound(FileLog), 1011);
+    caption(bound(FileLog), 1011, "Log file");
     auto* del = named(new QPushButton, "btnDelLog"); // it deletes nothing
-    caption(del, 1013);
+    caption(del, 1013, "Delete");
     f->addRow(withButton(bound(FileLogName), del));
     auto* temp = static_cast<QLineEdit*>(bound(TemporaryFolder));
-    f->addRow(label(1018, "+"), withButton(temp, folderButton(temp, "btnTemporaryFolder")));
+    f->addRow(label(1018, "Temporary folder", "+"), withButton(temp, folderButton(temp, "btnTemporaryFolder")));
     auto* pages = static_cast<QComboBox*>(bound(ImagesForPage));
     pages->addItems({"1", "2", "4", "6"});
-    f->addRow(label(1450), pages);
+    f->addRow(label(1450, "Images per page"), pages);
     f->addRow(bound(USRegionCalibrationOpen));
-    caption(bound(USRegionCalibrationOpen), 1109);
-    f->addRow(label(1068, "+"), bound(ImagesMru));
+    caption(bound(USRegionCalibrationOpen), 1109, "Open the calibration of the ultrasound regions");
+    f->addRow(label(1068, "Recent images", "+"), bound(ImagesMru));
     m_chkTimeout = named(new QCheckBox, "chkTimeout");
-    caption(m_chkTimeout, 1062);
+    caption(m_chkTimeout, 1062, "Close the session after a period of inactivity");
     auto* timeoutRow = new QWidget;
     auto* tr = new QHBoxLayout(timeoutRow);
     tr->setContentsMargins(0, 0, 0, 0);
     tr->addWidget(m_chkTimeout);
     tr->addWidget(bound(settings::Timeout));
-    tr->addWidget(label(1063));
+    tr->addWidget(label(1063, "minutes"));
     tr->addStretch(1);
     f->addRow(timeoutRow);
 
     auto* login = named(new QGroupBox, "grpLogin");
     QFormLayout* lf = page.group(login);
     m_chkLogin = named(new QCheckBox, "chkLogin");
-    caption(m_chkLogin, 1054);
+    caption(m_chkLogin, 1054, "Ask for login with user name and password");
     lf->addRow(m_chkLogin);
     m_loginValues = named(new QGroupBox, "grpLoginValues");
     auto* vf = new QFormLayout(m_loginValues);
@@ -323,17 +363,17 @@ QWidget* TPreference::BuildGeneralPage()
     m_txtNewPwd = named(new QLineEdit, "txtNewPwd");
     m_txtOldPwd->setEchoMode(QLineEdit::Password);
     m_txtNewPwd->setEchoMode(QLineEdit::Password);
-    vf->addRow(label(1055), m_txtUser);
-    vf->addRow(label(1056), m_txtOldPwd);
-    vf->addRow(label(1057), m_txtNewPwd);
+    vf->addRow(label(1055, "User"), m_txtUser);
+    vf->addRow(label(1056, "Old password"), m_txtOldPwd);
+    vf->addRow(label(1057, "New password"), m_txtNewPwd);
     auto* pwd = named(new QPushButton, "btnPwd");
-    caption(pwd, 1058);
+    caption(pwd, 1058, "Change password");
     connectGuarded(m_messages, pwd, &QPushButton::clicked, this, pwd, [this] { btnPwdClick(); });
     vf->addRow(pwd);
     lf->addRow(m_loginValues);
 
     auto* logGroup = named(new QGroupBox, "grpLog");
-    caption(logGroup, 1064);
+    caption(logGroup, 1064, "Access log");
     auto* ll = new QVBoxLayout(logGroup);
     m_log = named(new QTableWidget(0, 3), "grdLog");
     m_log->setHorizontalHeaderLabels({"id", "Login", "Logout"});
@@ -355,11 +395,11 @@ QWidget* TPreference::BuildArchivePage()
     PageBuilder page;
     QFormLayout* f = page.plain();
     auto* images = static_cast<QLineEdit*>(bound(LocalDbImagesFolder));
-    f->addRow(label(1021, "+"), withButton(images, folderButton(images, "btnImagesFolder")));
+    f->addRow(label(1021, "Images folder", "+"), withButton(images, folderButton(images, "btnImagesFolder")));
     f->addRow(bound(LocalDbIndexImages));
-    caption(bound(LocalDbIndexImages), 1022);
+    caption(bound(LocalDbIndexImages), 1022, "Index the received images");
     f->addRow(bound(LocalDbIndexImagesRemote));
-    caption(bound(LocalDbIndexImagesRemote), 1028);
+    caption(bound(LocalDbIndexImagesRemote), 1028, "Index the retrieved images");
     m_freeSpace = named(new QLabel, "lblFreeSpace");
     auto* maxDim = static_cast<QLineEdit*>(bound(LocalDbMaxDim));
     auto* maxRow = new QWidget;
@@ -367,29 +407,29 @@ QWidget* TPreference::BuildArchivePage()
     mr->setContentsMargins(0, 0, 0, 0);
     mr->addWidget(maxDim);
     mr->addWidget(m_freeSpace);
-    f->addRow(label(1023, "+"), maxRow);
+    f->addRow(label(1023, "Maximum size (MiB)", "+"), maxRow);
     auto* size = named(new QLineEdit, "txt_localdb_current_dim");
     size->setReadOnly(true);
-    f->addRow(label(1024, "+"), size);
+    f->addRow(label(1024, "Current size (MiB)", "+"), size);
 
     auto* backup = named(new QGroupBox, "grpBackup");
-    caption(backup, 1053, "++");
+    caption(backup, 1053, "Backup", "++");
     QFormLayout* b = page.group(backup);
-    b->addRow(label(1025, "+"), bound(LocalDbThreshold));
+    b->addRow(label(1025, "Medium", "+"), bound(LocalDbThreshold));
     b->addRow(bound(LocalDbThresholdActive));
-    caption(bound(LocalDbThresholdActive), 1026);
+    caption(bound(LocalDbThresholdActive), 1026, "Backup on CD/DVD");
     b->addRow(bound(LocalDbThresholdActiveIso));
-    caption(bound(LocalDbThresholdActiveIso), 1049);
+    caption(bound(LocalDbThresholdActiveIso), 1049, "Backup on ISO images");
     b->addRow(bound(LocalDbSearchMedia));
-    caption(bound(LocalDbSearchMedia), 1027);
+    caption(bound(LocalDbSearchMedia), 1027, "Search the media");
     auto* folder = static_cast<QLineEdit*>(bound(LocalDbBackupFolder));
-    b->addRow(label(1050, "+"), withButton(folder, folderButton(folder, "btnBackupFolder")));
-    b->addRow(label(5056), bound(LocalDbBackupLabel));
+    b->addRow(label(1050, "Backup folder", "+"), withButton(folder, folderButton(folder, "btnBackupFolder")));
+    b->addRow(label(5056, "Label:"), bound(LocalDbBackupLabel));
     b->addRow(bound(LocalDbBackupIncludeDicomdir));
     b->addRow(bound(LocalDbBackupAutorun));
-    b->addRow(label(5060), bound(LocalDbBackupIsoLevel));
-    b->addRow(label(5061), bound(LocalDbBackupIsoCharset));
-    b->addRow(label(5062), bound(LocalDbBackupIsoFormat));
+    b->addRow(label(5060, "ISO level:"), bound(LocalDbBackupIsoLevel));
+    b->addRow(label(5061, "Name characters:"), bound(LocalDbBackupIsoCharset));
+    b->addRow(label(5062, "Format:"), bound(LocalDbBackupIsoFormat));
     for (const Key* k : {&LocalDbBackupJoliet, &LocalDbBackupJolietLongNames, &LocalDbBackupUdf})
         b->addRow(bound(*k));
     for (const Key* k : {&LocalDbBackupPublisher, &LocalDbBackupPreparer, &LocalDbBackupSystem, &LocalDbBackupVolumeSet,
@@ -406,51 +446,51 @@ QWidget* TPreference::BuildVideoPage()
     page.group(m_jpegGroup)->addRow(bound(JpegQuality));
 
     auto* avi = named(new QGroupBox, "grpAvi");
-    caption(avi, 1150);
+    caption(avi, 1150, "AVI video");
     QFormLayout* a = page.group(avi);
-    a->addRow(label(1039), bound(VideoFrameWidth));
-    a->addRow(label(1040), bound(VideoFrameHeight));
-    a->addRow(label(1041), bound(VideoFrameTime));
+    a->addRow(label(1039, "Frame width"), bound(VideoFrameWidth));
+    a->addRow(label(1040, "Frame height"), bound(VideoFrameHeight));
+    a->addRow(label(1041, "Frame duration (ms)"), bound(VideoFrameTime));
     a->addRow(bound(VideoFrameTimeDcm));
-    caption(bound(VideoFrameTimeDcm), 1160);
+    caption(bound(VideoFrameTimeDcm), 1160, "Use the frame rate of the DICOM file");
     auto* pixel = static_cast<QComboBox*>(bound(VideoPixelFormat));
     pixel->addItems({"1 Bit", "4 Bit", "8 Bit", "24 Bit", "32 Bit"});
-    a->addRow(label(1042), pixel);
-    a->addRow(label(1043), bound(VideoCompression));
+    a->addRow(label(1042, "Pixel format"), pixel);
+    a->addRow(label(1043, "Compression"), bound(VideoCompression));
     auto* quality = static_cast<QComboBox*>(bound(VideoCompQuality));
     for (const std::string& name : AviQualityNames())
         quality->addItem(q(name));
-    a->addRow(label(1044), quality);
+    a->addRow(label(1044, "Quality"), quality);
     a->addRow(bound(VideoOnFlyComp));
-    caption(bound(VideoOnFlyComp), 1045);
+    caption(bound(VideoOnFlyComp), 1045, "Compression while recording");
     a->addRow(bound(VideoStretch));
-    caption(bound(VideoStretch), 1046);
+    caption(bound(VideoStretch), 1046, "Fit to size");
     auto* wave = named(new QToolButton, "btnWaveFile");
     wave->setText("...");
     connectGuarded(m_messages, wave, &QToolButton::clicked, this, {281, "WAV file"}, [this] { ChooseWaveFile(); });
-    a->addRow(label(281), withButton(bound(VideoWaveFile), wave));
+    a->addRow(label(281, "WAV file"), withButton(bound(VideoWaveFile), wave));
     a->addRow(bound(VideoOpenVideo));
-    caption(bound(VideoOpenVideo), 1070);
+    caption(bound(VideoOpenVideo), 1070, "Open the video made");
 
     auto* flash = named(new QGroupBox, "grpFlash");
-    caption(flash, 1151);
+    caption(flash, 1151, "Flash movie");
     QFormLayout* fl = page.group(flash);
     m_flashGroup = named(new QGroupBox, "grpFlashQuality");
     auto* fq = new QVBoxLayout(m_flashGroup);
     fq->addWidget(bound(FlashCompQuality));
     fl->addRow(m_flashGroup);
-    fl->addRow(label(1153), bound(VideoFlashFrameRate));
+    fl->addRow(label(1153, "Frames per second"), bound(VideoFlashFrameRate));
     fl->addRow(bound(VideoFlashFrameRateDcm));
-    caption(bound(VideoFlashFrameRateDcm), 1159);
-    fl->addRow(label(1154), bound(VideoFlashMovieWidth));
-    fl->addRow(label(1155), bound(VideoFlashMovieHeight));
+    caption(bound(VideoFlashFrameRateDcm), 1159, "Use the frames per second of the DICOM file");
+    fl->addRow(label(1154, "Movie width"), bound(VideoFlashMovieWidth));
+    fl->addRow(label(1155, "Movie height"), bound(VideoFlashMovieHeight));
     fl->addRow(bound(VideoFlashFitMovie));
-    caption(bound(VideoFlashFitMovie), 1156);
+    caption(bound(VideoFlashFitMovie), 1156, "Fit the images to the movie");
     auto* version = static_cast<QComboBox*>(bound(VideoFlashVersion));
     version->addItems({"4", "5", "6", "7", "8"});
-    fl->addRow(label(1157), version);
+    fl->addRow(label(1157, "Flash version"), version);
     fl->addRow(bound(VideoFlashOpenMovie));
-    caption(bound(VideoFlashOpenMovie), 1158);
+    caption(bound(VideoFlashOpenMovie), 1158, "Open the movie made");
     return page.done();
 }
 
@@ -460,14 +500,14 @@ QWidget* TPreference::BuildNetworkPanel()
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(0, 0, 0, 0);
     auto* peer = named(new QGroupBox, "grpLocalPeer");
-    caption(peer, 516, "++");
+    caption(peer, 516, "Local node", "++");
     auto* pf = new QFormLayout(peer);
     m_hostName = named(new QLineEdit, "txtHostName");
     m_hostName->setReadOnly(true);
     m_addresses = named(new QListWidget, "lstAddresses");
     m_addresses->setMaximumHeight(70);
-    pf->addRow(label(508), m_hostName);
-    pf->addRow(label(509), m_addresses);
+    pf->addRow(label(508, "Host name"), m_hostName);
+    pf->addRow(label(509, "IP addresses"), m_addresses);
     column->addWidget(peer);
     m_networkPages = new QStackedWidget;
     m_networkPages->addWidget(new QWidget); // the local peer alone
@@ -484,10 +524,10 @@ QWidget* TPreference::BuildEchoPage()
     using namespace settings;
     PageBuilder page;
     QFormLayout* f = page.plain();
-    f->addRow(label(9532), bound(EchoscuAet));
-    f->addRow(label(9531), bound(EchoscuAec));
-    f->addRow(label(9533), bound(EchoscuPeer));
-    f->addRow(label(510), bound(EchoscuPortNumber));
+    f->addRow(label(9532, "Calling AE title"), bound(EchoscuAet));
+    f->addRow(label(9531, "Called AE title"), bound(EchoscuAec));
+    f->addRow(label(9533, "Node address"), bound(EchoscuPeer));
+    f->addRow(label(510, "Port"), bound(EchoscuPortNumber));
     f->addRow(bound(EchoscuDebugMode));
     return page.done();
 }
@@ -497,14 +537,14 @@ QWidget* TPreference::BuildSendPage()
     using namespace settings;
     PageBuilder page;
     auto* local = named(new QGroupBox, "grpStorescuLocal");
-    caption(local, 523, "+");
-    page.group(local)->addRow(label(9530), bound(StorescuAet));
+    caption(local, 523, "Local", "+");
+    page.group(local)->addRow(label(9530, "AE title"), bound(StorescuAet));
     auto* remote = named(new QGroupBox, "grpStorescuRemote");
-    caption(remote, 524, "+");
+    caption(remote, 524, "Remote", "+");
     QFormLayout* r = page.group(remote);
-    r->addRow(label(9531), bound(StorescuAec));
-    r->addRow(label(9533), bound(StorescuPeer));
-    r->addRow(label(510), bound(StorescuPortNumber));
+    r->addRow(label(9531, "Called AE title"), bound(StorescuAec));
+    r->addRow(label(9533, "Node address"), bound(StorescuPeer));
+    r->addRow(label(510, "Port"), bound(StorescuPortNumber));
     QFormLayout* f = page.plain();
     for (const Key* k : {&StorescuAssociationNegotiationProfile, &StorescuProposeUncompr, &StorescuProposeLittle,
                          &StorescuProposeBig, &StorescuProposeLossless, &StorescuProposeJpeg8, &StorescuProposeJpeg12,
@@ -527,19 +567,19 @@ QWidget* TPreference::BuildReceivePage()
     using namespace settings;
     PageBuilder page;
     auto* local = named(new QGroupBox, "grpStorescpLocal");
-    caption(local, 523, "+");
+    caption(local, 523, "Local", "+");
     QFormLayout* l = page.group(local);
-    l->addRow(label(9530), bound(StorescpAet));
-    l->addRow(label(510), bound(StorescpPortNumber));
+    l->addRow(label(9530, "AE title"), bound(StorescpAet));
+    l->addRow(label(510, "Port"), bound(StorescpPortNumber));
     auto* out = static_cast<QLineEdit*>(bound(StorescpOutputDirectory));
-    l->addRow(label(525), withButton(out, folderButton(out, "btnStorescpOutputDirectory")));
+    l->addRow(label(525, "Destination folder"), withButton(out, folderButton(out, "btnStorescpOutputDirectory")));
     l->addRow(bound(StorescpSortInSubdir));
-    caption(bound(StorescpSortInSubdir), 526);
-    l->addRow(label(527), bound(StorescpSortInSubdirPrefix));
+    caption(bound(StorescpSortInSubdir), 526, "Sort into subfolders");
+    l->addRow(label(527, "Prefix"), bound(StorescpSortInSubdirPrefix));
     l->addRow(bound(StorescpRenameOnEoStudy));
-    caption(bound(StorescpRenameOnEoStudy), 529);
+    caption(bound(StorescpRenameOnEoStudy), 529, "Rename the received studies");
     l->addRow(bound(StorescpAddInPreview));
-    caption(bound(StorescpAddInPreview), 528);
+    caption(bound(StorescpAddInPreview), 528, "Add the received images to the preview basket");
     QFormLayout* f = page.plain();
     for (const Key* k : {&StorescpAssociationNegotiationProfile, &StorescpProposeUncompr, &StorescpProposeLittle,
                          &StorescpPreferBig, &StorescpPreferLossless, &StorescpPreferJpeg8, &StorescpPreferJpeg12,
@@ -549,7 +589,7 @@ QWidget* TPreference::BuildReceivePage()
     auto* level = static_cast<QComboBox*>(bound(StorescpPreferDeflatedCompressionLevel));
     for (int i = 0; i <= 9; ++i)
         level->addItem(QString::number(i));
-    f->addRow(label(9535), level);
+    f->addRow(label(9535, "Compression level"), level);
     f->addRow(bound(StorescpPreferImplicit));
     for (const Key* k : {&StorescpDimseTimeout, &StorescpAcseTimeout, &StorescpMaxPdu})
         f->addRow(fixedLabel(keyCaption(*k)), bound(*k));
@@ -559,15 +599,15 @@ QWidget* TPreference::BuildReceivePage()
     auto* iso = named(new QGroupBox, "grpStorescpMakeIso");
     QFormLayout* i = page.group(iso);
     i->addRow(bound(StorescpMakeIsoOnAssociation));
-    i->addRow(label(1025), bound(StorescpMakeIsoOnAssociationThreshold));
+    i->addRow(label(1025, "Medium"), bound(StorescpMakeIsoOnAssociationThreshold));
     auto* isoFolder = static_cast<QLineEdit*>(bound(StorescpMakeIsoOnAssociationFolder));
-    i->addRow(label(9534), withButton(isoFolder, folderButton(isoFolder, "btnStorescpIsoFolder")));
+    i->addRow(label(9534, "ISO images folder"), withButton(isoFolder, folderButton(isoFolder, "btnStorescpIsoFolder")));
     i->addRow(bound(StorescpMakeIsoOnAssociationIncludeDicomdir));
     i->addRow(bound(StorescpMakeIsoOnAssociationAutorun));
-    i->addRow(label(5056), bound(StorescpMakeIsoOnAssociationLabel));
-    i->addRow(label(5060), bound(StorescpMakeIsoOnAssociationIsoLevel));
-    i->addRow(label(5061), bound(StorescpMakeIsoOnAssociationIsoCharset));
-    i->addRow(label(5062), bound(StorescpMakeIsoOnAssociationIsoFormat));
+    i->addRow(label(5056, "Label:"), bound(StorescpMakeIsoOnAssociationLabel));
+    i->addRow(label(5060, "ISO level:"), bound(StorescpMakeIsoOnAssociationIsoLevel));
+    i->addRow(label(5061, "Name characters:"), bound(StorescpMakeIsoOnAssociationIsoCharset));
+    i->addRow(label(5062, "Format:"), bound(StorescpMakeIsoOnAssociationIsoFormat));
     for (const Key* k : {&StorescpMakeIsoOnAssociationJoliet, &StorescpMakeIsoOnAssociationJolietLongNames,
                          &StorescpMakeIsoOnAssociationUdf})
         i->addRow(bound(*k));
@@ -584,18 +624,18 @@ QWidget* TPreference::BuildRetrievePage()
     using namespace settings;
     PageBuilder page;
     auto* local = named(new QGroupBox, "grpMovescuLocal");
-    caption(local, 523, "+");
+    caption(local, 523, "Local", "+");
     QFormLayout* l = page.group(local);
-    l->addRow(label(9530), bound(MovescuAet));
-    l->addRow(label(510), bound(MovescuPort));
+    l->addRow(label(9530, "AE title"), bound(MovescuAet));
+    l->addRow(label(510, "Port"), bound(MovescuPort));
     auto* out = static_cast<QLineEdit*>(bound(MovescuOutputDirectory));
-    l->addRow(label(525), withButton(out, folderButton(out, "btnMovescuOutputDirectory")));
+    l->addRow(label(525, "Destination folder"), withButton(out, folderButton(out, "btnMovescuOutputDirectory")));
     auto* remote = named(new QGroupBox, "grpMovescuRemote");
-    caption(remote, 524, "+");
+    caption(remote, 524, "Remote", "+");
     QFormLayout* r = page.group(remote);
-    r->addRow(label(9531), bound(MovescuAec));
-    r->addRow(label(9533), bound(MovescuPeer));
-    r->addRow(label(510), bound(MovescuPortNumber));
+    r->addRow(label(9531, "Called AE title"), bound(MovescuAec));
+    r->addRow(label(9533, "Node address"), bound(MovescuPeer));
+    r->addRow(label(510, "Port"), bound(MovescuPortNumber));
     QFormLayout* f = page.plain();
     for (const Key* k : {&MovescuAssociationNegotiationProfile, &MovescuPreferUncompr, &MovescuPreferLittle,
                          &MovescuPreferBig, &MovescuPreferLossless, &MovescuPreferJpeg8, &MovescuPreferJpeg12,
@@ -636,8 +676,8 @@ void TPreference::FillControls()
     TListItems charsets;
     FillCharsetCombo(charsets);
     QStringList levels, formats, media;
-    for (int id = 5028; id <= 5031; ++id)
-        levels << LangQText(id);
+    levels << LangQText(5028, "Level 1") << LangQText(5029, "Level 2") << LangQText(5030, "Level 3")
+           << LangQText(5031, "Level 4");
     formats << LangQText(5032, "Data") << LangQText(5033, "Multisession");
     media << LangQText(1032, "CD (700 MiB)") << LangQText(1033, "DVD (4.7 GB)");
     for (const preferences::Control& c : preferences::Controls()) {
@@ -786,18 +826,19 @@ void TPreference::ConnectRules()
     connectGuarded(m_messages, cd, &QCheckBox::toggled, iso, cd, &QCheckBox::setChecked);
     connectGuarded(m_messages, iso, &QCheckBox::toggled, cd, iso, &QCheckBox::setChecked);
     connectGuarded(m_messages, static_cast<QSlider*>(Control("sldJpegQuality")), &QSlider::valueChanged, this,
-            {1071, "JPEG quality"}, [this](int v) { ShowSliderCaption(m_jpegGroup, 1071, v); });
+            {1071, "JPEG quality"}, [this](int v) { ShowSliderCaption(m_jpegGroup, v); });
     connectGuarded(m_messages, static_cast<QSlider*>(Control("sldFlashCompQuality")), &QSlider::valueChanged, this,
-            {1152, "Flash quality"}, [this](int v) { ShowSliderCaption(m_flashGroup, 1152, v); });
+            {1152, "Flash quality"}, [this](int v) { ShowSliderCaption(m_flashGroup, v); });
     connectGuarded(m_messages, static_cast<QComboBox*>(Control("cmbLang")), &QComboBox::currentIndexChanged, this,
             {1003, "Language"}, [this] { cmbLangChange(); });
     connectGuarded(m_messages, static_cast<QLineEdit*>(Control("txt_localdb_max_dim")), &QLineEdit::editingFinished,
             this, {9954, "Largest archive size"}, [this] { txt_localdb_max_dimExit(); });
 }
 
-void TPreference::ShowSliderCaption(QGroupBox* group, int id, int value)
+void TPreference::ShowSliderCaption(QGroupBox* group, int value)
 {
-    group->setTitle(LangQText(id) + " " + QString::number(value));
+    const QString name = group == m_jpegGroup ? LangQText(1071, "JPEG quality") : LangQText(1152, "Flash quality");
+    group->setTitle(name + " " + QString::number(value));
 }
 
 // ---- captions ------------------------------------------------------------------------------------------------
@@ -816,12 +857,12 @@ void TPreference::initLanguageControls()
             for (int i = 0; *it && i <= node; ++it, ++i)
                 item = *it;
             if (item)
-                item->setText(0, LangQText(-c.id - 1));
+                item->setText(0, LangQText(-c.id - 1, c.english));
             ++node;
             continue;
         }
         const QString form = c.form;
-        QString text = LangQText(c.id);
+        QString text = LangQText(c.id, c.english);
         if (form == "+")
             text = " " + text;
         else if (form == "++")
@@ -833,8 +874,8 @@ void TPreference::initLanguageControls()
         else if (auto* g = qobject_cast<QGroupBox*>(c.widget))
             g->setTitle(text);
     }
-    ShowSliderCaption(m_jpegGroup, 1071, static_cast<QSlider*>(Control("sldJpegQuality"))->value());
-    ShowSliderCaption(m_flashGroup, 1152, static_cast<QSlider*>(Control("sldFlashCompQuality"))->value());
+    ShowSliderCaption(m_jpegGroup, static_cast<QSlider*>(Control("sldJpegQuality"))->value());
+    ShowSliderCaption(m_flashGroup, static_cast<QSlider*>(Control("sldFlashCompQuality"))->value());
     m_freeSpace->setText("(" + LangQText(1036, "free space") + " " + QString::number(m_freeMiB) + " MiB)");
 }
 

@@ -75,6 +75,7 @@ private:
     struct Caption {
         QWidget* widget;
         int id;
+        const char* english;
         const char* form; // "", "+" (a blank before), "++" (a blank on both sides)
     };
 
@@ -96,18 +97,19 @@ private:
     void WriteControl(const preferences::Control& control);
     void ChooseFolder(QLineEdit* box);
     void ChooseWaveFile();
-    void ShowSliderCaption(QGroupBox* group, int id, int value);
+    // The JPEG or Flash quality group's title: its name and the slider's value.
+    void ShowSliderCaption(QGroupBox* group, int value);
 
     // Widget makers: each control is named and kept under its name.
     template <class W>
     W* named(W* widget, const QString& name);
     QWidget* bound(const settings::Key& key);
     QWidget* makeBound(const preferences::Control& control);
-    QLabel* label(int id, const char* form = "");
+    QLabel* label(int id, const char* english, const char* form = "");
     QLabel* fixedLabel(const QString& text);
     QWidget* withButton(QWidget* box, QAbstractButton* button);
     QAbstractButton* folderButton(QLineEdit* box, const QString& name);
-    void caption(QWidget* widget, int id, const char* form = "");
+    void caption(QWidget* widget, int id, const char* english, const char* form = "");
 
     MessageSink& m_messages;
     std::string m_chosenLanguage;

@@ -98,7 +98,7 @@ TEST(DicomdirBrowser, ShowsTheTreeAndTheGridAndSendsTheImagesOfANodeToTheBasket)
     EXPECT_TRUE(top->isExpanded());
     EXPECT_EQ(top->child(3)->text(0), "(4): M\u00fcller J\u00f6rg");
     for (int row = 0; row < 7; ++row)
-        EXPECT_EQ(browser->StringGrid->item(row, 0)->text(), text(kDicomdirInfoLabels[row])) << row;
+        EXPECT_EQ(browser->StringGrid->item(row, 0)->text(), text(kDicomdirInfoLabels[row].id)) << row;
     EXPECT_EQ(browser->actOpenInEditor->toolTip(), text(140));
 
     // The MR's series: its grid rows, then its image alone to the basket (found in sub/ on disk).
