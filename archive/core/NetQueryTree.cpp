@@ -235,14 +235,14 @@ TQueryNode::Data QueryNodeData(TQueryLevel level, const std::vector<TDcmAttribut
     return {};
 }
 
-std::string QueryNodeCaption(const TQueryNode::Data& data, const std::function<std::string(int)>& text)
+std::string QueryNodeCaption(const TQueryNode::Data& data, const QueryText& text)
 {
     struct Caption {
-        std::string operator()(const TPatientAttribute& p) const { return text(711) + ": " + p.patientName; }
-        std::string operator()(const TStudyAttribute& s) const { return text(716) + ": " + s.description; }
-        std::string operator()(const TSeriesAttribute& s) const { return text(718) + ": " + s.seriesNumber; }
-        std::string operator()(const TImagesAttribute& i) const { return text(719) + ": " + i.sopInstanceUid; }
-        const std::function<std::string(int)>& text;
+        std::string operator()(const TPatientAttribute& p) const { return text(711, "Patient") + ": " + p.patientName; }
+        std::string operator()(const TStudyAttribute& s) const { return text(716, "Study") + ": " + s.description; }
+        std::string operator()(const TSeriesAttribute& s) const { return text(718, "Series") + ": " + s.seriesNumber; }
+        std::string operator()(const TImagesAttribute& i) const { return text(719, "Image") + ": " + i.sopInstanceUid; }
+        const QueryText& text;
     };
     return std::visit(Caption{text}, data);
 }
@@ -269,7 +269,7 @@ void ShowQueryNodeInfo(const TQueryNode& node, DicomdirInfo& info)
 }
 
 TQueryNode* TQueryTree::Add(TQueryLevel level, const std::vector<TDcmAttribute>& attributes, TQueryNode* parent,
-    bool ticked, const std::function<std::string(int)>& text)
+    bool ticked, const QueryText& text)
 {
     if (level != TQueryLevel::Patient
         && (!parent || static_cast<int>(parent->level()) != static_cast<int>(level) - 1))

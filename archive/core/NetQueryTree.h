@@ -86,8 +86,9 @@ struct TQueryNode {
 // come; an element without a value, and another value that reads "no value available", is left empty.
 TQueryNode::Data QueryNodeData(TQueryLevel level, const std::vector<TDcmAttribute>& attributes);
 // The caption: text 711 ": " and the patient's name; text 716 ": " and the study's description; text 718 ": "
-// and the series number; text 719 ": " and the SOP Instance UID. `text` gives the text of an id.
-std::string QueryNodeCaption(const TQueryNode::Data& data, const std::function<std::string(int)>& text);
+// and the series number; text 719 ": " and the SOP Instance UID. `text` gives the text of an id, as UiText does.
+using QueryText = std::function<std::string(int id, std::string_view english)>;
+std::string QueryNodeCaption(const TQueryNode::Data& data, const QueryText& text);
 
 // The detail grid (the rows of kDicomdirInfoLabels) for a node: a patient fills its name and ID and empties the
 // study and series rows; a study fills its description, date and time and empties the series rows; a series
@@ -100,7 +101,7 @@ public:
     // A new node of the level from a response, under `parent` (none for a patient). None, and nothing added,
     // for a study, series or image without a parent of the level above.
     TQueryNode* Add(TQueryLevel level, const std::vector<TDcmAttribute>& attributes, TQueryNode* parent,
-        bool ticked, const std::function<std::string(int)>& text);
+        bool ticked, const QueryText& text);
     const std::vector<std::unique_ptr<TQueryNode>>& Patients() const { return m_patients; }
     // Every node, a node before its children.
     std::vector<TQueryNode*> Nodes() const;

@@ -125,7 +125,7 @@ std::string TChainJob::Detail() const
     return PatientId;
 }
 
-TQueryChain::TQueryChain(Starter start, std::function<std::string(int)> text, TResponseDumper dump)
+TQueryChain::TQueryChain(Starter start, QueryText text, TResponseDumper dump)
     : m_start(std::move(start)), m_text(std::move(text)), m_dump(std::move(dump))
 {
 }

@@ -44,7 +44,7 @@ public:
     // Starts a job; false when it could not be started (the chain then counts it as failed).
     using Starter = std::function<bool(const TChainJob&)>;
 
-    TQueryChain(Starter start, std::function<std::string(int)> text, TResponseDumper dump = DumpResponseFiles);
+    TQueryChain(Starter start, QueryText text, TResponseDumper dump = DumpResponseFiles);
 
     // ---- The commands -----------------------------------------------------------------------------------
     // A new search over the filter rows (the filled ones are the query keys): the tree empties, and the patient
@@ -95,7 +95,7 @@ private:
     bool StartMoves();
 
     Starter m_start;
-    std::function<std::string(int)> m_text;
+    QueryText m_text;
     TResponseDumper m_dump;
     TQueryTree m_tree;
     std::vector<TQuery> m_keys;

@@ -90,7 +90,7 @@ TNetDicomWindow::TNetDicomWindow(MessageSink& messages, Hooks hooks, QWidget* pa
     , m_messages(messages)
     , m_hooks(std::move(hooks))
     , m_chain([this](const TChainJob& job) { return StartChainJob(job); },
-          [](int id) { return ConfFile ? ConfFile->LangText(id) : std::string(); })
+          [](int id, std::string_view english) { return UiText(id, english); })
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName("NetDicom");

@@ -4,7 +4,7 @@
 
 namespace {
 
-std::string text(int id)
+std::string text(int id, std::string_view)
 {
     return "T" + std::to_string(id);
 }

@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string text(int id)
+std::string text(int id, std::string_view)
 {
     return "T" + std::to_string(id);
 }
