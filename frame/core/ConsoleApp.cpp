@@ -129,31 +129,29 @@ public:
             m_error = errno != 0 ? errno : EIO;
     }
     // Closes the file and removes it, a regular file, when it is not whole.
-    void drop()
-    {
-        struct stat st {};
-        const bool regular = ::fstat(m_fd, &st) == 0 && S_ISREG(st.st_mode);
-        ::close(m_fd);
-        m_fd = -1;
-        if (regular)
-            ::unlink(m_path.c_str());
-    }
+    void drop() { closeFile(true); }
     // Closes the file; throws EConsoleAppError, with the file gone, when a write failed.
     void finish()
+    {
+        if (closeFile(false) != 0)
+            throw EConsoleOutputError(m_path, std::strerror(m_error));
+    }
+
+private:
+    // Closes the file and removes it, a regular file, when it is `cut` or a write or the close failed; the
+    // error of that write or close, 0 when there was none.
+    int closeFile(bool cut)
     {
         struct stat st {};
         const bool regular = ::fstat(m_fd, &st) == 0 && S_ISREG(st.st_mode);
         if (::close(m_fd) != 0 && m_error == 0 && regular)
             m_error = errno;
         m_fd = -1;
-        if (m_error == 0)
-            return;
-        if (regular)
+        if ((cut || m_error != 0) && regular)
             ::unlink(m_path.c_str());
-        throw EConsoleOutputError(m_path, std::strerror(m_error));
+        return m_error;
     }
 
-private:
     std::string m_path;
     int m_fd = -1;
     int m_error = 0;
