@@ -45,10 +45,8 @@ void OutputBound::Added(std::vector<std::string>& lines)
     if (lines.size() < tail + 2 * kKeptLastLines)
         return;
     const size_t drop = lines.size() - tail - kKeptLastLines;
-    if (m_leftOut == 0)
-        lines.erase(lines.begin() + static_cast<ptrdiff_t>(mark) + 1, lines.begin() + static_cast<ptrdiff_t>(mark + drop));
-    else
-        lines.erase(lines.begin() + static_cast<ptrdiff_t>(tail), lines.begin() + static_cast<ptrdiff_t>(tail + drop));
+    // The first time, the line at the mark is left out too: it becomes the mark.
+    lines.erase(lines.begin() + static_cast<ptrdiff_t>(mark + 1), lines.begin() + static_cast<ptrdiff_t>(tail + drop));
     m_leftOut += drop;
     lines[mark] = LeftOutLinesText(m_leftOut);
 }
