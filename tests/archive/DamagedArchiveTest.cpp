@@ -8,7 +8,6 @@
 #include "frame/core/SystemValues.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
-#include "platform/UiText.h"
 #include "tests/archive/ArchiveTestSupport.h"
 #include "tests/common/ProgramSupport.h"
 #include "tests/runners/JobTestSupport.h"
@@ -24,23 +23,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The program's texts for a database it cannot use, each naming the file.
-bool isDatabaseText(const std::string& line, const std::string& path)
-{
-    for (int id = 9821; id <= 9827; ++id) {
-        const std::string text = ConfFile->LangText(id);
-        if (!text.empty() && line.ends_with(FillTextArgs(text, {path})))
-            return true;
-    }
-    return false;
-}
-
 // The text, and SQLite's cause on the line beneath; no statement.
 void expectToldAsDamage(const std::string& told, const std::string& path, const std::string& what)
 {
     const std::vector<std::string> lines = kxtest::linesOf(told);
     ASSERT_EQ(lines.size(), 2u) << what << ": " << told;
-    EXPECT_TRUE(isDatabaseText(lines[0], path)) << what << ": " << told;
+    EXPECT_TRUE(kxtest::EndsWithDatabaseFailureText(lines[0], path)) << what << ": " << told;
     EXPECT_FALSE(lines[1].empty()) << what;
     for (const char* sql : {"SELECT", "INSERT", "UPDATE", "DELETE", "FROM ", "tbl_"})
         EXPECT_EQ(told.find(sql), std::string::npos) << what << ": " << told;

@@ -3,6 +3,7 @@
 #include "frame/core/LogFile.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
+#include "platform/UiText.h"
 
 namespace kxtest {
 
@@ -22,6 +23,16 @@ ScratchProgram::~ScratchProgram()
     LogFile::instance().stop();
     ConfFile = nullptr;
     AppFolder.clear();
+}
+
+bool EndsWithDatabaseFailureText(const std::string& line, const std::string& path)
+{
+    for (int id = 9821; id <= 9827; ++id) {
+        const std::string text = ConfFile->LangText(id);
+        if (!text.empty() && line.ends_with(FillTextArgs(text, {path})))
+            return true;
+    }
+    return false;
 }
 
 } // namespace kxtest

@@ -22,4 +22,8 @@ struct ScratchProgram {
     std::unique_ptr<TConfFile> conf;
 };
 
+// Whether `line` ends with one of the program's texts for a database file it cannot use (damaged, busy, ...),
+// naming the file `path`.
+bool EndsWithDatabaseFailureText(const std::string& line, const std::string& path);
+
 } // namespace kxtest

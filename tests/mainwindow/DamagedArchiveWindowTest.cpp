@@ -28,11 +28,7 @@ TEST(DamagedArchiveWindow, ACutArchiveIsToldInTheProgramsWordsWithSqlitesCauseBe
         for (const kxtest::RecordedMessage& m : program.messages.messages) {
             const QStringList told = QString::fromStdString(m.text).split('\n');
             ASSERT_EQ(told.size(), 2) << m.text;
-            bool own = false;
-            for (int id = 9821; id <= 9827; ++id)
-                own = own || (!ConfFile->LangText(id).empty() &&
-                              told[0].endsWith(QString::fromStdString(FillTextArgs(ConfFile->LangText(id), {path}))));
-            EXPECT_TRUE(own) << m.text;
+            EXPECT_TRUE(kxtest::EndsWithDatabaseFailureText(told[0].toStdString(), path)) << m.text;
             for (const char* sql : {"SELECT", "FROM ", "tbl_"})
                 EXPECT_EQ(m.text.find(sql), std::string::npos) << m.text;
         }
