@@ -18,7 +18,6 @@ namespace {
 constexpr int kTextUnreadable = 9804;  // a DICOMDIR that cannot be read
 constexpr int kTextNoPatient = 9760;   // a DICOMDIR without patients
 constexpr int kTextRecordsLost = 9761; // records the reader could not follow
-constexpr size_t kLinesTold = 20;      // of the reader's lines about them
 
 std::string trimmed(const std::string& text)
 {
@@ -194,12 +193,7 @@ std::string DicomdirTreeWarning(const TDicomdir& reader, const DicomdirNode& roo
         text = UiText(kTextRecordsLost, "Records of the DICOMDIR that cannot be followed are not shown:");
     else
         return {};
-    text += " " + reader.DicomdirPath();
-    for (size_t i = 0; i < lost.size() && i < kLinesTold; ++i)
-        text += "\n" + lost[i];
-    if (lost.size() > kLinesTold)
-        text += "\n" + UiText(9762, "... and %1 more.", {std::to_string(lost.size() - kLinesTold)});
-    return text;
+    return WithFirstLines(text + " " + reader.DicomdirPath(), lost);
 }
 
 std::vector<const DicomdirNode*> TreeOrder(const DicomdirNode& node)

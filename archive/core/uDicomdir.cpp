@@ -26,8 +26,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// How many of the files left out DicomdirLeftOutText names one by one.
-constexpr size_t kLeftOutNamed = 20;
+// How many lines WithFirstLines adds one by one.
+constexpr size_t kLinesShown = 20;
 // The exit code of a build that made no DICOMDIR although dcmmkdir ended well.
 constexpr uint32_t kNotMade = 1;
 
@@ -204,11 +204,19 @@ std::string DcmmkdirReason(const std::vector<std::string>& output, const std::st
 
 std::string DicomdirLeftOutText(const std::vector<DicomdirLeftOut>& leftOut)
 {
-    std::string text = UiText(9150, "Files not added to the DICOMDIR: %1.", {std::to_string(leftOut.size())});
-    for (size_t i = 0; i < leftOut.size() && i < kLeftOutNamed; ++i)
-        text += "\n" + leftOut[i].File + ": " + leftOut[i].Reason;
-    if (leftOut.size() > kLeftOutNamed)
-        text += "\n" + UiText(9762, "... and %1 more.", {std::to_string(leftOut.size() - kLeftOutNamed)});
+    std::vector<std::string> lines;
+    lines.reserve(leftOut.size());
+    for (const DicomdirLeftOut& out : leftOut)
+        lines.push_back(out.File + ": " + out.Reason);
+    return WithFirstLines(UiText(9150, "Files not added to the DICOMDIR: %1.", {std::to_string(leftOut.size())}), lines);
+}
+
+std::string WithFirstLines(std::string text, const std::vector<std::string>& lines)
+{
+    for (size_t i = 0; i < lines.size() && i < kLinesShown; ++i)
+        text += "\n" + lines[i];
+    if (lines.size() > kLinesShown)
+        text += "\n" + UiText(9762, "... and %1 more.", {std::to_string(lines.size() - kLinesShown)});
     return text;
 }
 

@@ -130,3 +130,5 @@ std::string DcmmkdirReason(const std::vector<std::string>& output, const std::st
 // The files left out, for the user: text 9150 with their number, then a line "FILE: REASON" for each, the
 // first 20 of them.
 std::string DicomdirLeftOutText(const std::vector<DicomdirLeftOut>& leftOut);
+// `text` and below it `lines`, one a line, the first 20 of them, then text 9762 with the number of the others.
+std::string WithFirstLines(std::string text, const std::vector<std::string>& lines);

@@ -31,8 +31,6 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include <filesystem>
-
 namespace {
 
 const QStringList kOperators = {"<", "<=", "=", "~", ">=", ">"};
@@ -307,8 +305,8 @@ void TDatabase::BuildDicomdir(TLocalDB& archive)
         WaitCursor wait;
         made = TDicomdir().MakeDicomdirOver(hits, path);
     }
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
+    // Not made: a DICOMDIR of an earlier search at the path is not this one's.
+    if (made.ExitCode != 0) {
         SetStatus(1, LangQText(118, "The DICOMDIR was not created."));
         return;
     }

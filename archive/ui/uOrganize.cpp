@@ -17,7 +17,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <filesystem>
 #include <stdexcept>
 
 TOrganize::TOrganize(MessageSink& messages, QWidget* parent) : TBatchWindow(messages, {5501, "Copied:"}, parent)
@@ -90,10 +89,10 @@ void TOrganize::RunFinished()
         // Copies whose folder and file names are no file IDs go in through links beside the DICOMDIR.
         made = TDicomdir().MakeDicomdirOver(TDicomdir::DicomFilesBelow(destination), DicomdirPath);
     }
-    std::error_code ec;
     m_dicomdir.path = DicomdirPath;
     m_dicomdir.leftOut = made.LeftOut;
-    m_dicomdir.built = std::filesystem::is_regular_file(DicomdirPath, ec);
+    // A DICOMDIR that was there before and stays is not made by this run.
+    m_dicomdir.built = made.ExitCode == 0;
     // Made or not, as it is; and which copies it does not hold, and why.
     if (!m_dicomdir.built || !made.LeftOut.empty()) {
         std::string text = m_dicomdir.built ? UiText(131, "DICOMDIR created.") : UiText(118, "The DICOMDIR was not created.");
@@ -101,7 +100,7 @@ void TOrganize::RunFinished()
             text += " " + DicomdirLeftOutText(made.LeftOut);
         Messages().warning(text);
     }
-    if (cbDicomdirOpen->isChecked() && std::filesystem::is_regular_file(DicomdirPath, ec)) {
+    if (cbDicomdirOpen->isChecked() && m_dicomdir.built) {
         DicomdirBaseFolder = destination;
         SendMessageToMain(WM_OPEN_DICOMDIR);
     }

@@ -254,6 +254,27 @@ TEST(DatabaseWindow, AHitTheDicomdirCannotHoldIsNamedWithItsReason)
         << said;
 }
 
+
+// A search whose hits dcmmkdir refuses every one of, after a search that made a DICOMDIR: the DICOMDIR of the
+// search before is not shown as this one's.
+TEST(DatabaseWindow, HitsThatMakeNoDicomdirDoNotOpenTheOneOfTheSearchBefore)
+{
+    SearchFixture f;
+    f.window->rbRebuildDicomdir->setChecked(true);
+    f.value(3, "CT");
+    f.window->actToolBarSearch->trigger();
+    ASSERT_EQ(f.window->StatusText(1), text(131));
+    ASSERT_THAT(f.sent(), ElementsAre(WM_OPEN_DICOMDIR));
+
+    // A CT of a SOP class no DICOMDIR profile takes, alone among the hits.
+    const std::string odd = f.program.work.file("odd.dcm");
+    fs::copy_file(fixture("dicomdir/src/oddclass.dcm"), odd);
+    ASSERT_GT(f.archive->ImportDicomFile(odd, true), 0);
+    f.value(0, "CompressedSamples");
+    f.window->actToolBarSearch->trigger();
+    EXPECT_EQ(f.window->StatusText(1), text(118));
+    EXPECT_THAT(f.sent(), ElementsAre(WM_OPEN_DICOMDIR));
+}
 // An image on a backup medium that the chosen folder does not hold: the window says so, naming the file and its
 // medium, and the image is no hit in the basket.
 TEST(DatabaseWindow, AnImageNotRetrievedFromItsMediumIsNamed)

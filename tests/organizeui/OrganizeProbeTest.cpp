@@ -127,6 +127,24 @@ TEST(KxBatchOrganize, ADicomdirThatLeavesACopyOutIsToldAsMadeWithTheCount)
     EXPECT_EQ(kxtest::pydicomFileSet(dst + "/DICOMDIR").paths.size(), 1u);
 }
 
+TEST(KxBatchOrganize, ADicomdirOfBeforeIsNotToldAsMadeWhenNoneIs)
+{
+    // The only copy is of a SOP class no DICOMDIR profile takes, and the destination holds a DICOMDIR already.
+    kxtest::ScratchProgramFolder pf;
+    TempDir top;
+    const std::string src = top.file("src"), dst = top.file("dst");
+    fs::create_directories(src);
+    fs::create_directories(dst);
+    fs::copy_file(fixture("dicomdir/src/oddclass.dcm"), src + "/ODD.dcm");
+    kxtest::writeFile(dst + "/DICOMDIR", "the DICOMDIR of before");
+    const auto r = kxbatch(pf, {"organize", src, dst});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_NE(r.out.find("MESSAGE: " + langText(118)), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find(langText(131)), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("DICOMDIR failed 1\n"), std::string::npos) << r.out;
+    EXPECT_EQ(kxtest::readFile(dst + "/DICOMDIR"), "the DICOMDIR of before");
+}
+
 TEST(KxBatchOrganize, KeepSkipsAnExistingCopyAndOverwriteReplacesIt)
 {
     kxtest::ScratchProgramFolder pf;

@@ -14,9 +14,10 @@
 // record of another type than its level holds (a series holds IMAGE and SR DOCUMENT records) and a record
 // reached a second time (links that run in a circle). An id is the record's number among the records written
 // beside it, from 1; an image's number is its number among the images of its series, from 1; a report's
-// instance number is its record's Instance Number. Values are converted from the record's Specific Character Set; a value that does not
-// convert is read as ISO 8859-1. The text of an image or report is its Referenced File ID, the values joined by
-// '/'; a record whose file ID is empty or absolute, or has an empty, "." or ".." part is left out.
+// instance number is its record's Instance Number. Values are decoded from the record's Specific Character Set
+// as every header text of the program is (RecordText): without a set as ISO 8859-1, a byte the set does not
+// decode as '?'. The text of an image or report is its Referenced File ID, the values joined by '/'; a record
+// whose file ID is empty or absolute, or has an empty, "." or ".." part is left out.
 //
 // Exit codes: 0 the XML is written; 1 a wrong command line; 2 the file cannot be read (dcmdata's exceptions on
 // damaged files included) or is not a DICOMDIR (no XML is written); 3 the XML cannot be written (no file is
