@@ -17,7 +17,6 @@
 #include "platform/MessageSink.h"
 
 
-#include <filesystem>
 
 // Browsers are named for the docking layout by the order of their making.
 static int g_browsersMade = 0;
@@ -51,14 +50,16 @@ void TMainForm::RebuildDicomdir(const std::string& folder)
     const std::string base = ConfFile->ToAbsolutePath(ConfFile->GetTemporaryFolder());
     const std::string dicomdirPath = base + "DICOMDIR";
     TDicomdir::MakeResult made;
+    bool built = false;
     try {
         WaitCursor wait;
         made = TDicomdir().MakeDicomdirOver(TDicomdir::DicomFilesBelow(folder), dicomdirPath);
+        built = made.ExitCode == 0;
     } catch (const std::exception& e) {
         Messages().error(e.what());
     }
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(dicomdirPath, ec)) {
+    // Not made: a DICOMDIR of an earlier build at the path is not this one's.
+    if (!built) {
         SetStatusText(0, LangQText(118, "The DICOMDIR was not created."));
         return;
     }

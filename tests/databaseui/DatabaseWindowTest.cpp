@@ -254,7 +254,6 @@ TEST(DatabaseWindow, AHitTheDicomdirCannotHoldIsNamedWithItsReason)
         << said;
 }
 
-
 // A search whose hits dcmmkdir refuses every one of, after a search that made a DICOMDIR: the DICOMDIR of the
 // search before is not shown as this one's.
 TEST(DatabaseWindow, HitsThatMakeNoDicomdirDoNotOpenTheOneOfTheSearchBefore)
@@ -275,6 +274,7 @@ TEST(DatabaseWindow, HitsThatMakeNoDicomdirDoNotOpenTheOneOfTheSearchBefore)
     EXPECT_EQ(f.window->StatusText(1), text(118));
     EXPECT_THAT(f.sent(), ElementsAre(WM_OPEN_DICOMDIR));
 }
+
 // An image on a backup medium that the chosen folder does not hold: the window says so, naming the file and its
 // medium, and the image is no hit in the basket.
 TEST(DatabaseWindow, AnImageNotRetrievedFromItsMediumIsNamed)

@@ -250,6 +250,14 @@ TEST(DicomdirBrowser, CreateDicomdirBuildsOneOverAFolderAndOpensIt)
     std::sort(images.begin(), images.end());
     EXPECT_EQ(images, (std::vector<std::string>{source.path() + "/IM0001", source.path() + "/sub/im0002"}));
 
+    // A folder whose only file dcmmkdir refuses (a SOP class no DICOMDIR profile takes): the DICOMDIR made
+    // before is not shown as this one's.
+    kxtest::TempDir odd;
+    fs::copy_file(dicomdirFixture("src/oddclass.dcm"), odd.file("ODD"));
+    p.form->RebuildDicomdir(odd.path());
+    EXPECT_EQ(p.form->StatusText(0), text(118));
+    EXPECT_EQ(p.form->DicomdirBrowsers().Windows().size(), 1);
+
     // A folder without a DICOM file: no DICOMDIR, no browser.
     kxtest::TempDir empty;
     p.form->RebuildDicomdir(empty.path());
