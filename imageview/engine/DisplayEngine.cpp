@@ -245,7 +245,7 @@ void DisplayEngine::endLoad()
         messages().show(kind, "Error reading image." + (cause.empty() ? std::string() : "\n\n" + cause));
     } else if (m_refusal == Refusal::Quiet && m_host.quietTriesKeepTheCause()) {
         RefusalCause = cause;
-    } else if (!m_silent) {
+    } else {
         for (const HeldMessages::Message& m : held)
             messages().show(m.kind, m.text, m.caption);
     }
@@ -255,7 +255,7 @@ void DisplayEngine::endLoad()
 MessageAnswer DisplayEngine::HeldMessages::show(MessageKind kind, std::string_view text, std::string_view caption)
 {
     if (kind == MessageKind::Question)
-        return m_user.show(kind, text, caption);
+        return m_engine.heard().show(kind, text, caption);
     messages.push_back({kind, std::string(text), std::string(caption)});
     return MessageAnswer::Ok;
 }

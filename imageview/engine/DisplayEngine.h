@@ -288,17 +288,16 @@ private:
     void showPicture(PictureSize control);
     // What the load said goes out once it has ended, as its outcome wants it told.
     void endLoad();
-    // Where messages go: the host's sink, held while a file loads, or nowhere during a silent quiet try (unless
-    // the host keeps the cause).
-    MessageSink& messages()
-    {
-        return m_silent && !m_host.quietTriesKeepTheCause() ? m_silentSink : m_loading ? m_held : m_sink;
-    }
+    // Where messages go: held while a file loads, otherwise to whoever hears them now.
+    MessageSink& messages() { return m_loading ? m_held : heard(); }
+    // Who hears a message that is not held: the host's sink, or no one during a silent quiet try (a question then
+    // gets the answer that gives the file up).
+    MessageSink& heard() { return m_silent ? m_silentSink : m_sink; }
 
-    // The messages of a load, kept until it ends; a question cannot wait and goes to the user at once.
+    // The messages of a load, kept until it ends; a question cannot wait and is asked at once.
     class HeldMessages final : public MessageSink {
     public:
-        explicit HeldMessages(MessageSink& user) : m_user(user) {}
+        explicit HeldMessages(DisplayEngine& engine) : m_engine(engine) {}
         MessageAnswer show(MessageKind kind, std::string_view text, std::string_view caption = {}) override;
         struct Message {
             MessageKind kind;
@@ -307,13 +306,13 @@ private:
         std::vector<Message> messages;
 
     private:
-        MessageSink& m_user;
+        DisplayEngine& m_engine;
     };
 
     EngineHost& m_host;
     MessageSink& m_sink;
     SilentMessageSink m_silentSink;
-    HeldMessages m_held{m_sink};
+    HeldMessages m_held{*this};
     bool m_silent = false;
     bool m_loading = false;
     enum class Refusal { None, Told, Quiet } m_refusal = Refusal::None; // of the load under way

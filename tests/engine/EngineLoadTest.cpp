@@ -1,5 +1,6 @@
 // Loading files into the display engine: what is shown, what is refused, and with which message.
 #include "tests/engine/EngineTestSupport.h"
+#include "tests/vendorformats/ByteLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -311,6 +312,28 @@ TEST(EngineLoad, ABatchHostHearsNothingButKeepsTheCauseOfARefusal)
     DisplayEngine engine(host, messages);
     expectQuietRefusalKeptThenCleared(engine);
     EXPECT_TRUE(messages.messages.empty()) << messages.messages.front().text;
+}
+
+TEST(EngineLoad, ABatchHostIsAskedNothingAndAQuestionOfTheReadersIsDeclined)
+{
+    // An ECAT file of no planes makes its reader ask whether to go on: a batch's quiet try asks no one and gives
+    // the file up, as the question's Abort would.
+    kxtest::TempDir dir;
+    const std::string doubtful = dir.file("planes.v");
+    vendorfiles::Layout(kxtest::readFile(kxtest::fixture("formats/ct_ecat7.v")), false).u16(352, 0).save(doubtful);
+    struct Host final : EngineHost {
+        PictureSize clientSize() const override { return {800, 600}; }
+        void pictureChanged(const Picture&, PictureSize) override {}
+        bool quietTriesAreSilent() const override { return true; }
+        bool quietTriesKeepTheCause() const override { return true; }
+    } host;
+    kxtest::RecordingMessageSink messages; // answers OK to whatever it is asked
+    DisplayEngine engine(host, messages);
+    engine.DCMerrorRead = true;
+    EXPECT_TRUE(engine.LoadData(doubtful));
+    EXPECT_TRUE(messages.messages.empty()) << messages.messages.front().text;
+    EXPECT_FALSE(engine.DCMerrorRead);
+    EXPECT_FALSE(engine.HeaderOK);
 }
 
 TEST(EngineLoad, AHostThatTellsTheCauseItselfGetsItFromAQuietTry)

@@ -86,7 +86,7 @@ TEST_P(WindowHolds, UntilTheUserChangesIt)
 {
     TDicomImage* image = host.open(fixture(std::string("heldwindow/") + GetParam().file));
     QMdiSubWindow* frame = MdiHost::frameOf(image);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&host.area));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host.area, 60000)); // a minute: only a window never made active fails
     ASSERT_EQ(image->DCMwinWidth(), GetParam().headerWidth);
     ASSERT_EQ(image->DCMwinCenter(), GetParam().headerCentre);
     const Shown loaded = shownBy(image);

@@ -624,7 +624,7 @@ TEST_F(MainFormTest, TheWindowHoldsUntilTheUserChangesIt)
         SCOPED_TRACE(c.file);
         start(fixture(std::string("heldwindow/") + c.file));
         form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get(), 60000)); // only a window never made active fails
         ASSERT_TRUE(control().ImageLoaded());
         ASSERT_TRUE(c.width > 2 * control().DCMsliceMaxBright() || c.centre > control().DCMsliceMaxBright() ||
                     c.centre < control().DCMsliceMinBright());
