@@ -55,6 +55,8 @@ constexpr int kTextDouble = 10057;
 constexpr int kTextAge = 10058;           // AS
 constexpr int kTextCode = 10059;          // CS
 constexpr int kTextPersonName = 10060;    // PN
+constexpr int kTextBytes = 10061;         // OB and OW, in hexadecimal
+constexpr int kTextWords = 10062;
 
 // Why a value is refused, with the English of each text.
 constexpr struct {
@@ -75,20 +77,23 @@ constexpr struct {
                         "zero, like 1E-400"},
     {kTextUnsignedShort, "The value is not an unsigned 16-bit integer (US) from 0 to 65535, like 512"},
     {kTextSignedShort, "The value is not a 16-bit integer (SS) from -32768 to 32767, like -5"},
-    {kTextUnsignedLong, "The value is not an unsigned 32-bit integer (UL) from 0 to 4294967295, like 70000"},
+    {kTextUnsignedLong, "The value is not an unsigned 32-bit integer (UL, OL) from 0 to 4294967295, like 70000"},
     {kTextSignedLong, "The value is not a 32-bit integer (SL) from -2147483648 to 2147483647, like -70000"},
     {kTextSignedVeryLong, "The value is not a 64-bit integer (SV) from -9223372036854775808 to 9223372036854775807"},
-    {kTextUnsignedVeryLong, "The value is not an unsigned 64-bit integer (UV) from 0 to 18446744073709551615"},
-    {kTextFloat, "The value is not a decimal number (FL) with a point, like 2.5 or -1.2E-3, that a 32-bit "
+    {kTextUnsignedVeryLong, "The value is not an unsigned 64-bit integer (UV, OV) from 0 to 18446744073709551615"},
+    {kTextFloat, "The value is not a decimal number (FL, OF) with a point, like 2.5 or -1.2E-3, that a 32-bit "
                  "floating-point number holds: it would become infinite (beyond about 3.4E38) or 0 (below about "
                  "1E-45)"},
-    {kTextDouble, "The value is not a decimal number (FD) with a point, like 2.5 or -1.2E-3, that a 64-bit "
+    {kTextDouble, "The value is not a decimal number (FD, OD) with a point, like 2.5 or -1.2E-3, that a 64-bit "
                   "floating-point number holds as it is written: it would become infinite (beyond about 1E308) or 0 "
                   "(below about 1E-307)"},
     {kTextAge, "The value is not an age (AS) of three digits and D, W, M or Y (days, weeks, months, years), like 045Y"},
     {kTextCode, "The value is not a code (CS) of upper-case letters, digits, spaces and underscores, like ISO_IR 100"},
     {kTextPersonName, "The person name (PN) has more than five components separated by ^ "
                       "(family^given^middle^prefix^suffix) or more than three groups separated by ="},
+    {kTextBytes, "The value is not bytes (OB) written as hexadecimal numbers from 00 to FF, like 0A\\FF"},
+    {kTextWords, "The value is not 16-bit words (OW) written as hexadecimal numbers from 0000 to FFFF, like "
+                 "01FF\\0002"},
 };
 
 bool oneOf(std::string_view vr, std::initializer_list<std::string_view> vrs)
@@ -272,19 +277,18 @@ bool isDateTime(std::string_view value)
     return isClock(v.substr(8));
 }
 
-// A decimal integer from -`negative` to `positive`, blanks around it allowed: a binary integer as dcmodify
-// writes it, which wraps a number beyond its VR's range ("70000" becomes 4464 in a US) and keeps only the
-// digits before anything else ("1e3" becomes 1).
-bool isIntegerIn(std::string_view value, uint64_t negative, uint64_t positive)
+// An integer from -`negative` to `positive` in that base, blanks around it allowed: a binary integer as
+// dcmodify writes it, which wraps a number beyond its VR's range ("70000" becomes 4464 in a US, "10000" 0000 in
+// an OW) and keeps only the digits before anything else ("1e3" becomes 1).
+bool isIntegerIn(std::string_view value, uint64_t negative, uint64_t positive, int base = 10)
 {
     std::string_view v = trimSpaces(value, true);
     const bool minus = v.starts_with('-');
     if (minus || v.starts_with('+'))
         v.remove_prefix(1);
-    uint64_t n = 0;
-    const auto [end, error] = std::from_chars(v.data(), v.data() + v.size(), n);
-    return !v.empty() && isDigit(v.front()) && error == std::errc() && end == v.data() + v.size() &&
-           n <= (minus ? negative : positive);
+    uint64_t n = 0; // no sign is read into it: "+-5" is no number
+    const auto [end, error] = std::from_chars(v.data(), v.data() + v.size(), n, base);
+    return error == std::errc() && end == v.data() + v.size() && n <= (minus ? negative : positive);
 }
 
 // The number dcmodify makes of a decimal text (in the form of DS) for an FL or FD: DCMTK reads at most 18
@@ -387,11 +391,17 @@ int formRefusal(std::string_view value, std::string_view vr)
         {"US", [](std::string_view v) { return isIntegerIn(v, 0, 65535); }, kTextUnsignedShort},
         {"SS", [](std::string_view v) { return isIntegerIn(v, 32768, 32767); }, kTextSignedShort},
         {"UL", [](std::string_view v) { return isIntegerIn(v, 0, 4294967295); }, kTextUnsignedLong},
+        {"OL", [](std::string_view v) { return isIntegerIn(v, 0, 4294967295); }, kTextUnsignedLong},
         {"SL", [](std::string_view v) { return isIntegerIn(v, 2147483648, 2147483647); }, kTextSignedLong},
         {"SV", [](std::string_view v) { return isIntegerIn(v, k63, k63 - 1); }, kTextSignedVeryLong},
         {"UV", [](std::string_view v) { return isIntegerIn(v, 0, ~uint64_t(0)); }, kTextUnsignedVeryLong},
+        {"OV", [](std::string_view v) { return isIntegerIn(v, 0, ~uint64_t(0)); }, kTextUnsignedVeryLong},
         {"FL", [](std::string_view v) { return isFloatingPoint(v, true); }, kTextFloat},
+        {"OF", [](std::string_view v) { return isFloatingPoint(v, true); }, kTextFloat},
         {"FD", [](std::string_view v) { return isFloatingPoint(v, false); }, kTextDouble},
+        {"OD", [](std::string_view v) { return isFloatingPoint(v, false); }, kTextDouble},
+        {"OB", [](std::string_view v) { return isIntegerIn(v, 0, 0xFF, 16); }, kTextBytes},
+        {"OW", [](std::string_view v) { return isIntegerIn(v, 0, 0xFFFF, 16); }, kTextWords},
         {"AS", isAge, kTextAge}, {"CS", isCode, kTextCode}, {"PN", isPersonName, kTextPersonName}};
     for (const Form& form : kForms)
         if (vr == form.vr && !form.valid(value))
@@ -426,10 +436,13 @@ int ValueRefusal(std::string_view utf8, std::string_view vr, std::string_view di
         if (((c < 0x20 || c == 0x7F) && !(text && lineBreak)) || c1)
             return kTextControlCharacter;
     }
-    const bool valueSeparator = !text && !oneOf(vr, {"UR", "OB", "OW", "OF", "OD", "OL", "OV", "UN", "SQ"});
+    // The arrays of binary numbers hold one value of many numbers, which dcmodify reads between backslashes.
+    const bool array = oneOf(vr, {"OB", "OW", "OF", "OD", "OL", "OV"});
+    const bool valueSeparator = !text && !array && !oneOf(vr, {"UR", "UN", "SQ"});
     if (valueSeparator && TrimBlanks(dictionaryVm) == "1" && utf8.find('\\') != std::string_view::npos)
         return kTextOneValue;
-    const std::vector<std::string> values = valueSeparator ? SplitText(utf8, "\\") : std::vector{std::string(utf8)};
+    const std::vector<std::string> values =
+        valueSeparator || array ? SplitText(utf8, "\\") : std::vector{std::string(utf8)};
     for (const std::string& value : values) {
         if (vr == "PN") {
             for (const std::string& group : SplitText(value, "="))

@@ -296,6 +296,16 @@ TEST(EditorValues, WhatWouldBreakTheFileIsRefused)
              {"18446744073709551615", "UV", "1", 0},
              {"18446744073709551616", "UV", "1", 10055},
              {"-1", "UV", "1", 10055},
+             // The arrays of binary numbers: each number of their one value.
+             {"70000\\1", "OL", "1", 0},
+             {"70000\\-1", "OL", "1", 10052},
+             {"18446744073709551616", "OV", "1", 10055},
+             {"0a\\FF\\ 1 ", "OB", "1", 0},
+             {"100", "OB", "1", 10061},
+             {"-1", "OB", "1", 10061},
+             {"0x10", "OB", "1", 10061},
+             {"0001\\ffff", "OW", "1", 0},
+             {"10000", "OW", "1", 10062},
              // Floating point: a decimal number that neither becomes infinite nor loses all its digits.
              {" -1.5E3 ", "FL", "1", 0},
              {"3.4e38\\1e-45", "FL", "2", 0},
@@ -309,6 +319,9 @@ TEST(EditorValues, WhatWouldBreakTheFileIsRefused)
              {"0e-60", "FL", "1", 0},
              {"1e308", "FD", "1", 0},
              {"1e-307", "FD", "1", 0},
+             {"1.5\\2", "OF", "1", 0},
+             {"1.5\\1e39", "OF", "1", 10056},
+             {"1e-400", "OD", "1", 10057},
              {"1e400", "FD", "1", 10057},
              {"1.8e308", "FD", "1", 10057},
              {"1e-400", "FD", "1", 10057},
@@ -395,14 +408,19 @@ std::string dumpedNumbers(const std::string& file, const std::string& tag)
     return values;
 }
 
-// Whether two texts of numbers separated by backslashes hold the same numbers, to the precision of a float.
-bool sameNumbers(const std::string& a, const std::string& b)
+// Whether two texts of numbers separated by backslashes hold the same numbers, to the precision of a float;
+// hexadecimal ones in OB and OW.
+bool sameNumbers(const std::string& a, const std::string& b, const std::string& vr)
 {
     const std::vector<std::string> as = SplitText(a, "\\"), bs = SplitText(b, "\\");
     if (as.size() != bs.size())
         return false;
+    auto number = [&](const std::string& text) {
+        return vr == "OB" || vr == "OW" ? static_cast<double>(std::strtoll(text.c_str(), nullptr, 16))
+                                        : std::strtod(text.c_str(), nullptr);
+    };
     for (size_t i = 0; i < as.size(); ++i) {
-        const double x = std::strtod(as[i].c_str(), nullptr), y = std::strtod(bs[i].c_str(), nullptr);
+        const double x = number(as[i]), y = number(bs[i]);
         if (!(std::fabs(x - y) <= 1e-6 * std::fabs(x)))
             return false;
     }
@@ -440,6 +458,14 @@ TEST_F(EditorModel, ABinaryNumberItsElementCannotHoldIsRefusedWhereDcmodifyWould
              {"0018", "602C", "1e400", 10057},
              {"0018", "602C", "1.0e-308", 10057},
              {"0018", "602C", "1e-307", 0},
+             {"0029", "1003", "100", 10061}, // the arrays of binary numbers
+             {"0029", "1003", "0a\\ff", 0},
+             {"0029", "1004", "10000", 10062},
+             {"0029", "1004", "0001\\ffff", 0},
+             {"0029", "1005", "1.5\\1e39", 10056},
+             {"0029", "1006", "1e400", 10057},
+             {"0029", "1007", "70000\\-1", 10052},
+             {"0029", "1007", "70000\\1", 0},
          }) {
         const std::string tag = std::string(c.group) + "," + c.element;
         SCOPED_TRACE(tag + " " + c.value);
@@ -453,9 +479,9 @@ TEST_F(EditorModel, ABinaryNumberItsElementCannotHoldIsRefusedWhereDcmodifyWould
         messages.messages.clear();
         auto model = load(file);
         const int row = rowOf(*model, c.group, c.element);
-        const std::string old = model->Rows()[row].value;
+        const std::string old = model->Rows()[row].value, vr = model->Rows()[row].vr;
         if (c.refusal != 0) {
-            EXPECT_FALSE(sameNumbers(c.value, written)) << "dcmodify writes it as it is: " << written;
+            EXPECT_FALSE(sameNumbers(c.value, written, vr)) << "dcmodify writes it as it is: " << written;
             EXPECT_FALSE(model->SetValue(row, c.value)) << "dcmodify would write " << written;
             EXPECT_EQ(model->Rows()[row].value, old);
             ASSERT_EQ(messages.messages.size(), 1u);
@@ -465,7 +491,7 @@ TEST_F(EditorModel, ABinaryNumberItsElementCannotHoldIsRefusedWhereDcmodifyWould
             EXPECT_NE(messages.messages[0].text.find("(" + tag + ")"), std::string::npos) << messages.messages[0].text;
             EXPECT_FALSE(model->Save());
         } else {
-            EXPECT_TRUE(sameNumbers(c.value, written)) << "dcmodify writes " << written;
+            EXPECT_TRUE(sameNumbers(c.value, written, vr)) << "dcmodify writes " << written;
             ASSERT_TRUE(model->SetValue(row, c.value));
             ASSERT_TRUE(model->Save());
             EXPECT_EQ(finish(*model), std::vector<int>{0});
