@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <stdexcept>
 #include <unistd.h>
@@ -43,6 +44,57 @@ constexpr int kTextDateTime = 1518;
 constexpr int kTextAnonymizePending = 1519; // changes wait: save them with the anonymization?
 constexpr int kTextNothingToAnonymize = 1520;
 constexpr int kTextDecimalRange = 1527; // a DS beyond the range of a double
+constexpr int kTextUnsignedShort = 10050; // the ranges of the binary integers: US, SS, UL, SL, SV, UV
+constexpr int kTextSignedShort = 10051;
+constexpr int kTextUnsignedLong = 10052;
+constexpr int kTextSignedLong = 10053;
+constexpr int kTextSignedVeryLong = 10054;
+constexpr int kTextUnsignedVeryLong = 10055;
+constexpr int kTextFloat = 10056;         // the floating-point numbers FL and FD
+constexpr int kTextDouble = 10057;
+constexpr int kTextAge = 10058;           // AS
+constexpr int kTextCode = 10059;          // CS
+constexpr int kTextPersonName = 10060;    // PN
+constexpr int kTextBytes = 10061;         // OB and OW, in hexadecimal
+constexpr int kTextWords = 10062;
+
+// Why a value is refused, with the English of each text.
+constexpr struct {
+    int id;
+    std::string_view english;
+} kRefusalTexts[] = {
+    {kTextControlCharacter, "The value holds control characters the element does not take"},
+    {kTextOneValue, "The element holds one value: a backslash would split it"},
+    {kTextTooLong, "The value is longer than its VR allows"},
+    {kTextDecimal, "The value is not a decimal number (DS) like 2.5, -0.75 or 1.2E-3: it is written with a point, "
+                   "not a comma"},
+    {kTextInteger, "The value is not an integer (IS) from -2147483648 to 2147483647, like 12 or -3"},
+    {kTextDate, "The value is not a date (DA) that exists, in the form YYYYMMDD, like 20240131"},
+    {kTextTime, "The value is not a time (TM) in the form HH, HHMM, HHMMSS or HHMMSS.FFFFFF, like 093015"},
+    {kTextDateTime, "The value is not a date and time (DT) in the form YYYYMMDDHHMMSS.FFFFFF with an optional offset "
+                    "+HHMM or -HHMM, like 20240131093015+0100"},
+    {kTextDecimalRange, "The value (DS) is beyond the range of decimal numbers: too large, like 1E400, or too near "
+                        "zero, like 1E-400"},
+    {kTextUnsignedShort, "The value is not an unsigned 16-bit integer (US) from 0 to 65535, like 512"},
+    {kTextSignedShort, "The value is not a 16-bit integer (SS) from -32768 to 32767, like -5"},
+    {kTextUnsignedLong, "The value is not an unsigned 32-bit integer (UL, OL) from 0 to 4294967295, like 70000"},
+    {kTextSignedLong, "The value is not a 32-bit integer (SL) from -2147483648 to 2147483647, like -70000"},
+    {kTextSignedVeryLong, "The value is not a 64-bit integer (SV) from -9223372036854775808 to 9223372036854775807"},
+    {kTextUnsignedVeryLong, "The value is not an unsigned 64-bit integer (UV, OV) from 0 to 18446744073709551615"},
+    {kTextFloat, "The value is not a decimal number (FL, OF) with a point, like 2.5 or -1.2E-3, that a 32-bit "
+                 "floating-point number holds: it would become infinite (beyond about 3.4E38) or 0 (below about "
+                 "1E-45)"},
+    {kTextDouble, "The value is not a decimal number (FD, OD) with a point, like 2.5 or -1.2E-3, that a 64-bit "
+                  "floating-point number holds as it is written: it would become infinite (beyond about 1E308) or 0 "
+                  "(below about 1E-307)"},
+    {kTextAge, "The value is not an age (AS) of three digits and D, W, M or Y (days, weeks, months, years), like 045Y"},
+    {kTextCode, "The value is not a code (CS) of upper-case letters, digits, spaces and underscores, like ISO_IR 100"},
+    {kTextPersonName, "The person name (PN) has more than five components separated by ^ "
+                      "(family^given^middle^prefix^suffix) or more than three groups separated by ="},
+    {kTextBytes, "The value is not bytes (OB) written as hexadecimal numbers from 00 to FF, like 0A\\FF"},
+    {kTextWords, "The value is not 16-bit words (OW) written as hexadecimal numbers from 0000 to FFFF, like "
+                 "01FF\\0002"},
+};
 
 bool oneOf(std::string_view vr, std::initializer_list<std::string_view> vrs)
 {
@@ -225,6 +277,106 @@ bool isDateTime(std::string_view value)
     return isClock(v.substr(8));
 }
 
+// An integer from -`negative` to `positive` in that base, blanks around it allowed: a binary integer as
+// dcmodify writes it, which wraps a number beyond its VR's range ("70000" becomes 4464 in a US, "10000" 0000 in
+// an OW) and keeps only the digits before anything else ("1e3" becomes 1).
+bool isIntegerIn(std::string_view value, uint64_t negative, uint64_t positive, int base = 10)
+{
+    std::string_view v = trimSpaces(value, true);
+    const bool minus = v.starts_with('-');
+    if (minus || v.starts_with('+'))
+        v.remove_prefix(1);
+    uint64_t n = 0; // no sign is read into it: "+-5" is no number
+    const auto [end, error] = std::from_chars(v.data(), v.data() + v.size(), n, base);
+    return error == std::errc() && end == v.data() + v.size() && n <= (minus ? negative : positive);
+}
+
+// The number dcmodify makes of a decimal text (in the form of DS) for an FL or FD: DCMTK reads at most 18
+// digits of the mantissa, leading zeros counted, and scales them by a power of ten it makes apart. So a number
+// near either end of a double's range becomes infinite or 0 although a double holds it ("1000e306",
+// "1.0e-308"), and a 0 with a large exponent no number at all ("0e999").
+double dcmtkDecimal(std::string_view text)
+{
+    std::string_view v = trimSpaces(text, true);
+    const bool minus = v.starts_with('-');
+    if (minus || v.starts_with('+'))
+        v.remove_prefix(1);
+    std::string digits;
+    size_t point = std::string::npos;
+    size_t at = 0;
+    for (; at < v.size() && (isDigit(v[at]) || (v[at] == '.' && point == std::string::npos)); ++at) {
+        if (v[at] == '.')
+            point = digits.size();
+        else
+            digits += v[at];
+    }
+    if (point == std::string::npos)
+        point = digits.size();
+    const size_t used = std::min<size_t>(digits.size(), 18);
+    int64_t exponent = static_cast<int64_t>(point) - static_cast<int64_t>(used);
+    // The first digits beyond nine, then the last nine, as two integers.
+    int64_t high = 0, low = 0;
+    for (size_t i = 0; i < used; ++i) {
+        int64_t& part = used - i > 9 ? high : low;
+        part = part * 10 + (digits[i] - '0');
+    }
+    double number = 1.0e9 * static_cast<double>(high) + static_cast<double>(low);
+    if (at < v.size() && (v[at] == 'e' || v[at] == 'E')) {
+        ++at;
+        const bool negativeExponent = at < v.size() && v[at] == '-';
+        if (at < v.size() && (v[at] == '-' || v[at] == '+'))
+            ++at;
+        int64_t written = 0;
+        for (; at < v.size() && isDigit(v[at]); ++at)
+            written = std::min<int64_t>(written * 10 + (v[at] - '0'), 100000);
+        exponent += negativeExponent ? -written : written;
+    }
+    static constexpr double kPowers[] = {1e1, 1e2, 1e4, 1e8, 1e16, 1e32, 1e64, 1e128, 1e256};
+    uint64_t power = static_cast<uint64_t>(std::min<int64_t>(exponent < 0 ? -exponent : exponent, 511));
+    double scale = 1.0;
+    for (const double* p = kPowers; power != 0; power >>= 1, ++p)
+        if (power & 1)
+            scale *= *p;
+    number = exponent < 0 ? number / scale : number * scale;
+    return minus ? -number : number;
+}
+
+// FL and FD: a decimal number that dcmodify writes neither as infinite nor as 0 when it is not (nor as no
+// number); a float takes the double dcmodify reads to the nearest float.
+bool isFloatingPoint(std::string_view value, bool single)
+{
+    if (!isDecimalString(value))
+        return false;
+    const double read = std::fabs(dcmtkDecimal(value));
+    const std::string_view mantissa = value.substr(0, value.find_first_of("eE"));
+    const bool zero = mantissa.find_first_of("123456789") == std::string_view::npos;
+    if (single) // below half the least float it rounds to 0, from the greatest float and half its step to infinite
+        return read < 0x1.ffffffp+127 && (zero || read > 0x1p-150);
+    return std::isfinite(read) && (zero || read != 0);
+}
+
+// AS: three digits and D, W, M or Y.
+bool isAge(std::string_view value)
+{
+    return value.size() == 4 && isDigit(value[0]) && isDigit(value[1]) && isDigit(value[2]) &&
+           std::string_view("DWMY").find(value[3]) != std::string_view::npos;
+}
+
+// CS: upper-case letters, digits, spaces and underscores.
+bool isCode(std::string_view value)
+{
+    return std::all_of(value.begin(), value.end(),
+        [](char c) { return (c >= 'A' && c <= 'Z') || isDigit(c) || c == ' ' || c == '_'; });
+}
+
+// PN: at most three component groups (separated by '='), each of at most five components (separated by '^').
+bool isPersonName(std::string_view value)
+{
+    const std::vector<std::string> groups = SplitText(value, "=");
+    return groups.size() <= 3 && std::all_of(groups.begin(), groups.end(),
+                                     [](const std::string& g) { return std::count(g.begin(), g.end(), '^') <= 4; });
+}
+
 // The text id of the form a value of the VR must have when it is not in it; 0 when it is (or the VR has none).
 int formRefusal(std::string_view value, std::string_view vr)
 {
@@ -233,8 +385,24 @@ int formRefusal(std::string_view value, std::string_view vr)
         bool (*valid)(std::string_view);
         int text;
     };
+    static constexpr uint64_t k63 = uint64_t(1) << 63;
     static constexpr Form kForms[] = {{"DS", isDecimalString, kTextDecimal}, {"IS", isIntegerString, kTextInteger},
-        {"DA", isDate, kTextDate}, {"TM", isTime, kTextTime}, {"DT", isDateTime, kTextDateTime}};
+        {"DA", isDate, kTextDate}, {"TM", isTime, kTextTime}, {"DT", isDateTime, kTextDateTime},
+        {"US", [](std::string_view v) { return isIntegerIn(v, 0, 65535); }, kTextUnsignedShort},
+        {"SS", [](std::string_view v) { return isIntegerIn(v, 32768, 32767); }, kTextSignedShort},
+        {"UL", [](std::string_view v) { return isIntegerIn(v, 0, 4294967295); }, kTextUnsignedLong},
+        {"OL", [](std::string_view v) { return isIntegerIn(v, 0, 4294967295); }, kTextUnsignedLong},
+        {"SL", [](std::string_view v) { return isIntegerIn(v, 2147483648, 2147483647); }, kTextSignedLong},
+        {"SV", [](std::string_view v) { return isIntegerIn(v, k63, k63 - 1); }, kTextSignedVeryLong},
+        {"UV", [](std::string_view v) { return isIntegerIn(v, 0, ~uint64_t(0)); }, kTextUnsignedVeryLong},
+        {"OV", [](std::string_view v) { return isIntegerIn(v, 0, ~uint64_t(0)); }, kTextUnsignedVeryLong},
+        {"FL", [](std::string_view v) { return isFloatingPoint(v, true); }, kTextFloat},
+        {"OF", [](std::string_view v) { return isFloatingPoint(v, true); }, kTextFloat},
+        {"FD", [](std::string_view v) { return isFloatingPoint(v, false); }, kTextDouble},
+        {"OD", [](std::string_view v) { return isFloatingPoint(v, false); }, kTextDouble},
+        {"OB", [](std::string_view v) { return isIntegerIn(v, 0, 0xFF, 16); }, kTextBytes},
+        {"OW", [](std::string_view v) { return isIntegerIn(v, 0, 0xFFFF, 16); }, kTextWords},
+        {"AS", isAge, kTextAge}, {"CS", isCode, kTextCode}, {"PN", isPersonName, kTextPersonName}};
     for (const Form& form : kForms)
         if (vr == form.vr && !form.valid(value))
             return form.text;
@@ -268,10 +436,13 @@ int ValueRefusal(std::string_view utf8, std::string_view vr, std::string_view di
         if (((c < 0x20 || c == 0x7F) && !(text && lineBreak)) || c1)
             return kTextControlCharacter;
     }
-    const bool valueSeparator = !text && !oneOf(vr, {"UR", "OB", "OW", "OF", "OD", "OL", "OV", "UN", "SQ"});
+    // The arrays of binary numbers hold one value of many numbers, which dcmodify reads between backslashes.
+    const bool array = oneOf(vr, {"OB", "OW", "OF", "OD", "OL", "OV"});
+    const bool valueSeparator = !text && !array && !oneOf(vr, {"UR", "UN", "SQ"});
     if (valueSeparator && TrimBlanks(dictionaryVm) == "1" && utf8.find('\\') != std::string_view::npos)
         return kTextOneValue;
-    const std::vector<std::string> values = valueSeparator ? SplitText(utf8, "\\") : std::vector{std::string(utf8)};
+    const std::vector<std::string> values =
+        valueSeparator || array ? SplitText(utf8, "\\") : std::vector{std::string(utf8)};
     for (const std::string& value : values) {
         if (vr == "PN") {
             for (const std::string& group : SplitText(value, "="))
@@ -289,6 +460,14 @@ int ValueRefusal(std::string_view utf8, std::string_view vr, std::string_view di
     if (shortLength && utf8.size() > 65534)
         return kTextTooLong;
     return 0;
+}
+
+std::string ValueRefusalText(int refusal)
+{
+    for (const auto& text : kRefusalTexts)
+        if (text.id == refusal)
+            return UiText(text.id, text.english);
+    return UiText(refusal, "The value is refused");
 }
 
 std::string DcmodifyReason(const std::vector<std::string>& lines, const std::string& file)
@@ -497,7 +676,7 @@ bool DicomEditorModel::acceptable(const DicomEditorRow& row, const std::string& 
     const int refusal = ValueRefusal(value, row.vr, vm);
     if (refusal == 0)
         return true;
-    m_messages.error(ConfFile->LangText(refusal) + " " + elementText(row.TagPath()) + ": " + value);
+    m_messages.error(ValueRefusalText(refusal) + " " + elementText(row.TagPath()) + ": " + value);
     return false;
 }
 

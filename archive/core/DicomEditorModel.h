@@ -10,7 +10,8 @@
 //
 // Values that would break the file are refused before anything is written: control characters (but the line
 // breaks of LT, ST and UT), a backslash in an element that holds one value, a value longer than its VR allows,
-// and a number, date or time that is not in the form of its VR (DS, IS, DA, TM, DT).
+// a number, date or time that is not in the form of its VR (DS, IS, DA, TM, DT), a binary number its VR cannot
+// hold (dcmodify would write another), and an age, code or person name not in its form (AS, CS, PN).
 //
 // Each read of the header has dcm2xml write into a file of the temporary folder of its own, kept until the next
 // read (the batch tools read it after the load) and deleted with this object: reads at once, of this program
@@ -62,16 +63,25 @@ std::string FileSizeText(int64_t bytes);
 // Why `utf8` cannot be the value of an element of that VR whose dictionary entry gives `dictionaryVm`: 0 when it
 // can, else the text id of the reason: 9800 a control character (LT, ST and UT allow carriage return, line
 // feed, form feed and tab), 9801 a backslash, which would split the value, where the element holds one value
-// (LT, ST, UT, UR and the binary VRs take it as it is), 9802 a value longer than its VR allows (a person
-// name's component groups 64 characters each; values of VRs with a 16-bit length field 65534 bytes in all),
-// and a value (of several, each one) not in the form of its VR, the text naming the form: 1514 DS a decimal
-// number with a point ("2.5", "-1.25E3"; a comma is refused, not read as a point; 1527 one whose number a
-// double cannot hold, "1e400" or "1e-400"), 1515 IS an integer of 32 bits, 1516 DA a date YYYYMMDD that
-// exists, 1517 TM a time HH[MM[SS[.F...]]], 1518 DT a date and time
-// YYYY[MM[DD[HH[MM[SS[.F...]]]]]] with an optional offset +HHMM or -HHMM. Blanks around a number and after a
-// time are its padding; an empty value is no value and refused by none of these.
+// (LT, ST, UT, UR and UN take it as it is; in OB, OW, OF, OD, OL and OV it parts the numbers of their one
+// value), 9802 a value longer than its VR allows (a person name's component groups 64 characters each; values
+// of VRs with a 16-bit length field 65534 bytes in all), and a value (of several, each one) not in the form of
+// its VR, the text naming the form: 1514 DS a decimal number with a point ("2.5", "-1.25E3"; a comma is
+// refused, not read as a point; 1527 one whose number a double cannot hold, "1e400" or "1e-400"), 1515 IS an
+// integer of 32 bits, 1516 DA a date YYYYMMDD that exists, 1517 TM a time HH[MM[SS[.F...]]], 1518 DT a date and
+// time YYYY[MM[DD[HH[MM[SS[.F...]]]]]] with an optional offset +HHMM or -HHMM; the binary numbers, which
+// dcmodify would wrap, cut or make infinite: 10050 US an integer 0..65535, 10051 SS -32768..32767, 10052 UL
+// and OL 0..4294967295, 10053 SL -2147483648..2147483647, 10054 SV and 10055 UV (and OV) the 64-bit ranges,
+// 10056 FL (and OF) and 10057 FD (and OD) a decimal number in the form of DS that dcmodify reads neither as
+// infinite nor as 0 when it is not (it reads 18 digits at most and scales them apart, so "1.0e-308" becomes 0
+// in an FD), 10061 OB and 10062 OW hexadecimal numbers up to FF and FFFF; 10058 AS three digits and D, W, M or
+// Y; 10059 CS upper-case letters, digits, spaces and underscores; 10060 PN at most three component groups of at
+// most five components each. Blanks around a number and after a time are its padding; an empty value is no
+// value and refused by none of these.
 // An unknown or empty VR limits nothing but control characters.
 int ValueRefusal(std::string_view utf8, std::string_view vr, std::string_view dictionaryVm);
+// The text of a reason ValueRefusal gives, in the program's language.
+std::string ValueRefusalText(int refusal);
 // The reason dcmodify gives in its output lines for a change of `file` it refused: its error lines without
 // their "E: " and "modifying tag in file FILE: ", and without the count of errors; empty when it wrote none.
 std::string DcmodifyReason(const std::vector<std::string>& lines, const std::string& file);

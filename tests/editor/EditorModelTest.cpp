@@ -8,6 +8,7 @@
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/runners/JobTestSupport.h"
 
+#include <cmath>
 #include <filesystem>
 #include <future>
 #include <gtest/gtest.h>
@@ -269,6 +270,84 @@ TEST(EditorValues, WhatWouldBreakTheFileIsRefused)
              {"2024", "DT", "1", 0},
              {"202413", "DT", "1", 1518},
              {"20240102 10", "DT", "1", 1518},
+             // Binary numbers: an integer in the range of its VR, each of several values.
+             {"65535", "US", "1", 0},
+             {" +7 ", "US", "1", 0},
+             {"-0", "US", "1", 0},
+             {"70000", "US", "1", 10050},
+             {"-1", "US", "1", 10050},
+             {"5.0", "US", "1", 10050},
+             {"1e3", "US", "1", 10050},
+             {"0x10", "US", "1", 10050},
+             {"1\\70000\\2\\3", "US", "4", 10050},
+             {"1\\\\3\\4", "US", "4", 10050},
+             {"1\\2\\3\\4", "US", "4", 0},
+             {"-32768\\32767", "SS", "1-n", 0},
+             {"40000", "SS", "1", 10051},
+             {"-32769", "SS", "1", 10051},
+             {"4294967295", "UL", "1", 0},
+             {"4294967296", "UL", "1", 10052},
+             {"-1", "UL", "1", 10052},
+             {"-2147483648", "SL", "1", 0},
+             {"99999999999", "SL", "1", 10053},
+             {"-2147483649", "SL", "1", 10053},
+             {"-9223372036854775808", "SV", "1", 0},
+             {"9223372036854775808", "SV", "1", 10054},
+             {"18446744073709551615", "UV", "1", 0},
+             {"18446744073709551616", "UV", "1", 10055},
+             {"-1", "UV", "1", 10055},
+             // The arrays of binary numbers: each number of their one value.
+             {"70000\\1", "OL", "1", 0},
+             {"70000\\-1", "OL", "1", 10052},
+             {"18446744073709551616", "OV", "1", 10055},
+             {"0a\\FF\\ 1 ", "OB", "1", 0},
+             {"100", "OB", "1", 10061},
+             {"-1", "OB", "1", 10061},
+             {"0x10", "OB", "1", 10061},
+             {"0001\\ffff", "OW", "1", 0},
+             {"10000", "OW", "1", 10062},
+             // Floating point: a decimal number that neither becomes infinite nor loses all its digits.
+             {" -1.5E3 ", "FL", "1", 0},
+             {"3.4e38\\1e-45", "FL", "2", 0},
+             {"1e39", "FL", "1", 10056},
+             {"3.5e38", "FL", "1", 10056},
+             {"7e-46", "FL", "1", 10056},
+             {"1.5\\1e39", "FL", "2", 10056},
+             {"nan", "FL", "1", 10056},
+             {"inf", "FL", "1", 10056},
+             {"1,5", "FL", "1", 10056},
+             {"0e-60", "FL", "1", 0},
+             {"1e308", "FD", "1", 0},
+             {"1e-307", "FD", "1", 0},
+             {"1.5\\2", "OF", "1", 0},
+             {"1.5\\1e39", "OF", "1", 10056},
+             {"1e-400", "OD", "1", 10057},
+             {"1e400", "FD", "1", 10057},
+             {"1.8e308", "FD", "1", 10057},
+             {"1e-400", "FD", "1", 10057},
+             {"1.0e-308", "FD", "1", 10057},  // dcmodify's reading of it is 0
+             {"1000e306", "FD", "1", 10057},  // and of this infinite
+             {"0e999", "FD", "1", 10057},     // and of this not a number
+             {"0.0000000000000000001", "FD", "1", 10057},
+             {"0.00000000000000001", "FD", "1", 0},
+             {std::string(40, '1'), "FD", "1", 0},
+             // An age, codes and person names.
+             {"045Y", "AS", "1", 0},
+             {"003D", "AS", "1", 0},
+             {"12XQ", "AS", "1", 10058},
+             {"45Y", "AS", "1", 10058},
+             {"045y", "AS", "1", 10058},
+             {"ISO_IR 100", "CS", "1-n", 0},
+             {"\\ISO 2022 IR 87", "CS", "1-n", 0},
+             {"iso_ir 100", "CS", "1-n", 10059},
+             {"ct", "CS", "1", 10059},
+             {"CT-1", "CS", "1", 10059},
+             {"ABCDEFGHIJKLMNOPQ", "CS", "1", 9802},
+             {"Rossi^Anna^Maria^Dott.^Jr", "PN", "1", 0},
+             {"Rossi^Anna^Maria^Dott.^Jr^X", "PN", "1", 10060},
+             {"Rossi=R=R", "PN", "1", 0},
+             {"Rossi=R=R=R", "PN", "1", 10060},
+             {"Rossi\\A^B^C^D^E^F", "PN", "1-n", 10060},
          })
         EXPECT_EQ(ValueRefusal(c.value, c.vr, c.vm), c.want) << c.vr << " " << c.vm << " " << c.value.substr(0, 40);
 }
@@ -313,6 +392,150 @@ TEST_F(EditorModel, ANumberDateOrTimeNotInTheFormOfItsVrIsRefusedAndTheFileStays
     const kxtest::CommandResult r = kxtest::run({kxtest::binDir() + "/kx_editor", folder.folder(), file, "set",
         std::to_string(row), "2,5", "save"});
     EXPECT_NE(r.err.find(ConfFile->LangText(1514)), std::string::npos) << r.err;
+    WaitForActionThreads();
+    EXPECT_EQ(kxtest::readFile(file), before);
+}
+
+// The values dcmdump shows of an element of `file`, as it prints them ("4464", "1.5\2.5"); empty when it has none.
+std::string dumpedNumbers(const std::string& file, const std::string& tag)
+{
+    const std::string line = kxtest::run({"dcmdump", "-q", "+L", "+P", tag, file}).out;
+    const size_t end = line.find('#');
+    if (line.size() < 15 || end == std::string::npos || line.find("(no value available)") != std::string::npos)
+        return {};
+    std::string values = line.substr(15, end - 15);
+    values.erase(values.find_last_not_of(' ') + 1);
+    return values;
+}
+
+// Whether two texts of numbers separated by backslashes hold the same numbers, to the precision of a float;
+// hexadecimal ones in OB and OW.
+bool sameNumbers(const std::string& a, const std::string& b, const std::string& vr)
+{
+    const std::vector<std::string> as = SplitText(a, "\\"), bs = SplitText(b, "\\");
+    if (as.size() != bs.size())
+        return false;
+    auto number = [&](const std::string& text) {
+        return vr == "OB" || vr == "OW" ? static_cast<double>(std::strtoll(text.c_str(), nullptr, 16))
+                                        : std::strtod(text.c_str(), nullptr);
+    };
+    for (size_t i = 0; i < as.size(); ++i) {
+        const double x = number(as[i]), y = number(bs[i]);
+        if (!(std::fabs(x - y) <= 1e-6 * std::fabs(x)))
+            return false;
+    }
+    return true;
+}
+
+TEST_F(EditorModel, ABinaryNumberItsElementCannotHoldIsRefusedWhereDcmodifyWouldWriteAnother)
+{
+    struct Case {
+        const char *group, *element;
+        std::string value;
+        int refusal; // 0: saved as typed
+    };
+    const std::string theirs = work.file("dcmodify.dcm");
+    for (const Case& c : std::initializer_list<Case>{
+             {"0028", "0010", "70000", 10050},
+             {"0028", "0010", "-1", 10050},
+             {"0028", "0010", "65535", 0},
+             {"0018", "1310", "1\\70000\\2\\3", 10050},
+             {"0018", "1310", "1\\2\\3\\4", 0},
+             {"0018", "9219", "40000", 10051},
+             {"0018", "9219", "-32768", 0},
+             {"0018", "6016", "4294967296", 10052},
+             {"0018", "6016", "4294967295", 0},
+             {"0018", "6020", "99999999999", 10053},
+             {"0018", "6020", "-2147483648", 0},
+             {"0029", "1001", "-1", 10050}, // private elements
+             {"0029", "1002", "-2147483649", 10053},
+             {"0029", "1002", "-7", 0},
+             {"0018", "1320", "1e39", 10056},
+             {"0018", "1320", "1e-50", 10056},
+             {"0018", "1320", "-2.5e-3", 0},
+             {"0018", "2043", "1.5\\1e39", 10056},
+             {"0018", "2043", "1.5\\-3.25", 0},
+             {"0018", "602C", "1e400", 10057},
+             {"0018", "602C", "1.0e-308", 10057},
+             {"0018", "602C", "1e-307", 0},
+             {"0029", "1003", "100", 10061}, // the arrays of binary numbers
+             {"0029", "1003", "0a\\ff", 0},
+             {"0029", "1004", "10000", 10062},
+             {"0029", "1004", "0001\\ffff", 0},
+             {"0029", "1005", "1.5\\1e39", 10056},
+             {"0029", "1006", "1e400", 10057},
+             {"0029", "1007", "70000\\-1", 10052},
+             {"0029", "1007", "70000\\1", 0},
+         }) {
+        const std::string tag = std::string(c.group) + "," + c.element;
+        SCOPED_TRACE(tag + " " + c.value);
+        // What dcmodify itself makes of the value.
+        fs::copy_file(editorFixture("values.dcm"), theirs, fs::copy_options::overwrite_existing);
+        ASSERT_EQ(kxtest::run({"dcmodify", "-nb", "-m", "(" + tag + ")=" + c.value, theirs}).exitCode, 0);
+        const std::string written = dumpedNumbers(theirs, tag);
+
+        const std::string file = copyOf("values.dcm");
+        const std::string before = kxtest::readFile(file);
+        messages.messages.clear();
+        auto model = load(file);
+        const int row = rowOf(*model, c.group, c.element);
+        const std::string old = model->Rows()[row].value, vr = model->Rows()[row].vr;
+        if (c.refusal != 0) {
+            EXPECT_FALSE(sameNumbers(c.value, written, vr)) << "dcmodify writes it as it is: " << written;
+            EXPECT_FALSE(model->SetValue(row, c.value)) << "dcmodify would write " << written;
+            EXPECT_EQ(model->Rows()[row].value, old);
+            ASSERT_EQ(messages.messages.size(), 1u);
+            const std::string form = ConfFile->LangText(c.refusal);
+            ASSERT_FALSE(form.empty()) << c.refusal;
+            EXPECT_NE(messages.messages[0].text.find(form), std::string::npos) << messages.messages[0].text;
+            EXPECT_NE(messages.messages[0].text.find("(" + tag + ")"), std::string::npos) << messages.messages[0].text;
+            EXPECT_FALSE(model->Save());
+        } else {
+            EXPECT_TRUE(sameNumbers(c.value, written, vr)) << "dcmodify writes " << written;
+            ASSERT_TRUE(model->SetValue(row, c.value));
+            ASSERT_TRUE(model->Save());
+            EXPECT_EQ(finish(*model), std::vector<int>{0});
+            EXPECT_EQ(dumpedNumbers(file, tag), written);
+            EXPECT_TRUE(messages.messages.empty()) << messages.messages[0].text;
+        }
+        WaitForActionThreads();
+        EXPECT_EQ(kxtest::readFile(file) == before, c.refusal != 0);
+    }
+}
+
+TEST_F(EditorModel, AnAgeCodeOrPersonNameNotInItsFormIsRefusedAndTheFileStaysAsItWas)
+{
+    struct Case {
+        const char *group, *element;
+        std::string value;
+        int refusal;
+    };
+    const std::string file = copyOf("values.dcm");
+    const std::string before = kxtest::readFile(file);
+    auto model = load(file);
+    for (const Case& c : std::initializer_list<Case>{{"0010", "1010", "12XQ", 10058}, {"0008", "0060", "ct", 10059},
+             {"0008", "0005", "iso_ir 100", 10059}, {"0010", "0010", "Rossi^Anna^Maria^Dott.^Jr^Sr", 10060},
+             {"0010", "0010", "Rossi=R=R=R", 10060}}) {
+        SCOPED_TRACE(std::string(c.group) + "," + c.element + " " + c.value);
+        messages.messages.clear();
+        const int row = rowOf(*model, c.group, c.element);
+        const std::string old = model->Rows()[row].value;
+        EXPECT_FALSE(model->SetValue(row, c.value));
+        EXPECT_EQ(model->Rows()[row].value, old);
+        ASSERT_EQ(messages.messages.size(), 1u);
+        const std::string form = ConfFile->LangText(c.refusal);
+        ASSERT_FALSE(form.empty()) << c.refusal;
+        EXPECT_NE(messages.messages[0].text.find(form), std::string::npos) << messages.messages[0].text;
+    }
+    // Nor is such a value inserted from the dictionary.
+    EXPECT_EQ(model->InsertFromDictionary({"0010", "1020", "PatientSize", "DS", "1", "", "1,75"}), -1);
+    EXPECT_EQ(model->InsertFromDictionary({"0018", "6022", "ReferencePixelY0", "SL", "1", "", "3000000000"}), -1);
+    EXPECT_FALSE(model->Save());
+    // The probe as the tester ran it: Rows 70000, which dcmodify writes as 4464.
+    const kxtest::CommandResult r = kxtest::run({kxtest::binDir() + "/kx_editor", folder.folder(), file, "set",
+        std::to_string(rowOf(*model, "0028", "0010")), "70000", "save"});
+    EXPECT_NE(r.err.find(ConfFile->LangText(10050)), std::string::npos) << r.err;
+    EXPECT_EQ(dumpedNumbers(file, "0028,0010"), "2");
     WaitForActionThreads();
     EXPECT_EQ(kxtest::readFile(file), before);
 }
@@ -365,7 +588,7 @@ TEST_F(EditorModel, AChangeDcmodifyRefusesIsToldWithItsReasonAndNothingOfTheSave
     const std::string before = kxtest::readFile(file);
     auto model = load(file);
     ASSERT_TRUE(model->SetValue(rowOf(*model, "0010", "0020"), "KX-0004"));
-    ASSERT_GE(model->InsertFromDictionary({"0018", "6020", "ReferencePixelX0", "SL", "1", "", "abc"}), 0);
+    ASSERT_GE(model->InsertFromDictionary({"0028", "0009", "FrameIncrementPointer", "AT", "1-n", "", "abc"}), 0);
     ASSERT_GE(model->InsertFromDictionary({"0008", "1140", "ReferencedImageSequence", "SQ", "1", "", "x"}), 0);
     ASSERT_TRUE(model->Save());
     EXPECT_EQ(finish(*model), (std::vector<int>{1, 0, 1}));
@@ -373,7 +596,7 @@ TEST_F(EditorModel, AChangeDcmodifyRefusesIsToldWithItsReasonAndNothingOfTheSave
     const std::string& told = messages.messages[0].text;
     EXPECT_EQ(messages.messages[0].kind, MessageKind::Error);
     EXPECT_TRUE(told.starts_with(ConfFile->LangText(9803) + " " + file)) << told;
-    EXPECT_NE(told.find("(0018,6020) ReferencePixelX0: Corrupted data"), std::string::npos) << told;
+    EXPECT_NE(told.find("(0028,0009) FrameIncrementPointer: Corrupted data"), std::string::npos) << told;
     EXPECT_NE(told.find("(0008,1140) ReferencedImageSequence: Cannot put value into non-leaf elements!"),
         std::string::npos)
         << told;
@@ -385,8 +608,8 @@ TEST_F(EditorModel, AChangeDcmodifyRefusesIsToldWithItsReasonAndNothingOfTheSave
     EXPECT_EQ(kxtest::namesIn(work.path()), std::vector<std::string>{"flat.dcm"});
     EXPECT_EQ(model->GetTagValue("0010", "0020"), "KX-0004");
     EXPECT_EQ(model->Rows()[rowOf(*model, "0010", "0020")].state, EditorRowState::Changed);
-    EXPECT_EQ(model->Rows()[rowOf(*model, "0018", "6020")].state, EditorRowState::Inserted);
-    ASSERT_TRUE(model->DeleteRow(rowOf(*model, "0018", "6020")));
+    EXPECT_EQ(model->Rows()[rowOf(*model, "0028", "0009")].state, EditorRowState::Inserted);
+    ASSERT_TRUE(model->DeleteRow(rowOf(*model, "0028", "0009")));
     ASSERT_TRUE(model->DeleteRow(rowOf(*model, "0008", "1140")));
     messages.messages.clear();
     ASSERT_TRUE(model->Save());
@@ -754,7 +977,7 @@ TEST_F(EditorModel, TheProbeRunsItsOperationsThroughTheModel)
     EXPECT_EQ(lines.back(), "STATUS Filesize: 0.625kb|Rows: 17|" + ConfFile->LangText(1509)) << r.out;
 
     // A change dcmodify refuses: told, and the exit code says so.
-    r = kxtest::run({probe, folder.folder(), file, "insert", "0018,6020", "abc", "save"});
+    r = kxtest::run({probe, folder.folder(), file, "insert", "0028,0009", "abc", "save"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find(ConfFile->LangText(9803)), std::string::npos) << r.err;
     EXPECT_EQ(kxtest::run({probe, folder.folder(), file, "set", "1"}).exitCode, 2);

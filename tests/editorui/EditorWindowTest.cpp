@@ -88,6 +88,36 @@ TEST(EditorWindow, AnEditShowsTheNewLengthAndARefusedOneTheOldValue)
     EXPECT_EQ(program.messages.messages.size(), 1u);
 }
 
+TEST(EditorWindow, AValueItsElementCannotHoldIsRefusedAndTheCellShowsItsValueAgain)
+{
+    EditorUiProgram program;
+    const std::string file = program.copyOf("values.dcm");
+    const std::string before = kxtest::readFile(file);
+    TDicomEditor editor(file, program.messages);
+    ASSERT_TRUE(editor.LoadFile(true));
+    struct Case {
+        const char *group, *element, *value;
+        int refusal;
+    };
+    for (const Case& c : {Case{"0028", "0010", "70000", 10050}, Case{"0018", "1320", "1e39", 10056},
+             Case{"0008", "0060", "ct", 10059}}) {
+        SCOPED_TRACE(std::string(c.group) + "," + c.element + " " + c.value);
+        program.messages.messages.clear();
+        const int row = gridRow(editor, c.group, c.element);
+        const QString old = editor.Cells(4, row);
+        editor.EditorGrid->item(row - 1, 4)->setText(c.value); // as the cell's editor ends
+        EXPECT_EQ(editor.Cells(4, row), old);
+        EXPECT_EQ(editor.Cells(8, row), "0");
+        ASSERT_EQ(program.messages.messages.size(), 1u);
+        const std::string form = ConfFile->LangText(c.refusal);
+        ASSERT_FALSE(form.empty());
+        EXPECT_NE(program.messages.messages[0].text.find(form), std::string::npos) << program.messages.messages[0].text;
+    }
+    editor.actToolBarSave->trigger();
+    EXPECT_FALSE(editor.Model().Busy());
+    EXPECT_EQ(kxtest::readFile(file), before);
+}
+
 TEST(EditorWindow, DeletedRowsAreHiddenUntilAReloadBringsTheFileBack)
 {
     EditorUiProgram program;
@@ -261,6 +291,20 @@ TEST(EditorWindow, AValueTypedInTheDictionaryGoesIntoTheInsertedRow)
     f.editor->actToolBarSave->trigger();
     ASSERT_TRUE(EditorUiProgram::waitFor([&] { return !f.editor->Model().Busy(); }));
     EXPECT_EQ(dumped(f.editor->Model().FilePath(), "0010,2160"), "Italiana");
+}
+
+TEST(EditorWindow, APickWithAValueItsElementCannotHoldIsNotInserted)
+{
+    InsertFixture f;
+    ASSERT_TRUE(f.dictionary);
+    const int rows = f.editor->RowCount();
+    f.choose("0018", "9219", "40000"); // SS
+    f.dictionary->actToolBarOk->trigger();
+    ASSERT_TRUE(EditorUiProgram::waitFor([&] { return !f.program.messages.messages.empty(); }))
+        << "the refusal was not told";
+    EXPECT_NE(f.program.messages.messages[0].text.find(ConfFile->LangText(10051)), std::string::npos)
+        << f.program.messages.messages[0].text;
+    EXPECT_EQ(f.editor->RowCount(), rows);
 }
 
 TEST(EditorWindow, CloseEditorTakesItOutOfTheListOfOpenEditors)

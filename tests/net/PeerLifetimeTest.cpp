@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <iostream>
@@ -58,9 +59,14 @@ TEST(TestPeers, EndWithTheirTestProgram)
     while (helper.read(block, sizeof block)) {
     }
     helper.wait();
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
     for (const auto& peer : peers) {
-        while (!kxtest::processesWith(peer).empty())
+        std::vector<pid_t> left;
+        while (!(left = kxtest::processesWith(peer)).empty() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(20ms);
+        EXPECT_TRUE(left.empty()) << peer.front() << " still runs a minute after its test program was killed";
+        for (pid_t pid : left)
+            ::kill(pid, SIGKILL); // the test's own peer, left behind
     }
     // The helper's folders, which it could not remove itself.
     for (const std::string& folder : {receiverFolder, archiveFolder}) {

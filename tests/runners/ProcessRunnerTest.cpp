@@ -177,6 +177,8 @@ TEST(ChildProcess, AProgramEndsWithTheThreadThatStartedIt)
     }).join();
     ASSERT_GT(pid, 0);
     // Gone (or a zombie not yet reaped) once its thread has ended.
-    while (!kxtest::processEnds(pid)) {
-    }
+    const bool ended = kxtest::processEnds(pid, 60);
+    EXPECT_TRUE(ended) << "sleep (process " << pid << ") still runs a minute after the thread that started it ended";
+    if (!ended)
+        ::kill(pid, SIGKILL); // not reaped yet, so still the test's own child
 }
