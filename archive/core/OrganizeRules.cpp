@@ -2,17 +2,9 @@
 
 #include "archive/core/uOrganizeDB.h"
 #include "frame/core/uFunctions.h"
-#include "platform/UiText.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <filesystem>
-#include <system_error>
-
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -245,115 +237,10 @@ bool SameFolder(const std::string& a, const std::string& b)
     return comparable(a) == comparable(b);
 }
 
-namespace {
-
-// A folder the walk could not open or read to its end, with the system's error.
-std::string unreadableFolder(int code)
-{
-    return UiText(9788, "the folder cannot be read: %1.", {std::generic_category().message(code)});
-}
-
-// A folder of the walk, open, with the names of its subfolders still to be walked.
-struct WalkedFolder {
-    int fd = -1;
-    std::string prefix; // its path below the source folder, ending in '/'; empty for the source folder
-    std::vector<std::string> subfolders;
-    size_t next = 0;
-};
-
-struct OpenFolders {
-    std::vector<WalkedFolder> stack;
-    ~OpenFolders()
-    {
-        for (const WalkedFolder& f : stack)
-            ::close(f.fd);
-    }
-};
-
-// Lists the files of the open folder (and the entries that cannot be looked at, with why) into `out`, in name
-// order, and returns its subfolders to be walked, in name order: neither hidden ones nor links to folders.
-std::vector<std::string> listFolder(int fd, const std::string& prefix, bool subfolders, std::vector<SourceFile>& out)
-{
-    std::vector<SourceFile> entries;
-    std::vector<std::string> folders;
-    const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0); // closedir closes the copy
-    DIR* dir = own < 0 ? nullptr : ::fdopendir(own);
-    if (!dir) {
-        const int code = errno;
-        if (own >= 0)
-            ::close(own);
-        out.push_back({prefix, unreadableFolder(code)});
-        return {};
-    }
-    int readError = 0;
-    for (;;) {
-        errno = 0;
-        const dirent* d = ::readdir(dir);
-        if (!d) {
-            readError = errno;
-            break;
-        }
-        const std::string name = d->d_name;
-        if (name == "." || name == "..")
-            continue;
-        struct stat st {};
-        if (::fstatat(fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            const std::string error = std::generic_category().message(errno);
-            entries.push_back({prefix + name, UiText(9793, "it cannot be looked at: %1.", {error})});
-            continue;
-        }
-        if (S_ISDIR(st.st_mode)) {
-            if (subfolders && name.front() != '.')
-                folders.push_back(name);
-            continue;
-        }
-        struct stat target {};
-        if (S_ISLNK(st.st_mode) && ::fstatat(fd, d->d_name, &target, 0) == 0 && S_ISDIR(target.st_mode))
-            continue;
-        entries.push_back({prefix + name, {}});
-    }
-    ::closedir(dir);
-    std::sort(entries.begin(), entries.end(), [](const SourceFile& a, const SourceFile& b) { return a.name < b.name; });
-    out.insert(out.end(), std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end()));
-    if (readError != 0)
-        out.push_back({prefix, unreadableFolder(readError)});
-    std::sort(folders.begin(), folders.end());
-    return folders;
-}
-
-} // namespace
-
 std::vector<SourceFile> OrganizeSourceFiles(const std::string& folder, bool subfolders)
 {
-    std::vector<SourceFile> out;
-    const std::string top = AddTrailingBackslash(folder);
-    // Each folder is opened from its parent, so that folders whose path is longer than the system takes are
-    // walked too; one descriptor is open per level below the source folder.
-    OpenFolders walk;
-    const int fd = ::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        out.push_back({"", unreadableFolder(errno)});
-        return out;
-    }
-    walk.stack.push_back({fd, {}, {}, 0});
-    walk.stack.back().subfolders = listFolder(fd, {}, subfolders, out);
-    while (!walk.stack.empty()) {
-        WalkedFolder& current = walk.stack.back();
-        if (current.next == current.subfolders.size()) {
-            ::close(current.fd);
-            walk.stack.pop_back();
-            continue;
-        }
-        const std::string& name = current.subfolders[current.next++];
-        std::string prefix = current.prefix + name + "/";
-        const int child = ::openat(current.fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (child < 0) {
-            out.push_back({prefix, unreadableFolder(errno)});
-            continue;
-        }
-        walk.stack.push_back({child, std::move(prefix), {}, 0});
-        WalkedFolder& walked = walk.stack.back();
-        walked.subfolders = listFolder(child, walked.prefix, subfolders, out);
-    }
-    return out;
+    std::vector<SourceFile> files;
+    for (FoundFile& found : FilesBelow(folder, {subfolders, false}))
+        files.push_back({std::move(found.name), std::move(found.unreachable)});
+    return files;
 }

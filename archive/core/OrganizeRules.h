@@ -117,8 +117,6 @@ struct SourceFile {
     std::string unreachable; // empty for a file to work on
     bool operator==(const SourceFile&) const = default;
 };
-// The files below the folder, names relative to it, files before subfolders and each in name order; with
-// `subfolders` off only the folder's own files. Hidden folders and links to folders are not searched. Folders
-// deeper than the longest path the system takes are walked too; what cannot be reached is listed in its
-// place with its reason.
+// The files below the folder as FilesBelow walks it (hidden folders left out), names relative to it; with
+// `subfolders` off only the folder's own files. What cannot be reached is listed in its place with its reason.
 std::vector<SourceFile> OrganizeSourceFiles(const std::string& folder, bool subfolders);

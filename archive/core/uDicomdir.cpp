@@ -1,5 +1,6 @@
 #include "archive/core/uDicomdir.h"
 
+#include "archive/core/BatchSteps.h"
 #include "archive/core/DicomdirReferences.h"
 
 #include "frame/core/ConsoleApp.h"
@@ -14,6 +15,7 @@
 #include "imagefiles/RandomAccessFile.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cerrno>
 #include <cstring>
@@ -383,30 +385,40 @@ TDicomdir::MakeResult TDicomdir::MakeDicomdirOver(const std::vector<std::string>
     return result;
 }
 
-std::vector<std::string> TDicomdir::DicomFilesBelow(const std::string& folder)
+TDicomdir::FilesFound TDicomdir::DicomFilesBelow(const std::string& folder)
 {
-    std::vector<std::string> files;
-    const fs::path top = absolutePath(folder);
-    std::error_code ec;
-    for (fs::recursive_directory_iterator it(top, fs::directory_options::skip_permission_denied, ec), end;
-         !ec && it != end; it.increment(ec)) {
-        const fs::directory_entry& entry = *it;
-        if (entry.is_symlink(ec))
+    FilesFound found;
+    const std::string top = AddTrailingBackslash(absolutePath(folder));
+    const std::string links = std::string(kDicomdirLinkFolder) + "/";
+    for (const FoundFile& entry : FilesBelow(top, {true, true})) {
+        if (entry.name.starts_with(links)) // the links of a DICOMDIR made before
             continue;
-        if (it.depth() == 0 && entry.path().filename() == kDicomdirLinkFolder) {
-            it.disable_recursion_pending();
+        if (!entry.unreachable.empty()) {
+            found.Unreachable.push_back({top + entry.name, entry.unreachable});
             continue;
         }
-        // A DICOMDIR, and one being written under a temporary name (left by a build that was cut short), are no
-        // files of the set.
-        if (!entry.is_regular_file(ec) || strcasecmp(entry.path().filename().c_str(), "DICOMDIR") == 0 ||
-            IsTemporaryFileName(entry.path().filename().string()))
+        // Links, and what is no plain file, are no files of the set; nor is a DICOMDIR, or one being written
+        // under a temporary name (left by a build that was cut short).
+        const std::string name = fs::path(entry.name).filename().string();
+        if (!entry.plain || strcasecmp(name.c_str(), "DICOMDIR") == 0 || IsTemporaryFileName(name))
             continue;
-        if (IsPart10DicomFile(entry.path().string()))
-            files.push_back(entry.path().string());
+        const std::string path = top + entry.name;
+        if (path.size() >= PATH_MAX) // the walk reaches it, but neither a reader nor dcmmkdir can open it
+            found.Unreachable.push_back({path, UiText(10157, "its path is longer than the system allows.")});
+        else if (std::string why = UnreadableSourceReason(path); !why.empty())
+            found.Unreachable.push_back({path, std::move(why)});
+        else if (IsPart10DicomFile(path))
+            found.Files.push_back(path);
     }
-    std::sort(files.begin(), files.end());
-    return files;
+    std::sort(found.Files.begin(), found.Files.end());
+    return found;
+}
+
+TDicomdir::MakeResult TDicomdir::MakeDicomdirOver(const FilesFound& found, const std::string& dicomdirPath)
+{
+    MakeResult made = MakeDicomdirOver(found.Files, dicomdirPath);
+    made.LeftOut.insert(made.LeftOut.end(), found.Unreachable.begin(), found.Unreachable.end());
+    return made;
 }
 
 uint32_t TDicomdir::ReadDicomdir()

@@ -86,10 +86,19 @@ public:
     // so the DICOMDIR there before stays whole until then.
     // Throws EConsoleAppError when dcmmkdir cannot be found or started.
     MakeResult MakeDicomdirOver(const std::vector<std::string>& paths, const std::string& dicomdirPath);
-    // The files below `folder`, in name order, that such a DICOMDIR takes: DICOM files with meta information,
-    // not a DICOMDIR itself (nor one under a temporary name), not behind a link, not in the link folder directly
-    // below `folder`.
-    static std::vector<std::string> DicomFilesBelow(const std::string& folder);
+    // The DICOM files below a folder, and those of its files that cannot be reached, each with why.
+    struct FilesFound {
+        std::vector<std::string> Files;
+        std::vector<DicomdirLeftOut> Unreachable;
+    };
+    // The files below `folder` (FilesBelow, hidden folders too), in name order, that such a DICOMDIR takes: DICOM
+    // files with meta information, not a DICOMDIR itself (nor one under a temporary name), not behind a link, not
+    // in the link folder directly below `folder`. A file, or a folder, that cannot be read (a path longer than the
+    // system takes, no permission) is named with why.
+    static FilesFound DicomFilesBelow(const std::string& folder);
+    // The DICOMDIR over the files found: those that could not be reached are left out, named with why, after
+    // those the build itself leaves out.
+    MakeResult MakeDicomdirOver(const FilesFound& found, const std::string& dicomdirPath);
 
     // Writes the XML of DicomdirPath() to XmlPath() (empty: the DICOMDIR path + ".xml"), deleting a file
     // already there, and returns dcmdirreader's exit code (not 0: no XML). Throws EConsoleAppError when

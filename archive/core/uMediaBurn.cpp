@@ -3,6 +3,7 @@
 #include "archive/core/uMediaBurn.h"
 
 #include "archive/core/uDicomdir.h"
+#include "frame/core/LogFile.h"
 #include "frame/core/uActionThread.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
@@ -104,14 +105,22 @@ void TMediaBurn::SetProgress(int position)
 
 // ---- Starting and ending a run ---------------------------------------------------------------------------
 
+void TMediaBurn::BeginRun(bool automatic)
+{
+    m_running = true;
+    m_automatic = automatic;
+    KeepFileNames = automatic;
+    m_oneFilePerInstance = false;
+    m_notInDicomdir.clear();
+    m_leftOff.clear();
+    m_host.runStarted();
+}
+
 void TMediaBurn::BurnDisks(const std::vector<std::string>& paths)
 {
     if (m_running)
         return;
-    m_running = true;
-    m_automatic = false;
-    KeepFileNames = false;
-    m_notInDicomdir.clear();
+    BeginRun(false);
     if (Write.RecorderDevice < 0)
         return EndRun(false, Text(5082));
     if (!SplitBasketIntoMedia(paths))
@@ -128,10 +137,7 @@ void TMediaBurn::CreateIsoImages(const std::vector<std::string>& paths, const st
 {
     if (m_running)
         return;
-    m_running = true;
-    m_automatic = false;
-    KeepFileNames = false;
-    m_notInDicomdir.clear();
+    BeginRun(false);
     if (!SplitBasketIntoMedia(paths))
         return EndRun(false, m_failure);
     WriteAfterBuild = false;
@@ -144,10 +150,8 @@ bool TMediaBurn::StartAutomaticRun(const TAutomaticRun& run, const std::string& 
 {
     if (m_running)
         return false;
-    m_running = true;
-    m_automatic = true;
-    KeepFileNames = true;
-    m_notInDicomdir.clear();
+    BeginRun(true);
+    m_oneFilePerInstance = run.OneFilePerInstance;
     Options = run.Options;
     BackupRun = run.BackupRun;
     WriteAfterBuild = run.WriteAfterBuild;
@@ -172,20 +176,20 @@ void TMediaBurn::EndRun(bool succeeded, const std::string& failure)
     DropPartialIso();
     m_mkisofsJob.reset();
     m_cdrecordJob.reset();
+    // What the user is told, in one box and in the log: why the run failed, and every file given that is not on
+    // the media or not in a DICOMDIR, with why.
+    std::string told = failure;
+    if (const std::string notice = EndNotice(); !notice.empty())
+        told += (told.empty() ? "" : "\n\n") + notice;
     if (!succeeded) {
         Memo(failure);
         Memo("");
-        m_messages.warning(failure);
     }
-    bool automatic = m_automatic;
-    std::string told = failure;
-    if (succeeded && !m_notInDicomdir.empty()) {
-        // Made, but a reader of the DICOMDIR will not find every file: the user hears which and why.
-        told = FillTextArgs(Text(5092), {std::to_string(m_notInDicomdir.size())});
-        for (const std::string& line : m_notInDicomdir)
-            told += "\n" + line;
+    if (!told.empty()) {
+        LogFile::instance().addLines(SplitText(told, "\n"));
         m_messages.warning(told);
     }
+    bool automatic = m_automatic;
     m_host.runEnded(succeeded, told);
     // A run that failed in the open dialog leaves it open, so the user can change the settings and try again.
     if (succeeded || automatic)
@@ -204,9 +208,13 @@ void TMediaBurn::BuildMedium(int k)
     if (!PrepareIsoFolder(isoFolder))
         return;
 
-    int64_t free = GetDiskFreeOfPath(fs::absolute(isoFolder).string());
-    if (free >= 0 && free < m_media[static_cast<size_t>(k)].Data.ImageBytes)
-        return EndRun(false, Text(5040));
+    const std::string absoluteFolder = fs::absolute(isoFolder).string();
+    const int64_t free = GetDiskFreeOfPath(absoluteFolder);
+    const int64_t needed = m_media[static_cast<size_t>(k)].Data.ImageBytes;
+    if (free >= 0 && free < needed)
+        return EndRun(false, UiText(5040, "There is not enough free space for the ISO image: it needs %2 bytes in the "
+            "folder %1, which has %3 bytes free.", {WithoutTrailingSlashes(absoluteFolder), std::to_string(needed),
+            std::to_string(free)}));
     Memo("");
     Memo(Text(5041));
     Memo("");
@@ -391,8 +399,19 @@ std::string TMediaBurn::RefusedFile(int k, const LogLines& lines) const
     static const Regex badName("Incorrectly encoded string \\((.*)\\) encountered\\.");
     static const Regex notFound("Invalid node - '(.*)'\\.");
     static const Regex tooLarge("File (.*) is larger than 4GiB-1\\.");
+    static const Regex sameJoliet("Error: (.*) have the same Joliet name");
     std::vector<std::string> groups;
     for (const std::string& line : lines) {
+        if (sameJoliet.Match(line, groups)) {
+            // "A and B": the two files of the medium whose paths make it, whatever " and " the paths hold.
+            if (k >= 0 && k < static_cast<int>(m_media.size()))
+                for (const TMediumFile& a : m_media[static_cast<size_t>(k)].Files)
+                    for (const TMediumFile& b : m_media[static_cast<size_t>(k)].Files)
+                        if (&a != &b && groups[1] == a.Path + " and " + b.Path)
+                            return UiText(10152, "genisoimage gives the files %1 and %2 the same Joliet name, which "
+                                "keeps the first 64 characters of a name without long Joliet names.", {a.Path, b.Path});
+            return std::string(TrimBlanks(line));
+        }
         if (badName.Match(line, groups)) {
             // The name it has on the disc: the file of the medium that goes under it.
             std::string file = groups[1];
@@ -412,6 +431,65 @@ std::string TMediaBurn::RefusedFile(int k, const LogLines& lines) const
                 {groups[1]});
     }
     return {};
+}
+
+std::vector<TLeftOff> TMediaBurn::FilesLeftOutOfImage(int k, const LogLines& lines) const
+{
+    // genisoimage's words for a file it goes on without, the file's path in the first group.
+    static const Regex ignored[] = {Regex("File (.*) is not readable - ignoring"),
+        Regex("Unable to stat file (.*) - ignoring and continuing\\."),
+        Regex("Unknown file type \\(.*?\\) (.*) - ignoring and continuing\\."),
+        Regex("Symlink (.*) ignored - continuing\\.")};
+    std::vector<TLeftOff> out;
+    if (k < 0 || k >= static_cast<int>(m_media.size()))
+        return out;
+    std::vector<std::string> groups;
+    for (const std::string& line : lines)
+        for (const Regex& words : ignored)
+            if (words.Match(line, groups))
+                for (const TMediumFile& f : m_media[static_cast<size_t>(k)].Files)
+                    if (f.Path == groups[1])
+                        out.push_back({f.Path, UiText(10151, "genisoimage left it out of the image: %1", {TrimBlanks(line)})});
+    return out;
+}
+
+void TMediaBurn::DropFilesLeftOutOfImage(int k)
+{
+    const std::vector<TLeftOff> out = FilesLeftOutOfImage(k, *m_output);
+    if (out.empty())
+        return;
+    TMedium& medium = m_media[static_cast<size_t>(k)];
+    Memo(Text(5084));
+    for (const TLeftOff& off : out) {
+        Memo("  " + ShownPath(off.File) + ": " + off.Reason);
+        m_leftOff.push_back(off);
+        // Not on the medium, so never recorded as backed up on it.
+        std::erase_if(medium.Files, [&](const TMediumFile& f) {
+            if (f.Path != off.File)
+                return false;
+            medium.Data.TotalSize -= f.Size;
+            return true;
+        });
+    }
+    medium.Data.FileCount = static_cast<int32_t>(medium.Files.size());
+}
+
+std::string TMediaBurn::EndNotice() const
+{
+    std::string notice;
+    if (!m_leftOff.empty()) {
+        std::vector<std::string> lines;
+        for (const TLeftOff& off : m_leftOff)
+            lines.push_back(ShownPath(off.File) + ": " + off.Reason);
+        notice = WithFirstLines(
+            UiText(10153, "%1 of the files given are on no medium:", {std::to_string(m_leftOff.size())}), lines);
+    }
+    if (!m_notInDicomdir.empty()) {
+        // On the medium, but a reader of the DICOMDIR will not find them.
+        notice += (notice.empty() ? "" : "\n\n") +
+            WithFirstLines(FillTextArgs(Text(5092), {std::to_string(m_notInDicomdir.size())}), m_notInDicomdir);
+    }
+    return notice;
 }
 
 void TMediaBurn::MkisofsProgress()
@@ -458,6 +536,7 @@ void TMediaBurn::IsoBuilt()
         return EndRun(false, Text(5080) + " " + UiText(9592, "Cannot create file \"%1\". %2",
             {medium.Data.IsoPath, std::system_category().message(code)}));
     m_partialIso.clear();
+    DropFilesLeftOutOfImage(m_currentMedium);
     SetProgress(100);
     Memo(Text(5042));
     Memo("");

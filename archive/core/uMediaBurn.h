@@ -53,6 +53,13 @@ struct TMedium {
     TFileListData Data;
 };
 
+// A file given to a run that is on none of its media, and why.
+struct TLeftOff {
+    std::string File;   // its path
+    std::string Reason;
+    bool operator==(const TLeftOff&) const = default;
+};
+
 // What goes on the discs: the project settings of the dialog, and of the automatic runs' settings.
 struct TMediaBurnOptions {
     int64_t CapacityMiB = 700;  // of the medium type
@@ -83,13 +90,15 @@ struct TWriteOptions {
 
 // An automatic run as its settings describe it: the options, whether it is the archive's backup (each medium
 // built is then recorded), whether discs are written after the images are built, the folder the images go into,
-// and for a backup the archive's number of its first medium.
+// for a backup the archive's number of its first medium, and whether an instance goes on the media once only
+// (the received files: a second file of an instance received twice stays off).
 struct TAutomaticRun {
     TMediaBurnOptions Options;
     bool BackupRun = false;
     bool WriteAfterBuild = false;
     std::string IsoFolder;
     int FirstMediumNumber = -1;
+    bool OneFilePerInstance = false;
 };
 
 // The result of building a DICOMDIR over a medium's DICOM files.
@@ -112,8 +121,11 @@ public:
     virtual void progress(int position) = 0;
     // The write progress: while on, TimerTick is due every `intervalMs` milliseconds.
     virtual void writeTimer(bool on, int intervalMs) = 0;
+    // A run starts.
+    virtual void runStarted() {}
     // The run ended; `message` says why when it did not succeed, and what the user was warned of at the end of
-    // one that did (empty when nothing). Called before WM_BURN_FINISHED is sent.
+    // one that did (empty when nothing): the files that are on no medium (TMediaBurn::LeftOff) and those that
+    // are not in their medium's DICOMDIR, each with why. Called before WM_BURN_FINISHED is sent.
     virtual void runEnded(bool succeeded, const std::string& message) = 0;
     // A command line the run starts or runs, as the log shows it.
     virtual void commandStarted(const std::string& shown) {}
@@ -167,7 +179,9 @@ public:
 
     // ---- The steps -------------------------------------------------------------------------------------
     // Splits the files into media and writes their graft lists; false when no medium came of it (the reason
-    // is in Failure()). Files that are missing or whose path holds a line break are left out and named. Each
+    // is in Failure()). Files that cannot be read (UnreadableSourceReason: gone, refused, no plain file) or whose
+    // path holds a line break are left off, named with why (LeftOff). A file given twice (the same file, by any
+    // path) goes on once, and with OneFilePerInstance so does an instance (its Media Storage SOP Instance UID). Each
     // medium takes files while its image, as genisoimage will make it (TIsoSpace: the sectors of the files,
     // the directories, the viewer, a room for the DICOMDIR), stays within the capacity; a file that no medium
     // can hold stops the split before any medium is made, named with its size and a medium's room.
@@ -185,6 +199,9 @@ public:
     void TimerTick();
 
     bool Running() const { return m_running; }
+    // The files given to the run that are on none of its media, each with why, in the order given: left off at
+    // the split, and those genisoimage left out of an image it made.
+    const std::vector<TLeftOff>& LeftOff() const { return m_leftOff; }
     const std::vector<TMedium>& Media() const { return m_media; }
     int Progress() const { return m_progress; }
     const std::string& Failure() const { return m_failure; }
@@ -198,8 +215,12 @@ public:
     std::string InputCharset() const;
     // Why genisoimage did not make medium k's image, when its output `lines` name a file it refused: a name it
     // cannot write in Joliet from the input character set, a file it cannot find, a file too large for the ISO
-    // level. The file is named by its path (genisoimage gives a name on the disc). Empty when no line does.
+    // level, two files it would give one Joliet name (both named). The file is named by its path (genisoimage
+    // gives a name on the disc). Empty when no line does.
     std::string RefusedFile(int k, const LogLines& lines) const;
+    // The files of medium k that genisoimage, as its output `lines` say, left out of the image it made (a file it
+    // could not read or look at, or of a kind it does not take), each with its line.
+    std::vector<TLeftOff> FilesLeftOutOfImage(int k, const LogLines& lines) const;
     CommandLine CdrecordCommand(int m) const;
     // Milliseconds per step of the write progress of medium m (from 1).
     int WriteTimerInterval(int m) const;
@@ -214,6 +235,8 @@ public:
     // The number medium k of this run carries (see FirstMediumNumber), and its volume label.
     int MediumNumber(int k) const;
     std::string MediumLabel(int k) const;
+    // A path as one line of a list: each line break in it written as \n (or \r).
+    static std::string ShownPath(const std::string& path);
     // "/NAME=PATH" with '\' and '=' escaped on both sides.
     static std::string GraftLine(const std::string& discName, const std::string& path);
     // The path cdrecord is given: the absolute path.
@@ -251,6 +274,13 @@ private:
         std::string shown; // as the caller named it
     };
     bool Split(const std::vector<Candidate>& files);
+    // A run begins: nothing of the last one is left, and the host hears of it.
+    void BeginRun(bool automatic);
+    // The files of medium k that genisoimage left out go from the medium, and are named.
+    void DropFilesLeftOutOfImage(int k);
+    // What the user is told at the end of a run that made its media, beside a failure: the files left off, then
+    // those not in their DICOMDIR; empty when there are none.
+    std::string EndNotice() const;
     // A name for a file at the root that no other takes (compared upper-cased) and the disc keeps for none of
     // its own: the later ones become name_2.ext, name_3.ext ...
     static std::string UniqueDiscName(const std::string& name, const std::set<std::string>& taken);
@@ -293,9 +323,11 @@ private:
     int m_writeMedium = -1;
     bool m_running = false;
     bool m_automatic = false;
+    bool m_oneFilePerInstance = false;
     // The image being built, under its temporary name beside its own; empty while none is.
     std::string m_partialIso;
     std::string m_failure;
     // The files of the run's media that are not in their medium's DICOMDIR, each as "PATH (ID): reason".
     std::vector<std::string> m_notInDicomdir;
+    std::vector<TLeftOff> m_leftOff;
 };

@@ -2,6 +2,8 @@
 // command lines and the sizes.
 #include "archive/core/uMediaBurn.h"
 
+#include "archive/core/BatchSteps.h"
+#include "archive/core/FileMeta.h"
 #include "archive/core/uDicomdir.h"
 #include "frame/core/ConversionError.h"
 #include "frame/core/LogFile.h"
@@ -19,6 +21,8 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -145,6 +149,14 @@ int TMediaBurn::MediumNumber(int k) const
 std::string TMediaBurn::MediumLabel(int k) const
 {
     return VolumeLabel(Options.Label, MediumNumber(k));
+}
+
+std::string TMediaBurn::ShownPath(const std::string& path)
+{
+    std::string shown;
+    for (char c : path)
+        shown += c == '\n' ? "\\n" : c == '\r' ? "\\r" : std::string(1, c);
+    return shown;
 }
 
 std::string TMediaBurn::GraftLine(const std::string& discName, const std::string& path)
@@ -357,18 +369,32 @@ bool TMediaBurn::Split(const std::vector<Candidate>& files)
         return after.Bytes() + DicomdirAllowance(open.dicom + (dicom ? 1 : 0));
     };
 
-    std::vector<std::string> leftOut, tooLarge;
+    std::vector<std::string> tooLarge;
+    m_leftOff.clear();
+    // Each file goes on once: by its identity on the file system, and with OneFilePerInstance by its instance.
+    std::set<std::pair<dev_t, ino_t>> placedFiles;
+    std::set<std::string> placedInstances;
     for (const Candidate& file : files) {
-        std::error_code ec;
         // A graft list is made of lines: a path with a line break cannot be in one.
-        if (file.path.find_first_of("\r\n") != std::string::npos || !fs::is_regular_file(file.path, ec)) {
-            leftOut.push_back(file.shown);
+        std::string why = file.path.find_first_of("\r\n") != std::string::npos
+            ? UiText(10150, "its path holds a line break, which the list of files genisoimage reads cannot carry.")
+            : UnreadableSourceReason(file.path);
+        struct stat st {};
+        if (why.empty() && ::stat(file.path.c_str(), &st) != 0) // gone meanwhile
+            why = UiText(9786, "the file cannot be read: %1.", {std::generic_category().message(errno)});
+        if (!why.empty()) {
+            m_leftOff.push_back({absolutePath(file.path), std::move(why)});
             continue;
         }
+        if (!placedFiles.insert({st.st_dev, st.st_ino}).second)
+            continue;
         std::string path = absolutePath(file.path);
-        int64_t size = static_cast<int64_t>(fs::file_size(path, ec));
-        if (ec)
-            size = 0;
+        if (m_oneFilePerInstance) {
+            const std::string instance = ReadFileMetaValue(path, kMediaStorageSopInstanceUid);
+            if (!instance.empty() && !placedInstances.insert(instance).second)
+                continue;
+        }
+        const auto size = static_cast<int64_t>(st.st_size);
         const bool dicom = Options.IncludeDicomdir && IsPart10DicomFile(path);
         TMediumFile placed;
         TIsoSpace after = empty;
@@ -393,10 +419,10 @@ bool TMediaBurn::Split(const std::vector<Candidate>& files)
     if (!open.medium.Files.empty())
         close();
 
-    if (!leftOut.empty()) {
+    if (!m_leftOff.empty()) {
         Memo(Text(5084));
-        for (const auto& name : leftOut)
-            Memo("  " + name);
+        for (const TLeftOff& off : m_leftOff)
+            Memo("  " + ShownPath(off.File) + ": " + off.Reason);
     }
     if (!tooLarge.empty()) {
         m_media.clear();
@@ -613,7 +639,7 @@ TAutomaticRun TMediaBurn::BackupRunSettings(const TConfFile& conf)
 TAutomaticRun TMediaBurn::ReceivedFilesRunSettings(const TConfFile& conf)
 {
     using namespace settings;
-    return automaticRun(conf, {StorescpMakeIsoOnAssociationThreshold, StorescpMakeIsoOnAssociationFolder,
+    TAutomaticRun run = automaticRun(conf, {StorescpMakeIsoOnAssociationThreshold, StorescpMakeIsoOnAssociationFolder,
         StorescpMakeIsoOnAssociationLabel, StorescpMakeIsoOnAssociationAutorun,
         StorescpMakeIsoOnAssociationIncludeDicomdir, StorescpMakeIsoOnAssociationIsoLevel,
         StorescpMakeIsoOnAssociationIsoCharset, StorescpMakeIsoOnAssociationIsoFormat,
@@ -622,4 +648,7 @@ TAutomaticRun TMediaBurn::ReceivedFilesRunSettings(const TConfFile& conf)
         StorescpMakeIsoOnAssociationSystem, StorescpMakeIsoOnAssociationVolumeSet,
         StorescpMakeIsoOnAssociationCopyright, StorescpMakeIsoOnAssociationAbstract,
         StorescpMakeIsoOnAssociationBibliographic});
+    // An instance received twice (storescp writes it over itself, or into another session's folder) goes on once.
+    run.OneFilePerInstance = true;
+    return run;
 }

@@ -4,7 +4,9 @@
 #include "frame/qt/ColumnWidths.h"
 #include "frame/core/uFunctions.h"
 #include "frame/qt/FileDialogs.h"
+#include "frame/qt/LangText.h"
 #include "imageview/qt/ConnectGuarded.h"
+#include "imageview/qt/PathString.h"
 #include "imageview/ui/uPreview.h"
 #include "platform/MessageSink.h"
 #include "platform/Numbers.h"
@@ -134,11 +136,12 @@ void TMediaBurnForm::buildControls()
     auto* l_szLabel = new QLabel;
     auto* lblProjectSize = new QLabel;
     auto* lblProjectContent = new QLabel;
+    lblMediaRequiredCaption = new QLabel;
     projectForm->addRow(l_szLabel, m_szLabel);
     projectForm->addRow(QString(), m_MediaSupport);
     projectForm->addRow(lblProjectSize, lblProjectSizeValue);
     projectForm->addRow(lblProjectContent, lblProjectContentValue);
-    projectForm->addRow(QString(), lbl_MediaRequired);
+    projectForm->addRow(lblMediaRequiredCaption, lbl_MediaRequired);
     tabProject->addTab(project, QString());
 
     auto* iso = new QWidget;
@@ -298,6 +301,7 @@ void TMediaBurnForm::initLanguageControls()
         else if (auto* action = qobject_cast<QAction*>(c.control))
             action->setText(t);
     }
+    lblMediaRequiredCaption->setText(LangQText(10156, "Media needed:"));
     grdDevicesList->setHorizontalHeaderLabels({text(5004), text(5005), text(5006), text(5007), QString()});
     FitColumnsToTitles(*grdDevicesList->horizontalHeader());
 }
@@ -497,7 +501,8 @@ void TMediaBurnForm::actBurnDiskExecute()
 
 void TMediaBurnForm::actCreateIsoExecute()
 {
-    QString folder = AskForFolder(this, "iso-folder");
+    // The first time, in the program folder.
+    QString folder = AskForFolder(this, "iso-folder", PathToQString(AppFolder));
     if (!folder.isEmpty())
         CreateIsoImagesIn(folder.toStdString());
 }
@@ -537,6 +542,11 @@ void TMediaBurnForm::writeTimer(bool on, int intervalMs)
         Timer->start(std::max(intervalMs, 1));
     else
         Timer->stop();
+}
+
+void TMediaBurnForm::runStarted()
+{
+    emit runBegun();
 }
 
 void TMediaBurnForm::runEnded(bool succeeded, const std::string& message)

@@ -94,6 +94,7 @@ public:
     QLabel* lblProjectSizeValue = nullptr;
     QLabel* lblProjectContentValue = nullptr;
     QLabel* lbl_MediaRequired = nullptr;
+    QLabel* lblMediaRequiredCaption = nullptr;
     QTableWidget* grdDevicesList = nullptr;
     QPlainTextEdit* txtOutput = nullptr;
     QProgressBar* ProgressBar = nullptr;
@@ -103,8 +104,11 @@ public:
     QAction* actCreateIso = nullptr;
 
 signals:
-    // A run ended: `message` is why it failed, or what the user was warned of at the end of one that did not
-    // (empty when nothing). Comes before the main window hears WM_BURN_FINISHED.
+    // A run begins.
+    void runBegun();
+    // A run ended: `message` is why it failed, or what the user was warned of at the end of one that did not (the
+    // files on no medium, Run().LeftOff(), and those not in a DICOMDIR; empty when nothing). Comes before the main
+    // window hears WM_BURN_FINISHED.
     void runFinished(bool succeeded, const QString& message);
 
 protected:
@@ -114,6 +118,7 @@ protected:
 private:
     // TMediaBurnHost
     void memoLine(const std::string& text) override;
+    void runStarted() override;
     void progress(int position) override;
     void writeTimer(bool on, int intervalMs) override;
     void runEnded(bool succeeded, const std::string& message) override;

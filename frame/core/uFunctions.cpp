@@ -6,6 +6,7 @@
 #include "frame/core/SqliteDb.h"
 #include "frame/core/uConfigFile.h"
 #include "platform/Numbers.h"
+#include "platform/UiText.h"
 
 #include <algorithm>
 #include <cctype>
@@ -18,6 +19,7 @@
 #include <fnmatch.h>
 #include <pwd.h>
 #include <stdexcept>
+#include <system_error>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -475,6 +477,120 @@ void ListFolderFiles(const std::string& folder, std::vector<std::string>& list)
             list.push_back(e.name);
 }
 
+namespace {
+
+// A folder the walk could not open or read to its end, with the system's error.
+std::string unreadableFolder(int code)
+{
+    return UiText(9788, "the folder cannot be read: %1.", {std::generic_category().message(code)});
+}
+
+// A folder of the walk, open, with the names of its subfolders still to be walked.
+struct WalkedFolder {
+    int fd = -1;
+    std::string prefix; // its path below the folder walked, ending in '/'; empty for the folder walked
+    std::vector<std::string> subfolders;
+    size_t next = 0;
+};
+
+struct OpenFolders {
+    std::vector<WalkedFolder> stack;
+    ~OpenFolders()
+    {
+        for (const WalkedFolder& f : stack)
+            ::close(f.fd);
+    }
+};
+
+// Lists the entries of the open folder that are no folders (and those that cannot be looked at, with why) into
+// `out`, in name order, and returns its subfolders to be walked, in name order: no links to folders.
+std::vector<std::string> listFolder(int fd, const std::string& prefix, const FolderWalk& walk,
+                                    std::vector<FoundFile>& out)
+{
+    std::vector<FoundFile> entries;
+    std::vector<std::string> folders;
+    const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0); // closedir closes the copy
+    DIR* dir = own < 0 ? nullptr : ::fdopendir(own);
+    if (!dir) {
+        const int code = errno;
+        if (own >= 0)
+            ::close(own);
+        out.push_back({prefix, unreadableFolder(code), false});
+        return {};
+    }
+    int readError = 0;
+    for (;;) {
+        errno = 0;
+        const dirent* d = ::readdir(dir);
+        if (!d) {
+            readError = errno;
+            break;
+        }
+        const std::string name = d->d_name;
+        if (name == "." || name == "..")
+            continue;
+        struct stat st {};
+        if (::fstatat(fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            const std::string error = std::generic_category().message(errno);
+            entries.push_back({prefix + name, UiText(9793, "it cannot be looked at: %1.", {error}), false});
+            continue;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            if (walk.subfolders && (walk.hiddenFolders || name.front() != '.'))
+                folders.push_back(name);
+            continue;
+        }
+        struct stat target {};
+        if (S_ISLNK(st.st_mode) && ::fstatat(fd, d->d_name, &target, 0) == 0 && S_ISDIR(target.st_mode))
+            continue;
+        entries.push_back({prefix + name, {}, S_ISREG(st.st_mode)});
+    }
+    ::closedir(dir);
+    std::sort(entries.begin(), entries.end(), [](const FoundFile& a, const FoundFile& b) { return a.name < b.name; });
+    out.insert(out.end(), std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end()));
+    if (readError != 0)
+        out.push_back({prefix, unreadableFolder(readError), false});
+    std::sort(folders.begin(), folders.end());
+    return folders;
+}
+
+} // namespace
+
+std::vector<FoundFile> FilesBelow(const std::string& folder, FolderWalk walk)
+{
+    std::vector<FoundFile> out;
+    // One descriptor is open per level below the folder walked; each folder is opened from its parent and only
+    // as a folder (O_DIRECTORY refuses anything else before opening it).
+    OpenFolders opened;
+    const int fd = ::open(AddTrailingBackslash(folder.empty() ? "." : folder).c_str(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        out.push_back({"", unreadableFolder(errno), false});
+        return out;
+    }
+    opened.stack.push_back({fd, {}, {}, 0});
+    opened.stack.back().subfolders = listFolder(fd, {}, walk, out);
+    while (!opened.stack.empty()) {
+        WalkedFolder& current = opened.stack.back();
+        if (current.next == current.subfolders.size()) {
+            ::close(current.fd);
+            opened.stack.pop_back();
+            continue;
+        }
+        const std::string& name = current.subfolders[current.next++];
+        std::string prefix = current.prefix + name + "/";
+        const int child = ::openat(current.fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (child < 0) {
+            out.push_back({prefix, unreadableFolder(errno), false});
+            continue;
+        }
+        opened.stack.push_back({child, std::move(prefix), {}, 0});
+        WalkedFolder& walked = opened.stack.back();
+        walked.subfolders = listFolder(child, walked.prefix, walk, out);
+    }
+    return out;
+}
+
 int FindFiles(const std::string& folder, const std::string& mask, bool recursive, const std::string& base,
               std::vector<std::string>& list)
 {
@@ -489,20 +605,12 @@ int FindFiles(const std::string& folder, const std::string& mask, bool recursive
         prefix = rel.empty() ? std::string() : rel + "/";
     }
     int count = 0;
-    std::vector<Entry> entries = readFolder(folder);
-    for (const Entry& e : entries) {
-        struct stat target {};
-        bool folderLink = S_ISLNK(e.st.st_mode) && ::stat(joinPath(folder, e.name).c_str(), &target) == 0 &&
-                          S_ISDIR(target.st_mode);
-        if (!e.isFolder() && !folderLink && matchesMask(mask, e.name)) {
-            list.push_back(prefix + e.name);
+    for (const FoundFile& f : FilesBelow(folder, {recursive, false})) {
+        if (f.unreachable.empty() && matchesMask(mask, std::string(fileNameOf(f.name)))) {
+            list.push_back(prefix + f.name);
             ++count;
         }
     }
-    if (recursive)
-        for (const Entry& e : entries)
-            if (e.isFolder() && e.name.front() != '.')
-                count += FindFiles(joinPath(folder, e.name), mask, true, base, list);
     return count;
 }
 

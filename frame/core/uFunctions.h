@@ -88,9 +88,28 @@ void FolderSizeOf(const std::string& folder, int64_t& total);
 int64_t GetDiskFreeOfPath(const std::string& path);
 // Appends, in name order, the names of the folder's entries that are not folders (links included).
 void ListFolderFiles(const std::string& folder, std::vector<std::string>& list);
+// An entry below a folder that is no folder, named by its path below the folder; or what a walk could not reach
+// there, with why: a folder it could not open or read to its end (named with a trailing '/'; the folder walked
+// itself is "") or an entry it could not look at (gone meanwhile).
+struct FoundFile {
+    std::string name;
+    std::string unreachable; // empty for an entry found
+    bool plain = false;      // a plain file: no link, pipe, device or socket
+    bool operator==(const FoundFile&) const = default;
+};
+// The folders a walk goes into below the folder walked: links to folders never.
+struct FolderWalk {
+    bool subfolders = true;     // else only the folder's own entries
+    bool hiddenFolders = false; // folders whose names begin with '.' too
+};
+// The entries below `folder` that are neither folders nor links to folders, each folder's before those of its
+// subfolders and each in name order, and in their places what cannot be reached. Each folder is opened from the
+// one above it, so that folders deeper than the longest path the system takes are walked too; nothing but
+// folders is opened, never a pipe or a device.
+std::vector<FoundFile> FilesBelow(const std::string& folder, FolderWalk walk = {});
 // Appends the files of `folder` matching `mask` (wildcards * and ?, case ignored; "*.*" is every file), in
 // name order. With `recursive` each name carries its path below `base` ("sub/dir/name") and the subfolders
-// (not hidden, not links) are searched too, files before subfolders. Returns the number appended.
+// (not hidden, not links) are searched too, files before subfolders (FilesBelow). Returns the number appended.
 int FindFiles(const std::string& folder, const std::string& mask, bool recursive, const std::string& base,
               std::vector<std::string>& list);
 // Deletes everything inside the folder, which stays. Links are deleted, never followed; a file without write

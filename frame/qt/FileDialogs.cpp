@@ -80,18 +80,22 @@ bool isProgramFolder(const fs::path& folder)
     return !AppFolder.empty() && fs::equivalent(folder, AppFolder, ec);
 }
 
-// The purpose's last folder while it exists, else the home folder; never the program folder.
-QString startFolderFor(const QString& purpose)
+// The purpose's last folder while it exists, else the request's first folder, else the home folder; the program
+// folder only as the request's first folder.
+QString startFolderFor(const FileDialogRequest& request)
 {
-    std::vector<std::string> candidates;
-    if (ConfFile && !purpose.isEmpty())
-        candidates.push_back(ConfFile->GetLastFolder(purpose.toStdString()));
+    std::vector<std::pair<std::string, bool>> candidates; // a folder, and whether it may be the program folder
+    if (ConfFile && !request.purpose.isEmpty())
+        candidates.emplace_back(ConfFile->GetLastFolder(request.purpose.toStdString()), false);
+    if (!request.firstFolder.isEmpty())
+        candidates.emplace_back(QStringToPath(request.firstFolder), true);
     if (const char* home = std::getenv("HOME")) // its bytes, as the system gives them
-        candidates.push_back(home);
-    candidates.push_back("/");
-    for (const std::string& folder : candidates) {
+        candidates.emplace_back(home, false);
+    candidates.emplace_back("/", false);
+    for (const auto& [folder, programFolder] : candidates) {
         std::error_code ec;
-        if (!folder.empty() && fs::path(folder).is_absolute() && fs::is_directory(folder, ec) && !isProgramFolder(folder))
+        if (!folder.empty() && fs::path(folder).is_absolute() && fs::is_directory(folder, ec) &&
+            (programFolder || !isProgramFolder(folder)))
             return PathToQString(cleanFolder(folder).native());
     }
     return QDir::rootPath();
@@ -157,7 +161,7 @@ QString FileFilter(const QString& name, const QString& pattern)
 
 QStringList AskForFiles(QWidget* parent, FileDialogRequest request)
 {
-    request.startFolder = startFolderFor(request.purpose);
+    request.startFolder = startFolderFor(request);
     QStringList files = answerer() ? answerer()(request) : runDialog(parent, request);
     if (request.mode == FileDialogRequest::Mode::Save && !files.isEmpty())
         files = {withSuffix(files.front(), request.defaultSuffix)};
@@ -175,11 +179,12 @@ QString AskForFile(QWidget* parent, const QStringList& filters, const QString& p
     return chosen.isEmpty() ? QString() : chosen.front();
 }
 
-QString AskForFolder(QWidget* parent, const QString& purpose)
+QString AskForFolder(QWidget* parent, const QString& purpose, const QString& firstFolder)
 {
     FileDialogRequest request;
     request.mode = FileDialogRequest::Mode::Folder;
     request.purpose = purpose;
+    request.firstFolder = firstFolder;
     const QStringList chosen = AskForFiles(parent, request);
     return chosen.isEmpty() ? QString() : chosen.front();
 }

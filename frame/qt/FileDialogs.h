@@ -4,7 +4,8 @@
 // answer them instead of a user (SetFileDialogAnswer).
 //
 // Each dialog serves a purpose ("open-image", "export-picture" ...) and opens in the folder last used for that
-// purpose (kept in conf.ini), else in the home folder; never in the program folder. The dialog shows every file
+// purpose (kept in conf.ini), else in the folder its caller names first, else in the home folder; never in the
+// program folder unless its caller names it. The dialog shows every file
 // by its name alone: it opens none of them to find its kind, so listing a folder never opens (and, on closing,
 // never unlocks) a database the program holds open there. A save dialog asks nothing itself: AskForSaveFile asks
 // before a file is replaced, naming the file that will be written.
@@ -24,6 +25,7 @@ struct FileDialogRequest {
     QString defaultSuffix; // without the dot; follows the filter the user picks
     QString proposedName;  // a file name offered in the folder the dialog opens at
     QString purpose;       // what the dialog is for: the key of its last folder
+    QString firstFolder;   // where it opens while the purpose has no last folder (none: the home folder)
     QString startFolder;   // where the dialog opens: set from the purpose when it is asked
 };
 
@@ -37,8 +39,8 @@ QStringList AskForFiles(QWidget* parent, FileDialogRequest request);
 // The file chosen in an open dialog with the filters (the first preselected); empty when the user cancelled.
 QString AskForFile(QWidget* parent, const QStringList& filters, const QString& purpose);
 
-// The chosen folder; empty when the user cancelled.
-QString AskForFolder(QWidget* parent, const QString& purpose);
+// The chosen folder; empty when the user cancelled. `firstFolder`: FileDialogRequest::firstFolder.
+QString AskForFolder(QWidget* parent, const QString& purpose, const QString& firstFolder = {});
 
 // The file to write after a save dialog; empty when the user cancelled or declined. `writtenName` gives the name
 // the caller will actually write for a chosen one (none: the chosen name itself): when the two differ the user

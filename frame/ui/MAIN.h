@@ -155,6 +155,9 @@ public:
     // A new authoring window for an automatic run (the archive backup, the network window), not shown; none
     // while another exists. See TMediaBurnForm for the run's calls.
     TMediaBurnForm* NewMediaBurnWindow();
+    // The authoring window over the basket (none: an automatic run's), not shown; status panel 0 follows each
+    // of its runs: begun, made (every file on a disc, or not) or failed.
+    TMediaBurnForm* MakeMediaBurnWindow(const TPreview* basket);
     // How the authoring windows run the recorder program (tests); empty: cdrecord.
     using RecorderRunner = std::function<int(const std::vector<std::string>& arguments, std::string& output)>;
     void SetRecorderRunner(RecorderRunner runner) { m_recorderRunner = std::move(runner); }

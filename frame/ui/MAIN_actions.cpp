@@ -253,9 +253,8 @@ void TMainForm::actMenuToolsMediaBurnExecute()
         return;
     {
         WaitCursor busy; // the recorder scans take their time
-        m_mediaBurn = new TMediaBurnForm(Messages(), basket, this, m_recorderRunner);
+        m_mediaBurn = MakeMediaBurnWindow(basket);
     }
-    m_mediaBurn->setAttribute(Qt::WA_DeleteOnClose);
     m_mediaBurn->exec();
 }
 

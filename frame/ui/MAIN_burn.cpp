@@ -4,6 +4,7 @@
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "frame/ui/MAIN.h"
+#include "imageview/qt/ConnectGuarded.h"
 
 TMediaBurnForm* TMainForm::MediaBurnWindow() const
 {
@@ -14,16 +15,32 @@ TMediaBurnForm* TMainForm::NewMediaBurnWindow()
 {
     if (m_mediaBurn)
         return nullptr;
-    m_mediaBurn = new TMediaBurnForm(Messages(), nullptr, this, m_recorderRunner);
-    m_mediaBurn->setAttribute(Qt::WA_DeleteOnClose);
+    m_mediaBurn = MakeMediaBurnWindow(nullptr);
     return m_mediaBurn;
 }
 
-// A run has ended: the button comes back, the status says so and the window goes.
+TMediaBurnForm* TMainForm::MakeMediaBurnWindow(const TPreview* basket)
+{
+    auto* burn = new TMediaBurnForm(Messages(), basket, this, m_recorderRunner);
+    burn->setAttribute(Qt::WA_DeleteOnClose);
+    connectGuarded(burn, &TMediaBurnForm::runBegun, this, burn,
+                   [this] { SetStatusText(0, LangQText(5077, "Making the discs...")); });
+    connectGuarded(burn, &TMediaBurnForm::runFinished, this, burn, [this, burn](bool succeeded) {
+        const size_t leftOff = burn->Run().LeftOff().size();
+        if (!succeeded)
+            SetStatusText(0, LangQText(10155, "The discs were not made."));
+        else if (leftOff > 0)
+            SetStatusText(0, LangQText(10154, "Discs made: %1 files are not on them.").arg(leftOff));
+        else
+            SetStatusText(0, LangQText(5078, "Discs made."));
+    });
+    return burn;
+}
+
+// A run has ended (its end is in the status already): the button comes back and the window goes.
 void TMainForm::WMBurnFinished()
 {
     SetMediaBurnEnabled(true);
-    SetStatusText(0, LangQText(5078, "Discs made."));
     if (m_mediaBurn)
         m_mediaBurn->close();
 }

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <system_error>
 
 namespace fs = std::filesystem;
 using namespace kxtest;
@@ -321,6 +322,27 @@ TEST_F(BackupAtStart, ABackupFolderThatCannotBeMadeIsToldAsSuch)
         << r.out << r.err;
     EXPECT_THAT(r.out + r.err, testing::Not(HasSubstr(conf->LangText(5040))));
     EXPECT_EQ(number("SELECT COUNT(*) FROM tbl_iod WHERE storaged = 1"), 0);
+}
+
+// A file the backup chose that is gone when the run makes its medium: the medium holds the others, the run names
+// the file with why (its result, its exit status and KX_Viewer.log), and the archive records only what is on it.
+TEST_F(BackupAtStart, AChosenFileThatIsGoneIsNamedAndNotRecordedAsBackedUp)
+{
+    archive(1500);
+    settings("700", false, true);
+    fs::remove(images() + "IMG3");
+    CommandResult r = backup();
+    EXPECT_EQ(firstLine(r.out), "CHECK started") << r.err;
+    EXPECT_EQ(r.exitCode, 3) << r.out << r.err;
+    const std::string named = images() + "IMG3: " + FillTextArgs(conf->LangText(9786),
+        {std::generic_category().message(ENOENT)});
+    EXPECT_THAT(r.out, HasSubstr("RESULT incomplete: " + FillTextArgs(conf->LangText(10153), {"1"}) + "\n" + named))
+        << r.out << r.err;
+    EXPECT_THAT(readFile(folder.file("KX_Viewer.log")), HasSubstr(named + "\n"));
+    EXPECT_THAT(linesOf(run({"isoinfo", "-J", "-f", "-i", folder.file("backup/Archive-1.iso")}).out),
+        testing::UnorderedElementsAre("/IMG1", "/IMG2", "/IMG4", "/IMG5"));
+    EXPECT_EQ(number("SELECT COUNT(*) FROM tbl_iod WHERE storaged = 1 AND media_id = 1"), 4);
+    EXPECT_EQ(number("SELECT storaged FROM tbl_iod WHERE name = 'IMG3'"), 0);
 }
 
 TEST_F(BackupAtStart, ASelectionWhoseFilesAreGoneStartsNoMedium)

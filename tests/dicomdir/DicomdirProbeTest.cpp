@@ -1,4 +1,7 @@
+#include "frame/core/ShippedTexts.h"
+#include "tests/common/TestSupport.h"
 #include "tests/dicomdir/DicomdirTestSupport.h"
+#include "tests/organize/DeepFolders.h"
 #include "tests/runners/JobTestSupport.h"
 
 #include <filesystem>
@@ -58,6 +61,26 @@ TEST(KxDicomdirProbe, MakesAndShowsADicomdir)
     // Another base folder holds none of the files: the paths still lie inside it.
     auto elsewhere = probe(pf, {"collect", work.file("DICOMDIR"), "0", pf.path()});
     EXPECT_EQ(elsewhere.out, pf.path() + "/IM0001\n" + pf.path() + "/SUB/IM0002\n");
+}
+
+// File > Create DICOMDIR over a folder, as the probe builds it: a DICOM file deeper than the longest path the
+// system takes cannot go in, and is named with why; the others are in the DICOMDIR.
+TEST(KxDicomdirProbe, AFileDeeperThanTheLongestPathIsNamed)
+{
+    kxtest::ScratchProgramFolder pf;
+    kxtest::TempDir work;
+    fs::create_directories(work.file("top/sub"));
+    fs::copy_file(dicomdirFixture("src/ct.dcm"), work.file("top/IM0001"));
+    fs::copy_file(dicomdirFixture("src/mr.dcm"), work.file("top/sub/IM0002"));
+    kxtest::DeepFolders deep(work.file("top"));
+    deep.writeFile("IM0003", kxtest::readFile(dicomdirFixture("src/ct.dcm")));
+    const std::string deepFile = work.file("top/" + deep.relative() + "IM0003");
+
+    auto made = probe(pf, {"over", work.file("DICOMDIR"), work.file("top")});
+    EXPECT_EQ(made.exitCode, 0) << made.err;
+    EXPECT_EQ(kxtest::linesOf(made.out),
+              (std::vector<std::string>{"RESULT 0", "LEFT OUT " + deepFile + ": " + ShippedTexts("Lang01").at("10157")}));
+    EXPECT_EQ(kxtest::pydicomFileSet(work.file("DICOMDIR")).paths.size(), 2u);
 }
 
 TEST(KxDicomdirProbe, AFileThatIsNotADicomdirSaysWhy)

@@ -211,7 +211,9 @@ TEST_F(MakeDicomdirTest, TheFilesBelowAFolderAreItsDicomFilesWithoutDicomdirsAnd
     kxtest::writeFile(work.file("top/sub/DICOMDIR"), "");
     fs::copy_file(dicomdirFixture("made/DICOMDIR"), work.file("top/dicomdir"));
     fs::create_symlink(a, work.file("top/LINK"));
-    EXPECT_EQ(TDicomdir::DicomFilesBelow(work.file("top")), (Strings{b, a}));
+    const TDicomdir::FilesFound found = TDicomdir::DicomFilesBelow(work.file("top"));
+    EXPECT_EQ(found.Files, (Strings{b, a}));
+    EXPECT_EQ(found.Unreachable, std::vector<DicomdirLeftOut>{});
 }
 
 TEST(DicomFileIds, PartsAreUpToEightOfUpperCaseLettersDigitsAndUnderscore)

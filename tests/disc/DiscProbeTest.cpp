@@ -15,6 +15,9 @@
 #include <set>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 using namespace kxtest;
 using testing::HasSubstr;
@@ -109,8 +112,10 @@ TEST(DiscProbe, AnIsoImageWithTheViewerFromTheCommandLine)
     TempDir out;
     CommandResult r = run({binDir() + "/kx_disc", pf.path(), "iso", "--no-dicomdir", "--label", "Exam", "--no-joliet",
         out.path(), fixture("disc/awkward/CT small.dcm"), fixture("disc/awkward/a/img.dcm"), out.file("gone.dcm")});
-    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
-    EXPECT_EQ(resultLine(r.out), "RESULT ok");
+    // Made, but not with every file given: the one that is gone is named.
+    EXPECT_EQ(r.exitCode, 3) << r.out << r.err;
+    EXPECT_THAT(resultLine(r.out), testing::StartsWith("RESULT incomplete: "));
+    EXPECT_THAT(resultLine(r.out), HasSubstr(out.file("gone.dcm") + ": "));
     EXPECT_THAT(r.out, HasSubstr("MEMO   " + out.file("gone.dcm")));
     EXPECT_THAT(r.out, HasSubstr("COMMAND MKISOFSRC=" + pf.file(".mkisofsrc") + " "));
     EXPECT_THAT(r.out, HasSubstr("-V Exam -iso-level 1 -input-charset utf-8 -r -graft-points"));
@@ -334,6 +339,80 @@ TEST(DiscProbe, AnImageGenisoimageDoesNotMakeLeavesNothingAndTheFileItRefusedIsN
     CommandResult r = run(concat({args, {"--charset", "iso8859-1", out.path(), src.file("ok.txt"), bad}}));
     EXPECT_EQ(resultLine(r.out), "RESULT ok") << r.out << r.err;
     EXPECT_THAT(namesIn(out.path()), testing::ElementsAre("FAIL.iso"));
+}
+
+namespace {
+
+// The command run as a user who may not read every file (root may): the program folder and `folders` open to all.
+std::vector<std::string> asUnprivilegedUser(std::vector<std::string> command, const std::vector<std::string>& folders)
+{
+    if (::geteuid() != 0)
+        return command;
+    for (const std::string& folder : folders)
+        EXPECT_EQ(run({"chmod", "-R", "a+rwX", folder}).exitCode, 0) << folder;
+    command.insert(command.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+    return command;
+}
+
+} // namespace
+
+// Files given that cannot go on the medium: one that is gone, one whose name holds a line break, a pipe and one the
+// user may not read. The image holds the rest; the run's result, its exit status and the log name each with why.
+TEST(DiscProbe, EveryFileLeftOffTheMediumIsNamedWithWhyAndTheRunIsNotWhole)
+{
+    ScratchProgramFolder pf;
+    TempDir src, out;
+    writeFile(src.file("kept.dcm"), "kept");
+    writeFile(src.file("two\nlines.dcm"), "x");
+    ASSERT_EQ(::mkfifo(src.file("pipe").c_str(), 0666), 0);
+    const auto cannotRead = [](int code) { return shippedText("9786", {std::generic_category().message(code)}); };
+    struct Case {
+        std::string file, reason;
+    };
+    const std::vector<Case> cases = {{src.file("gone.dcm"), cannotRead(ENOENT)},
+        {src.file("two\nlines.dcm"), shippedText("10150")}, {src.file("pipe"), shippedText("9787")},
+        {src.file("secret.dcm"), cannotRead(EACCES)}};
+    std::vector<std::string> command = {binDir() + "/kx_disc", pf.path(), "iso", "--no-autorun", "--no-dicomdir",
+        out.path(), src.file("kept.dcm")};
+    for (const Case& c : cases)
+        command.push_back(c.file);
+    command = asUnprivilegedUser(command, {pf.path(), src.path(), out.path()});
+    writeFile(src.file("secret.dcm"), "x");
+    ::chmod(src.file("secret.dcm").c_str(), 0);
+
+    CommandResult r = run(command);
+    EXPECT_EQ(r.exitCode, 3) << r.out << r.err;
+    const std::string result = resultLine(r.out);
+    EXPECT_THAT(result, testing::StartsWith("RESULT incomplete: " + shippedText("10153", {"4"}))) << r.out;
+    const std::string log = readFile(pf.file("kx_disc.log"));
+    for (const Case& c : cases) {
+        const std::string named = TMediaBurn::ShownPath(c.file) + ": " + c.reason;
+        EXPECT_THAT(result, HasSubstr(named));
+        EXPECT_THAT(log, HasSubstr(named + "\n"));
+    }
+    const std::vector<std::string> isos = isoPaths(r.out);
+    ASSERT_EQ(isos.size(), 1u) << r.out;
+    EXPECT_EQ(linesOf(run({"isoinfo", "-R", "-f", "-i", isos[0]}).out), std::vector<std::string>{"/kept.dcm"});
+}
+
+// Without long Joliet names, two files whose names differ only past their 64th character (received files of
+// 62-character UIDs) get one Joliet name: genisoimage makes no image, and the run names both files.
+TEST(DiscProbe, TwoFilesOfOneJolietNameAreBothNamed)
+{
+    ScratchProgramFolder pf;
+    TempDir src, out;
+    const std::string uid = "1.2.826.0.1.3680043.8.498.12345678901234567890123456789012345";
+    ASSERT_EQ(uid.size(), 61u);
+    const std::string a = src.file("CT." + uid + "1"), b = src.file("CT." + uid + "2");
+    writeFile(a, "a");
+    writeFile(b, "b");
+    CommandResult r = run({binDir() + "/kx_disc", pf.path(), "iso", "--no-autorun", "--no-dicomdir",
+        "--no-joliet-long", out.path(), a, b});
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    const std::string failed = "RESULT failed: " + shippedText("5080") + " ";
+    EXPECT_THAT(resultLine(r.out), testing::AnyOf(failed + shippedText("10152", {a, b}),
+        failed + shippedText("10152", {b, a}))) << r.out;
+    EXPECT_TRUE(namesIn(out.path()).empty());
 }
 
 // A folder for the images that cannot be made says so, not that the disc is full.

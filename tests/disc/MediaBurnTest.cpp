@@ -11,6 +11,8 @@
 #include "platform/ProcessRunner.h"
 #include "platform/UiText.h"
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <gmock/gmock.h>
@@ -252,16 +254,89 @@ TEST_F(MediaBurnRun, MissingFilesAndLineBreaksAreLeftOutAndNamed)
     TMediaBurn& r = makeRun();
     std::string kept = sized("kept.dcm", 5);
     std::string broken = sized("two\nlines.dcm", 5);
+    fs::create_directory(files.file("sub"));
     ASSERT_TRUE(r.SplitIntoMedia(files.path(), {"kept.dcm", "gone.dcm", "two\nlines.dcm", "sub"}));
     EXPECT_EQ(discNames(), (std::vector<std::vector<std::string>>{{"kept.dcm"}}));
     EXPECT_EQ(r.Media()[0].Files[0].Path, kept);
-    EXPECT_THAT(host.memo, ElementsAre(conf->LangText(5084), "  gone.dcm", "  two\nlines.dcm", "  sub"));
+    const std::string gone = FillTextArgs(conf->LangText(9786), {std::generic_category().message(ENOENT)});
+    EXPECT_EQ(r.LeftOff(), (std::vector<TLeftOff>{{files.file("gone.dcm"), gone},
+        {broken, conf->LangText(10150)}, {files.file("sub"), conf->LangText(9787)}}));
+    EXPECT_THAT(host.memo, ElementsAre(conf->LangText(5084), "  " + files.file("gone.dcm") + ": " + gone,
+        "  " + files.path() + "/two\\nlines.dcm: " + conf->LangText(10150),
+        "  " + files.file("sub") + ": " + conf->LangText(9787)));
 
     host.memo.clear();
     EXPECT_FALSE(r.SplitIntoMedia(files.path(), {"gone.dcm"}));
     EXPECT_TRUE(r.Media().empty());
     EXPECT_EQ(r.Failure(), conf->LangText(5083));
     EXPECT_FALSE(conf->LangText(5083).empty());
+}
+
+// A file goes on the media once, whatever paths name it; an instance received twice goes on once (the network
+// window's run), while two files of one instance that the user gives are both the user's.
+TEST_F(MediaBurnRun, EachFileGoesOnOnceAndAReceivedInstanceOnce)
+{
+    fakeMkisofs();
+    const std::string a = sized("a.dcm", 5);
+    fs::create_symlink(a, files.file("link.dcm"));
+    fs::copy_file(fixture("disc/sameuid/ct-a.dcm"), files.file("CT.1"));
+    fs::copy_file(fixture("disc/sameuid/ct-b.dcm"), files.file("CT.2"));
+    struct Case {
+        const char* what;
+        bool received;
+        std::vector<std::string> names;
+        std::vector<std::string> onMedium;
+    };
+    for (const auto& c : std::vector<Case>{{"one file by three paths", false, {"a.dcm", "a.dcm", "link.dcm"}, {"a.dcm"}},
+             {"two files of one instance from the user", false, {"CT.1", "CT.2"}, {"CT.1", "CT.2"}},
+             {"one instance received twice", true, {"CT.1", "CT.2", "CT.1"}, {"CT.1"}}}) {
+        SCOPED_TRACE(c.what);
+        host.reset();
+        TMediaBurn& r = makeRun();
+        TAutomaticRun automatic{r.Options, false, false, files.file("out") + "/"};
+        automatic.OneFilePerInstance = c.received;
+        bool started = false;
+        onGui([&] { started = r.StartAutomaticRun(automatic, files.path(), c.names); });
+        ASSERT_TRUE(started);
+        ASSERT_TRUE(host.waitForEnd());
+        EXPECT_TRUE(host.succeeded) << host.failure;
+        EXPECT_EQ(discNames(), std::vector<std::vector<std::string>>{c.onMedium});
+        EXPECT_TRUE(r.LeftOff().empty());
+    }
+    EXPECT_TRUE(TMediaBurn::ReceivedFilesRunSettings(*conf).OneFilePerInstance);
+    EXPECT_FALSE(TMediaBurn::BackupRunSettings(*conf).OneFilePerInstance);
+}
+
+// A file genisoimage goes on without (it could not read it once the split had) is named with genisoimage's words,
+// is on the medium no more, and so is never recorded as backed up.
+TEST_F(MediaBurnRun, AFileGenisoimageLeavesOutIsNamedAndNotRecorded)
+{
+    TMediaBurn& r = makeRun();
+    const std::string a = sized("a.dcm", 5), b = sized("b.dcm", 5);
+    const std::string said = "genisoimage: Permission denied. File " + b + " is not readable - ignoring";
+    writeScript(folder.file("mkisofs"),
+        "case \" $* \" in *' -print-size '*) echo 1; exit 0 ;; esac\n"
+        "while [ $# -gt 1 ]; do [ \"$1\" = -o ] && out=$2; shift; done\n"
+        "echo '" + said + "' >&2\n"
+        "echo image > \"$out\"\n");
+    std::vector<std::vector<std::string>> recorded;
+    r.MediumBackedUp = [&](int k) {
+        recorded.emplace_back();
+        for (const TMediumFile& f : r.Media()[static_cast<size_t>(k)].Files)
+            recorded.back().push_back(f.Path);
+    };
+    TAutomaticRun automatic{r.Options, true, false, files.file("out") + "/"};
+    bool started = false;
+    onGui([&] { started = r.StartAutomaticRun(automatic, files.path(), {"a.dcm", "b.dcm"}); });
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(host.waitForEnd());
+    EXPECT_TRUE(host.succeeded) << host.failure;
+    const std::string why = FillTextArgs(conf->LangText(10151), {said});
+    EXPECT_EQ(r.LeftOff(), (std::vector<TLeftOff>{{b, why}}));
+    EXPECT_EQ(recorded, std::vector<std::vector<std::string>>{{a}});
+    EXPECT_EQ(host.failure, FillTextArgs(conf->LangText(10153), {"1"}) + "\n" + b + ": " + why);
+    EXPECT_THAT(messages.texts(), ElementsAre(host.failure));
+    EXPECT_TRUE(memoHas("  " + b + ": " + why));
 }
 
 // ---- Settings file, names and command lines --------------------------------------------------------------
@@ -837,7 +912,9 @@ TEST_F(MediaBurnRun, WithoutARecorderOrAFileNothingStarts)
     host.ended = false;
     onGui([&] { r.CreateIsoImages({files.file("gone")}, files.path()); });
     ASSERT_TRUE(host.waitForEnd());
-    EXPECT_EQ(host.failure, conf->LangText(5083));
+    // Nothing to write, and why: the file given is named.
+    EXPECT_EQ(host.failure, conf->LangText(5083) + "\n\n" + FillTextArgs(conf->LangText(10153), {"1"}) + "\n" +
+        files.file("gone") + ": " + FillTextArgs(conf->LangText(9786), {std::generic_category().message(ENOENT)}));
     EXPECT_FALSE(fs::exists(folder.file("mkisofs.args")));
     // An automatic run that cannot start still ends, so the main window closes it.
     host.ended = false;
@@ -858,7 +935,15 @@ TEST_F(MediaBurnRun, NotEnoughFreeSpaceStopsBeforeTheBuild)
     std::string huge = sized("huge", int64_t(1) << 43);
     onGui([&] { r.CreateIsoImages({huge}, "/dev/shm"); });
     ASSERT_TRUE(host.waitForEnd());
-    EXPECT_EQ(host.failure, conf->LangText(5040));
+    // The folder, what the image needs and what is free there.
+    const std::string said = FillTextArgs(conf->LangText(5040),
+        {"/dev/shm", std::to_string(r.Media()[0].Data.ImageBytes), "\x01"});
+    const size_t free = said.find('\x01');
+    ASSERT_NE(free, std::string::npos);
+    EXPECT_THAT(host.failure, testing::StartsWith(said.substr(0, free)));
+    EXPECT_THAT(host.failure, testing::EndsWith(said.substr(free + 1)));
+    const std::string bytes = host.failure.substr(free, host.failure.size() - (said.size() - 1));
+    EXPECT_TRUE(!bytes.empty() && std::all_of(bytes.begin(), bytes.end(), ::isdigit)) << host.failure;
     EXPECT_FALSE(fs::exists(folder.file("mkisofs.args")));
 }
 

@@ -3,6 +3,7 @@
 #include "archive/ui/uMediaBurnForm.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
+#include "frame/qt/FileDialogs.h"
 #include "imageview/ui/uPreview.h"
 #include "platform/UiText.h"
 #include "tests/disc/DiscTestSupport.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -22,9 +24,11 @@
 #include <QtTest/QTest>
 
 #include <filesystem>
+#include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <map>
+#include <system_error>
 
 namespace fs = std::filesystem;
 using namespace kxtest;
@@ -112,6 +116,15 @@ TEST(MediaBurnForm, TheListsComeFromTheRecorderScans)
     EXPECT_EQ(form.lblProjectSizeValue->text().toStdString(), TMediaBurn::CalculateSize(bytes, 3, 700).SizeText);
     EXPECT_EQ(form.lblProjectContentValue->text(), "3 File");
     EXPECT_EQ(form.lbl_MediaRequired->text(), "1");
+    // Each value beside the caption that says what it is.
+    auto* project = qobject_cast<QFormLayout*>(form.lbl_MediaRequired->parentWidget()->layout());
+    ASSERT_NE(project, nullptr);
+    for (auto [value, caption] : {std::pair{form.lblProjectSizeValue, text(5057)},
+             std::pair{form.lblProjectContentValue, text(5058)}, std::pair{form.lbl_MediaRequired, text(10156)}}) {
+        auto* label = qobject_cast<QLabel*>(project->labelForField(value));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text(), caption);
+    }
 
     // The options as the run takes them.
     form.m_WriteSpeedCombo->setCurrentIndex(1);
@@ -265,4 +278,126 @@ TEST(MediaBurnForm, AnImageThatIsNotMadeLeavesNothingInItsFolder)
     delete window;
     WaitForActionThreads([] { QCoreApplication::processEvents(); });
     EXPECT_TRUE(namesIn(out.path()).empty()) << testing::PrintToString(namesIn(out.path()));
+}
+
+// The folder of the ISO images is asked for in the program folder the first time.
+TEST(MediaBurnForm, TheIsoFolderIsFirstAskedForInTheProgramFolder)
+{
+    ScratchProgram program;
+    RecordingMessageSink messages;
+    TMediaBurnForm form(messages, nullptr, nullptr, recordedMachine());
+    std::vector<QString> startedIn;
+    SetFileDialogAnswer([&](const FileDialogRequest& request) {
+        startedIn.push_back(request.startFolder);
+        return QStringList{};
+    });
+    form.actCreateIso->trigger();
+    SetFileDialogAnswer({});
+    EXPECT_EQ(startedIn, std::vector<QString>{QString::fromStdString(WithoutTrailingSlashes(AppFolder))});
+    EXPECT_FALSE(form.Run().Running());
+}
+
+namespace {
+
+// The basket holds `files` alone.
+void fillBasket(const std::vector<std::string>& files)
+{
+    for (const std::string& file : PreviewBasket()->FileList())
+        PreviewBasket()->RemoveFile(file);
+    PreviewBasket()->AddFiles(files, "");
+    ASSERT_EQ(PreviewBasket()->FileList(), files);
+}
+
+// Runs the burn command over the basket: the window's ISO command makes the images in `folder`. `begun` and
+// `ended` are called as the run starts and ends; the window is closed after a run that failed.
+void createIsoImages(TMainForm& main, const std::string& folder, const std::function<void()>& begun = {},
+    const std::function<void(bool)>& ended = {})
+{
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* burn = qobject_cast<TMediaBurnForm*>(QApplication::activeModalWidget());
+        seen = burn != nullptr;
+        if (!burn)
+            return;
+        QObject::connect(burn, &TMediaBurnForm::runBegun, [&] {
+            if (begun)
+                begun();
+        });
+        QObject::connect(burn, &TMediaBurnForm::runFinished, [&, burn](bool succeeded) {
+            if (ended)
+                ended(succeeded);
+            if (!succeeded)
+                QTimer::singleShot(0, burn, [burn] { burn->close(); });
+        });
+        burn->chkIncludeDicomdir->setChecked(false);
+        burn->chkAutorun->setChecked(false);
+        burn->CreateIsoImagesIn(folder);
+    });
+    main.Action("actMenuToolsMediaBurn")->trigger(); // returns when the window has closed
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return main.MediaBurnWindow() == nullptr; }, 10000)) << "the window goes";
+}
+
+// The main window over the program, with the recorded machine's recorder, and its basket.
+std::unique_ptr<TMainForm> startWithBasket(MainProgram& program)
+{
+    auto form = program.start();
+    form->SetRecorderRunner(recordedMachine());
+    form->Action("actMenuViewPreview")->trigger();
+    return form;
+}
+
+} // namespace
+
+// A file of the basket that is gone when the disc is made: the image holds the others, and at the end one box
+// names the file with why, as the log does; the status says that not every file is on the discs.
+TEST(MediaBurnForm, TheFilesLeftOffARunAreNamedInOneBoxAtItsEnd)
+{
+    MainProgram program;
+    auto form = startWithBasket(program);
+    TempDir src, out;
+    const std::string gone = src.file("gone.dcm");
+    fs::copy_file(fixture("disc/awkward/CT small.dcm"), gone);
+    const std::string kept = fixture("disc/awkward/a/img.dcm");
+    fillBasket({kept, gone});
+    fs::remove(gone);
+    createIsoImages(*form, out.path());
+
+    const std::string named = gone + ": " + FillTextArgs(ConfFile->LangText(9786),
+        {std::generic_category().message(ENOENT)});
+    EXPECT_EQ(program.messages.texts(),
+        std::vector<std::string>{FillTextArgs(ConfFile->LangText(10153), {"1"}) + "\n" + named});
+    EXPECT_THAT(readFile(program.pf.file("KX_Viewer.log")), testing::HasSubstr(named + "\n"));
+    EXPECT_EQ(linesOf(run({"isoinfo", "-R", "-f", "-i", out.file("New.iso")}).out), std::vector<std::string>{"/img.dcm"});
+    EXPECT_EQ(form->StatusText(0), text(10154).arg(1));
+    EXPECT_TRUE(form->Action("actMenuToolsMediaBurn")->isEnabled());
+}
+
+// The status line follows each run of the window: it says a run is on as it starts, and how it ended, so a failed
+// run does not leave the status of the one before.
+TEST(MediaBurnForm, TheStatusSaysHowEachRunGoes)
+{
+    MainProgram program;
+    auto form = startWithBasket(program);
+    TempDir src, out;
+    const std::string bad = src.file("caf\xe9.dcm"); // no UTF-8: genisoimage makes no image of it
+    fs::copy_file(fixture("disc/awkward/a/img.dcm"), bad);
+    struct Case {
+        const char* what;
+        std::vector<std::string> files;
+        bool succeeds;
+        int status;
+    };
+    for (const auto& c : std::vector<Case>{{"made", {fixture("disc/awkward/a/img.dcm")}, true, 5078},
+             {"failed", {bad}, false, 10155}, {"made again", {fixture("disc/awkward/a/img.dcm")}, true, 5078}}) {
+        SCOPED_TRACE(c.what);
+        QString atStart, atEnd;
+        bool succeeded = !c.succeeds;
+        fillBasket(c.files);
+        createIsoImages(*form, out.path(), [&] { atStart = form->StatusText(0); }, [&](bool ok) { succeeded = ok; });
+        EXPECT_EQ(succeeded, c.succeeds);
+        EXPECT_EQ(atStart, text(5077));
+        EXPECT_EQ(form->StatusText(0), text(c.status));
+        EXPECT_TRUE(form->Action("actMenuToolsMediaBurn")->isEnabled());
+    }
 }

@@ -432,7 +432,8 @@ TEST_F(NetDisc, ARunWithoutAMediumEndsWithTheDiscButtonOn)
     p.window->MakeIsoAfterReceive(empty.path() + "/");
     ASSERT_TRUE(runEnded());
     EXPECT_TRUE(p.form->Action("actMenuToolsMediaBurn")->isEnabled());
-    EXPECT_EQ(p.form->StatusText(0), text(5078));
+    // Nothing was made: the status does not say the discs were.
+    EXPECT_EQ(p.form->StatusText(0), text(10155));
     EXPECT_FALSE(fs::exists(isos.file("RECEIVED.iso")));
 
     // Without the setting there is no run at all.

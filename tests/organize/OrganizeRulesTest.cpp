@@ -1,5 +1,6 @@
 #include "archive/core/OrganizeRules.h"
 #include "archive/core/uOrganizeDB.h"
+#include "frame/core/uFunctions.h"
 #include "tests/common/ProgramSupport.h"
 #include "tests/organize/DeepFolders.h"
 
@@ -9,6 +10,8 @@
 #include <filesystem>
 #include <map>
 #include <system_error>
+
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -177,6 +180,33 @@ TEST(OrganizeSourceFiles, FoldersPastTheLongestPathAreWalkedAndWhatCannotBeReadI
     const std::string gone = std::error_code(ENOENT, std::generic_category()).message();
     EXPECT_EQ(OrganizeSourceFiles(dir.file("none"), true),
               (std::vector<SourceFile>{{"", "the folder cannot be read: " + gone + "."}}));
+}
+
+// One walk serves every search of a folder (FindFiles, the organizer's sources, the DICOMDIR's files): folders
+// past the longest path the system takes are walked, hidden folders only when asked, links to folders never; a
+// link, a pipe or a device is listed as no plain file and never opened.
+TEST(FilesBelow, EverySearchWalksPastTheLongestPathAlike)
+{
+    kxtest::TempDir dir;
+    fs::create_directories(dir.file("s/b"));
+    fs::create_directories(dir.file("s/.hidden"));
+    for (const char* f : {"s/a.dcm", "s/b/c.dcm", "s/.hidden/h.dcm"})
+        kxtest::writeFile(dir.file(f), "x");
+    fs::create_symlink(dir.file("s/a.dcm"), dir.file("s/link.dcm"));
+    fs::create_directory_symlink(dir.file("s/b"), dir.file("s/folder link"));
+    ASSERT_EQ(::mkfifo(dir.file("s/pipe").c_str(), 0600), 0);
+    kxtest::DeepFolders deep(dir.file("s"));
+    deep.writeFile("IM.dcm", "x");
+    const std::string deepFile = deep.relative() + "IM.dcm";
+    ASSERT_GT(dir.file("s/" + deepFile).size(), size_t(PATH_MAX));
+
+    std::vector<std::string> found;
+    EXPECT_EQ(FindFiles(dir.file("s"), "*.dcm", true, dir.file("s"), found), 4);
+    EXPECT_EQ(found, (std::vector<std::string>{"a.dcm", "link.dcm", "b/c.dcm", deepFile}));
+    EXPECT_EQ(OrganizeSourceFiles(dir.file("s"), true), files({"a.dcm", "link.dcm", "pipe", "b/c.dcm", deepFile.c_str()}));
+    EXPECT_EQ(FilesBelow(dir.file("s"), {true, true}),
+              (std::vector<FoundFile>{{"a.dcm", "", true}, {"link.dcm", "", false}, {"pipe", "", false},
+                                      {".hidden/h.dcm", "", true}, {"b/c.dcm", "", true}, {deepFile, "", true}}));
 }
 
 // ---- The catalogue ----------------------------------------------------------------------------------------

@@ -2,10 +2,12 @@
 // Starts the real main window of KX_Viewer without a display over the program folder FOLDER, as kx_snap does,
 // so that its start-up checks the archive's size. Prints "CHECK none" when the check started no backup run and
 // "CHECK started" when it did; then waits for the run to end (at most SECONDS, default 300), prints each line of
-// the authoring window's output as "OUT text" and "RESULT ok", "RESULT warning: text" (the run made its media and
-// warned of something at its end) or "RESULT failed: reason", and closes the window with its normal shut-down.
-// Messages for the user go to standard error; every question is answered OK.
-// Exit code 0 when no run started or the run succeeded, 1 otherwise, 2 on a wrong command line.
+// the authoring window's output as "OUT text" and "RESULT ok", "RESULT incomplete: text" (the run made its media,
+// but files it was given are on none: the text names them with why), "RESULT warning: text" (the run made its
+// media and warned of something at its end) or "RESULT failed: reason", and closes the window with its normal
+// shut-down. Messages for the user go to standard error; every question is answered OK.
+// Exit code 0 when no run started or the run succeeded, 1 when it failed, 2 on a wrong command line, 3 when it
+// made its media without every file.
 #include "archive/ui/uMediaBurnForm.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
@@ -76,8 +78,12 @@ int main(int argc, char** argv)
             QObject::connect(burn->txtOutput, &QPlainTextEdit::textChanged, burn,
                 [&output, text = burn->txtOutput] { output = text->toPlainText(); });
             std::optional<std::pair<bool, QString>> ended;
+            size_t leftOff = 0;
             QObject::connect(burn, &TMediaBurnForm::runFinished, burn,
-                [&ended](bool succeeded, const QString& message) { ended = {succeeded, message}; });
+                [&ended, &leftOff, burn](bool succeeded, const QString& message) {
+                    ended = {succeeded, message};
+                    leftOff = burn->Run().LeftOff().size();
+                });
             QPointer<QObject> alive(burn);
             QElapsedTimer clock;
             clock.start();
@@ -95,6 +101,9 @@ int main(int argc, char** argv)
                                                                             : messages.lastWarning;
                 if (ended && ended->first && told.empty()) {
                     std::printf("RESULT ok\n");
+                } else if (ended && ended->first && leftOff > 0) {
+                    std::printf("RESULT incomplete: %s\n", told.c_str());
+                    code = 3;
                 } else if (ended && ended->first) {
                     std::printf("RESULT warning: %s\n", told.c_str());
                 } else {

@@ -12,11 +12,12 @@
 //   burn      writes the files to discs with the first recorder, its first speed and write mode, as the window's
 //             "write discs" does; --answer gives the answer to "next disc?" (default yes).
 //   OPTIONS   --label TEXT, --capacity MIB (default 700), --no-dicomdir, --no-autorun, --level 1..4,
-//             --charset NAME, --no-joliet, --udf.
+//             --charset NAME, --no-joliet, --no-joliet-long, --udf.
 // iso and burn print each command line as it is logged ("COMMAND ..."), every output line of each job, every line
-// of the window's memo ("MEMO ..."), then "RESULT ok", "RESULT warning: TEXT" (made, with what the user was
+// of the window's memo ("MEMO ..."), then "RESULT ok", "RESULT incomplete: TEXT" (made, but files given are on no
+// medium: TEXT names them with why), "RESULT warning: TEXT" (made, every file on a medium, with what the user was
 // warned of at the end) or "RESULT failed: REASON" (lines joined by " | "), then each ISO path.
-// Exit code: 0 done (ok or warning), 1 failed, 2 wrong usage.
+// Exit code: 0 done (ok or warning), 1 failed, 2 wrong usage, 3 made without every file.
 //
 // The probe's main thread plays the GUI thread: the jobs' steps queue up for it and it runs them in turn.
 #include "archive/core/uMediaBurn.h"
@@ -161,6 +162,8 @@ int authoring(bool burn, std::vector<std::string> args)
             options.Autorun = false;
         } else if (o == "--no-joliet") {
             options.Joliet = false;
+        } else if (o == "--no-joliet-long") {
+            options.JolietLongNames = false;
         } else if (o == "--udf") {
             options.Udf = true;
         } else if (o == "--label" && (v = value())) {
@@ -228,6 +231,9 @@ int authoring(bool burn, std::vector<std::string> args)
             message.replace(at, 1, " | ");
         if (host.succeeded && message.empty()) {
             std::cout << "RESULT ok\n";
+        } else if (host.succeeded && !run.LeftOff().empty()) {
+            std::cout << "RESULT incomplete: " << message << "\n";
+            status = 3;
         } else if (host.succeeded) {
             std::cout << "RESULT warning: " << message << "\n";
         } else {
