@@ -275,7 +275,7 @@ BatchFileResult ConvertFile(const std::string& path, ConversionEngine& engine, H
             .movie = output,
             .width = engine.ImageWidth(),
             .height = engine.ImageHeight(),
-            .timing = [&] { return FrameTiming{tagValue(header, tags::CineRate), tagValue(header, tags::FrameTime)}; },
+            .timing = [&] { return FrameTimingOf(valuesOf(header)); },
             .flashOwner = run.flashOwner,
             .movieStarts = {},
             .aviProgress = {},
