@@ -163,9 +163,17 @@ std::string chosenFile(TMainForm& form, const char* purpose, const QStringList& 
 
 void TMainForm::BuildExportMenu()
 {
+    // The item's text has the number of its export.
+    static const struct {
+        int tag;
+        const char* english;
+    } kExports[] = {{50, "Save the frame as a picture..."}, {51, "Save the frames as an AVI movie..."},
+        {52, "Save the frames as a Flash movie..."}, {53, "Save the header as XML..."},
+        {54, "Copy the picture to the clipboard"}};
     m_exportMenu->clear();
-    for (int tag = 50; tag <= 54; ++tag) {
-        QAction* item = m_exportMenu->addAction(LangQText(tag));
+    for (const auto& entry : kExports) {
+        const int tag = entry.tag;
+        QAction* item = m_exportMenu->addAction(LangQText(tag, entry.english));
         item->setData(tag);
         connectGuarded(item, &QAction::triggered, this, item, [this, tag] { ExportActiveImage(tag); });
     }
