@@ -795,8 +795,9 @@ void DicomWalk::pixelData()
 {
     DICOMdata& d = m_data;
     setLengthText();
-    if (d.XDim < m_saved.XDim) {
-        // The pixels of an icon image, narrower than the image around it: its attributes are undone.
+    if (d.XDim >= 1 && d.XDim < m_saved.XDim) {
+        // The pixels of an icon image, narrower than the image around it: its attributes are undone. An image of
+        // no columns is none: it is refused with its reason once the walk ends.
         d = m_saved;
         skipValue();
         return;

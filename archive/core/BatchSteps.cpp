@@ -53,6 +53,24 @@ std::string oneLine(std::string text)
     return text;
 }
 
+// A cause that a reader or a tool gave for the file, said without its path: the list names the file at the head
+// of the line ("reading file: /a/b.dcm" becomes "reading file").
+std::string withoutPath(std::string cause, const std::string& path)
+{
+    if (path.empty())
+        return cause;
+    for (size_t at = cause.find(path); at != std::string::npos; at = cause.find(path, at)) {
+        size_t from = at;
+        if (from >= 2 && cause.compare(from - 2, 2, ": ") == 0)
+            from -= 2;
+        else if (from >= 1 && cause[from - 1] == ' ')
+            from -= 1;
+        cause.erase(from, at + path.size() - from);
+        at = from;
+    }
+    return cause;
+}
+
 HeaderValue valuesOf(HeaderSource& header)
 {
     return [&header](const std::string& group, const std::string& element) { return header.GetTagValue(group, element); };
@@ -67,7 +85,7 @@ std::string tagValue(HeaderSource& header, DicomTag tag)
 std::string headerRefusal(const std::string& path, HeaderSource& header)
 {
     if (!header.LoadFile(path)) {
-        const std::string said = header.LoadFailure();
+        const std::string said = withoutPath(header.LoadFailure(), path);
         return said.empty() ? UiText(9783, "no DICOM header can be read from the file.")
                             : UiText(9784, "no DICOM header can be read from the file: %1", {oneLine(said)});
     }
@@ -77,9 +95,9 @@ std::string headerRefusal(const std::string& path, HeaderSource& header)
 }
 
 // Why the engine shows no image of the file: what it said of the cause, or that it shows none.
-std::string imageRefusal(const ConversionEngine& engine)
+std::string imageRefusal(const ConversionEngine& engine, const std::string& path)
 {
-    const std::string said = engine.Failure();
+    const std::string said = withoutPath(engine.Failure(), path);
     return said.empty() ? UiText(9781, "no image can be shown from the file.")
                         : UiText(9782, "no image can be shown from the file: %1", {oneLine(said)});
 }
@@ -154,9 +172,9 @@ bool savePictures(ConversionEngine& engine, const std::string& folder, const std
 }
 
 // A frame the engine did not save, with what it said of it.
-std::string frameRefusal(const ConversionEngine& engine)
+std::string frameRefusal(const ConversionEngine& engine, const std::string& path)
 {
-    const std::string said = engine.Failure();
+    const std::string said = withoutPath(engine.Failure(), path);
     return said.empty() ? UiText(9781, "no image can be shown from the file.") : oneLine(said);
 }
 
@@ -247,7 +265,7 @@ BatchFileResult ConvertFile(const std::string& path, ConversionEngine& engine, H
     // why it shows none, the header may (a DICOMDIR, a file that is no DICOM file).
     if (!engine.Load(path) || engine.FrameCount() < 1 || engine.ImageWidth() < 1 || engine.ImageHeight() < 1) {
         std::string reason = engine.Failure().empty() ? headerRefusal(path, header) : std::string();
-        return skipped(reason.empty() ? imageRefusal(engine) : std::move(reason));
+        return skipped(reason.empty() ? imageRefusal(engine, path) : std::move(reason));
     }
     if (std::string reason = headerRefusal(path, header); !reason.empty())
         return skipped(std::move(reason));
@@ -275,7 +293,7 @@ BatchFileResult ConvertFile(const std::string& path, ConversionEngine& engine, H
             .movie = output,
             .width = engine.ImageWidth(),
             .height = engine.ImageHeight(),
-            .timing = [&] { return FrameTiming{tagValue(header, tags::CineRate), tagValue(header, tags::FrameTime)}; },
+            .timing = [&] { return FrameTimingOf(valuesOf(header)); },
             .flashOwner = run.flashOwner,
             .movieStarts = {},
             .aviProgress = {},
@@ -292,7 +310,7 @@ BatchFileResult ConvertFile(const std::string& path, ConversionEngine& engine, H
         if (made.outcome == MovieResult::Outcome::MovieNotWritten)
             result = skipped(oneLine(made.reason));
         else if (made.outcome != MovieResult::Outcome::Written)
-            result = skipped(frameRefusal(engine));
+            result = skipped(frameRefusal(engine, path));
         break;
     }
     case ExportFormat::Jpeg:
@@ -300,7 +318,7 @@ BatchFileResult ConvertFile(const std::string& path, ConversionEngine& engine, H
     case ExportFormat::Bitmap: {
         const char* extension = run.format == ExportFormat::Jpeg ? ".jpg" : run.format == ExportFormat::Jpeg2000 ? ".jp2" : ".bmp";
         if (!savePictures(engine, target, path, extension))
-            result = skipped(frameRefusal(engine));
+            result = skipped(frameRefusal(engine, path));
         break;
     }
     }

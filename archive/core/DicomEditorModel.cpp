@@ -531,11 +531,12 @@ bool DicomEditorModel::ReadHeader(bool full)
 {
     m_full = full;
     m_loadProblem.clear();
+    m_loadCause.clear();
     std::string xml;
     try {
         xml = NewTemporaryFile("dicomfile", ".xml");
     } catch (const std::runtime_error& e) {
-        m_loadProblem = e.what();
+        m_loadProblem = m_loadCause = e.what();
         return false;
     }
     // The XML goes when it gave nothing, or when the next read replaces it.
@@ -552,7 +553,8 @@ bool DicomEditorModel::ReadHeader(bool full)
     std::string error;
     auto elements = code == 0 ? ReadDicomXmlElements(xml, error) : std::nullopt;
     if (!elements || elements->empty()) {
-        m_loadProblem = unreadable(code, error);
+        m_loadCause = unreadable(code, error);
+        m_loadProblem = UiText(1523, "The header of %1 cannot be read: %2", {m_filePath, m_loadCause});
         return false;
     }
     gone = std::exchange(m_xmlPath, xml);
@@ -598,7 +600,7 @@ std::string DicomEditorModel::unreadable(uint32_t exitCode, const std::string& x
             c = '?';
     if (!uid.empty())
         cause += " " + UiText(1528, "(transfer syntax %1)", {TransferSyntaxText(uid)});
-    return UiText(1523, "The header of %1 cannot be read: %2", {m_filePath, cause});
+    return cause;
 }
 
 bool DicomEditorModel::Reload()

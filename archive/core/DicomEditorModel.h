@@ -112,6 +112,9 @@ public:
     // Why the last read gave no rows: the file, dcm2xml's words (the first of a flood of messages that made it
     // stop) and the file's transfer syntax; empty after a read that gave rows.
     const std::string& LoadProblem() const { return m_loadProblem; }
+    // The same without naming the file, for a list that names it already: what dcm2xml said and the transfer
+    // syntax, or why no file could be made in the temporary folder.
+    const std::string& LoadCause() const { return m_loadCause; }
     // Drops every row and reads the whole header again.
     bool Reload();
     const std::vector<DicomEditorRow>& Rows() const { return m_rows; }
@@ -199,7 +202,7 @@ private:
     // The job has ended: the rows are read again; returns the message that tells each change dcmodify refused
     // (empty when none was).
     std::string jobEnded();
-    // Why a read gave no rows (LoadProblem) from dcm2xml's exit code and the XML reader's error.
+    // Why a read gave no rows (LoadCause) from dcm2xml's exit code and the XML reader's error.
     std::string unreadable(uint32_t exitCode, const std::string& xmlError) const;
     // "(0010,0010) PatientName" for messages.
     std::string elementText(const std::string& tagPath) const;
@@ -211,6 +214,7 @@ private:
     std::string m_status[3];
     std::string m_xmlPath;
     std::string m_loadProblem;
+    std::string m_loadCause;
     bool m_full = true; // how the rows were loaded last
     bool m_busy = false;
     JobRun m_lastRun;

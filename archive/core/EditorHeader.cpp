@@ -20,7 +20,7 @@ bool EditorHeader::LoadFile(const std::string& path)
     }
     if (m_model->ReadHeader(false))
         return true;
-    m_failure = m_model->LoadProblem();
+    m_failure = m_model->LoadCause();
     return false;
 }
 

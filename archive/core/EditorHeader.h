@@ -20,7 +20,8 @@ public:
     // A new model of the file; false when the file cannot be opened or gave no header. Nothing is told to the
     // user: why the header could not be read is LoadFailure().
     bool LoadFile(const std::string& path) override;
-    // Why the last load failed: the file could not be opened, or the model's cause (dcm2xml's words among it).
+    // Why the last load failed: the file could not be opened, or the model's cause (dcm2xml's words among it),
+    // said without naming the file where the model can.
     std::string LoadFailure() const override { return m_failure; }
     std::string GetTagValue(const std::string& group, const std::string& element) override;
     // The XML of the last load: a file of the temporary folder of this header's own, gone with the next load.

@@ -1,10 +1,8 @@
 #include "archive/core/MovieExport.h"
 
-#include "archive/core/DicomXml.h"
 #include "archive/core/uFlashMovie.h"
 #include "frame/core/TemporaryFolder.h"
 #include "frame/core/uConfigFile.h"
-#include "frame/core/uDicomObject.h"
 #include "frame/core/uFunctions.h"
 #include "imagefiles/DicomTags.h"
 #include "imageview/engine/PictureFile.h"
@@ -31,26 +29,10 @@ std::optional<int> milliseconds(double value)
 
 } // namespace
 
-FrameTiming ReadFrameTiming(const std::string& imageFile)
+FrameTiming FrameTimingOf(const std::function<std::string(const std::string& group, const std::string& element)>& header)
 {
-    FrameTiming timing;
-    if (IsImageFile(imageFile))
-        return timing;
-    try {
-        TDicomObject header(imageFile, nullptr);
-        const std::string xml = NewTemporaryFile(FileNameNoExt(imageFile) + "_timing", ".xml");
-        const uint32_t exitCode = header.ConvertToXml(xml);
-        std::string error;
-        const auto elements = exitCode == 0 ? ReadDicomXmlElements(xml, error) : std::nullopt;
-        std::error_code ec;
-        fs::remove(xml, ec);
-        if (elements) {
-            timing.CineRate = FindDicomXmlValue(*elements, TagText(tags::CineRate)).value_or("");
-            timing.FrameTime = FindDicomXmlValue(*elements, TagText(tags::FrameTime)).value_or("");
-        }
-    } catch (const std::exception&) { // no dcm2xml: the header gives nothing
-    }
-    return timing;
+    return {header(GroupText(tags::CineRate), ElementText(tags::CineRate)),
+            header(GroupText(tags::FrameTime), ElementText(tags::FrameTime))};
 }
 
 int AviFrameTime(bool fromHeader, const FrameTiming& timing, int setting, int fallback)

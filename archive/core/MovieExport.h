@@ -18,9 +18,9 @@ struct FrameTiming {
     std::string FrameTime;
 };
 
-// The two values of an image file's header, read through dcm2xml as the file's header editor reads them. A
-// picture file (.jpg, .jpeg, .bmp, .jp2, .j2f), a file dcm2xml cannot read and a missing dcm2xml give none.
-FrameTiming ReadFrameTiming(const std::string& imageFile);
+// The two values as the header of the image, read when the image was loaded, answers them by group and element
+// in upper-case hexadecimal ("0018", "1063"). The file itself is not read again: it may have gone since.
+FrameTiming FrameTimingOf(const std::function<std::string(const std::string& group, const std::string& element)>& header);
 
 // The AVI frame time in milliseconds. From the header when `fromHeader`: the Frame Time rounded (half to
 // even), else 1000 / the Cine Rate rounded; a value that is empty, no number, not above 0 or 0 once rounded

@@ -463,6 +463,7 @@ TImportResult TLocalDB::importXml(const std::string& filePath, const std::string
         for (const DicomXmlElement& e : *elements)
             insertAttribute(m_db, insert, imageId, e);
         transaction.commit();
+        changed();
         return {TImportResult::Imported, imageId, {}, {}};
     } catch (const SqliteError& e) {
         if (placedNew)
@@ -517,6 +518,7 @@ std::string TLocalDB::RemoveImage(int32_t imageId)
     }
     if (!path.empty())
         ::unlink(path.c_str());
+    changed();
     return path;
 }
 
@@ -529,5 +531,6 @@ int32_t TLocalDB::DeleteImage(const std::string& filePath)
     }
     // unlink() leaves folders alone, also when the path names none but the images folder itself.
     ::unlink((GetImagesFolderPath() + name).c_str());
+    changed();
     return 0;
 }

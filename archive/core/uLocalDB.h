@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -187,6 +188,9 @@ public:
     // fails, is no result: RetrieveProblems() names it with its medium and why. Throws SearchOperatorError
     // for an unknown operator, SqliteError for a database error.
     int32_t Search();
+    // The number of hits a search over `filters` finds now, as Search counts them; the filters, the result list
+    // and the backup media are left alone. Throws as Search does.
+    int32_t CountHits(const std::vector<TFilter>& filters);
     const std::vector<std::string>& Results() const { return m_results; }
     // The images of the last search that were not retrieved from the medium the user chose, one text each.
     const std::vector<std::string>& RetrieveProblems() const { return m_retrieveProblems; }
@@ -194,6 +198,13 @@ public:
     TBackupRetriever Retriever;
     // The folder of the last medium a retrieval was made from (empty at start).
     std::string RetrieveFolder;
+
+    // ---- Who hears of a change -------------------------------------------------------------------------
+    // `changed` is called, on the thread of the change, after every change of what a search finds: an image
+    // imported, removed, or its header read again. It must not throw. It is called while the handle lives; the
+    // handle may outlive the archive.
+    using ChangeHandle = std::shared_ptr<std::function<void()>>;
+    [[nodiscard]] ChangeHandle WatchChanges(std::function<void()> changed);
 
     // ---- Backups ---------------------------------------------------------------------------------------
     // The size of every file below the images folder in whole MiB.
@@ -228,6 +239,10 @@ private:
     // Copies the file `name` of backup medium `mediaId`, in `folder`, back into the images folder; empty when
     // done, else why not.
     std::string retrieveFile(const std::string& folder, const std::string& name, int32_t mediaId);
+    // The query of a search over the filters, its values bound: one row per hit.
+    SqliteStatement searchStatement(const std::vector<TFilter>& filters);
+    // Tells the watchers that what a search finds has changed.
+    void changed();
 
     std::string m_imagesFolderText;
     bool m_madeAfresh = false; // before the connection: the file is made afresh before it opens
@@ -235,4 +250,5 @@ private:
     std::vector<TFilter> m_filters;
     std::vector<std::string> m_results;
     std::vector<std::string> m_retrieveProblems;
+    std::vector<std::weak_ptr<std::function<void()>>> m_watchers;
 };

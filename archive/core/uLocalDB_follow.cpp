@@ -42,5 +42,6 @@ std::string TLocalDB::ReadArchivedHeaderAgain(const std::string& filePath)
     for (const DicomXmlElement& e : *elements)
         AddAttribute(*imageId, e.tag, e.vr, e.vm, e.len, e.name, e.value);
     transaction.commit();
+    changed();
     return {};
 }

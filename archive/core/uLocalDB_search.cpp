@@ -86,26 +86,58 @@ void TLocalDB::ClearFilters()
     m_retrieveProblems.clear();
 }
 
-int32_t TLocalDB::Search()
+SqliteStatement TLocalDB::searchStatement(const std::vector<TFilter>& filters)
 {
-    m_results.clear();
-    m_retrieveProblems.clear();
     std::string conditions;
-    for (size_t k = 0; k < m_filters.size(); ++k) {
-        const char* comparison = comparisonOf(m_filters[k].Operator);
+    for (size_t k = 0; k < filters.size(); ++k) {
+        const char* comparison = comparisonOf(filters[k].Operator);
         if (!comparison)
-            throw SearchOperatorError(UiText(9552, "'%1' is not a search operator", {m_filters[k].Operator}));
+            throw SearchOperatorError(UiText(9552, "'%1' is not a search operator", {filters[k].Operator}));
         std::string a = "a" + std::to_string(k);
         conditions += std::string(k == 0 ? " WHERE " : " AND ") + a + ".group_number = ? COLLATE NOCASE AND " + a
             + ".element_number = ? COLLATE NOCASE AND " + a + ".value " + comparison;
     }
-    SqliteStatement q = m_db.prepare(searchQuery(m_filters.size()) + conditions + " ORDER BY i.id");
+    SqliteStatement q = m_db.prepare(searchQuery(filters.size()) + conditions + " ORDER BY i.id");
     int index = 1;
-    for (const TFilter& f : m_filters) {
+    for (const TFilter& f : filters) {
         q.bind(index++, f.Group);
         q.bind(index++, f.Element);
         q.bind(index++, f.Operator == "~" ? "%" + f.Value + "%" : f.Value);
     }
+    return q;
+}
+
+int32_t TLocalDB::CountHits(const std::vector<TFilter>& filters)
+{
+    SqliteStatement q = searchStatement(filters);
+    int32_t hits = 0;
+    while (q.step())
+        ++hits;
+    return hits;
+}
+
+TLocalDB::ChangeHandle TLocalDB::WatchChanges(std::function<void()> changed)
+{
+    auto handle = std::make_shared<std::function<void()>>(std::move(changed));
+    std::erase_if(m_watchers, [](const auto& watcher) { return watcher.expired(); });
+    m_watchers.push_back(handle);
+    return handle;
+}
+
+void TLocalDB::changed()
+{
+    // A watcher may go, or another come, while they are told.
+    const std::vector<std::weak_ptr<std::function<void()>>> watchers = m_watchers;
+    for (const auto& watcher : watchers)
+        if (const auto told = watcher.lock())
+            (*told)();
+}
+
+int32_t TLocalDB::Search()
+{
+    m_results.clear();
+    m_retrieveProblems.clear();
+    SqliteStatement q = searchStatement(m_filters);
     struct Hit {
         int64_t id;
         std::string name;

@@ -241,13 +241,17 @@ void TDatabase::actToolBarSearchExecute()
         return;
     }
     archive->ClearFilters();
+    m_searched.reset(); // a search that fails leaves no count to follow
+    std::vector<TFilter> filters;
     for (int r = 0; r < StdFilterGrid->rowCount(); ++r) {
         const QString value = StdFilterGrid->Cell(r, TFilterGrid::ColValue);
         if (value.isEmpty())
             continue;
-        archive->AddFilter(StdFilterGrid->Cell(r, TFilterGrid::ColGroup).toStdString(),
+        TFilter filter{StdFilterGrid->Cell(r, TFilterGrid::ColGroup).toStdString(),
             StdFilterGrid->Cell(r, TFilterGrid::ColElement).toStdString(),
-            StdFilterGrid->Cell(r, TFilterGrid::ColOperator).toStdString(), value.toStdString());
+            StdFilterGrid->Cell(r, TFilterGrid::ColOperator).toStdString(), value.toStdString()};
+        archive->AddFilter(filter.Group, filter.Element, filter.Operator, filter.Value);
+        filters.push_back(std::move(filter));
     }
     SetStatus(0, {});
     int32_t hits = 0;
@@ -262,16 +266,44 @@ void TDatabase::actToolBarSearchExecute()
         RetrieverDuringSearch during(*archive, std::move(retrieve));
         hits = archive->Search();
     }
+    m_searched = std::move(filters);
+    if (archive != m_watched) {
+        m_watch = archive->WatchChanges([this] { ArchiveChanged(); });
+        m_watched = archive;
+    }
     if (!archive->RetrieveProblems().empty()) {
         std::string text;
         for (const std::string& problem : archive->RetrieveProblems())
             text += (text.empty() ? "" : "\n") + problem;
         m_messages.warning(text);
     }
-    if (hits > 0)
-        SetStatus(0, LangQText(1051, "Images found:") + " " + QString::number(hits));
+    ShowHitCount(hits);
     ShowResults(*archive);
     RemoteSearch();
+}
+
+void TDatabase::ShowHitCount(int32_t hits)
+{
+    SetStatus(0, hits > 0 ? LangQText(1051, "Images found:") + " " + QString::number(hits) : QString());
+}
+
+// An import of many files changes the archive once a file: the count is made again once, when they are in.
+void TDatabase::ArchiveChanged()
+{
+    if (m_countPending)
+        return;
+    m_countPending = true;
+    QMetaObject::invokeMethod(this, [this] {
+        m_countPending = false;
+        runGuarded(m_messages, CommandName(actToolBarSearch), [this] { CountAgain(); });
+    }, Qt::QueuedConnection);
+}
+
+void TDatabase::CountAgain()
+{
+    TLocalDB* archive = m_hooks.archive ? m_hooks.archive() : nullptr;
+    if (archive && archive == m_watched && m_searched)
+        ShowHitCount(archive->CountHits(*m_searched));
 }
 
 void TDatabase::ShowResults(TLocalDB& archive)

@@ -13,7 +13,9 @@
 #include <QDockWidget>
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 class DictionaryPicks;
 class MessageSink;
@@ -100,9 +102,19 @@ private:
     void BuildDicomdir(TLocalDB& archive);
     void RemoteSearch();
     void SetStatus(int panel, const QString& text);
+    // The number of images found, in the status bar; nothing for none.
+    void ShowHitCount(int32_t hits);
+    // After a change of the archive (an image imported or removed): the count of the last search follows it,
+    // counted again once the change has ended.
+    void ArchiveChanged();
+    void CountAgain();
 
     MessageSink& m_messages;
     Hooks m_hooks;
     QLabel* m_status[2] = {nullptr, nullptr};
     DictionaryPicks* m_picks = nullptr;
+    std::optional<std::vector<TFilter>> m_searched; // the filters of the last search that was made
+    TLocalDB* m_watched = nullptr;   // the archive whose changes the count follows
+    TLocalDB::ChangeHandle m_watch;
+    bool m_countPending = false;
 };

@@ -11,6 +11,8 @@
 #include "platform/MessageSink.h"
 #include "frame/qt/LangText.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QHeaderView>
@@ -46,10 +48,14 @@ TDicomdirLocal::TDicomdirLocal(const std::string& dicomdirPath, const std::strin
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(PathToQString(dicomdirPath));
-    setProperty("dockArea", static_cast<int>(Qt::LeftDockWidgetArea));
+    // A tab among the other tool windows, whose dock has the room of the information grid.
+    setProperty("dockArea", static_cast<int>(Qt::RightDockWidgetArea));
     buildForm();
     for (int row = 0; row < StringGrid->rowCount(); ++row)
         StringGrid->setItem(row, 0, new QTableWidgetItem(LangQText(kDicomdirInfoLabels[row].id, kDicomdirInfoLabels[row].english)));
+    // The labels show whole in the font in use, which may need more than the designed width.
+    StringGrid->resizeColumnToContents(0);
+    StringGrid->setColumnWidth(0, std::max(kLabelColumnWidth, StringGrid->columnWidth(0)));
     SetActionTexts({{actDicomdirInfo, 116, "Show or hide the information"},
         {actAddImagesInPreview, 117, "Send the images to the preview basket"},
         {actOpenInEditor, 140, "Open in the header editor"}});

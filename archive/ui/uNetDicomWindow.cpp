@@ -154,9 +154,9 @@ void TNetDicomWindow::buildForm()
     actStorescp->setCheckable(true);
     makeActions(nullptr, {{actPanelOutput, "actPanelOutput", "", &TNetDicomWindow::actPanelOutputExecute}});
 
-    // The lights of the four operations.
+    // The lights of the four operations, two groups a row: the window keeps the width of a tool window's dock.
     auto* lights = new QWidget(panel);
-    auto* lightsLayout = new QHBoxLayout(lights);
+    auto* lightsLayout = new QGridLayout(lights);
     lightsLayout->setContentsMargins(2, 0, 2, 0);
     const char* boxNames[] = {"gbEchoscu", "gbStorescu", "gbStorescp", "gbQueryRetrieve"};
     const char* lightNames[][3] = {{"lightEchoscuSuccess", "lightEchoscuRunning", "lightEchoscuFailure"},
@@ -177,9 +177,9 @@ void TNetDicomWindow::buildForm()
             grid->addWidget(light, 0, l, Qt::AlignHCenter);
             grid->addWidget(new QLabel(labels[l], box), 1, l, Qt::AlignHCenter);
         }
-        lightsLayout->addWidget(box);
+        lightsLayout->addWidget(box, g / 2, g % 2);
     }
-    lightsLayout->addStretch(1);
+    lightsLayout->setColumnStretch(2, 1);
     layout->addWidget(lights);
 
     ToolBarQR = makeBar("ToolBarQR");

@@ -388,6 +388,14 @@ private:
     void FitDockSide(Qt::DockWidgetArea side);
     enum class Toggled { Absent, Hidden, Shown };
     Toggled ToggleToolWindow(ToolWindow kind);
+    // The user sees the window: it is shown, and not a tab behind another.
+    bool SeenByUser(const QWidget* window) const;
+    // The commands that show and hide a tool window are check buttons, pressed while the user sees their window.
+    void ConnectToolWindowCommands();
+    void ShowToolWindowStates();
+    void FollowToolWindowStates();
+    bool m_statesPending = false;
+    std::unique_ptr<QObject> m_dockWatch; // the receiver of the docks' signals
     QWidget* NewToolWindow(ToolWindow kind);
     QWidget* MakeNamedToolWindow(ToolWindow kind);
     // Made hidden when absent.

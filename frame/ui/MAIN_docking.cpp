@@ -25,21 +25,24 @@ using ToolWindow = TMainForm::ToolWindow;
 struct ToolWindowRow {
     const char* name; // the dock's name in the layout (windows made anew at every use add a number)
     Qt::DockWidgetArea area;
+    // The command that shows and hides the window; its button is pressed while the user sees the window. None
+    // for the windows that every use of their command makes anew.
+    const char* toggle;
 };
 
 // In the order of TMainForm::ToolWindow. The basket is a column of thumbnails down the left side; the other tool
 // windows share the right side as the tabs of one dock, so that the images keep the middle of the frame.
 constexpr ToolWindowRow kToolWindows[] = {
-    {"Preview", Qt::LeftDockWidgetArea},
-    {"Database", Qt::RightDockWidgetArea},
-    {"DataDictionary", Qt::RightDockWidgetArea},
-    {"NetDicom", Qt::RightDockWidgetArea},
-    {"VideoEditor", Qt::RightDockWidgetArea},
-    {"GraphicFilters", Qt::RightDockWidgetArea},
-    {"Echocardiographic", Qt::RightDockWidgetArea},
-    {"DrawingChronology", Qt::RightDockWidgetArea},
-    {"CalibrationX", Qt::RightDockWidgetArea},
-    {"USRegionInfo", Qt::RightDockWidgetArea},
+    {"Preview", Qt::LeftDockWidgetArea, "actMenuViewPreview"},
+    {"Database", Qt::RightDockWidgetArea, "actMenuViewDatabase"},
+    {"DataDictionary", Qt::RightDockWidgetArea, nullptr},
+    {"NetDicom", Qt::RightDockWidgetArea, "actMenuViewNetDicom"},
+    {"VideoEditor", Qt::RightDockWidgetArea, "actMenuViewVideoEditor"},
+    {"GraphicFilters", Qt::RightDockWidgetArea, "actToolsGraphicFilters"},
+    {"Echocardiographic", Qt::RightDockWidgetArea, nullptr},
+    {"DrawingChronology", Qt::RightDockWidgetArea, "actToolsStandardDrawingChronology"},
+    {"CalibrationX", Qt::RightDockWidgetArea, "actToolsCalibration"},
+    {"USRegionInfo", Qt::RightDockWidgetArea, nullptr},
 };
 static_assert(std::size(kToolWindows) == static_cast<size_t>(ToolWindow::Count));
 
@@ -199,17 +202,61 @@ void TMainForm::MakeHiddenToolWindow(ToolWindow kind)
         MakeNamedToolWindow(kind);
 }
 
+// Only a window the user sees is hidden: one that is hidden, or a tab behind another, comes to the front.
 TMainForm::Toggled TMainForm::ToggleToolWindow(ToolWindow kind)
 {
     QWidget* window = FindToolWindow(kind);
     if (!window)
         return NewToolWindow(kind) ? Toggled::Shown : Toggled::Absent;
-    if (window->isVisible()) {
+    if (SeenByUser(window)) {
         HideDocked(window);
         return Toggled::Hidden;
     }
     ShowDocked(window);
     return Toggled::Shown;
+}
+
+// Shown, inside the frame or floating, and not a tab behind another tab: a tab behind is moved out of the frame's
+// room, where no part of it can be seen.
+bool TMainForm::SeenByUser(const QWidget* window) const
+{
+    if (!window)
+        return false;
+    const QWidget* shown = dockOf(const_cast<QWidget*>(window));
+    if (!shown)
+        shown = window;
+    return shown->isVisible() && !shown->visibleRegion().isEmpty();
+}
+
+void TMainForm::ConnectToolWindowCommands()
+{
+    for (const ToolWindowRow& row : kToolWindows)
+        if (row.toggle)
+            if (QAction* command = act(row.toggle)) {
+                command->setCheckable(true);
+                // After the command's own handler: its button shows what the command did, also when it did nothing.
+                connectGuarded(command, &QAction::triggered, this, command, [this] { ShowToolWindowStates(); });
+            }
+}
+
+void TMainForm::ShowToolWindowStates()
+{
+    m_statesPending = false;
+    for (size_t k = 0; k < std::size(kToolWindows); ++k)
+        if (kToolWindows[k].toggle)
+            if (QAction* command = act(kToolWindows[k].toggle))
+                command->setChecked(SeenByUser(FindToolWindow(static_cast<ToolWindow>(k))));
+}
+
+// The user may choose another tab, close a dock by its own button, float it or dock it again: the buttons follow
+// once the frame has laid the docks out anew.
+void TMainForm::FollowToolWindowStates()
+{
+    if (m_statesPending)
+        return;
+    m_statesPending = true;
+    QMetaObject::invokeMethod(this, [this] { runGuarded(Messages(), {}, [this] { ShowToolWindowStates(); }); },
+                              Qt::QueuedConnection);
 }
 
 void TMainForm::ShowDocked(QWidget* window)
@@ -224,6 +271,13 @@ void TMainForm::ShowDocked(QWidget* window)
         dock->setProperty("docked", true);
         if (dock == window)
             scrollContents(*dock);
+        // Heard while the main window is whole: the watcher goes first when it is destroyed.
+        if (!m_dockWatch)
+            m_dockWatch = std::make_unique<QObject>();
+        QObject* watch = m_dockWatch.get();
+        connectGuarded(dock, &QDockWidget::visibilityChanged, watch, dock, [this] { FollowToolWindowStates(); });
+        connectGuarded(dock, &QDockWidget::topLevelChanged, watch, dock, [this] { FollowToolWindowStates(); });
+        connectGuarded(window, &QObject::destroyed, watch, this, [this] { FollowToolWindowStates(); });
         QVariant area = window->property("dockArea");
         if (!restoreDockWidget(dock)) {
             const auto where = area.isValid() ? static_cast<Qt::DockWidgetArea>(area.toInt()) : Qt::RightDockWidgetArea;

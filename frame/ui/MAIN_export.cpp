@@ -6,11 +6,13 @@
 #include "frame/qt/LangText.h"
 #include "imageview/qt/ConnectGuarded.h"
 #include "platform/UiText.h"
+#include "archive/ui/uDicomEditor.h"
 #include "archive/ui/uVideoEditor.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uDicomObject.h"
 #include "frame/core/uFunctions.h"
 #include "frame/qt/FileDialogs.h"
+#include "frame/qt/OpenWindowList.h"
 #include "frame/ui/MAIN.h"
 #include "imageview/qt/PathString.h"
 #include "imageview/qt/WaitCursor.h"
@@ -125,6 +127,24 @@ std::optional<MovieResult> makeImageMovie(TMainForm& form, TDicomImage& image, M
     return MakeMovie(frames, request);
 }
 
+// The Cine Rate and Frame Time of the image, as its header editor read them when the image was opened: the file
+// may have gone since (removed from the archive while its window stays open). A picture file has no header and
+// gives none; an image whose header could not be read gives none either, and the user hears that the movie takes
+// its timing from the settings when they ask for the header's.
+FrameTiming loadedFrameTiming(TMainForm& form, const TDicomImage& image, bool headerAsked)
+{
+    const auto* editor = qobject_cast<const TDicomEditor*>(form.HeaderEditors().FirstWithCaption(image.windowTitle()));
+    if (editor && !editor->Model().Rows().empty())
+        return FrameTimingOf([editor](const std::string& group, const std::string& element) {
+            return editor->GetTagValue(group, element);
+        });
+    if (headerAsked && !IsImageFile(QStringToPath(image.windowTitle())))
+        form.Messages().warning(UiText(10250,
+            "The header of %1 could not be read when the image was opened: the movie takes its frame time from the settings.",
+            {QStringToPath(image.windowTitle())}));
+    return {};
+}
+
 // The file an export writes, asked of the user in a save dialog for `purpose` with the filters (the one at
 // `filterIndex` preselected), the default extension and the proposed name; empty when none is to be written.
 std::string chosenFile(TMainForm& form, const char* purpose, const QStringList& filters, int filterIndex,
@@ -143,9 +163,17 @@ std::string chosenFile(TMainForm& form, const char* purpose, const QStringList& 
 
 void TMainForm::BuildExportMenu()
 {
+    // The item's text has the number of its export.
+    static const struct {
+        int tag;
+        const char* english;
+    } kExports[] = {{50, "Save the frame as a picture..."}, {51, "Save the frames as an AVI movie..."},
+        {52, "Save the frames as a Flash movie..."}, {53, "Save the header as XML..."},
+        {54, "Copy the picture to the clipboard"}};
     m_exportMenu->clear();
-    for (int tag = 50; tag <= 54; ++tag) {
-        QAction* item = m_exportMenu->addAction(LangQText(tag));
+    for (const auto& entry : kExports) {
+        const int tag = entry.tag;
+        QAction* item = m_exportMenu->addAction(LangQText(tag, entry.english));
         item->setData(tag);
         connectGuarded(item, &QAction::triggered, this, item, [this, tag] { ExportActiveImage(tag); });
     }
@@ -193,7 +221,7 @@ void TMainForm::ExportAvi(TDicomImage& image)
     request.kind = MovieKind::Avi;
     request.imagePath = source;
     request.movie = movie;
-    request.timing = [&] { return ReadFrameTiming(source); };
+    request.timing = [&] { return loadedFrameTiming(*this, image, ConfFile->GetVideoFrameTimeDcm()); };
     request.movieStarts = [this] { SetStatusText(0, LangQText(26, "Making the movie...")); };
     const std::optional<MovieResult> made = makeImageMovie(*this, image, request, 2 * image.DCMimageSlices());
     if (!made || made->outcome == MovieResult::Outcome::FramesNotWritten)
@@ -219,7 +247,7 @@ void TMainForm::ExportFlash(TDicomImage& image)
     request.kind = MovieKind::Flash;
     request.imagePath = source;
     request.movie = movie;
-    request.timing = [&] { return ReadFrameTiming(source); };
+    request.timing = [&] { return loadedFrameTiming(*this, image, true); }; // asked for with flash-framerate-dcm only
     const std::optional<MovieResult> made = makeImageMovie(*this, image, request, image.DCMimageSlices() + 1);
     if (!made || made->outcome == MovieResult::Outcome::FramesNotWritten)
         return;

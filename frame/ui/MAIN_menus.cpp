@@ -35,6 +35,7 @@ void addAll(QWidget* to, std::initializer_list<QAction*> actions)
 void TMainForm::CreateWindowContents()
 {
     CreateActions();
+    ConnectToolWindowCommands();
     CreateMenus();
     CreateToolBars();
     CreateStatusBar();

@@ -11,6 +11,7 @@
 #include "frame/core/uFunctions.h"
 #include "imageview/ui/uPreview.h"
 #include "platform/UiText.h"
+#include "tests/common/GuiTestSupport.h"
 #include "tests/editorui/EditorUiTestSupport.h"
 #include "tests/mainwindow/MainWindowTestSupport.h"
 #include "tests/runners/JobTestSupport.h"
@@ -26,6 +27,7 @@
 #include <QtTest/QTest>
 
 #include <filesystem>
+#include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -180,6 +182,33 @@ TEST(DatabaseWindow, TheHitsGoToTheBasketAndTheCountToTheStatusBar)
     f.window->actToolBarSearch->trigger();
     EXPECT_EQ(f.window->StatusText(0), "");
     EXPECT_EQ(f.window->StatusText(1), text(1020));
+}
+
+// The count of the images found follows the archive: after an image leaves it or comes in, it says what the same
+// search finds now; a new search says what it found.
+TEST(DatabaseWindow, TheCountOfTheImagesFoundFollowsTheArchive)
+{
+    SearchFixture f;
+    f.value(3, "CT");
+    f.value(6, "20200101");
+    f.window->actToolBarSearch->trigger();
+    ASSERT_EQ(f.window->StatusText(0), text(1051) + " 2");
+    const std::string images = f.archive->GetImagesFolderPath();
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        QString shown;
+    };
+    for (const Step& step : {Step{"IMG1 removed", [&] { f.archive->DeleteImage(images + "IMG1"); }, text(1051) + " 1"},
+             Step{"IMG1 imported again", [&] { f.archive->ImportFile(fixture("search/IMG1"), true); }, text(1051) + " 2"},
+             Step{"IMG3 removed", [&] { f.archive->RemoveImage(f.archive->FindImageByValue("P003")); }, text(1051) + " 1"},
+             Step{"IMG1 removed again", [&] { f.archive->DeleteImage(images + "IMG1"); }, ""},
+             Step{"a new search", [&] { f.value(6, ""); f.window->actToolBarSearch->trigger(); }, text(1051) + " 1"}}) {
+        step.change();
+        EXPECT_TRUE(serveUntil([&] { return f.window->StatusText(0) == step.shown; }, 10))
+            << step.what << ": \"" << f.window->StatusText(0).toStdString() << "\", not \"" << step.shown.toStdString() << "\"";
+    }
+    EXPECT_TRUE(f.program.messages.messages.empty()) << f.program.messages.texts().front();
 }
 
 TEST(DatabaseWindow, AnUnknownOperatorIsReportedAndTheArchiveStaysAsItWas)

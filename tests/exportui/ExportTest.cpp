@@ -174,6 +174,53 @@ TEST(ExportActiveImage, TheFlashMovieHoldsEveryFrame)
               std::string::npos);
 }
 
+// The movies take the Cine Rate and Frame Time of the header the image was opened with: its file may leave the
+// archive while its window stays open. A header that could not be read when the image was opened is told, and
+// the movie takes the frame time of the settings.
+TEST(ExportActiveImage, MoviesTakeTheTimingOfTheHeaderTheImageWasOpenedWith)
+{
+    ExportProgram program;
+    TempDir out;
+    ConfFile->SetVideoOpenVideo(false);
+    ConfFile->SetVideoFlashOpenMovie(false);
+    auto form = program.startWith(fixture("export/frames.dcm")); // Frame Time 33.33
+    form->Action("actToolsInsDB")->trigger();
+    const std::string archived = program.pf.file("images/frames.dcm");
+    ASSERT_TRUE(fs::exists(archived));
+    ASSERT_EQ(form->OpenImageFile(archived), 0);
+    form->Action("actToolsDelDB")->trigger(); // the question is answered yes
+    ASSERT_FALSE(fs::exists(archived));
+    program.messages.messages.clear();
+    program.answerWith(out.file("gone.avi"));
+    form->ExportActiveImage(51);
+    const auto streams = kxtest::ProbeStreams(out.file("gone.avi"));
+    ASSERT_EQ(streams.size(), 1u);
+    EXPECT_EQ(streams[0].at("r_frame_rate"), "1000/33");
+    program.answerWith(out.file("gone.swf"));
+    form->ExportActiveImage(52);
+    std::string error;
+    const auto swf = kxtest::ReadSwf(out.file("gone.swf"), error);
+    ASSERT_TRUE(swf) << error;
+    EXPECT_EQ(swf->rate, 30 * 256);
+    EXPECT_TRUE(program.messages.messages.empty()) << program.messages.texts().front();
+
+    // A dcm2xml that reads nothing while the image opens: its window has no header to read the timing from.
+    fs::create_directory(out.file("bin"));
+    kxtest::writeFile(out.file("bin/dcm2xml"), "#!/bin/sh\necho 'dcm2xml: cannot read the file' >&2\nexit 1\n");
+    fs::permissions(out.file("bin/dcm2xml"), fs::perms::owner_all);
+    const std::string path = std::getenv("PATH");
+    setenv("PATH", (out.file("bin") + ":" + path).c_str(), 1);
+    const std::string unread = fixture("export/cine.dcm"); // Cine Rate 30
+    const int opened = form->OpenImageFile(unread);
+    setenv("PATH", path.c_str(), 1);
+    ASSERT_EQ(opened, 0);
+    program.messages.messages.clear();
+    program.answerWith(out.file("unread.avi"));
+    form->ExportActiveImage(51);
+    EXPECT_EQ(kxtest::ProbeStreams(out.file("unread.avi")).at(0).at("r_frame_rate"), "1/1"); // frame-time 1000
+    EXPECT_EQ(program.messages.texts(), std::vector<std::string>{FillTextArgs(lang(10250), {unread})});
+}
+
 TEST(ExportActiveImage, PictureHeaderAndClipboard)
 {
     ExportProgram program;

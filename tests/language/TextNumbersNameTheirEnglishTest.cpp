@@ -15,10 +15,10 @@ namespace {
 
 using Texts = std::vector<std::string>;
 
-// The sources of the preferences dialog and of the network, archive, editor, DICOMDIR, dictionary, video,
-// organizer and batch windows.
+// The sources of the preferences dialog, the export of the active image and of the network, archive, editor,
+// DICOMDIR, dictionary, video, organizer and batch windows.
 const char* const kWindowSources[] = {
-    "frame/ui/uPreference.cpp", "frame/ui/uPreference.h",
+    "frame/ui/uPreference.cpp", "frame/ui/uPreference.h", "frame/ui/MAIN_export.cpp",
     "archive/ui/uNetDicomWindow.cpp", "archive/ui/uNetDicomWindow.h", "archive/ui/uNetDicomWindow_jobs.cpp",
     "archive/ui/uNetDicomWindow_query.cpp",
     "archive/ui/uDatabase.cpp", "archive/ui/uDatabase.h",

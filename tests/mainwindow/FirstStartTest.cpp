@@ -6,6 +6,9 @@
 #include "imageview/ui/uDicomImage.h"
 #include "tests/common/GuiTestSupport.h"
 #include "tests/common/ProgramSupport.h"
+#include "tests/dicomdir/DicomdirTestSupport.h"
+#include "archive/ui/uDicomdirLocal.h"
+#include "frame/qt/OpenWindowList.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +18,10 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTableWidget>
 #include <QTextEdit>
 
 #include <cstdlib>
@@ -189,4 +196,56 @@ TEST(FirstStart, ALayoutTheUserSavedIsRestoredAsSaved)
     ASSERT_NE(basket, nullptr);
     EXPECT_EQ(form->dockWidgetArea(basket), Qt::BottomDockWidgetArea);
     EXPECT_EQ(basket->geometry(), basketWas) << text(basket->geometry()) << ", saved " << text(basketWas);
+}
+
+// Each tool window has the room of its contents when its tab is chosen: nothing lies past its dock's right edge,
+// so nothing needs a sideways scroll: the network window's lights all show, and so do the DICOMDIR browser's labels.
+TEST(FirstStart, EveryToolWindowShowsWholeWhenItsTabIsChosen)
+{
+    if (!OnScreenOf(kScreen))
+        return;
+    kxtest::findProgramsOfTheBuild(); // dcmdirreader for the DICOMDIR browser
+    FreshProgram program;
+    auto form = program.start();
+    const std::string dicomdir = fixture("dicomdir/made/DICOMDIR");
+    form->OpenDicomdirBrowser(dicomdir, fs::path(dicomdir).parent_path().string() + "/");
+    auto* browser = qobject_cast<TDicomdirLocal*>(form->DicomdirBrowsers().Current());
+    ASSERT_NE(browser, nullptr);
+
+    std::vector<QDockWidget*> docks{dockOf(*form, ToolWindow::Preview), browser};
+    for (ToolWindow kind : kOthers)
+        docks.push_back(dockOf(*form, kind));
+    std::vector<std::string> faults;
+    for (QDockWidget* dock : docks) {
+        ASSERT_NE(dock, nullptr);
+        dock->raise();
+        QCoreApplication::processEvents();
+        const std::string name = dock->objectName().toStdString();
+        if (auto* scroll = dock->findChild<QScrollArea*>("DockScroll"); scroll && scroll->horizontalScrollBar()->maximum() > 0)
+            faults.push_back(name + ": its contents scroll sideways by " + std::to_string(scroll->horizontalScrollBar()->maximum()) +
+                             " pixels in a dock " + std::to_string(dock->width()) + " wide");
+        for (QWidget* part : dock->findChildren<QWidget*>()) {
+            if (!part->objectName().startsWith("light") || !part->isVisible())
+                continue;
+            const QRect where(part->mapTo(dock, QPoint(0, 0)), part->size());
+            if (!dock->rect().contains(where))
+                faults.push_back(name + ": " + part->objectName().toStdString() + " at " + text(where) + " lies outside " + text(dock->rect()));
+        }
+    }
+    auto* grid = browser->findChild<QTableWidget*>("StringGrid");
+    ASSERT_NE(grid, nullptr);
+    for (int row = 0; row < grid->rowCount(); ++row) {
+        const QString label = grid->item(row, 0)->text();
+        // The text and the margins an item view draws beside it.
+        const int needs = grid->fontMetrics().horizontalAdvance(label) +
+                          2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
+        if (grid->columnWidth(0) < needs || grid->columnWidth(0) > grid->viewport()->width())
+            faults.push_back("DICOMDIR browser: the label \"" + label.toStdString() + "\" needs " + std::to_string(needs) +
+                             " pixels; its column is " + std::to_string(grid->columnWidth(0)) + " wide in a grid of " +
+                             std::to_string(grid->viewport()->width()));
+    }
+    std::string listed;
+    for (const std::string& f : faults)
+        listed += "\n  " + f;
+    EXPECT_TRUE(faults.empty()) << listed;
 }

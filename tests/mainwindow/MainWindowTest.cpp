@@ -5,6 +5,7 @@
 #include "frame/ui/MAIN.h"
 #include "imageview/qt/GuardedApplication.h"
 #include "platform/IniFile.h"
+#include "tests/common/GuiTestSupport.h"
 #include "tests/common/TestSupport.h"
 #include "tests/mainwindow/MainWindowTestSupport.h"
 
@@ -18,6 +19,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTabBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -236,6 +238,96 @@ TEST(MainWindow, TheChronologyCommandTogglesTheWindowAndItsLoadFlag)
     EXPECT_EQ(form->FindToolWindow(ToolWindow::DrawingChronology), chronology);
     EXPECT_TRUE(chronology->isVisible());
     EXPECT_TRUE(ConfFile->GetLoadDrawingChronology());
+}
+
+namespace {
+
+QDockWidget* dockOf(QWidget* window)
+{
+    if (auto* dock = qobject_cast<QDockWidget*>(window))
+        return dock;
+    return window ? qobject_cast<QDockWidget*>(window->parentWidget()) : nullptr;
+}
+
+// The user sees the tool window: its dock is shown, and when it is one of several tabs its tab is the chosen one.
+bool seen(TMainForm& form, QWidget* window)
+{
+    QDockWidget* dock = dockOf(window);
+    if (!dock || !dock->isVisible())
+        return false;
+    if (dock->isFloating() || form.tabifiedDockWidgets(dock).isEmpty())
+        return true;
+    for (QTabBar* bar : form.findChildren<QTabBar*>())
+        if (bar->parentWidget() == &form && bar->isVisible() && bar->currentIndex() >= 0 &&
+            bar->tabText(bar->currentIndex()) == dock->windowTitle())
+            return true;
+    return false;
+}
+
+} // namespace
+
+// A tool window asked for comes to the front: one behind another tab, or hidden, is shown with its tab chosen at the
+// first press; only a window the user sees is hidden. Each command's button is pressed while the user sees its
+// window, whoever chose the tab, closed the dock or floated it.
+TEST(MainWindow, AToolWindowAskedForComesToTheFrontAndItsButtonFollowsWhatTheUserSees)
+{
+    Program program;
+    for (auto set : {&TConfFile::SetLoadDatabase, &TConfFile::SetLoadNetDicomService, &TConfFile::SetLoadGraphicFilters,
+             &TConfFile::SetLoadDrawingChronology})
+        (ConfFile->*set)(true);
+    auto form = program.start();
+    form->show();
+    ASSERT_TRUE(kxtest::serveUntil([&] { return form->isActiveWindow(); }, 60));
+    // An image is open: the image tools' commands are on.
+    ASSERT_EQ(form->OpenImageFile(kxtest::fixture("dicom/ct_explicit_le.dcm")), 0);
+    struct Tool { ToolWindow kind; const char* command; };
+    const Tool tools[] = {{ToolWindow::Database, "actMenuViewDatabase"}, {ToolWindow::NetDicom, "actMenuViewNetDicom"},
+        {ToolWindow::GraphicFilters, "actToolsGraphicFilters"},
+        {ToolWindow::DrawingChronology, "actToolsStandardDrawingChronology"}};
+    auto window = [&](const Tool& t) { return form->FindToolWindow(t.kind); };
+    auto command = [&](const Tool& t) { return form->Action(t.command); };
+    // Waits until the button shows whether the user sees the window; false when the bound passes first.
+    auto buttonFollows = [&](const Tool& t) {
+        return kxtest::serveUntil([&] { return command(t)->isChecked() == seen(*form, window(t)); }, 10);
+    };
+    for (size_t i = 0; i < std::size(tools); ++i) {
+        const Tool& t = tools[i];
+        const Tool& other = tools[(i + 1) % std::size(tools)];
+        ASSERT_NE(window(t), nullptr) << t.command;
+        ASSERT_TRUE(form->tabifiedDockWidgets(dockOf(window(t))).contains(dockOf(window(other)))) << t.command;
+        dockOf(window(other))->raise(); // the user chooses another tab
+        ASSERT_TRUE(kxtest::serveUntil([&] { return !seen(*form, window(t)); }, 10)) << t.command;
+        EXPECT_TRUE(buttonFollows(t)) << t.command << " behind a tab";
+        EXPECT_FALSE(command(t)->isChecked()) << t.command;
+
+        command(t)->trigger();
+        EXPECT_TRUE(seen(*form, window(t))) << t.command << ": the first press brings it to the front";
+        EXPECT_TRUE(command(t)->isChecked()) << t.command;
+        command(t)->trigger();
+        EXPECT_FALSE(window(t)->isVisible()) << t.command << ": a window the user sees is hidden";
+        EXPECT_FALSE(command(t)->isChecked()) << t.command;
+        command(t)->trigger();
+        EXPECT_TRUE(seen(*form, window(t))) << t.command << ": a hidden one is shown";
+        EXPECT_TRUE(buttonFollows(t)) << t.command;
+    }
+
+    // The window message that asks for the network window brings it to the front too.
+    const Tool& network = tools[1];
+    dockOf(window(tools[0]))->raise();
+    ASSERT_TRUE(kxtest::serveUntil([&] { return !seen(*form, window(network)); }, 10));
+    SendMessageToMain(WM_SHOW_NET_DICOM);
+    EXPECT_TRUE(seen(*form, window(network)));
+    EXPECT_TRUE(buttonFollows(network));
+    EXPECT_TRUE(command(network)->isChecked());
+
+    // Floated, it is seen; closed by its dock's own button, it is gone.
+    dockOf(window(network))->setFloating(true);
+    EXPECT_TRUE(buttonFollows(network));
+    EXPECT_TRUE(command(network)->isChecked());
+    dockOf(window(network))->close();
+    EXPECT_TRUE(kxtest::serveUntil([&] { return !command(network)->isChecked(); }, 10))
+        << "the button of a window closed by its dock";
+    EXPECT_TRUE(program.messages.messages.empty()) << program.messages.texts().front();
 }
 
 TEST(MainWindow, TheImageOperationCommandTogglesItsWindowAndItsLoadFlag)

@@ -168,10 +168,9 @@ TEST(WindowSizes, EveryWindowTheMainWindowOpensHasRoomForItsContents)
              Tool{"actToolsStandardDrawingChronology", ToolWindow::DrawingChronology, "drawing chronology"},
              Tool{"actToolsCalibration", ToolWindow::CalibrationX, "manual calibration"},
              Tool{"actUSRegionCalibrationInfo", ToolWindow::USRegionInfo, "ultrasound-region window"}}) {
-        QWidget* shown = p.form->FindToolWindow(t.kind);
-        if (shown && shown->isVisible()) // a hidden one the command would hide: shown by it already
-            p.form->Action(t.command)->trigger();
-        p.form->Action(t.command)->trigger();
+        QAction* command = p.form->Action(t.command);
+        if (!command->isChecked()) // a window the user sees already the command would hide
+            command->trigger();
         p.check(p.form->FindToolWindow(t.kind), t.name);
     }
     p.answerDialogs(fixture("dicomdir/made/DICOMDIR"));

@@ -277,7 +277,8 @@ TEST(KxBatchConvert, AFileNamedInIso8859_1IsConvertedUnderItsOwnName)
 
 TEST(KxBatchConvert, AFileThatGivesNoImageIsSkippedWithItsReasonInEveryFormat)
 {
-    // The CT without Rows and Columns once became a picture of 1 x 1; Analyze and MINC show, but have no DICOM
+    // The CT without Rows and Columns once became a picture of 1 x 1, and with both 0 it gave no cause; Analyze
+    // and MINC show, but have no DICOM
     // header; the RT dose has samples of 32 bits; a text file is neither image nor DICOM file.
     kxtest::ScratchProgramFolder pf;
     TempDir top;
@@ -296,10 +297,39 @@ TEST(KxBatchConvert, AFileThatGivesNoImageIsSkippedWithItsReasonInEveryFormat)
                           noImage("This software only reads 8, 12 and 16 bit DICOM files. This file allocates 32 bits "
                                   "per voxel."),
                       "skipped " + src + "/VOL.mnc: " + noHeaderReason(),
+                      "skipped " + src + "/ZEROSIZE.dcm: " + noImage(langText(9780)),
                       "skipped " + src + "/notes.txt: " + noHeaderReason(),
-                      "RESULT converted=0 skipped=6"}))
+                      "RESULT converted=0 skipped=7"}))
             << format << "\n" << r.out;
         EXPECT_EQ(r.out.find("MESSAGE: "), std::string::npos) << r.out;
         EXPECT_TRUE(!fs::exists(dst) || namesIn(dst).empty()) << format;
     }
+}
+
+// The line of a skipped file names it once: the reason says why without naming the file again, whatever the reader
+// or dcm2xml said of it.
+TEST(KxBatchConvert, TheLineOfASkippedFileNamesItOnce)
+{
+    kxtest::ScratchProgramFolder pf;
+    TempDir top;
+    const std::string src = top.file("src");
+    fs::create_directories(src);
+    for (const char* name : {"notes.txt", "ZEROSIZE.dcm", "RTDOSE.dcm"})
+        fs::copy_file(fixture(std::string("organize/noimage/") + name), src + "/" + name);
+    const std::string ct = kxtest::readFile(fixture("export/ct.dcm"));
+    kxtest::writeFile(src + "/HALF.dcm", ct.substr(0, ct.size() / 2));
+    const auto r = kxbatch(pf, {"convert", src, top.file("dst"), "JPEG"});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    int skipped = 0;
+    for (const std::string& line : fileLines(r.out)) {
+        if (!line.starts_with("skipped "))
+            continue;
+        ++skipped;
+        const std::string file = line.substr(8, line.find(": ") - 8);
+        size_t named = 0;
+        for (size_t at = line.find(file); at != std::string::npos; at = line.find(file, at + 1))
+            ++named;
+        EXPECT_EQ(named, 1u) << line;
+    }
+    EXPECT_EQ(skipped, 4) << r.out;
 }
