@@ -335,6 +335,8 @@ private:
     void showWindowValues(const QLineEdit* typing = nullptr);
     // The picture as shown (overlay included) with the drawings of the slice shown.
     QImage pictureWithDrawings();
+    // The outline of the ultrasound region shown (ShowCalibration) on the drawing layer.
+    void drawRegionOutline();
     ColorValue chooseColor(ColorValue current);
 
     MessageSink& m_messages;
@@ -371,5 +373,6 @@ private:
     QImage m_layerBackup; // the drawing layer as DCMSaveImage kept it
     QPoint m_layerBackupOrigin; // where it lies in the picture control
     int m_layerZoom = 0;        // the zoom the drawing layer was made at
+    std::optional<PictureRect> m_regionShown; // the bounds of the ultrasound region shown, image pixels
     bool m_wheelPaging = true;
 };
