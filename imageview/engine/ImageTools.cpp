@@ -103,14 +103,29 @@ std::string LengthUnit(std::string_view calibrationUnit, double pixelSize)
     return pixelSize == 1.0 ? "px" : "mm";
 }
 
+std::string SegmentUnit(std::string_view unitX, std::string_view unitY, double hor, double ver)
+{
+    if (unitX == unitY || ver == 0)
+        return std::string(unitX);
+    if (hor == 0)
+        return std::string(unitY);
+    return {};
+}
+
+std::string AreaUnit(std::string_view unitX, std::string_view unitY)
+{
+    if (unitX != unitY || unitX.empty())
+        return {};
+    return std::string(unitX) + "²";
+}
+
 std::string MeasuredText(std::string_view label, double value, std::string_view unit)
 {
     std::string text(label);
     text += FormatMeasuredValue(value);
-    if (!unit.empty()) {
+    if (!unit.empty() && unit != kDegreeSign)
         text += ' ';
-        text += unit;
-    }
+    text += unit;
     return text;
 }
 

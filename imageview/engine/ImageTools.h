@@ -67,11 +67,18 @@ SegmentLength MeasureSegment(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int
                              double mmHt);
 
 // A status-bar text: the label, the number with four significant digits and two decimals, and, when one is
-// given, a blank and the unit ("hor: 15.00 mm").
+// given, a blank and the unit ("hor: 15.00 mm"); the degree sign follows the number at once ("V: 45.00°").
 std::string MeasuredText(std::string_view label, double value, std::string_view unit = {});
 // The unit of a measured extent: the calibration's unit when it has one other than pixels ("px"); otherwise
 // the header's pixel size gives millimetres, or pixels when it is 1.
 std::string LengthUnit(std::string_view calibrationUnit, double pixelSize);
+// The unit of a length whose horizontal and vertical parts are `hor` unitX and `ver` unitY: theirs when they
+// agree, or the one part's unit when the other part is 0; none across two units (a Doppler region's seconds and
+// cm/sec).
+std::string SegmentUnit(std::string_view unitX, std::string_view unitY, double hor, double ver);
+// The unit of an area: the square of the one unit of both directions ("mm²"); none across two units.
+std::string AreaUnit(std::string_view unitX, std::string_view unitY);
+inline constexpr std::string_view kDegreeSign = "°";
 
 // A contrast drag keeps the window in angle form: the slope's angle in steps and the centre, both on the scale
 // of the image's kind (0..255 for 8-bit and colour images, 0..1024 of a range of values for 16-bit ones).

@@ -78,6 +78,23 @@ TEST(MeasuredSegment, StatusTextsHaveFourDigitsAndTwoDecimals)
     EXPECT_EQ(MeasuredText("L: ", 123.456), "L: 123.50");
     EXPECT_EQ(MeasuredText("x: ", -2.5), "x: -2.50");
     EXPECT_EQ(MeasuredText("A: ", 0, ""), "A: 0.00");
+    EXPECT_EQ(MeasuredText("V: ", 90, kDegreeSign), "V: 90.00°");
+}
+
+TEST(MeasuredSegment, ALengthAndAnAreaAreInTheUnitsOfTheirParts)
+{
+    struct Length { const char *ux, *uy; double hor, ver; const char* unit; };
+    for (auto c : std::initializer_list<Length>{{"mm", "mm", 3, 4, "mm"},
+                                                {"cm", "cm", 0, 0, "cm"},
+                                                {"seconds", "cm/sec", 0, 10, "cm/sec"}, // a vertical line
+                                                {"seconds", "cm/sec", 0.4, 0, "seconds"},
+                                                {"seconds", "cm/sec", 0.4, 10, ""},     // across two units
+                                                {"px", "mm", 3, 4, ""}})
+        EXPECT_EQ(SegmentUnit(c.ux, c.uy, c.hor, c.ver), c.unit) << c.ux << " " << c.uy << " " << c.hor << " " << c.ver;
+    struct Area { const char *ux, *uy, *unit; };
+    for (auto c : std::initializer_list<Area>{{"mm", "mm", "mm²"}, {"px", "px", "px²"}, {"cm", "cm", "cm²"},
+                                              {"seconds", "cm/sec", ""}, {"", "", ""}})
+        EXPECT_EQ(AreaUnit(c.ux, c.uy), c.unit) << c.ux << " " << c.uy;
 }
 
 TEST(ImageTools, ExtentsAreInTheCalibrationsUnitElseInMillimetresOrPixels)
