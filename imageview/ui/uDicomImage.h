@@ -147,6 +147,8 @@ public:
     void ZoomIn();
     void ZoomOut();
     void ZoomReset();
+    // Fits the window to the image (FittedWindowSize, within the MDI area); a maximised or minimised window is
+    // fitted when it is restored.
     void ResizeWindow();
     void ToggleRulers();
     void ToggleControlsPanel();
@@ -348,6 +350,7 @@ private:
     QPointer<QObject> m_frame; // the QMdiSubWindow
     QPointer<QObject> m_area;  // its QMdiArea
     bool m_closed = false;
+    bool m_fitOwed = false; // ResizeWindow came while the window was maximised or minimised
 
     QWidget* PanelControls = nullptr;
     QSlider* TrackBarWindow = nullptr;
