@@ -1,5 +1,5 @@
 // The window messages: what image windows send, in order, and what the main window does with them; the image
-// windows the main window opens and their size.
+// windows the main window opens: their size and their icon.
 #include "frame/core/LogFile.h"
 #include "frame/core/uFunctions.h"
 #include "frame/ui/MAIN.h"
@@ -177,6 +177,21 @@ TEST_F(MainWindowHub, AnImageOpenedOverAMaximisedOneHasItsOwnSizeOnceRestored)
     second->showMaximized();
     second->showNormal();
     EXPECT_EQ(second->size(), fitted);
+}
+
+TEST_F(MainWindowHub, EveryWindowShowsTheProgramsIcon)
+{
+    const QImage icon(QString::fromStdString(AppFolder + "KX_Viewer.ico"));
+    ASSERT_FALSE(icon.isNull()) << "the program's icon reads";
+    auto showsIt = [&](const QIcon& shown) {
+        return shown.pixmap(icon.size()).toImage().convertToFormat(QImage::Format_ARGB32) ==
+               icon.convertToFormat(QImage::Format_ARGB32);
+    };
+    ASSERT_EQ(form->OpenImageFile(fixture("dicom/ct_explicit_le.dcm")), 0);
+    EXPECT_TRUE(showsIt(form->windowIcon())) << "the main window";
+    EXPECT_TRUE(showsIt(form->mdiArea()->currentSubWindow()->windowIcon())) << "an image window";
+    QWidget alone; // a window of the program with no parent: a message box, a dialog
+    EXPECT_TRUE(showsIt(alone.windowIcon())) << "a window of its own";
 }
 
 TEST_F(MainWindowHub, AFileThatCannotBeOpenedLeavesNoWindow)
