@@ -12,12 +12,14 @@
 #include "frame/qt/ScreenFit.h"
 #include "frame/ui/QtGuiDispatcher.h"
 #include "frame/ui/PrintReport.h"
+#include "imageview/qt/PathString.h"
 #include "imageview/qt/QtMessageSink.h"
 #include "platform/UiText.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QIcon>
 #include <QMdiArea>
 #include <QScreen>
 
@@ -28,6 +30,9 @@ TMainForm::TMainForm(QWidget* parent, MessageSink* messages)
 {
     setObjectName("MainForm");
     setWindowTitle("KX_Viewer");
+    // The program's icon is every window's that has none of its own: the image windows, the tool windows, the
+    // dialogs and message boxes.
+    QApplication::setWindowIcon(QIcon(PathToQString(AppFolder + "KX_Viewer.ico")));
     m_printQueue = std::make_unique<TPrintQueue>();
     m_lastPrint = std::make_unique<std::vector<PrintedPicture>>();
     m_mdi = new QMdiArea(this);

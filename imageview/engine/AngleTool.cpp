@@ -2,7 +2,7 @@
 
 AngleTool::AngleTool(ToolController& tools)
     : ObjectTool(tools, {.code = itAngle, .current = &ToolController::CurrentAngle, .payload = &TDrawObject::Angle,
-                         .panel = 5, .label = "V: ", .firstClick = &ToolController::AngleFirst})
+                         .reading = Reading::Angle, .firstClick = &ToolController::AngleFirst})
 {
 }
 

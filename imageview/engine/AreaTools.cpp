@@ -6,7 +6,7 @@
 
 PolygonTool::PolygonTool(ToolController& tools)
     : ObjectTool(tools, {.code = itPolygon, .current = &ToolController::CurrentPolygon,
-                         .payload = &TDrawObject::Polygon, .panel = 6, .label = "A: ",
+                         .payload = &TDrawObject::Polygon, .reading = Reading::Area,
                          .firstClick = &ToolController::PolygonFirst})
 {
 }
@@ -44,7 +44,7 @@ std::optional<double> PolygonTool::measuredValue() const
 
 FreehandTool::FreehandTool(ToolController& tools)
     : ObjectTool(tools, {.code = itFreehand, .current = &ToolController::CurrentFreehand,
-                         .payload = &TDrawObject::Freehand, .panel = 6, .label = "A: "})
+                         .payload = &TDrawObject::Freehand, .reading = Reading::Area})
 {
 }
 

@@ -9,7 +9,7 @@ void EchoAxisTool::move(ToolButtons, const ToolPointer& at)
     live = c.Tool() == itLineVerAxis ? PictureRect{at.image.X, 0, at.image.X, e.Header.YDim}
                                      : PictureRect{0, at.image.Y, e.Header.XDim, at.image.Y};
     drawLive(c.Tool(), live);
-    showMeasured(5, "L: ", c.LineMM());
+    showReading(Reading::Length, c.LineMM());
 }
 
 void EchoAxisTool::turnRecord(TDrawObject& record, const DrawRect& d, const ImageTurn& turn) const

@@ -103,14 +103,29 @@ std::string LengthUnit(std::string_view calibrationUnit, double pixelSize)
     return pixelSize == 1.0 ? "px" : "mm";
 }
 
+std::string SegmentUnit(std::string_view unitX, std::string_view unitY, double hor, double ver)
+{
+    if (unitX == unitY || ver == 0)
+        return std::string(unitX);
+    if (hor == 0)
+        return std::string(unitY);
+    return {};
+}
+
+std::string AreaUnit(std::string_view unitX, std::string_view unitY)
+{
+    if (unitX != unitY || unitX.empty())
+        return {};
+    return std::string(unitX) + "²";
+}
+
 std::string MeasuredText(std::string_view label, double value, std::string_view unit)
 {
     std::string text(label);
     text += FormatMeasuredValue(value);
-    if (!unit.empty()) {
+    if (!unit.empty() && unit != kDegreeSign)
         text += ' ';
-        text += unit;
-    }
+    text += unit;
     return text;
 }
 
@@ -131,21 +146,44 @@ ContrastAngleCentre ContrastStart16(double winCenter, double winWidth, int32_t s
     return c;
 }
 
+namespace {
+
+// A drag's position on a scale from `low` to `high`, which stretches to the start when that lies beyond it.
+int32_t dragged(int32_t start, int32_t by, int32_t low, int32_t high)
+{
+    const SliderRange range = Holding({low, high}, start);
+    return clampTo(int64_t(start) + by, range.min, range.max);
+}
+
+} // namespace
+
 ContrastAngleCentre ContrastMove8(const ContrastAngleCentre& start, int32_t dx, int32_t dy)
 {
-    return {clampTo(int64_t(start.Angle) + dx, 0, 255), clampTo(int64_t(start.Centre) + dy, 0, 255)};
+    return {dragged(start.Angle, dx, 0, 255), dragged(start.Centre, dy, 0, 255)};
 }
 
 WindowCentreWidth ContrastMove16(const ContrastAngleCentre& start, int32_t dx, int32_t dy, int32_t sliceMin,
                                  int32_t sliceMax)
 {
     const double range = double(sliceMax) - sliceMin;
-    const int32_t a = clampTo(int64_t(start.Angle) + dx, 1, 1024);
-    const int32_t c = clampTo(int64_t(start.Centre) + dy, 0, 1024);
+    const int32_t a = dragged(start.Angle, dx, 1, 1024);
+    const int32_t c = dragged(start.Centre, dy, 0, 1024);
     WindowCentreWidth w;
     w.Width = double(TruncToInt64(range / std::tan(a * kAngleStep16 * std::numbers::pi / 180)));
     w.Centre = RoundHalfEven(c / 1024.0 * range + sliceMin);
     return w;
+}
+
+SliderRange ContrastScaleOf(double winCenter, double winWidth, int32_t sliceMin, int32_t sliceMax)
+{
+    SliderRange s{sliceMin, sliceMax};
+    const double half = winWidth > 0 ? winWidth / 2 : 0;
+    const double low = std::floor(winCenter - half), high = std::ceil(winCenter + half);
+    if (std::isfinite(low) && std::isfinite(high)) {
+        s = Holding(s, clampTo(TruncToInt64(low), INT32_MIN, INT32_MAX));
+        s = Holding(s, clampTo(TruncToInt64(high), INT32_MIN, INT32_MAX));
+    }
+    return s;
 }
 
 SimpsonDiscs ComputeSimpson(PixelPoint first, PixelPoint second, const TiFreehand& contour, int32_t columns,
@@ -262,23 +300,27 @@ int32_t LineEndCoordinate(const TiLine& line, int end, bool y)
 
 // ---- Drags ------------------------------------------------------------------------------------------------
 
-ContrastAngleCentre BeginContrastDrag(DisplayEngine& e)
+ContrastDrag BeginContrastDrag(DisplayEngine& e)
 {
-    const ContrastAngleCentre start = e.IsGrey16()
-                                          ? ContrastStart16(e.DCMwinCenter, e.DCMwinWidth, e.SliceMin, e.SliceMax)
-                                          : ContrastStart8(e.DCMwinCenter, e.DCMwinWidth);
-    e.ContrastAngle = start.Angle;
-    e.ContrastCentre = start.Centre;
-    return start;
+    ContrastDrag drag;
+    if (e.IsGrey16()) {
+        drag.Scale = ContrastScaleOf(e.DCMwinCenter, e.DCMwinWidth, e.SliceMin, e.SliceMax);
+        drag.Start = ContrastStart16(e.DCMwinCenter, e.DCMwinWidth, drag.Scale.min, drag.Scale.max);
+    } else {
+        drag.Start = ContrastStart8(e.DCMwinCenter, e.DCMwinWidth);
+    }
+    e.ContrastAngle = drag.Start.Angle;
+    e.ContrastCentre = drag.Start.Centre;
+    return drag;
 }
 
-void MoveContrastDrag(DisplayEngine& e, const ContrastAngleCentre& start, int32_t dx, int32_t dy)
+void MoveContrastDrag(DisplayEngine& e, const ContrastDrag& drag, int32_t dx, int32_t dy)
 {
     if (e.IsGrey16()) {
-        const WindowCentreWidth w = ContrastMove16(start, dx, dy, e.SliceMin, e.SliceMax);
+        const WindowCentreWidth w = ContrastMove16(drag.Start, dx, dy, drag.Scale.min, drag.Scale.max);
         e.Scale16to8bit(w.Centre, w.Width);
     } else {
-        const ContrastAngleCentre c = ContrastMove8(start, dx, dy);
+        const ContrastAngleCentre c = ContrastMove8(drag.Start, dx, dy);
         e.ContrastAngle = c.Angle;
         e.ContrastCentre = c.Centre;
         e.UpdatePalette(true, 0);

@@ -5,6 +5,7 @@
 //
 // A zoom percent below 1 counts as 1, so that no position divides by zero.
 #include "imageview/engine/DisplayEngine.h"
+#include "imageview/engine/ImageWindowRules.h"
 #include "imageview/engine/Picture.h"
 #include "imageview/engine/iFreehand.h"
 #include "imageview/engine/iLine.h"
@@ -66,14 +67,21 @@ SegmentLength MeasureSegment(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int
                              double mmHt);
 
 // A status-bar text: the label, the number with four significant digits and two decimals, and, when one is
-// given, a blank and the unit ("hor: 15.00 mm").
+// given, a blank and the unit ("hor: 15.00 mm"); the degree sign follows the number at once ("V: 45.00°").
 std::string MeasuredText(std::string_view label, double value, std::string_view unit = {});
 // The unit of a measured extent: the calibration's unit when it has one other than pixels ("px"); otherwise
 // the header's pixel size gives millimetres, or pixels when it is 1.
 std::string LengthUnit(std::string_view calibrationUnit, double pixelSize);
+// The unit of a length whose horizontal and vertical parts are `hor` unitX and `ver` unitY: theirs when they
+// agree, or the one part's unit when the other part is 0; none across two units (a Doppler region's seconds and
+// cm/sec).
+std::string SegmentUnit(std::string_view unitX, std::string_view unitY, double hor, double ver);
+// The unit of an area: the square of the one unit of both directions ("mm²"); none across two units.
+std::string AreaUnit(std::string_view unitX, std::string_view unitY);
+inline constexpr std::string_view kDegreeSign = "°";
 
 // A contrast drag keeps the window in angle form: the slope's angle in steps and the centre, both on the scale
-// of the image's kind (0..255 for 8-bit and colour images, 0..1024 of the slice's range for 16-bit ones).
+// of the image's kind (0..255 for 8-bit and colour images, 0..1024 of a range of values for 16-bit ones).
 struct ContrastAngleCentre {
     int32_t Angle = 0;
     int32_t Centre = 0;
@@ -81,9 +89,12 @@ struct ContrastAngleCentre {
 };
 // Where a drag starts on an 8-bit or colour image (an angle of 45 without a positive width).
 ContrastAngleCentre ContrastStart8(double winCenter, double winWidth);
-// Where a drag starts on a 16-bit image (centre 512 without a range, angle 666 without a positive width).
+// Where a drag starts on a 16-bit image whose scale spans sliceMin..sliceMax (centre 512 without a range, angle
+// 666 without a positive width).
 ContrastAngleCentre ContrastStart16(double winCenter, double winWidth, int32_t sliceMin, int32_t sliceMax);
-// The drag moved by (dx, dy) from its start: right narrows the window, down raises its centre.
+// The drag moved by (dx, dy) from its start: right narrows the window, down raises its centre. The angle and the
+// centre keep to their scale's ends, or to where the drag started when that lies beyond them: a small drag makes
+// a small change, whatever window the header gave.
 ContrastAngleCentre ContrastMove8(const ContrastAngleCentre& start, int32_t dx, int32_t dy);
 struct WindowCentreWidth {
     double Centre = 0;
@@ -92,10 +103,20 @@ struct WindowCentreWidth {
 WindowCentreWidth ContrastMove16(const ContrastAngleCentre& start, int32_t dx, int32_t dy, int32_t sliceMin,
                                  int32_t sliceMax);
 
-// A contrast drag on an engine's image: where it starts (the engine's angle form set from the window shown),
-// and each move by (dx, dy) from there, applied to the engine and shown.
-ContrastAngleCentre BeginContrastDrag(DisplayEngine& engine);
-void MoveContrastDrag(DisplayEngine& engine, const ContrastAngleCentre& start, int32_t dx, int32_t dy);
+// The values a 16-bit drag's scale spans: the frame's lowest to highest value, widened to take in the window the
+// drag starts from, its centre and both its edges. A header's window often lies outside the values (a scout's
+// C -600 W 1500 over -196 .. 406); on the frame's values alone the first pixel of a drag would jump to them. The
+// bars' ranges hold the window shown the same way (Holding).
+SliderRange ContrastScaleOf(double winCenter, double winWidth, int32_t sliceMin, int32_t sliceMax);
+
+// A contrast drag on an engine's image: where it starts (the engine's angle form set from the window shown) with
+// its scale, and each move by (dx, dy) from there, applied to the engine and shown.
+struct ContrastDrag {
+    ContrastAngleCentre Start;
+    SliderRange Scale;
+};
+ContrastDrag BeginContrastDrag(DisplayEngine& engine);
+void MoveContrastDrag(DisplayEngine& engine, const ContrastDrag& drag, int32_t dx, int32_t dy);
 
 // The window a rectangle of image pixels gives ("window from a rectangle"): its edges are clamped into the
 // image, and the lowest and highest value over it, edges included (colour images by their green channel),

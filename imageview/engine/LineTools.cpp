@@ -19,7 +19,7 @@ void LineTools::move(ToolButtons, const ToolPointer& at)
     const Segment s = DragLineEnd(c.Tool(), live, at.image.X, at.image.Y, pinnedX, pinnedY);
     measureSegment({s.x1, s.y1}, {s.x2, s.y2});
     drawLive(c.Tool(), live);
-    showMeasured(5, "L: ", c.LineMM());
+    showReading(Reading::Length, c.LineMM());
 }
 
 void LineTools::turnRecord(TDrawObject& record, const DrawRect& d, const ImageTurn& turn) const
@@ -44,7 +44,7 @@ void LineTools::turnRecord(TDrawObject& record, const DrawRect& d, const ImageTu
 
 TwoPointLineTool::TwoPointLineTool(ToolController& tools)
     : ObjectTool(tools, {.code = itLine2, .current = &ToolController::CurrentLine, .payload = &TDrawObject::Line2,
-                         .panel = 5, .label = "L: "})
+                         .reading = Reading::Length})
 {
 }
 

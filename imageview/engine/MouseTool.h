@@ -149,10 +149,7 @@ protected:
     // The segment measured: its extents and length kept and shown.
     void measureSegment(PixelPoint a, PixelPoint b) const { m_controller.measureSegment(a, b); }
     void measureCurrentLine() const { m_controller.measureCurrentLine(); }
-    void showMeasured(int panel, const char* label, double value) const
-    {
-        m_controller.showMeasured(panel, label, value);
-    }
+    void showReading(Reading reading, double value) const { m_controller.showReading(reading, value); }
 
     // A right click on an object with points picks the point nearest to the pointer and moves it there.
     template <class Object>
@@ -232,8 +229,7 @@ struct ObjectToolParts {
     int32_t code;
     std::shared_ptr<Object> ToolController::*current;
     std::shared_ptr<Object> TDrawObject::*payload;
-    int panel;         // the reading's status-bar panel
-    const char* label; // and its label
+    Reading reading; // what its status-bar reading is
     bool ToolController::*firstClick = nullptr;
 };
 
@@ -282,7 +278,7 @@ public:
 protected:
     // What the drawing measures: its length, area (a magnitude) or angle.
     virtual double measure() const = 0;
-    void showReading() const { showMeasured(m_parts.panel, m_parts.label, measure()); }
+    void showReading() const { MouseTool::showReading(m_parts.reading, measure()); }
     std::shared_ptr<Object>& slot() const { return tools().*m_parts.current; }
     Object& object() const { return *slot(); }
 

@@ -1,7 +1,6 @@
 #include "imageview/engine/OperationList.h"
 
 #include <algorithm>
-#include <mutex>
 #include <utility>
 
 namespace {
@@ -28,21 +27,12 @@ int32_t undoing(int32_t code)
     }
 }
 
-std::mutex jobGateMutex;
-std::function<void()> jobGate;
-
 } // namespace
 
 // ---- The job --------------------------------------------------------------------------------------------------
 
-void SetOperationJobGate(std::function<void()> gate)
-{
-    std::lock_guard lock(jobGateMutex);
-    jobGate = std::move(gate);
-}
-
-OperationJob::OperationJob(ImagingImage image, std::vector<OperationStep> steps)
-    : m_image(std::move(image)), m_steps(std::move(steps))
+OperationJob::OperationJob(ImagingImage image, std::vector<OperationStep> steps, std::function<void()> startGate)
+    : m_image(std::move(image)), m_steps(std::move(steps)), m_startGate(std::move(startGate))
 {
     m_thread = std::thread([this] { run(); });
 }
@@ -55,14 +45,9 @@ OperationJob::~OperationJob()
 
 void OperationJob::run()
 {
-    std::function<void()> gate;
-    {
-        std::lock_guard lock(jobGateMutex);
-        gate = jobGate;
-    }
     try {
-        if (gate)
-            gate();
+        if (m_startGate)
+            m_startGate();
         for (size_t i = 0; i < m_steps.size() && !Cancelled(); ++i) {
             m_progress.done = 0;
             m_step = i;
@@ -130,7 +115,7 @@ OperationOutcome OperationList::run(const std::vector<OperationStep>& steps, boo
     if (steps.empty())
         return OperationOutcome::Unchanged;
     const int32_t frame = m_engine.DCMslice;
-    OperationJob job(m_engine.ImagingCopy, steps);
+    OperationJob job(m_engine.ImagingCopy, steps, m_jobGate);
     if (m_waiter)
         m_waiter->Wait(job, cancellable);
     job.Join();

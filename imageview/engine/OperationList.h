@@ -29,10 +29,11 @@ struct OperationStep {
     int32_t Channel = 0;
 };
 
-// Steps applied in turn to a copy of an imaging copy, on a thread of its own from construction on.
+// Steps applied in turn to a copy of an imaging copy, on a thread of its own from construction on. A start gate,
+// when given, holds the thread before the first step until it returns.
 class OperationJob {
 public:
-    OperationJob(ImagingImage image, std::vector<OperationStep> steps);
+    OperationJob(ImagingImage image, std::vector<OperationStep> steps, std::function<void()> startGate = {});
     // Cancels what still runs and waits for it.
     ~OperationJob();
     OperationJob(const OperationJob&) = delete;
@@ -57,6 +58,7 @@ private:
 
     ImagingImage m_image;
     std::vector<OperationStep> m_steps;
+    std::function<void()> m_startGate;
     std::vector<OperationResult> m_results;
     OperationProgress m_progress;
     std::atomic<size_t> m_step{0};
@@ -64,10 +66,6 @@ private:
     std::exception_ptr m_failure;
     std::thread m_thread;
 };
-
-// Holds every job started afterwards at its start, on the job's thread, until `gate` returns: a test makes an
-// operation outlast whatever it looks at meanwhile. None (the default) lets jobs start at once.
-void SetOperationJobGate(std::function<void()> gate);
 
 // How the caller waits for a job: the windows with a progress bar and a cancel button (only when `cancellable`).
 // The default blocks until the job is done.
@@ -90,6 +88,10 @@ public:
 
     // Who waits for the operations (none: they are waited for without a window).
     void SetWaiter(OperationWaiter* waiter) { m_waiter = waiter; }
+    // Holds every job started afterwards at its start, on the job's thread, until `gate` returns (the job's start
+    // gate), so that an operation can be made to outlast whatever happens meanwhile. None (the default) lets jobs
+    // start at once.
+    void SetJobGate(std::function<void()> gate) { m_jobGate = std::move(gate); }
 
     FilterObjectList Records;
 
@@ -137,4 +139,5 @@ private:
     DisplayEngine& m_engine;
     ToolController& m_tools;
     OperationWaiter* m_waiter = nullptr;
+    std::function<void()> m_jobGate;
 };

@@ -252,19 +252,31 @@ void ToolController::measureCurrentLine()
     measureSegment({CurrentLine->GetX1(), CurrentLine->GetY1()}, {CurrentLine->GetX2(), CurrentLine->GetY2()});
 }
 
-// In the unit of the numbers: the calibration's, else millimetres of the header's pixel spacing, or pixels when
-// the spacing is 1.
-void ToolController::ShowLineExtents()
+std::string ToolController::unitX() const
 {
-    const std::string unitX = LengthUnit(m_calibration ? m_calibration->PhysicalUnitsX : "", pixelWidth());
-    const std::string unitY = LengthUnit(m_calibration ? m_calibration->PhysicalUnitsY : "", pixelHeight());
-    m_host.showStatus(7, MeasuredText("hor: ", LastLineHor, unitX));
-    m_host.showStatus(8, MeasuredText("ver: ", LastLineVer, unitY));
+    return LengthUnit(m_calibration ? m_calibration->PhysicalUnitsX : "", pixelWidth());
 }
 
-void ToolController::showMeasured(int panel, const char* label, double value)
+std::string ToolController::unitY() const
 {
-    m_host.showStatus(panel, MeasuredText(label, value));
+    return LengthUnit(m_calibration ? m_calibration->PhysicalUnitsY : "", pixelHeight());
+}
+
+void ToolController::ShowLineExtents()
+{
+    m_host.showStatus(7, MeasuredText("hor: ", LastLineHor, unitX()));
+    m_host.showStatus(8, MeasuredText("ver: ", LastLineVer, unitY()));
+}
+
+void ToolController::showReading(Reading reading, double value)
+{
+    switch (reading) {
+    case Reading::Length:
+        m_host.showStatus(5, MeasuredText("L: ", value, SegmentUnit(unitX(), unitY(), LastLineHor, LastLineVer)));
+        break;
+    case Reading::Area: m_host.showStatus(6, MeasuredText("A: ", value, AreaUnit(unitX(), unitY()))); break;
+    case Reading::Angle: m_host.showStatus(5, MeasuredText("V: ", value, kDegreeSign)); break;
+    }
 }
 
 // The position counts from the calibration's origin.
@@ -272,8 +284,8 @@ void ToolController::showPointerTexts(PixelPoint image)
 {
     const double x0 = m_calibration ? m_calibration->RegionMinX0 : 0;
     const double y0 = m_calibration ? m_calibration->RegionMinY0 : 0;
-    m_host.showStatus(3, MeasuredText("x: ", pixelWidth() * (image.X - x0)));
-    m_host.showStatus(4, MeasuredText("y: ", pixelHeight() * (image.Y - y0)));
+    m_host.showStatus(3, MeasuredText("x: ", pixelWidth() * (image.X - x0), unitX()));
+    m_host.showStatus(4, MeasuredText("y: ", pixelHeight() * (image.Y - y0), unitY()));
     ShowLineExtents();
 }
 

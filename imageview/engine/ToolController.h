@@ -54,6 +54,9 @@ struct ToolButtons {
 
 // What the main window hears of the mouse (WM_IMAGE_MOUSE_DOWN, WM_IMAGE_MOUSE_UP).
 enum class ToolNotice { MouseDown, MouseUp };
+// The readings of the status bar: a length ("L: ", panel 5), an area ("A: ", panel 6), an angle ("V: ", panel 5).
+enum class Reading { Length, Area, Angle };
+
 // The drawing surface's cursors: the sight, the contrast drag, the pan hand, a text, a text being dragged.
 enum class ToolCursor { Sight, Contrast, Pan, Text, TextDrag };
 
@@ -252,7 +255,13 @@ private:
     void selectDrawingTool(int32_t tool);
     void measureSegment(PixelPoint a, PixelPoint b);
     void measureCurrentLine();
-    void showMeasured(int panel, const char* label, double value);
+    // A reading in its unit: a length in that of its parts, an area in the square of the one unit of both
+    // directions, an angle in degrees.
+    void showReading(Reading reading, double value);
+    // The units of the horizontal and vertical directions: the calibration's, or millimetres of the header's
+    // pixel spacing, or pixels when the spacing is 1.
+    std::string unitX() const;
+    std::string unitY() const;
     void showPointerTexts(PixelPoint image);
 
     // Paints with the drawing colour.

@@ -21,7 +21,7 @@ void ViewTools::press(ToolButton, ToolButtons, bool, const ToolPointer& at)
         if (!engine().IsMedicalImage)
             return;
         d.panFrom = {-1, -1};
-        m_windowAtStart = BeginContrastDrag(engine());
+        m_contrast = BeginContrastDrag(engine());
         d.contrastFrom = at.pointer;
         d.active = true;
         break;
@@ -39,7 +39,7 @@ void ViewTools::move(ToolButtons, const ToolPointer& at)
             host().magnify(at.pointer);
     } else if (tools().Tool() == itContrast) {
         const int32_t dx = at.pointer.X - d.contrastFrom.X, dy = at.pointer.Y - d.contrastFrom.Y;
-        host().changeWindow([this, dx, dy] { MoveContrastDrag(engine(), m_windowAtStart, dx, dy); });
+        host().changeWindow([this, dx, dy] { MoveContrastDrag(engine(), m_contrast, dx, dy); });
     }
 }
 

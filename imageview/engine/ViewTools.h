@@ -17,7 +17,7 @@ public:
     bool release(ToolButton button, const ToolPointer& at) override;
 
 private:
-    ContrastAngleCentre m_windowAtStart; // the window when the contrast drag began, in angle form
+    ContrastDrag m_contrast; // the window when the contrast drag began, in angle form, and its scale
 };
 
 // The window of a rectangle: dragged as an inverted frame, it gives the window the values inside it show.

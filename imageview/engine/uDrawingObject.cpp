@@ -4,21 +4,21 @@
 
 #include <utility>
 
-int32_t DrawingNameTextId(int32_t kind)
+DrawingName DrawingNameOf(int32_t kind)
 {
     switch (kind) {
-    case itLine: return 810;
-    case itLine2: return 811;
-    case itPolygon: return 812;
-    case itFreehand: return 813;
-    case itLineVer: return 814;
-    case itLineHor: return 815;
-    case itShape: return 816;
-    case itLineVerAxis: return 817;
-    case itLineHorAxis: return 818;
-    case itAngle: return 819;
-    case itText: return 820;
-    default: return 0;
+    case itLine: return {810, "Distance"};
+    case itLine2: return {811, "Two-point line"};
+    case itPolygon: return {812, "Polygon"};
+    case itFreehand: return {813, "Freehand"};
+    case itLineVer: return {814, "Vertical line"};
+    case itLineHor: return {815, "Horizontal line"};
+    case itShape: return {816, "Mask"};
+    case itLineVerAxis: return {817, "M-mode vertical axis"};
+    case itLineHorAxis: return {818, "M-mode horizontal axis"};
+    case itAngle: return {819, "Angle"};
+    case itText: return {820, "Text"};
+    default: return {};
     }
 }
 

@@ -38,8 +38,13 @@ enum TImageTool : int32_t {
     itText = 15,        // Annotation
 };
 
-// The text id of the name a drawing of this kind is listed under; 0 for a kind that makes no record.
-int32_t DrawingNameTextId(int32_t kind);
+// The name a drawing of this kind is listed under: its text id with the English beside it; id 0 and no text for a
+// kind that makes no record.
+struct DrawingName {
+    int32_t id = 0;
+    const char* english = "";
+};
+DrawingName DrawingNameOf(int32_t kind);
 
 // Four integers in image pixels: the two end points of a line kind, the corners of a mask.
 struct DrawRect {

@@ -58,6 +58,21 @@ constexpr int32_t FilterOperationTextId(int32_t code)
     return 7000 + code;
 }
 
+// An operation's name in English, beside its text id; empty for a code outside 1 .. 42.
+constexpr const char* FilterOperationEnglish(int32_t code)
+{
+    constexpr const char* kNames[] = {"",
+        "Gaussian blur", "Strong Gaussian blur", "Sharpen", "Strong sharpen", "Edges (LoG)",
+        "Horizontal edges (Sobel)", "Horizontal edges (Prewitt)", "Horizontal edges (Kirsch)",
+        "Vertical edges (Sobel)", "Vertical edges (Prewitt)", "Vertical edges (Kirsch)", "Edge enhancement",
+        "Emboss", "Glow", "Median 3x3", "Median 5x5", "Minimum 3x3", "Minimum 5x5", "Maximum 3x3", "Maximum 5x5",
+        "Rotate by -90°", "Rotate by -180°", "Rotate by -270°", "Rotate by +90°", "Rotate by +180°",
+        "Rotate by +270°", "Flip", "Mirror", "Red and blue", "Red and green", "Green and blue", "Invert the colours",
+        "Threshold", "Gamma (above 1)", "Gamma (below 1)", "Contrast +", "Contrast -", "Brightness +",
+        "Brightness -", "Histogram stretch", "Luminance equalization", "Colour equalization"};
+    return code >= foGaussianBlur && code <= foEqualizeColor ? kNames[code] : "";
+}
+
 struct TFilterObject {
     int32_t Code = 0;  // TFilterOperation
     int32_t Frame = 0; // from 1

@@ -4,6 +4,7 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 
+#include <algorithm>
 #include <numeric>
 
 PanelStatusBar::PanelStatusBar(std::vector<int> widths, int height, QWidget* parent)
@@ -23,7 +24,22 @@ void PanelStatusBar::setPanelText(int panel, const QString& text)
     if (panel < 0 || panel >= panelCount() || m_texts[static_cast<size_t>(panel)] == text)
         return;
     m_texts[static_cast<size_t>(panel)] = text;
+    int& width = m_widths[static_cast<size_t>(panel)];
+    width += std::max(0, fontMetrics().horizontalAdvance(text) - textArea(0, width).width());
     update();
+}
+
+bool PanelStatusBar::showsWhole(int panel) const
+{
+    if (panel < 0 || panel >= panelCount())
+        return false;
+    const int width = m_widths[static_cast<size_t>(panel)];
+    return fontMetrics().horizontalAdvance(m_texts[static_cast<size_t>(panel)]) <= textArea(0, width).width();
+}
+
+QRect PanelStatusBar::textArea(int x, int width) const
+{
+    return QRect(x, 0, width - 2, m_height).adjusted(3, 0, -2, 0);
 }
 
 QSize PanelStatusBar::sizeHint() const
@@ -49,7 +65,7 @@ void PanelStatusBar::paintEvent(QPaintEvent*)
         const QRect panel(x, 0, m_widths[i] - 2, height());
         frame.rect = panel;
         style()->drawPrimitive(QStyle::PE_Frame, &frame, &painter, this);
-        painter.drawText(panel.adjusted(3, 0, -2, 0), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, m_texts[i]);
+        painter.drawText(textArea(x, m_widths[i]), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, m_texts[i]);
         x += m_widths[i];
     }
 }

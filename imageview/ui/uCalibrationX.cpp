@@ -96,16 +96,16 @@ void TCalibrationX::buildForm()
 
     m_toolBar = new QToolBar(panel);
     m_toolBar->setObjectName("ToolBar");
-    auto makeAction = [this](const char* name, QStyle::StandardPixmap icon, int text) {
-        auto* action = new QAction(style()->standardIcon(icon), LangQText(text), this);
+    auto makeAction = [this](const char* name, QStyle::StandardPixmap icon) {
+        auto* action = new QAction(style()->standardIcon(icon), QString(), this);
         action->setObjectName(name);
         return action;
     };
-    actApply = makeAction("actApply", QStyle::SP_DialogApplyButton, 503);
-    actGet = makeAction("actGet", QStyle::SP_ArrowDown, 1108);
-    actReset = makeAction("actReset", QStyle::SP_DialogResetButton, 1104);
-    actAddDb = makeAction("actAddDb", QStyle::SP_DialogSaveButton, 1105);
-    actDelDb = makeAction("actDelDb", QStyle::SP_TrashIcon, 1106);
+    actApply = makeAction("actApply", QStyle::SP_DialogApplyButton);
+    actGet = makeAction("actGet", QStyle::SP_ArrowDown);
+    actReset = makeAction("actReset", QStyle::SP_DialogResetButton);
+    actAddDb = makeAction("actAddDb", QStyle::SP_DialogSaveButton);
+    actDelDb = makeAction("actDelDb", QStyle::SP_TrashIcon);
     const std::pair<QAction*, const char*> buttons[] = {{actApply, "ToolButtonApply"}, {actGet, "ToolButtonGet"},
         {actReset, "ToolButtonReset"}, {nullptr, nullptr}, {actAddDb, "ToolButtonAddDb"}, {actDelDb, "ToolButtonDelDb"}};
     for (auto [action, name] : buttons) {
@@ -220,10 +220,11 @@ void TCalibrationX::initLanguage()
     Pages->setTabText(1, LangQText(1111, "Saved calibrations"));
     findChild<QLabel*>("lblDistPixel")->setText(LangQText(1102, "Distance in pixels"));
     findChild<QLabel*>("lblDistReal")->setText(LangQText(1103, "Real distance"));
-    const std::pair<QAction*, int> hints[] = {{actApply, 503}, {actGet, 1108}, {actReset, 1104}, {actAddDb, 1105},
-                                              {actDelDb, 1106}};
-    for (auto [action, id] : hints)
-        action->setToolTip(LangQText(id));
+    SetActionTexts({{actApply, 503, "Apply the calibration to the image"},
+                    {actGet, 1108, "Take the length of the last measured line"},
+                    {actReset, 1104, "Reset the calibration"},
+                    {actAddDb, 1105, "Save the calibration in the archive"},
+                    {actDelDb, 1106, "Delete the calibration from the archive"}});
 }
 
 CalibrationStore& TCalibrationX::store()

@@ -235,6 +235,9 @@ void TDicomImage::frameStateChanged(Qt::WindowStates oldState, Qt::WindowStates 
 {
     if (!m_closed && oldState.testFlag(Qt::WindowActive) && !newState.testFlag(Qt::WindowActive))
         SendMessageToMain(WM_IMAGE_DEACTIVATED);
+    // The subwindow has its normal geometry back by now.
+    if (m_fitOwed && !(newState & (Qt::WindowMaximized | Qt::WindowMinimized)))
+        ResizeWindow();
 }
 
 bool TDicomImage::eventFilter(QObject* watched, QEvent* event)

@@ -147,6 +147,8 @@ public:
     void ZoomIn();
     void ZoomOut();
     void ZoomReset();
+    // Fits the window to the image (FittedWindowSize, within the MDI area); a maximised or minimised window is
+    // fitted when it is restored.
     void ResizeWindow();
     void ToggleRulers();
     void ToggleControlsPanel();
@@ -335,6 +337,8 @@ private:
     void showWindowValues(const QLineEdit* typing = nullptr);
     // The picture as shown (overlay included) with the drawings of the slice shown.
     QImage pictureWithDrawings();
+    // The outline of the ultrasound region shown (ShowCalibration) on the drawing layer.
+    void drawRegionOutline();
     ColorValue chooseColor(ColorValue current);
 
     MessageSink& m_messages;
@@ -346,6 +350,7 @@ private:
     QPointer<QObject> m_frame; // the QMdiSubWindow
     QPointer<QObject> m_area;  // its QMdiArea
     bool m_closed = false;
+    bool m_fitOwed = false; // ResizeWindow came while the window was maximised or minimised
 
     QWidget* PanelControls = nullptr;
     QSlider* TrackBarWindow = nullptr;
@@ -371,5 +376,6 @@ private:
     QImage m_layerBackup; // the drawing layer as DCMSaveImage kept it
     QPoint m_layerBackupOrigin; // where it lies in the picture control
     int m_layerZoom = 0;        // the zoom the drawing layer was made at
+    std::optional<PictureRect> m_regionShown; // the bounds of the ultrasound region shown, image pixels
     bool m_wheelPaging = true;
 };

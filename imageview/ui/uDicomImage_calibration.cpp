@@ -49,8 +49,11 @@ void TDicomImage::btnRulerScaleClick()
 
 void TDicomImage::ShowCalibration()
 {
-    DCMClear();
     const TCalibration& c = Calibration;
+    m_regionShown.reset();
+    if (c.Region > 0)
+        m_regionShown = PictureRect{c.RegionMinX0, c.RegionMinY0, c.RegionMaxX1, c.RegionMaxY1};
+    DCMClear(); // the layer, cleared, shows the region's outline; the tools start again from it
     if (c.Region <= 0) {
         GraphicRulerHor->setX0(0);
         GraphicRulerVer->setY0(0);
@@ -64,21 +67,6 @@ void TDicomImage::ShowCalibration()
         Calibration.PhysicalUnitsX = Calibration.PhysicalUnitsY = "px";
         return;
     }
-    // The region's rectangle, its bounds in image pixels shown at the window's zoom, in the hot-track colour.
-    QImage& layer = ImageDrawing->picture();
-    if (!layer.isNull()) {
-        const int zoom = DCMzoomPct();
-        const int x0 = ImageToControlPixel(c.RegionMinX0, zoom), y0 = ImageToControlPixel(c.RegionMinY0, zoom);
-        const int x1 = ImageToControlPixel(c.RegionMaxX1, zoom), y1 = ImageToControlPixel(c.RegionMaxY1, zoom);
-        QPainter painter(&layer);
-        ImageDrawing->toSurface(painter);
-        painter.setPen(QPen(palette().color(QPalette::Link), 1));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(x0, y0, x1 - 1 - x0, y1 - 1 - y0); // the corner (x1, y1) itself is outside
-        painter.end();
-        ImageDrawing->update();
-        DCMSaveImage(); // the tools start again from the layer with the rectangle
-    }
     GraphicRulerHor->setX0(c.RegionMinX0);
     GraphicRulerVer->setY0(c.RegionMinY0);
     GraphicRulerHor->setDelta(c.PhysicalDeltaX);
@@ -91,6 +79,24 @@ void TDicomImage::ShowCalibration()
     // The last line went with the drawings: its extents read 0 in the region's units.
     m_tools.ShowLineExtents();
     // The drawing layer stays above the picture: behind it, it would hide the rectangle and the drawings.
+}
+
+// The region's rectangle, its bounds in image pixels shown at the window's zoom, in the hot-track colour: part of
+// every layer made while the region is shown, so that it stays through zooms, frames and the cine.
+void TDicomImage::drawRegionOutline()
+{
+    if (!m_regionShown || ImageDrawing->picture().isNull())
+        return;
+    const PictureRect& region = *m_regionShown;
+    const PictureRect r =
+        ImageRectToScreen({region.Left, region.Top, region.Right, region.Bottom}, m_engine.DCMzoomPct);
+    QPainter painter(&ImageDrawing->picture());
+    ImageDrawing->toSurface(painter);
+    painter.setPen(QPen(palette().color(QPalette::Link), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(r.Left, r.Top, r.Right - 1 - r.Left, r.Bottom - 1 - r.Top); // the corner (x1, y1) is outside
+    painter.end();
+    ImageDrawing->update();
 }
 
 void TDicomImage::LoadStoredCalibration(const std::string& sopInstanceUid)

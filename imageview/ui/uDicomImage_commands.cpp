@@ -158,10 +158,13 @@ void TDicomImage::ZoomReset()
 // The window fits its image, but never beyond the room it has (the frame's area, or the screen), and lies inside it:
 // a larger picture scrolls in the scroll box while the control panel and the status bar stay in reach. A maximised
 // or minimised window keeps the size its state gives it.
+// A window maximised or minimised (one opened while another is maximised comes maximised) is fitted once it is
+// shown at its own size again: restored, it has the size it would have had.
 void TDicomImage::ResizeWindow()
 {
     QWidget* outer = outerWindow();
-    if (outer->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized))
+    m_fitOwed = (outer->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)) != 0;
+    if (m_fitOwed)
         return;
     const WindowSize fitted =
         FittedWindowSize(DCMimageWid(), DCMimageHt(), !PanelControls->isHidden(), !btnRulerScale->isHidden());

@@ -6,7 +6,8 @@
 
 #include <QPainter>
 
-// The layer covers the part of the picture control that is made.
+// The layer covers the part of the picture control that is made. The outline of the ultrasound region shown is
+// part of it: no drawing is left, but the region still calibrates the measurements.
 void TDicomImage::ClearDrawingLayer()
 {
     QImage layer = std::move(ImageDrawing->picture());
@@ -16,6 +17,7 @@ void TDicomImage::ClearDrawingLayer()
     ImageDrawing->setPicture(std::move(layer), Image->origin());
     ImageDrawing->setBlank();
     m_layerZoom = m_engine.DCMzoomPct;
+    drawRegionOutline();
 }
 
 void TDicomImage::DCMSaveImage()

@@ -108,8 +108,8 @@ void TDrawingChronology::insertTopRow(const std::shared_ptr<const TDrawObject>& 
     m_grid->setItem(0, ColNumber, number);
     QString name, frame, value;
     if (record) {
-        if (int id = DrawingNameTextId(record->Kind))
-            name = LangQText(id);
+        if (const DrawingName n = DrawingNameOf(record->Kind); n.id != 0)
+            name = LangQText(n.id, n.english);
         frame = QString::number(record->Frame);
         value = QString::fromStdString(DrawObjectValueText(*record));
     }

@@ -332,42 +332,53 @@ QWidget* TGraphicFilters::buildTransformationsPage()
 void TGraphicFilters::initLanguage()
 {
     setWindowTitle(LangQText(7000, "Image operations"));
-    for (int i = 0; i < 4; ++i)
-        Pages->setTabText(i, LangQText(7201 + i));
-    auto set = [this](const char* name, int id, bool hint) {
-        QWidget* w = findChild<QWidget*>(name);
-        if (!w)
-            return;
-        if (hint)
-            w->setToolTip(LangQText(id));
-        else if (auto* box = qobject_cast<QGroupBox*>(w))
-            box->setTitle(LangQText(id));
-        else if (auto* label = qobject_cast<QLabel*>(w))
-            label->setText(LangQText(id));
+    Pages->setTabText(0, LangQText(7201, "List"));
+    Pages->setTabText(1, LangQText(7202, "Histograms"));
+    Pages->setTabText(2, LangQText(7203, "Filters"));
+    Pages->setTabText(3, LangQText(7204, "Transformations"));
+    struct Caption {
+        const char* name;
+        int id;
+        const char* english;
+        bool hint;
     };
-    set("GroupBoxLinear", 7205, false);
-    set("GroupBoxNonLinear", 7206, false);
-    set("GroupBoxTransformations", 7207, false);
-    set("GroupBoxPoint", 7211, false);
-    set("LabelRotations", 7208, false);
-    set("LabelReflections", 7209, false);
-    set("LabelSwaps", 7210, false);
-    set("TrackBarGammaCaption", 7213, false);
-    set("TrackBarContrastCaption", 7214, false);
-    set("TrackBarBrightnessCaption", 7215, false);
-    set("btnChronoCopy", 7216, true);
-    set("btnChronoPaste", 7217, true);
-    set("btnChronoDelRow", 7218, true);
-    set("btnChronoEmpty", 7219, true);
-    set("ToolButtonHistoLinear", 7220, true);
-    set("ToolButtonHistoLog", 7221, true);
-    set("ToolButtonStretchHisto", 7040, true);
-    set("ToolButtonEqualizeLuminance", 7041, true);
-    set("ToolButtonEqualizeColor", 7042, true);
+    for (const Caption& c : std::initializer_list<Caption>{
+             {"GroupBoxLinear", 7205, "Linear filters", false},
+             {"GroupBoxNonLinear", 7206, "Non-linear filters", false},
+             {"GroupBoxTransformations", 7207, "Transformations", false},
+             {"GroupBoxPoint", 7211, "Point transformations", false},
+             {"LabelRotations", 7208, "Rotations", false},
+             {"LabelReflections", 7209, "Reflections", false},
+             {"LabelSwaps", 7210, "Colour swaps", false},
+             {"TrackBarGammaCaption", 7213, "Gamma", false},
+             {"TrackBarContrastCaption", 7214, "Contrast", false},
+             {"TrackBarBrightnessCaption", 7215, "Brightness", false},
+             {"btnChronoCopy", 7216, "Copy the frame's operations", true},
+             {"btnChronoPaste", 7217, "Paste the copied operations", true},
+             {"btnChronoDelRow", 7218, "Delete the operation", true},
+             {"btnChronoEmpty", 7219, "Delete all the operations", true},
+             {"ToolButtonHistoLinear", 7220, "Linear scale", true},
+             {"ToolButtonHistoLog", 7221, "Logarithmic scale", true},
+             {"ToolButtonStretchHisto", FilterOperationTextId(foStretchHisto), FilterOperationEnglish(foStretchHisto), true},
+             {"ToolButtonEqualizeLuminance", FilterOperationTextId(foEqualizeLuminance),
+              FilterOperationEnglish(foEqualizeLuminance), true},
+             {"ToolButtonEqualizeColor", FilterOperationTextId(foEqualizeColor), FilterOperationEnglish(foEqualizeColor),
+              true}}) {
+        QWidget* w = findChild<QWidget*>(c.name);
+        const QString text = LangQText(c.id, c.english);
+        if (!w)
+            continue;
+        if (c.hint)
+            w->setToolTip(text);
+        else if (auto* box = qobject_cast<QGroupBox*>(w))
+            box->setTitle(text);
+        else if (auto* label = qobject_cast<QLabel*>(w))
+            label->setText(text);
+    }
     for (QToolButton* b : findChildren<QToolButton*>()) {
         const QVariant code = b->property("operation");
         if (code.isValid()) {
-            b->setText(LangQText(FilterOperationTextId(code.toInt())));
+            b->setText(QString::fromStdString(operationName(code.toInt())));
             b->setToolTip(b->text());
         }
     }
@@ -479,7 +490,7 @@ void TGraphicFilters::ApplyFilterOperation(int code, bool record, double value, 
 
 std::string TGraphicFilters::operationName(int code)
 {
-    return LangQText(FilterOperationTextId(code)).toStdString();
+    return LangQText(FilterOperationTextId(code), FilterOperationEnglish(code)).toStdString();
 }
 
 // ---- The operation list -------------------------------------------------------------------------------------

@@ -33,7 +33,6 @@
 namespace {
 
 // What an import came to, with its three counts.
-constexpr int kTextImportDone = 9140;
 
 QPointer<TPreview>& basketInstance()
 {
@@ -205,12 +204,11 @@ void TPreview::FormCreate()
 
 void TPreview::SetHints()
 {
-    const std::pair<QAction*, int> hints[] = {
-        {actOpenFolder, 106}, {actEmptyPreview, 109}, {actAddImage, 134}, {actDelImage, 135}, {actImportImagesDb, 136}};
-    for (const auto& [action, id] : hints) {
-        action->setToolTip(LangQText(id));
-        action->setText(LangQText(id));
-    }
+    SetActionTexts({{actOpenFolder, 106, "Add all the images of a folder"},
+                    {actEmptyPreview, 109, "Empty the preview basket"},
+                    {actAddImage, 134, "Add an image"},
+                    {actDelImage, 135, "Remove the selected image from the basket"},
+                    {actImportImagesDb, 136, "Import the basket's images into the archive"}});
 }
 
 // Closing only hides the basket, which keeps its items; it is not reopened at the next start.
@@ -516,9 +514,8 @@ void TPreview::actImportImagesDbExecute()
             m_messages.error(e.what());
         }
     }
-    QString text = LangQText(kTextImportDone);
-    if (text.isEmpty())
-        text = "Import into the archive done: images imported %1, already in the archive %2, files skipped %3.";
+    QString text = LangQText(9140, "Import into the archive done: images imported %1, already in the archive %2, "
+                                   "files skipped %3.");
     text = text.arg(tally.imported).arg(tally.alreadyArchived).arg(tally.skipped);
     // Each file that could have gone in and did not, with its reason.
     if (const std::string notArchived = NotArchivedReport(imported); !notArchived.empty()) {

@@ -2,6 +2,7 @@
 // picture keeps its operation, the list keeps its record, the drawings go from the layer for good, the status
 // bar reads the new region's units, and what the archive stores and gives back is what was shown.
 #include "archive/core/uLocalDB.h"
+#include "imageview/ui/PanelStatusBar.h"
 #include "imageview/ui/uGraphicFilters.h"
 #include "tests/calibrationui/CalibrationUiSupport.h"
 
@@ -43,6 +44,10 @@ TEST(RegionSwitch, PictureOperationsDrawingsAndTheArchiveStayInStep)
     image->SelectLineVerTool();
     drag(image, {30, 120}, {30, 160});
     EXPECT_EQ(image->StatusText(8), "ver: 10.00 cm/sec");
+    EXPECT_EQ(image->StatusText(5), "L: 10.00 cm/sec") << "a vertical line's length is a velocity";
+    auto* bar = image->findChild<PanelStatusBar*>("StatusBar");
+    for (int panel : {3, 4, 5, 7, 8})
+        EXPECT_TRUE(bar->showsWhole(panel)) << panel << ": \"" << image->StatusText(panel).toStdString() << "\" is cut";
     ASSERT_EQ(image->GetDrawObjectCount(), 1);
     const QImage& layer = CalibrationProgram::layer(image);
     ASSERT_GT(layer.pixelColor(30, 140).alpha(), 0) << "the line on the layer";

@@ -1,4 +1,5 @@
 #include "platform/ConversionError.h"
+#include "imageview/engine/ImageTools.h"
 #include "imageview/ui/uUSRegionCalibrationInfo.h"
 #include "tests/calibrationui/CalibrationUiSupport.h"
 
@@ -8,7 +9,10 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPalette>
+#include <QTest>
 #include <QToolButton>
+
+#include <functional>
 
 namespace {
 
@@ -99,6 +103,63 @@ TEST(RegionCalibration, NextAndPreviousWrapAndTheMenuChoosesARegionOrNone)
     EXPECT_EQ(image->RulerHor()->Divisions(), dvPixels);
     EXPECT_EQ(image->RulerHor()->Delta(), 1);
     EXPECT_EQ(CalibrationProgram::layer(image).pixelColor(0, 25).alpha(), 0) << "the rectangle went";
+}
+
+TEST(RegionCalibration, TheRegionsOutlineStaysWhereverTheLayerIsMadeAgain)
+{
+    CalibrationProgram p;
+    TDicomImage* image = p.open(CalibrationProgram::us("us-frames.dcm")); // three frames, region 2 (0,100)-(255,239)
+    ASSERT_TRUE(image);
+    ASSERT_EQ(image->Calibration.Region, 2);
+    ASSERT_EQ(image->DCMimageSlices(), 3);
+    const QColor link = image->palette().color(QPalette::Link);
+    auto* drawing = image->findChild<ImageControl*>("ImageDrawing");
+    // The region's corners on the layer, at the zoom shown; the far corner (255, 239) itself is outside.
+    auto expectOutline = [&](const char* after) {
+        QApplication::processEvents();
+        const QImage& layer = CalibrationProgram::layer(image);
+        const int zoom = image->DCMzoomPct();
+        const auto at = [&](int x, int y) {
+            return QPoint(ImageToControlPixel(x, zoom), ImageToControlPixel(y, zoom)) - drawing->origin();
+        };
+        const QPoint topLeft = at(0, 100), bottomRight = at(255, 239) - QPoint(1, 1);
+        for (QPoint corner : {topLeft, bottomRight, QPoint(bottomRight.x(), topLeft.y()), QPoint(topLeft.x(), bottomRight.y())})
+            EXPECT_EQ(layer.pixelColor(corner).name(QColor::HexArgb), link.name(QColor::HexArgb))
+                << after << ": " << corner.x() << "," << corner.y() << " at " << zoom;
+        EXPECT_EQ(layer.pixelColor((topLeft + bottomRight) / 2).alpha(), 0) << after << ": inside stays clear";
+    };
+    expectOutline("opened");
+    QMdiSubWindow* frame = p.form->mdiArea()->subWindowList().front();
+    struct Step { const char* name; std::function<void()> run; };
+    for (const Step& s : std::initializer_list<Step>{
+             {"zoom in", [&] { image->ZoomIn(); }},
+             {"zoom out", [&] { image->ZoomOut(); image->ZoomOut(); }},
+             {"zoom back", [&] { image->ZoomReset(); }},
+             {"fit the window", [&] { image->ResizeWindow(); }},
+             {"next frame", [&] { image->PlayerNext(); }},
+             {"last frame", [&] { image->PlayerEnd(); }},
+             {"a frame by number", [&] { image->GotoSlice(2); }},
+             {"a cine tick", [&] { image->TimerTimer(); }},
+             {"the first frame", [&] { p.form->Action("actPlayerStart")->trigger(); }},
+             {"resize", [&] { frame->resize(frame->size() + QSize(60, 40)); }},
+             {"rulers", [&] { image->ToggleRulers(); }},
+             {"maximise", [&] { frame->showMaximized(); }},
+             {"restore", [&] { frame->showNormal(); }}}) {
+        s.run();
+        expectOutline(s.name);
+    }
+    // The cine: each frame it shows keeps the outline.
+    image->SetPlayerSpeed(100);
+    image->PlayerPlay();
+    const int from = image->DCMslice();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return image->DCMslice() != from; }, 60000)) << "the cine showed no other frame";
+    expectOutline("the cine");
+    image->PlayerPause();
+    // Without a region no outline is drawn any more, at any zoom.
+    p.form->RegionMenu()->actions()[0]->trigger();
+    image->ZoomIn();
+    QApplication::processEvents();
+    EXPECT_EQ(CalibrationProgram::layer(image).pixelColor(0, ImageToControlPixel(100, image->DCMzoomPct())).alpha(), 0);
 }
 
 TEST(RegionCalibration, WithoutTheSettingRegionsAreListedButNotChosen)

@@ -131,7 +131,7 @@ TEST(DrawingRecords, EachKindIsListedUnderItsName)
                                               {itLineVer, 814}, {itLineHor, 815}, {itShape, 816}, {itLineVerAxis, 817},
                                               {itLineHorAxis, 818}, {itAngle, 819}, {itText, 820}, {itNoTool, 0},
                                               {itDefault, 0}, {itPan, 0}, {2, 0}, {16, 0}})
-        EXPECT_EQ(DrawingNameTextId(c.kind), c.text) << c.kind;
+        EXPECT_EQ(DrawingNameOf(c.kind).id, c.text) << c.kind;
 }
 
 TEST(DrawingRecords, ListedValueIsTheMeasurementOrTheText)

@@ -78,6 +78,23 @@ TEST(MeasuredSegment, StatusTextsHaveFourDigitsAndTwoDecimals)
     EXPECT_EQ(MeasuredText("L: ", 123.456), "L: 123.50");
     EXPECT_EQ(MeasuredText("x: ", -2.5), "x: -2.50");
     EXPECT_EQ(MeasuredText("A: ", 0, ""), "A: 0.00");
+    EXPECT_EQ(MeasuredText("V: ", 90, kDegreeSign), "V: 90.00°");
+}
+
+TEST(MeasuredSegment, ALengthAndAnAreaAreInTheUnitsOfTheirParts)
+{
+    struct Length { const char *ux, *uy; double hor, ver; const char* unit; };
+    for (auto c : std::initializer_list<Length>{{"mm", "mm", 3, 4, "mm"},
+                                                {"cm", "cm", 0, 0, "cm"},
+                                                {"seconds", "cm/sec", 0, 10, "cm/sec"}, // a vertical line
+                                                {"seconds", "cm/sec", 0.4, 0, "seconds"},
+                                                {"seconds", "cm/sec", 0.4, 10, ""},     // across two units
+                                                {"px", "mm", 3, 4, ""}})
+        EXPECT_EQ(SegmentUnit(c.ux, c.uy, c.hor, c.ver), c.unit) << c.ux << " " << c.uy << " " << c.hor << " " << c.ver;
+    struct Area { const char *ux, *uy, *unit; };
+    for (auto c : std::initializer_list<Area>{{"mm", "mm", "mm²"}, {"px", "px", "px²"}, {"cm", "cm", "cm²"},
+                                              {"seconds", "cm/sec", ""}, {"", "", ""}})
+        EXPECT_EQ(AreaUnit(c.ux, c.uy), c.unit) << c.ux << " " << c.uy;
 }
 
 TEST(ImageTools, ExtentsAreInTheCalibrationsUnitElseInMillimetresOrPixels)
@@ -114,6 +131,58 @@ TEST(ContrastDrag, RightNarrowsTheWindowDownRaisesItsCentre)
         EXPECT_EQ(w.Width, c.width) << c.dx << "," << c.dy;
         EXPECT_EQ(w.Centre, c.centre) << c.dx << "," << c.dy;
     }
+}
+
+TEST(ContrastDrag, TheScaleOfA16BitDragHoldsTheWindowItStartsFrom)
+{
+    struct Case { double centre, width; int32_t low, high; SliderRange scale; };
+    for (auto c : std::initializer_list<Case>{
+             {-600, 1500, -196, 406, {-1350, 406}},   // a scout's header window below its values
+             {50, 500, 65, 243, {-200, 300}},         // centre below, edges beyond both ends
+             {1500, 3000, -896, 1167, {-896, 3000}},  // centre above
+             {40, 400, -1024, 3000, {-1024, 3000}},   // inside: the frame's values alone
+             {40.5, 401, 0, 100, {-160, 241}},        // edges to whole values outward
+             {40, 400, 7, 7, {-160, 240}},            // a flat frame
+             {40, 0, 0, 100, {0, 100}}}) {            // no width: the centre alone
+        EXPECT_EQ(ContrastScaleOf(c.centre, c.width, c.low, c.high), c.scale) << c.centre << " " << c.width;
+    }
+    EXPECT_EQ(ContrastScaleOf(std::nan(""), 400, 0, 100), (SliderRange{0, 100}));
+}
+
+TEST(ContrastDrag, ASmallDragMakesASmallChangeWhereverTheWindowLies)
+{
+    // 16 bits: the drag's scale from the window shown, a few pixels of drag, and the window they give. Each pixel
+    // moves the centre by a 1024th of the scale, and the width, at an angle of 45 to 90 degrees, by at most a
+    // 326th of it (d(range / tan a) = range × 0.0878° / sin² a); the start itself is rounded to a step.
+    struct Case { double centre, width; int32_t low, high; };
+    for (auto c : std::initializer_list<Case>{{-600, 1500, -196, 406}, {50, 500, 65, 243}, {1500, 3000, -896, 1167},
+                                              {-300, 5000, 127, 2145}, {40, 400, 7, 7}, {40, 400, -1024, 3000},
+                                              {2000, 1, 0, 4095}}) {
+        const SliderRange scale = ContrastScaleOf(c.centre, c.width, c.low, c.high);
+        const ContrastAngleCentre start = ContrastStart16(c.centre, c.width, scale.min, scale.max);
+        const double step = (double(scale.max) - scale.min) / 1024;
+        struct Move { int32_t dx, dy; };
+        for (Move m : {Move{3, 0}, Move{-3, 0}, Move{0, 3}, Move{0, -3}, Move{0, 0}}) {
+            const WindowCentreWidth w = ContrastMove16(start, m.dx, m.dy, scale.min, scale.max);
+            SCOPED_TRACE(testing::Message() << "C " << c.centre << " W " << c.width << " over " << c.low << ".."
+                                            << c.high << ", moved " << m.dx << "," << m.dy);
+            EXPECT_LE(std::abs(w.Centre - c.centre), (std::abs(m.dy) + 1) * step + 0.5);
+            EXPECT_LE(std::abs(w.Width - c.width), (std::abs(m.dx) + 1) * 1024 * step / 326 + 1);
+            if (m.dx > 0)
+                EXPECT_LE(w.Width, c.width) << "right narrows";
+            if (m.dy > 0)
+                EXPECT_GE(w.Centre, c.centre - 0.5) << "down raises the centre";
+        }
+    }
+    // 8 bits and colour: the centre and the angle are the window's own, on a scale of 0..255 that a drag from
+    // beyond it stretches to (as far as the start, as the bars' ranges do).
+    EXPECT_EQ(ContrastMove8({100, 300}, 3, 0), (ContrastAngleCentre{103, 300}));
+    EXPECT_EQ(ContrastMove8({100, 300}, 0, -3), (ContrastAngleCentre{100, 297}));
+    EXPECT_EQ(ContrastMove8({100, 300}, 0, 3), (ContrastAngleCentre{100, 300}));
+    EXPECT_EQ(ContrastMove8({100, -40}, 0, 3), (ContrastAngleCentre{100, -37}));
+    EXPECT_EQ(ContrastMove8({100, -40}, 0, 300), (ContrastAngleCentre{100, 255}));
+    EXPECT_EQ(ContrastMove8({256, 128}, 1, 0), (ContrastAngleCentre{256, 128}));
+    EXPECT_EQ(ContrastMove8({256, 128}, -1, 0), (ContrastAngleCentre{255, 128}));
 }
 
 TEST(ToolObjects, AnEmptyObjectKeepsTheLookAndLeavesTheOldOneAlone)

@@ -210,7 +210,7 @@ TEST(GraphicFiltersInTheMainWindow, ThePauseKeysPauseThePlayerWhileAnOperationsP
     const QKeySequence pause = p.form->Action("actPlayerPause")->shortcut();
     ASSERT_FALSE(pause.isEmpty());
     bool pressed = false;
-    kxtest::HeldOperations held; // the operation runs until the keys are pressed
+    kxtest::HeldOperations held(image->Operations()); // the operation runs until the keys are pressed
     QTimer poll; // the keys, pressed in the box as soon as it is there
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (pressed)

@@ -489,7 +489,8 @@ bool waitFor(Done&& done)
 // the press comes while one runs.
 class PressWhileWaiting {
 public:
-    explicit PressWhileWaiting(std::function<void()> press) : m_press(std::move(press))
+    PressWhileWaiting(TDicomImage* image, std::function<void()> press)
+        : m_press(std::move(press)), m_held(image->Operations())
     {
         QObject::connect(&m_poll, &QTimer::timeout, [this] {
             if (!m_pressed && QThread::currentThread()->loopLevel() > 0) {
@@ -533,7 +534,7 @@ TEST_F(GraphicFilters, AnOperationChosenWhileTheCinePlaysBelongsToTheFrameShownW
     ASSERT_TRUE(waitFor([&] { return image->DCMslice() == 3; }));
     const int chosen = image->DCMslice();
     std::vector<int> shownMeanwhile;
-    HeldOperations held; // the operation runs on while the player would have shown ten other frames
+    HeldOperations held(image->Operations()); // the operation runs on while the player would have shown ten frames
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         shownMeanwhile.push_back(image->DCMslice());
@@ -583,7 +584,7 @@ TEST_F(GraphicFilters, PauseHoldsAtTheFirstPressDuringAnOperationAndWhileAFrameR
     image->PlayerPlay();
     ASSERT_TRUE(waitFor([&] { return image->DCMslice() == 2; }));
     {
-        PressWhileWaiting press([image] { image->PlayerPause(); });
+        PressWhileWaiting press(image, [image] { image->PlayerPause(); });
         filters->ApplyFilterOperation(foEqualizeLuminance, true, 0, 0);
         ASSERT_TRUE(press.pressed());
     }
@@ -594,7 +595,7 @@ TEST_F(GraphicFilters, PauseHoldsAtTheFirstPressDuringAnOperationAndWhileAFrameR
     // Played again, the player replays the operation whenever it shows its frame: a pause pressed meanwhile holds.
     image->PlayerPlay();
     {
-        PressWhileWaiting press([image] { image->PlayerPause(); });
+        PressWhileWaiting press(image, [image] { image->PlayerPause(); });
         ASSERT_TRUE(waitFor([&] { return press.pressed(); }));
         for (int i = 0; i < 20; ++i)
             QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);

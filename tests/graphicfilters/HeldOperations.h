@@ -1,7 +1,8 @@
 #pragma once
-// Holds the image operations that start while it lives at their start, until release(): an operation then
-// outlasts whatever the test looks at meanwhile (its progress box, the player held), however fast or loaded the
-// machine. A minute at most, so a test that never releases fails instead of hanging.
+// Holds the image operations of one operation list (an image window's) that start while it lives at their start,
+// until release(): an operation then outlasts whatever the test looks at meanwhile (its progress box, the player
+// held), however fast or loaded the machine. A minute at most, so a test that never releases fails instead of
+// hanging. The list must outlive it.
 #include "imageview/engine/OperationList.h"
 
 #include <chrono>
@@ -13,9 +14,9 @@ namespace kxtest {
 
 class HeldOperations {
 public:
-    HeldOperations()
+    explicit HeldOperations(OperationList& operations) : m_operations(operations)
     {
-        SetOperationJobGate([state = m_state] {
+        operations.SetJobGate([state = m_state] {
             std::unique_lock lock(state->mutex);
             state->released.wait_for(lock, std::chrono::minutes(1), [&] { return state->open; });
         });
@@ -23,7 +24,7 @@ public:
     ~HeldOperations()
     {
         release();
-        SetOperationJobGate({});
+        m_operations.SetJobGate({});
     }
     HeldOperations(const HeldOperations&) = delete;
     HeldOperations& operator=(const HeldOperations&) = delete;
@@ -44,6 +45,7 @@ private:
         std::condition_variable released;
         bool open = false;
     };
+    OperationList& m_operations;
     std::shared_ptr<State> m_state = std::make_shared<State>();
 };
 

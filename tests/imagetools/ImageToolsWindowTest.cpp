@@ -6,6 +6,7 @@
 #include "frame/core/uFunctions.h"
 #include "frame/ui/MAIN.h"
 #include "imageview/qt/ImageControl.h"
+#include "imageview/ui/PanelStatusBar.h"
 #include "imageview/ui/uDrawingChronology.h"
 #include "tests/imagewindow/ImageWindowTestSupport.h"
 
@@ -20,6 +21,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 using namespace kxtest;
@@ -128,7 +130,7 @@ TEST_F(ImageTools, DistanceLineMeasuresInMillimetresAtEveryZoom)
         // The extents shown are the finished line's (not the step before), in millimetres.
         mouse.stroke({{10 * f, 10 * f}, {30 * f, 30 * f}, {40 * f, 50 * f}});
         EXPECT_DOUBLE_EQ(image->DCMlineMM(), 25) << zoom;
-        EXPECT_EQ(statusText(image, 5), "L: 25.00") << zoom;
+        EXPECT_EQ(statusText(image, 5), "L: 25.00 mm") << zoom;
         EXPECT_EQ(statusText(image, 7), "hor: 15.00 mm") << zoom;
         EXPECT_EQ(statusText(image, 8), "ver: 20.00 mm") << zoom;
         ASSERT_EQ(image->GetDrawObjectCount(), 1) << zoom;
@@ -155,10 +157,46 @@ TEST_F(ImageTools, PointerPositionIsReadInImagePixels)
     TDicomImage* image = host.open(spacing05);
     image->setDCMzoomPct(200);
     Mouse(image).move({41, 61}); // image pixel (20, 30) of 0.5 mm
-    EXPECT_EQ(statusText(image, 3), "x: 10.00");
-    EXPECT_EQ(statusText(image, 4), "y: 15.00");
+    EXPECT_EQ(statusText(image, 3), "x: 10.00 mm");
+    EXPECT_EQ(statusText(image, 4), "y: 15.00 mm");
     EXPECT_EQ(image->DCMgetX(), 41);
     EXPECT_EQ(image->DCMgetY(), 61);
+}
+
+TEST_F(ImageTools, EveryReadingShowsItsUnitWholeInItsPanel)
+{
+    // A whole-body scout of 256 columns by 1024 rows of 2.26 mm: lengths of metres, areas of square metres.
+    TDicomImage* image = host.open(fixture("dicom/pydicom/JPEG2000.dcm"));
+    ASSERT_EQ(image->DCMimageHt(), 1024);
+    Mouse mouse(image);
+    auto* bar = image->findChild<PanelStatusBar*>("StatusBar");
+    const QPoint corners[] = {{2, 2}, {250, 2}, {250, 1000}, {2, 1000}};
+    struct Step {
+        const char* what;
+        std::function<void()> draw;
+        std::vector<std::pair<int, QString>> readings; // panel, the unit its text ends with
+    };
+    for (const Step& s : std::initializer_list<Step>{
+             {"the pointer", [&] { mouse.move(corners[2]); }, {{3, " mm"}, {4, " mm"}}},
+             {"a distance line", [&] { image->SelectLineTool(); mouse.drag(corners[0], corners[2]); },
+              {{5, " mm"}, {7, " mm"}, {8, " mm"}}},
+             {"a freehand curve", [&] { image->SelectFreehandTool(); mouse.stroke({std::begin(corners), std::end(corners)}); },
+              {{6, " mm²"}}},
+             {"an angle", [&] {
+                  image->SelectAngleTool();
+                  for (int i : {0, 1, 2})
+                      mouse.click(corners[i]);
+                  mouse.press(corners[2], Qt::RightButton); // its second leg dragged along
+                  mouse.move(corners[3]);
+                  mouse.release(corners[3], Qt::RightButton);
+              }, {{5, "°"}}}}) {
+        s.draw();
+        for (const auto& [panel, unit] : s.readings) {
+            const QString text = statusText(image, panel);
+            EXPECT_TRUE(text.endsWith(unit)) << s.what << ": " << text.toStdString();
+            EXPECT_TRUE(bar->showsWhole(panel)) << s.what << ": \"" << text.toStdString() << "\" is cut";
+        }
+    }
 }
 
 TEST_F(ImageTools, VerticalAndHorizontalLinesMeasureOneDirectionInItsPixelSize)
@@ -216,7 +254,7 @@ TEST_F(ImageTools, PolygonOfFourClicksLeavesOneRecordOfItsFinalArea)
     // The right button takes the nearest vertex along: (60, 60) to (80, 60) makes a trapezoid of 2000 pixels.
     mouse.press({62, 62}, Qt::RightButton);
     mouse.move({80, 60});
-    EXPECT_EQ(statusText(image, 6), "A: 500.00");
+    EXPECT_EQ(statusText(image, 6), "A: 500.00 mm²");
     mouse.release({80, 60}, Qt::RightButton);
     ASSERT_EQ(image->GetDrawObjectCount(), 1);
     EXPECT_DOUBLE_EQ(image->DrawList[0]->Value, 500);
@@ -246,7 +284,7 @@ TEST_F(ImageTools, FreehandCurveMeasuresItsAreaAndItsExtremePoints)
     ASSERT_EQ(image->GetDrawObjectCount(), 1);
     EXPECT_EQ(image->DrawList[0]->Kind, itFreehand);
     EXPECT_DOUBLE_EQ(image->DrawList[0]->Value, 400);
-    EXPECT_EQ(statusText(image, 6), "A: 400.00");
+    EXPECT_EQ(statusText(image, 6), "A: 400.00 mm²");
     EXPECT_DOUBLE_EQ(image->DCMarea(), 400);
     // Topmost, bottommost, leftmost and rightmost points (the first of equals), the ends and their midpoint.
     EXPECT_EQ(image->DCMxMin(), 20);
@@ -291,7 +329,7 @@ TEST_F(ImageTools, AngleOfThreeClicksAndItsDraggedLeg)
     // The second leg dragged to point down: 180 degrees.
     mouse.press({70, 50}, Qt::RightButton);
     mouse.move({50, 70});
-    EXPECT_EQ(statusText(image, 5), "V: 180.00");
+    EXPECT_EQ(statusText(image, 5), "V: 180.00°");
     mouse.release({50, 70}, Qt::RightButton);
     ASSERT_EQ(image->GetDrawObjectCount(), 1);
     EXPECT_DOUBLE_EQ(image->DrawList[0]->Value, 180);
@@ -319,7 +357,7 @@ TEST_F(ImageTools, TwoPointLineIsRecordedOnceAndMeasuredAsItsEndMoves)
     // The end (40, 50) dragged to (40, 10): 30 pixels across, 15 mm.
     mouse.press({41, 49}, Qt::RightButton);
     mouse.move({40, 10});
-    EXPECT_EQ(statusText(image, 5), "L: 15.00");
+    EXPECT_EQ(statusText(image, 5), "L: 15.00 mm");
     mouse.release({40, 10}, Qt::RightButton);
     ASSERT_EQ(image->GetDrawObjectCount(), 1);
     EXPECT_DOUBLE_EQ(image->DrawList[0]->Value, 15);

@@ -1,4 +1,5 @@
-// The window messages: what image windows send, in order, and what the main window does with them.
+// The window messages: what image windows send, in order, and what the main window does with them; the image
+// windows the main window opens: their size and their icon.
 #include "frame/core/LogFile.h"
 #include "frame/core/uFunctions.h"
 #include "frame/ui/MAIN.h"
@@ -7,7 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 
 using namespace kxtest;
 
@@ -148,6 +153,45 @@ TEST_F(MainWindowHub, OpeningAndClosingImagesKeepsTheCountAndTheLastCaption)
     EXPECT_EQ(OpenImageCount, 0);
     EXPECT_EQ(form->ActiveImage(), nullptr);
     EXPECT_TRUE(messages.messages.empty());
+}
+
+TEST_F(MainWindowHub, AnImageOpenedOverAMaximisedOneHasItsOwnSizeOnceRestored)
+{
+    const std::string ct = fixture("dicom/ct_explicit_le.dcm"); // 128 x 128
+    ASSERT_EQ(form->OpenImageFile(ct), 0);
+    QMdiSubWindow* first = form->mdiArea()->currentSubWindow();
+    const QSize fitted = first->size(); // fitted to the image, within the area
+    first->showMaximized();
+    ASSERT_EQ(form->OpenImageFile(ct), 0);
+    QMdiSubWindow* second = form->mdiArea()->currentSubWindow();
+    ASSERT_NE(second, first);
+    ASSERT_TRUE(second->isMaximized()) << "the area shows a new window maximised while the active one is";
+    second->showNormal();
+    QApplication::processEvents();
+    EXPECT_EQ(second->size(), fitted) << "restored to " << second->width() << " x " << second->height() << ", not "
+                                      << fitted.width() << " x " << fitted.height();
+    auto* box = second->widget()->findChild<QScrollArea*>("ScrollBox");
+    EXPECT_FALSE(box->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(box->verticalScrollBar()->isVisible());
+    // Maximised and restored again, it keeps that size.
+    second->showMaximized();
+    second->showNormal();
+    EXPECT_EQ(second->size(), fitted);
+}
+
+TEST_F(MainWindowHub, EveryWindowShowsTheProgramsIcon)
+{
+    const QImage icon(QString::fromStdString(AppFolder + "KX_Viewer.ico"));
+    ASSERT_FALSE(icon.isNull()) << "the program's icon reads";
+    auto showsIt = [&](const QIcon& shown) {
+        return shown.pixmap(icon.size()).toImage().convertToFormat(QImage::Format_ARGB32) ==
+               icon.convertToFormat(QImage::Format_ARGB32);
+    };
+    ASSERT_EQ(form->OpenImageFile(fixture("dicom/ct_explicit_le.dcm")), 0);
+    EXPECT_TRUE(showsIt(form->windowIcon())) << "the main window";
+    EXPECT_TRUE(showsIt(form->mdiArea()->currentSubWindow()->windowIcon())) << "an image window";
+    QWidget alone; // a window of the program with no parent: a message box, a dialog
+    EXPECT_TRUE(showsIt(alone.windowIcon())) << "a window of its own";
 }
 
 TEST_F(MainWindowHub, AFileThatCannotBeOpenedLeavesNoWindow)

@@ -15,8 +15,9 @@ namespace {
 
 using Texts = std::vector<std::string>;
 
-// The sources of the preferences dialog, the export of the active image and of the network, archive, editor,
-// DICOMDIR, dictionary, video, organizer and batch windows.
+// The sources of the preferences dialog, the export of the active image, of the network, archive, editor,
+// DICOMDIR, dictionary, video, organizer and batch windows, and of the image-operation window, the preview basket,
+// the manual calibration and the drawing chronology.
 const char* const kWindowSources[] = {
     "frame/ui/uPreference.cpp", "frame/ui/uPreference.h", "frame/ui/MAIN_export.cpp",
     "archive/ui/uNetDicomWindow.cpp", "archive/ui/uNetDicomWindow.h", "archive/ui/uNetDicomWindow_jobs.cpp",
@@ -28,6 +29,8 @@ const char* const kWindowSources[] = {
     "archive/ui/uVideoEditor.cpp", "archive/ui/uVideoEditor.h",
     "archive/ui/uOrganize.cpp", "archive/ui/uOrganize.h", "archive/ui/OrganizePanel.cpp", "archive/ui/OrganizePanel.h",
     "archive/ui/BatchWindow.cpp", "archive/ui/BatchWindow.h",
+    "imageview/ui/uGraphicFilters.cpp", "imageview/ui/uPreview.cpp", "imageview/ui/uCalibrationX.cpp",
+    "imageview/ui/uDrawingChronology.cpp",
 };
 
 bool isWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }

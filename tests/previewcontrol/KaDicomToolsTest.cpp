@@ -5,6 +5,7 @@
 #include "imageview/engine/iPolygon.h"
 #include "preview/ui/kaDicom.h"
 #include "tests/common/TestSupport.h"
+#include "tests/engine/WindowDragCases.h"
 
 #include <gtest/gtest.h>
 
@@ -231,6 +232,39 @@ TEST_F(KaDicomToolsTest, WithoutAConnectionThePictureTakesNoMouse)
     control.setDCMtool(0);
     click({50, 50});
     EXPECT_EQ(control.ShownPicture(), before); // tool 0 does nothing
+}
+
+// The contrast drag of a host that connects the tools starts from the window shown, as the image window's does.
+TEST(KaDicomWindowDrag, ASmallDragMakesASmallChangeWhereverTheHeaderPutTheWindow)
+{
+    for (const kxtest::WindowDragCase& c : kxtest::kWindowDragCases) {
+        SCOPED_TRACE(c.file);
+        kxtest::RecordingMessageSink messages;
+        TkaDicom control{messages};
+        control.resize(600, 500);
+        control.show();
+        control.setDCMYBRflag(true);
+        control.setDCMoverlayOn(false);
+        ASSERT_TRUE(control.OpenDicom(QString::fromStdString(kxtest::fixture(std::string("windowdrag/") + c.file))));
+        ASSERT_EQ(control.DCMwinWidth(), c.width);
+        ASSERT_EQ(control.DCMwinCenter(), c.centre);
+        control.ConnectImageMouse(true);
+        control.setDCMtool(1);
+        for (QPoint by : kxtest::kSmallDrags) {
+            SCOPED_TRACE(testing::Message() << "dragged by " << by.x() << "," << by.y());
+            control.setDCMwinWidth(c.width);
+            control.setDCMwinCenter(c.centre);
+            const QImage before = control.ShownPicture();
+            const QPoint from(12, 12); // inside the smallest picture (32 x 32)
+            control.ImageMouseDown(Qt::LeftButton, Qt::LeftButton, {}, from);
+            control.ImageMouseMove(Qt::LeftButton, {}, from + by);
+            control.ImageMouseUp(Qt::LeftButton, {}, {}, from + by);
+            EXPECT_TRUE(kxtest::smallWindowChange(c, control.DCMwinWidth(), control.DCMwinCenter()))
+                << "W " << control.DCMwinWidth() << " C " << control.DCMwinCenter();
+            EXPECT_LE(kxtest::meanDifference(control.ShownPicture(), before), 3.0) << "the picture changed at a stroke";
+        }
+        EXPECT_TRUE(messages.messages.empty());
+    }
 }
 
 } // namespace

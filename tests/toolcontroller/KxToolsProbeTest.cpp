@@ -41,7 +41,7 @@ TEST(KxToolsProbe, DrawingsComeBackFromTheArchiveOnTheirPixelsWithTheirZoom)
     const std::vector<std::string> doppler =
         probe(folder, {"--zoom", "50", "--region", "2", "vertical", "20", "110", "20", "150", "--archive"});
     ASSERT_EQ(doppler.size(), 5u);
-    EXPECT_EQ(doppler[0], "L: 10.00");
+    EXPECT_EQ(doppler[0], "L: 10.00 cm/sec");
     EXPECT_EQ(doppler[1], "hor: 0.00 seconds");
     EXPECT_EQ(doppler[2], "ver: 10.00 cm/sec");
     EXPECT_EQ(doppler[3].rfind("MESSAGE: ", 0), 0u) << doppler[3];

@@ -4,6 +4,9 @@
 #include "imageview/engine/OperationList.h"
 #include "tests/toolcontroller/ToolControllerSupport.h"
 
+#include <atomic>
+#include <thread>
+
 using namespace tooltest;
 
 namespace {
@@ -66,6 +69,32 @@ TEST(OperationList, AJobReportsItsProgressAndItsResults)
     EXPECT_DOUBLE_EQ(job.Progress(), 1.0);
     EXPECT_EQ(job.Results(), (std::vector<OperationResult>{OperationResult::Applied, OperationResult::Applied,
                                                            OperationResult::Unchanged}));
+}
+
+TEST(OperationList, ItsJobGateHoldsItsOwnJobsAlone)
+{
+    // A waiter that sees the job held at its start, then opens the gate.
+    struct GateWaiter final : OperationWaiter {
+        std::atomic<bool> open{false};
+        bool heldAtStart = false;
+        void Wait(OperationJob& job, bool) override
+        {
+            heldAtStart = !job.Finished() && job.Progress() == 0;
+            open = true;
+            job.Join();
+        }
+    };
+    Operations held, free;
+    GateWaiter waiter;
+    held.list.SetWaiter(&waiter);
+    held.list.SetJobGate([&waiter] {
+        while (!waiter.open)
+            std::this_thread::yield();
+    });
+    EXPECT_EQ(free.list.Apply({foInvertColor, 0, 0}), OperationOutcome::Applied) << "another list's jobs start at once";
+    EXPECT_EQ(held.list.Apply({foInvertColor, 0, 0}), OperationOutcome::Applied);
+    EXPECT_TRUE(waiter.heldAtStart);
+    EXPECT_EQ(held.engine.picture().pixels, free.engine.picture().pixels);
 }
 
 TEST(OperationList, ARecordedTurnTakesTheDrawingsAlongAndRemovingItTurnsThemBack)

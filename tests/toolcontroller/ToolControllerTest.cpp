@@ -89,12 +89,15 @@ std::vector<Want> drawEveryTool(ToolBench& b, const RegionValues& r)
     want.push_back({"distance", itLine, {{80, 50}, {20, 10}}, std::hypot(60 * r.dx, 40 * r.dy), false});
     EXPECT_EQ(b.host.status[7], MeasuredText("hor: ", 60 * r.dx, r.ux)) << r.region;
     EXPECT_EQ(b.host.status[8], MeasuredText("ver: ", 40 * r.dy, r.uy)) << r.region;
-    EXPECT_EQ(b.host.status[5], MeasuredText("L: ", std::hypot(60 * r.dx, 40 * r.dy))) << r.region;
+    // A length across two units (seconds and cm/sec) has none.
+    const std::string both = r.ux == r.uy ? r.ux : "";
+    EXPECT_EQ(b.host.status[5], MeasuredText("L: ", std::hypot(60 * r.dx, 40 * r.dy), both)) << r.region;
 
     b.tools.SelectLineVerTool();
     b.stroke({o + PixelPoint{30, 10}, o + PixelPoint{50, 50}});
     want.push_back({"vertical", itLineVer, {{50, 50}, {30, 10}}, 40 * r.dy, false});
     EXPECT_EQ(b.host.status[8], MeasuredText("ver: ", 40 * r.dy, r.uy)) << "a magnitude, region " << r.region;
+    EXPECT_EQ(b.host.status[5], MeasuredText("L: ", 40 * r.dy, r.uy)) << "the vertical part's unit, region " << r.region;
 
     b.tools.SelectLineHorTool();
     b.stroke({o + PixelPoint{30, 10}, o + PixelPoint{70, 40}});
@@ -114,7 +117,7 @@ std::vector<Want> drawEveryTool(ToolBench& b, const RegionValues& r)
     b.tools.SelectFreehandTool();
     b.stroke({o + PixelPoint{20, 20}, o + PixelPoint{60, 20}, o + PixelPoint{60, 60}, o + PixelPoint{20, 60}});
     want.push_back({"freehand", itFreehand, {{20, 20}, {60, 20}, {60, 60}, {20, 60}}, 1600 * r.dx * r.dy, true});
-    EXPECT_EQ(b.host.status[6], MeasuredText("A: ", 1600 * r.dx * r.dy)) << r.region;
+    EXPECT_EQ(b.host.status[6], MeasuredText("A: ", 1600 * r.dx * r.dy, both.empty() ? "" : both + "²")) << r.region;
 
     b.tools.SelectAngleTool();
     for (PixelPoint p : {PixelPoint{50, 30}, PixelPoint{50, 50}, PixelPoint{70, 50}})
