@@ -231,4 +231,22 @@ TEST_F(DicomdirTreeOfAReadDicomdir, LowerCaseFilesOnDiskAreFound)
         EXPECT_TRUE(fs::is_regular_file(f)) << f;
 }
 
+// A DICOMDIR whose records are in ISO_IR 13, which reads the byte between the parts of a file ID as a Yen sign
+// in its texts: the browser gives out the file that is there.
+TEST_F(DicomdirTreeOfAReadDicomdir, TheFilesOfRecordsInAnyCharacterSetAreFound)
+{
+    TempDir work;
+    TDicomdir reader;
+    reader.SetDicomdirPath(kxtest::dicomdirFixture("jis/DICOMDIR"));
+    reader.SetXmlPath(work.file("jis.xml"));
+    std::string error;
+    auto root = LoadDicomdirTree(reader, error);
+    ASSERT_TRUE(root) << error;
+    const std::string base = kxtest::dicomdirFixture("jis") + "/";
+    const Strings files = CollectImages(*root, base);
+    EXPECT_EQ(files, Strings{base + "PT000000/ST000000/SE000000/IM000000"});
+    for (const std::string& f : files)
+        EXPECT_TRUE(fs::is_regular_file(f)) << f;
+}
+
 } // namespace
