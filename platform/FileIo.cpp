@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -73,9 +74,116 @@ static std::string copyFailure(const std::string& from, const std::string& to, i
 
 namespace {
 
-// Temporary files are named ".kx-PID-N.tmp": the process that makes them, and a count of its own.
+// Temporary files are named ".kx-HOST-COMPUTER-BOOT-PROCESSES-PID-N.tmp" (TemporaryFileOwner) with a count of the
+// process's own as N.
 constexpr std::string_view kTemporaryPrefix = ".kx-";
 constexpr std::string_view kTemporarySuffix = ".tmp";
+
+// FNV-1a, 32 bits, in eight hexadecimal digits.
+std::string hashText(std::string_view text)
+{
+    uint32_t h = 2166136261u;
+    for (unsigned char c : text) {
+        h ^= c;
+        h *= 16777619u;
+    }
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%08x", h);
+    return hex;
+}
+
+std::string firstLine(const char* path)
+{
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+
+bool allOf(std::string_view text, bool (*ok)(char), size_t most)
+{
+    return !text.empty() && text.size() <= most && std::all_of(text.begin(), text.end(), ok);
+}
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isHex(char c) { return isDigit(c) || (c >= 'a' && c <= 'f'); }
+bool isHostChar(char c) { return isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+
+// What a temporary file's name says of this process, but its number.
+TemporaryFileOwner thisComputer()
+{
+    TemporaryFileOwner me;
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0)
+        name[0] = '\0';
+    for (const char* c = name; *c && me.Host.size() < 32; ++c)
+        me.Host += isHostChar(*c) ? *c : '_';
+    if (me.Host.empty())
+        me.Host = "_";
+    std::string machine = firstLine("/etc/machine-id");
+    if (machine.empty())
+        machine = firstLine("/var/lib/dbus/machine-id");
+    me.Computer = hashText(machine + '\n' + name);
+    me.Boot = hashText(firstLine("/proc/sys/kernel/random/boot_id"));
+    struct stat ns {};
+    me.Processes = ::stat("/proc/self/ns/pid", &ns) == 0 ? std::to_string(ns.st_ino) : "0";
+    return me;
+}
+
+} // namespace
+
+TemporaryFileOwner ThisProcessOwner()
+{
+    static const TemporaryFileOwner computer = thisComputer();
+    TemporaryFileOwner me = computer;
+    me.Pid = ::getpid();
+    return me;
+}
+
+std::string TemporaryFileName(const TemporaryFileOwner& owner, unsigned count)
+{
+    return std::string(kTemporaryPrefix) + owner.Host + "-" + owner.Computer + "-" + owner.Boot + "-" +
+           owner.Processes + "-" + std::to_string(owner.Pid) + "-" + std::to_string(count) +
+           std::string(kTemporarySuffix);
+}
+
+std::optional<TemporaryFileOwner> TemporaryFileOwnerOf(std::string_view name)
+{
+    if (!name.starts_with(kTemporaryPrefix))
+        return std::nullopt;
+    // What a program writing the file adds to its name for a file of its own (dcmmkdir: ".tmp") counts too.
+    const size_t suffix = name.find(kTemporarySuffix, kTemporaryPrefix.size());
+    if (suffix == std::string_view::npos)
+        return std::nullopt;
+    std::vector<std::string_view> fields;
+    std::string_view rest = name.substr(kTemporaryPrefix.size(), suffix - kTemporaryPrefix.size());
+    for (size_t dash; (dash = rest.find('-')) != std::string_view::npos; rest.remove_prefix(dash + 1))
+        fields.push_back(rest.substr(0, dash));
+    fields.push_back(rest);
+    TemporaryFileOwner owner;
+    const size_t n = fields.size();
+    if (n != 2 && n != 6)
+        return std::nullopt;
+    if (!allOf(fields[n - 2], isDigit, 18) || !allOf(fields[n - 1], isDigit, 18))
+        return std::nullopt;
+    if (n == 6) {
+        if (!allOf(fields[0], isHostChar, 32) || fields[1].size() != 8 || !allOf(fields[1], isHex, 8) ||
+            fields[2].size() != 8 || !allOf(fields[2], isHex, 8) || !allOf(fields[3], isDigit, 20))
+            return std::nullopt;
+        owner.Host = fields[0];
+        owner.Computer = fields[1];
+        owner.Boot = fields[2];
+        owner.Processes = fields[3];
+    }
+    owner.Pid = std::stol(std::string(fields[n - 2]));
+    return owner;
+}
+
+bool IsTemporaryFileName(std::string_view name)
+{
+    return TemporaryFileOwnerOf(name).has_value();
+}
+
+namespace {
 
 // The next temporary name of this process in the folder of `target`.
 std::string nextTemporaryName(const std::string& target)
@@ -83,8 +191,7 @@ std::string nextTemporaryName(const std::string& target)
     static std::atomic<unsigned> counter{0};
     const std::filesystem::path path(target);
     const std::string folder = path.has_parent_path() ? path.parent_path().string() : std::string(".");
-    return folder + "/" + std::string(kTemporaryPrefix) + std::to_string(::getpid()) + "-" +
-           std::to_string(counter++) + std::string(kTemporarySuffix);
+    return folder + "/" + TemporaryFileName(ThisProcessOwner(), counter++);
 }
 
 // A new file of our own beside `target`, made like any new file of the user (0666 less the umask): its
@@ -231,27 +338,6 @@ int RenameWithoutReplacing(const std::string& from, const std::string& to)
     return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
-bool IsTemporaryFileName(std::string_view name, long* pid)
-{
-    if (!name.starts_with(kTemporaryPrefix))
-        return false;
-    // What a program writing the file adds to its name for a file of its own (dcmmkdir: ".tmp") counts too.
-    const size_t suffix = name.find(kTemporarySuffix, kTemporaryPrefix.size());
-    if (suffix == std::string_view::npos)
-        return false;
-    std::string_view middle = name.substr(kTemporaryPrefix.size(), suffix - kTemporaryPrefix.size());
-    const size_t dash = middle.find('-');
-    auto digits = [](std::string_view text) {
-        return !text.empty() && text.size() <= 18 &&
-               std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-    };
-    if (dash == std::string_view::npos || !digits(middle.substr(0, dash)) || !digits(middle.substr(dash + 1)))
-        return false;
-    if (pid)
-        *pid = std::stol(std::string(middle.substr(0, dash)));
-    return true;
-}
-
 std::string TemporaryNameBeside(const std::string& target)
 {
     std::string name;
@@ -262,17 +348,29 @@ std::string TemporaryNameBeside(const std::string& target)
     return name;
 }
 
+// Whether the process that named a temporary file `owner` has ended: it ran on this computer in an earlier boot, or
+// in this boot with this table of processes and runs no more. Of another computer, of a name that says none, or
+// of another table of processes of this computer, nothing can be known here.
+static bool endedRun(const TemporaryFileOwner& owner, const TemporaryFileOwner& me)
+{
+    if (owner.Computer.empty() || owner.Computer != me.Computer || owner.Host != me.Host)
+        return false;
+    if (owner.Boot != me.Boot)
+        return true;
+    if (owner.Processes != me.Processes || owner.Pid <= 0 || owner.Pid == me.Pid)
+        return false;
+    // Signal 0 only asks whether the process exists; EPERM: it does, under another user.
+    return ::kill(static_cast<pid_t>(owner.Pid), 0) != 0 && errno == ESRCH;
+}
+
 int RemoveStaleTemporaryFiles(const std::string& folder)
 {
+    const TemporaryFileOwner me = ThisProcessOwner();
     int removed = 0;
     std::error_code ec;
     for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        long pid = 0;
-        if (!IsTemporaryFileName(name, &pid) || pid == ::getpid() || (it->is_directory(ec) && !it->is_symlink(ec)))
-            continue;
-        // Signal 0 only asks whether the process exists; EPERM: it does, under another user.
-        if (pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH))
+        const std::optional<TemporaryFileOwner> owner = TemporaryFileOwnerOf(it->path().filename().string());
+        if (!owner || (it->is_directory(ec) && !it->is_symlink(ec)) || !endedRun(*owner, me))
             continue;
         if (::unlink(it->path().c_str()) == 0)
             ++removed;

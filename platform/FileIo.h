@@ -52,11 +52,32 @@ int RenameWithoutReplacing(const std::string& from, const std::string& to);
 // that is made and then renamed over `target`: RemoveStaleTemporaryFiles knows it.
 std::string TemporaryNameBeside(const std::string& target);
 
+// Who made a temporary file, as its name says: ".kx-HOST-COMPUTER-BOOT-PROCESSES-PID-N.tmp". Folders that several
+// computers reach (a network folder for the ISO images, the images folder or a DICOMDIR's folder) hold the
+// temporary files of all of them, and a process number means something only on its own computer, in its own
+// boot and its own table of processes.
+struct TemporaryFileOwner {
+    std::string Host;      // the host name, its characters other than letters, digits and '_' as '_'
+    std::string Computer;  // eight hexadecimal digits of the machine id and the host name; empty for a name of the
+                           // earlier form ".kx-PID-N.tmp", which says no computer
+    std::string Boot;      // eight hexadecimal digits of the boot id
+    std::string Processes; // the table of processes (the PID namespace), by its number
+    long Pid = 0;
+    bool operator==(const TemporaryFileOwner&) const = default;
+};
+// This process as its temporary files name it.
+TemporaryFileOwner ThisProcessOwner();
+// The name of the `count`-th temporary file of `owner`.
+std::string TemporaryFileName(const TemporaryFileOwner& owner, unsigned count);
+// Who the temporary file of this name is of; none for a name no temporary file carries. A name that a program
+// writing such a file makes of it by adding to it counts too.
+std::optional<TemporaryFileOwner> TemporaryFileOwnerOf(std::string_view name);
+bool IsTemporaryFileName(std::string_view name);
+
 // Deletes the temporary files that writers and copiers of this program (the functions above) left in `folder`
-// when their process ended before it renamed them into place (a kill, a crash): those named for a process that
-// no longer runs (files and links; folders are left alone). The temporary files of running processes, this one
-// included, stay. Returns how many went.
+// when their process ended before it renamed them into place (a kill, a crash): those of this computer made in an
+// earlier boot, or in this one by a process of this table of processes that no longer runs (files and links;
+// folders are left alone). The temporary files of running processes, this one included, stay; so do those of
+// another computer, of another table of processes of this one (a container) and of names that say no computer:
+// their process may be writing them now. Returns how many went.
 int RemoveStaleTemporaryFiles(const std::string& folder);
-// The name is one such a temporary file carries, or one that a program writing such a file makes of it by adding
-// to it; `pid` gets the process it was made for.
-bool IsTemporaryFileName(std::string_view name, long* pid = nullptr);

@@ -18,6 +18,11 @@ namespace {
 constexpr int kTextUnreadable = 9804;  // a DICOMDIR that cannot be read
 constexpr int kTextNoPatient = 9760;   // a DICOMDIR without patients
 constexpr int kTextRecordsLost = 9761; // records the reader could not follow
+// One record the reader could not follow, by why.
+constexpr int kTextLinkBack = 10200;
+constexpr int kTextLinkOutside = 10201;
+constexpr int kTextFileIdLeftOut = 10202;
+constexpr int kTextRecordLost = 10203;
 
 std::string trimmed(const std::string& text)
 {
@@ -166,6 +171,9 @@ std::unique_ptr<DicomdirNode> LoadDicomdirTree(TDicomdir& reader, std::string& e
         root = ParseDicomdirXml(reader.XmlPath(), error);
     else
         error = "dcmdirreader: " + std::to_string(reader.ExitCode());
+    // Read: the XML is of no more use.
+    std::error_code ec;
+    fs::remove(reader.XmlPath(), ec);
     if (root) {
         BuildTree(*root);
         return root;
@@ -185,7 +193,7 @@ std::string DicomdirTreeWarning(const TDicomdir& reader, const DicomdirNode& roo
     std::vector<std::string> lost;
     for (const std::string& line : reader.Output())
         if (line.starts_with("W: "))
-            lost.push_back(line.substr(3));
+            lost.push_back(LostRecordText(line));
     std::string text;
     if (root.children.empty())
         text = UiText(kTextNoPatient, "The DICOMDIR holds no patient records:");
@@ -194,6 +202,22 @@ std::string DicomdirTreeWarning(const TDicomdir& reader, const DicomdirNode& roo
     else
         return {};
     return WithFirstLines(text + " " + reader.DicomdirPath(), lost);
+}
+
+std::string LostRecordText(std::string_view line)
+{
+    const std::string_view fileId = "W: [file-id] \"";
+    if (line.starts_with(fileId)) {
+        const size_t end = line.rfind("\": ");
+        if (end != std::string_view::npos && end >= fileId.size())
+            return UiText(kTextFileIdLeftOut, "The file reference \"%1\" does not lead into the DICOMDIR's folder: its record is not shown.",
+                          {std::string(line.substr(fileId.size(), end - fileId.size()))});
+    }
+    if (line.starts_with("W: [link-back] "))
+        return UiText(kTextLinkBack, "A link between the records leads back to a record already read: what follows it is not shown.");
+    if (line.starts_with("W: [link-outside] "))
+        return UiText(kTextLinkOutside, "A link between the records leads where no record begins: what follows it is not shown.");
+    return UiText(kTextRecordLost, "A record that cannot be followed is not shown.");
 }
 
 std::vector<const DicomdirNode*> TreeOrder(const DicomdirNode& node)

@@ -15,6 +15,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -50,16 +51,20 @@ std::unique_ptr<DicomdirNode> ParseDicomdirXml(const std::string& xmlPath, std::
 void BuildTree(DicomdirNode& root);
 
 // What the DICOMDIR browser does to show a DICOMDIR: `reader` (its DICOMDIR and XML paths set) writes the XML,
-// which is parsed and given its texts. None, with text 9804, the DICOMDIR's path and the reason in `error`, when
+// which is parsed, deleted and given its texts. None, with text 9804, the DICOMDIR's path and the reason in `error`, when
 // the reader's exit code is not 0 (its error lines) or the XML cannot be parsed (the parser's message). Throws
 // EConsoleAppError when dcmdirreader cannot be started.
 std::unique_ptr<DicomdirNode> LoadDicomdirTree(TDicomdir& reader, std::string& error);
 
 // What the user is to hear of a tree LoadDicomdirTree read: text 9760 and the DICOMDIR's path when it holds no
 // patient, and the records the reader could not follow (a link that loops or leads outside the records, a file
-// ID that is no safe path: its "W: " lines) under text 9761, or under text 9760 when they left no patient.
-// Empty when the tree shows the whole DICOMDIR.
+// ID that is no safe path: its "W: " lines, each as LostRecordText says it) under text 9761, or under text 9760
+// when they left no patient. Empty when the tree shows the whole DICOMDIR.
 std::string DicomdirTreeWarning(const TDicomdir& reader, const DicomdirNode& root);
+// One "W: " line of dcmdirreader in the user's language: a link back to a record already read (text 10200), a
+// link to where no record begins (10201), a file ID left out, named (10202), else a record not followed (10203).
+// Where in the file the record lies (the reader's byte offsets, in the log) is not said.
+std::string LostRecordText(std::string_view line);
 
 // The node and every node below it, in tree order (a node before its children).
 std::vector<const DicomdirNode*> TreeOrder(const DicomdirNode& node);

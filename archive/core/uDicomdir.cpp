@@ -5,6 +5,7 @@
 
 #include "frame/core/ConsoleApp.h"
 #include "frame/core/LogFile.h"
+#include "frame/core/TemporaryFolder.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "platform/FileIo.h"
@@ -432,5 +433,5 @@ uint32_t TDicomdir::ReadDicomdir()
 
 std::string DicomdirXmlPath(const std::string& dicomdirPath)
 {
-    return ConfFile->ToAbsolutePath(ConfFile->GetTemporaryFolder()) + FileNameNoExt(dicomdirPath) + ".XML";
+    return NewTemporaryFile(FileNameNoExt(dicomdirPath), ".XML");
 }

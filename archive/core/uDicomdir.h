@@ -126,8 +126,10 @@ private:
     std::string m_commandLine;
 };
 
-// Where the DICOMDIR browser has the XML of a DICOMDIR written: the temporary folder made absolute, the
-// DICOMDIR's file name without its extension, and ".XML". ConfFile must be set.
+// Where the DICOMDIR browser has the XML of a DICOMDIR written: a new file of the temporary folder, of this
+// reading alone (NewTemporaryFile), named after the DICOMDIR's file name without its extension, ending ".XML";
+// two readings at once, in one program or two on one program folder, never meet. ConfFile must be set. Throws
+// std::runtime_error when no file can be made there.
 std::string DicomdirXmlPath(const std::string& dicomdirPath);
 
 // Why dcmmkdir did not put the file it was given as `name` (read at `path`) in its DICOMDIR, from its messages:

@@ -514,6 +514,10 @@ void TMediaBurn::IsoBuilt()
     bool failed = codes.empty() || std::any_of(codes.begin(), codes.end(), [](int c) { return c != 0; });
     std::error_code ec;
     const std::string partial = m_partialIso;
+    // The image builder wrote into a file that another program deleted meanwhile: that, not its last words.
+    if (!failed && !partial.empty() && !fs::exists(fs::symlink_status(partial, ec)))
+        return EndRun(false, Text(5080) + " " + UiText(10210, "The file %1, into which the image was being written, "
+            "was deleted by another program meanwhile.", {partial}));
     if (failed || partial.empty() || !fs::is_regular_file(partial, ec) || fs::file_size(partial, ec) == 0) {
         std::string why = RefusedFile(m_currentMedium, *m_output);
         if (why.empty())

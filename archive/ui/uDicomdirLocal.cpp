@@ -21,6 +21,9 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <array>
+#include <iterator>
+
 namespace {
 
 constexpr int kLabelColumnWidth = 100;
@@ -43,8 +46,7 @@ TDicomdirLocal::TDicomdirLocal(const std::string& dicomdirPath, const std::strin
       m_messages(messages),
       m_basket(std::move(basket)),
       m_dicomdirPath(dicomdirPath),
-      m_baseFolder(baseFolder),
-      m_xmlPath(DicomdirXmlPath(dicomdirPath))
+      m_baseFolder(baseFolder)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(PathToQString(dicomdirPath));
@@ -124,11 +126,14 @@ void TDicomdirLocal::buildForm()
 void TDicomdirLocal::LoadDicomdir()
 {
     m_dicomdir.SetDicomdirPath(m_dicomdirPath);
-    m_dicomdir.SetXmlPath(m_xmlPath);
     m_selected = nullptr;
     m_root.reset();
     std::string error;
-    runGuarded(m_messages, {}, [&] { m_root = LoadDicomdirTree(m_dicomdir, error); });
+    runGuarded(m_messages, {}, [&] {
+        m_xmlPath = DicomdirXmlPath(m_dicomdirPath);
+        m_dicomdir.SetXmlPath(m_xmlPath);
+        m_root = LoadDicomdirTree(m_dicomdir, error);
+    });
     BuildTree();
     if (!error.empty())
         m_messages.error(error);
@@ -144,15 +149,25 @@ void TDicomdirLocal::BuildTree()
     JvTreeView->clear();
     if (!m_root)
         return;
-    std::function<void(const DicomdirNode&, QTreeWidgetItem*)> add = [&](const DicomdirNode& node, QTreeWidgetItem* item) {
+    // Each picture drawn once; the items made apart from the view, which takes them whole at the end: a DVD's
+    // DICOMDIR holds tens of thousands of records.
+    std::array<QIcon, std::size(kNodePictures)> icons;
+    for (size_t i = 0; i < icons.size(); ++i)
+        icons[i] = DrawnIcon(kNodePictures[i]);
+    std::function<QTreeWidgetItem*(const DicomdirNode&)> make = [&](const DicomdirNode& node) {
+        auto* item = new QTreeWidgetItem;
         item->setText(0, QString::fromStdString(node.text));
-        item->setIcon(0, DrawnIcon(kNodePictures[node.imageIndex]));
+        item->setIcon(0, icons[static_cast<size_t>(node.imageIndex)]);
         m_nodes.insert(item, &node);
+        QList<QTreeWidgetItem*> children;
+        children.reserve(static_cast<qsizetype>(node.children.size()));
         for (const auto& child : node.children)
-            add(*child, new QTreeWidgetItem(item));
+            children.push_back(make(*child));
+        item->addChildren(children);
+        return item;
     };
-    auto* top = new QTreeWidgetItem(JvTreeView);
-    add(*m_root, top);
+    QTreeWidgetItem* top = make(*m_root);
+    JvTreeView->addTopLevelItem(top);
     top->setExpanded(true);
 }
 

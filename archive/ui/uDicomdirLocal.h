@@ -50,6 +50,8 @@ public:
 
     const std::string& DicomdirFile() const { return m_dicomdirPath; }
     const std::string& BaseFolder() const { return m_baseFolder; }
+    // The XML the last reading had written (a file of the temporary folder of that reading alone, deleted once
+    // read); empty before the first.
     const std::string& XmlPath() const { return m_xmlPath; }
     // The tree read last; none before reading and when reading failed.
     const DicomdirNode* Root() const { return m_root.get(); }

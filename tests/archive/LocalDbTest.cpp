@@ -3,6 +3,7 @@
 #include "frame/core/LogFile.h"
 #include "frame/core/uDicomObject.h"
 #include "frame/core/uFunctions.h"
+#include "platform/FileIo.h"
 #include "platform/UiText.h"
 #include "tests/archive/ArchiveTestSupport.h"
 #include "tests/runners/JobTestSupport.h"
@@ -601,16 +602,19 @@ TEST_F(LocalDbTest, AFileWithoutRowsIsTakenOverByTheNextImportOfItsFile)
 TEST_F(LocalDbTest, TheArchiveRemovesTheTemporaryCopiesOfProgramsThatNoLongerRun)
 {
     // A process number no process has: beyond the largest the system gives.
-    const std::string gone = ".kx-" + std::to_string(kxtest::readFile("/proc/sys/kernel/pid_max").empty()
-                                                         ? 99999999
-                                                         : std::stol(kxtest::readFile("/proc/sys/kernel/pid_max")) + 1) +
-                             "-4.tmp";
-    const std::string mine = ".kx-" + std::to_string(::getpid()) + "-9999.tmp";
+    TemporaryFileOwner ended = ThisProcessOwner();
+    ended.Pid = kxtest::readFile("/proc/sys/kernel/pid_max").empty()
+                    ? 99999999
+                    : std::stol(kxtest::readFile("/proc/sys/kernel/pid_max")) + 1;
+    const std::string gone = TemporaryFileName(ended, 4);
+    const std::string mine = TemporaryFileName(ThisProcessOwner(), 9999);
     for (const std::string& name : {gone, mine, std::string(".kx-notes.tmp"), std::string("kept.dcm")})
         kxtest::writeFile(images() + name, "x");
     db.reset();
     db = std::make_unique<TLocalDB>(conf->GetLocalDbImagesFolder(), "KX_Viewer.s3db");
-    EXPECT_EQ(imageFiles(), (std::vector<std::string>{mine, ".kx-notes.tmp", "kept.dcm"}));
+    std::vector<std::string> kept = {mine, ".kx-notes.tmp", "kept.dcm"};
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(imageFiles(), kept);
 }
 
 TEST_F(LocalDbTest, RemovingAnOpenedFileRemovesTheImageOfItsInstanceNotAnotherOfItsName)

@@ -4,7 +4,9 @@
 #include "tests/organize/DeepFolders.h"
 #include "tests/runners/JobTestSupport.h"
 
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
@@ -54,7 +56,9 @@ TEST(KxDicomdirProbe, MakesAndShowsADicomdir)
                         "    Study(1): \n"
                         "      Series(1): MR\n"
                         "        Image(1): SUB/IM0002\n");
-    EXPECT_TRUE(fs::exists(pf.file("temp/DICOMDIR.XML")));
+    // The XML was read from the temporary folder and is gone.
+    for (const std::string& name : kxtest::namesIn(pf.file("temp")))
+        EXPECT_FALSE(name.ends_with(".XML")) << name;
 
     auto collected = probe(pf, {"collect", work.file("DICOMDIR"), "5"});
     EXPECT_EQ(collected.out, work.path() + "/SUB/IM0002\n") << collected.err;
@@ -81,6 +85,33 @@ TEST(KxDicomdirProbe, AFileDeeperThanTheLongestPathIsNamed)
     EXPECT_EQ(kxtest::linesOf(made.out),
               (std::vector<std::string>{"RESULT 0", "LEFT OUT " + deepFile + ": " + ShippedTexts("Lang01").at("10157")}));
     EXPECT_EQ(kxtest::pydicomFileSet(work.file("DICOMDIR")).paths.size(), 2u);
+}
+
+// Two runs on one program folder (its temporary folder) show a DICOMDIR each at the same time, again and again,
+// two DICOMDIRs of one name: each reads its own, whole.
+TEST(KxDicomdirProbe, TwoRunsOnOneProgramFolderEachReadTheirOwnDicomdir)
+{
+    kxtest::ScratchProgramFolder pf;
+    kxtest::TempDir work;
+    const std::string loop = "for i in $(seq 15); do \"$0\" \"$1\" tree \"$2\" > \"$3.now\" 2>&1 && "
+                             "cmp -s \"$3\" \"$3.now\" || { cat \"$3.now\"; exit 1; }; done";
+    std::vector<std::future<kxtest::CommandResult>> runs;
+    for (const char* dicomdir : {"made/DICOMDIR", "pydicom/DICOMDIR"}) {
+        const std::string want = work.file(std::string(dicomdir).substr(0, std::string(dicomdir).find('/')));
+        const kxtest::CommandResult alone = probe(pf, {"tree", dicomdirFixture(dicomdir)});
+        ASSERT_EQ(alone.exitCode, 0) << alone.err;
+        kxtest::writeFile(want, alone.out + alone.err);
+        const std::vector<std::string> command = {"sh", "-c", loop, kxtest::binDir() + "/kx_dicomdir", pf.path(),
+                                                  dicomdirFixture(dicomdir), want};
+        runs.push_back(std::async(std::launch::async, [command] { return kxtest::run(command); }));
+    }
+    for (auto& run : runs) {
+        ASSERT_EQ(run.wait_for(std::chrono::minutes(5)), std::future_status::ready) << "no end within 5 minutes";
+        const kxtest::CommandResult r = run.get();
+        EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    }
+    for (const std::string& name : kxtest::namesIn(pf.file("temp")))
+        EXPECT_FALSE(name.ends_with(".XML")) << name;
 }
 
 TEST(KxDicomdirProbe, AFileThatIsNotADicomdirSaysWhy)

@@ -94,6 +94,27 @@ TEST_F(DicomdirReaderTest, WritesTheValuesOfEachLevelInUtf8)
     EXPECT_EQ(count(xml, "structuredreport"), 1);
 }
 
+// Records in ISO_IR 13, whose own text reads the byte 0x5C as a Yen sign: the file ID's backslashes and the
+// other values of the default repertoire (dates, codes, numbers) are read as they stand; only the texts of
+// people and descriptions go through the set.
+TEST_F(DicomdirReaderTest, FileIdsAndCodedValuesAreReadAsTheyStandInEveryCharacterSet)
+{
+    const std::string xml = read(dicomdirFixture("jis/DICOMDIR"));
+    struct Case {
+        const char* expression;
+        const char* want;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"string(//image)", "PT000000/ST000000/SE000000/IM000000"},
+             {"string(//patient/@patient_name)", "Yamada^Tar\uff73"},
+             {"string(//patient/@patient_id)", "1CT1"},
+             {"string(//study/@date)", "20040119"},
+             {"string(//series/@modality)", "CT"},
+         })
+        EXPECT_EQ(xpath(xml, c.expression), c.want) << c.expression;
+    EXPECT_TRUE(fs::is_regular_file(dicomdirFixture("jis/") + xpath(xml, "string(//image)")));
+}
+
 TEST_F(DicomdirReaderTest, HostileFileIdsAndInactiveRecordsAreLeftOut)
 {
     const std::string xml = read(dicomdirFixture("tampered/DICOMDIR"));

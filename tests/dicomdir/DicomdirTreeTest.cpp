@@ -177,11 +177,24 @@ protected:
         ProgramFolderTest::SetUp();
         kxtest::findProgramsOfTheBuild();
     }
+
+    // The tree of a DICOMDIR of the dicomdir group, as the browser reads it; none after a failure.
+    std::unique_ptr<DicomdirNode> load(const std::string& dicomdir)
+    {
+        TDicomdir reader;
+        reader.SetDicomdirPath(kxtest::dicomdirFixture(dicomdir));
+        reader.SetXmlPath(work.file("dicomdir.xml"));
+        std::string error;
+        std::unique_ptr<DicomdirNode> root = LoadDicomdirTree(reader, error);
+        EXPECT_TRUE(root) << error;
+        return root;
+    }
+
+    TempDir work;
 };
 
 TEST_F(DicomdirTreeOfAReadDicomdir, AReaderThatFailsGivesNoTreeAndSaysWhy)
 {
-    TempDir work;
     TDicomdir reader;
     for (const std::string& file : {kxtest::dicomdirFixture("src/ct.dcm"),
              kxtest::dicomdirFixture("tampered/badtype/DICOMDIR")}) {
@@ -198,13 +211,8 @@ TEST_F(DicomdirTreeOfAReadDicomdir, AReaderThatFailsGivesNoTreeAndSaysWhy)
 
 TEST_F(DicomdirTreeOfAReadDicomdir, LowerCaseFilesOnDiskAreFound)
 {
-    TempDir work;
-    TDicomdir reader;
-    reader.SetDicomdirPath(kxtest::dicomdirFixture("made/DICOMDIR"));
-    reader.SetXmlPath(work.file("made.xml"));
-    std::string error;
-    auto root = LoadDicomdirTree(reader, error);
-    ASSERT_TRUE(root) << error;
+    auto root = load("made/DICOMDIR");
+    ASSERT_TRUE(root);
     EXPECT_EQ(treeLines(*root), (Strings{
                                     "List of: 4 patients",
                                     "  (1): CompressedSamples CT1",
@@ -227,6 +235,19 @@ TEST_F(DicomdirTreeOfAReadDicomdir, LowerCaseFilesOnDiskAreFound)
     const std::string base = kxtest::dicomdirFixture("made") + "/";
     Strings files = CollectImages(*root, base);
     EXPECT_EQ(files, (Strings{base + "IM0001", base + "sub/im0002", base + "LATIN1"}));
+    for (const std::string& f : files)
+        EXPECT_TRUE(fs::is_regular_file(f)) << f;
+}
+
+// A DICOMDIR whose records are in ISO_IR 13, which reads the byte between the parts of a file ID as a Yen sign
+// in its texts: the browser gives out the file that is there.
+TEST_F(DicomdirTreeOfAReadDicomdir, TheFilesOfRecordsInAnyCharacterSetAreFound)
+{
+    auto root = load("jis/DICOMDIR");
+    ASSERT_TRUE(root);
+    const std::string base = kxtest::dicomdirFixture("jis") + "/";
+    const Strings files = CollectImages(*root, base);
+    EXPECT_EQ(files, Strings{base + "PT000000/ST000000/SE000000/IM000000"});
     for (const std::string& f : files)
         EXPECT_TRUE(fs::is_regular_file(f)) << f;
 }

@@ -90,7 +90,11 @@ TEST(DicomdirBrowser, ShowsTheTreeAndTheGridAndSendsTheImagesOfANodeToTheBasket)
     EXPECT_TRUE(browser->isVisible());
     EXPECT_EQ(browser->windowTitle(), qs(base + "DICOMDIR"));
     EXPECT_EQ(p.form->DicomdirBrowsers().MenuCaptions(), QStringList{qs(base + "DICOMDIR")});
-    EXPECT_EQ(browser->XmlPath(), p.pf.folder() + "temp/DICOMDIR.XML");
+    // The XML went into the temporary folder under a name of this reading alone, and is gone once read.
+    EXPECT_EQ(fs::path(browser->XmlPath()).parent_path(), p.pf.folder() + "temp");
+    EXPECT_TRUE(fs::path(browser->XmlPath()).filename().string().starts_with("DICOMDIR-")) << browser->XmlPath();
+    EXPECT_TRUE(browser->XmlPath().ends_with(".XML")) << browser->XmlPath();
+    EXPECT_FALSE(fs::exists(browser->XmlPath()));
 
     QTreeWidgetItem* top = browser->JvTreeView->topLevelItem(0);
     ASSERT_NE(top, nullptr);
@@ -208,7 +212,9 @@ TEST(DicomdirBrowser, AFileThatIsNotADicomdirOrABrokenXmlLeavesTheTreeEmpty)
     EXPECT_EQ(browser->JvTreeView->topLevelItemCount(), 0);
     ASSERT_EQ(p.messages.messages.size(), 1u);
     EXPECT_EQ(p.messages.messages[0].kind, MessageKind::Error);
-    EXPECT_NE(p.messages.messages[0].text.find("DICOMDIR.XML: "), std::string::npos) << p.messages.messages[0].text;
+    EXPECT_NE(p.messages.messages[0].text.find(browser->XmlPath() + ": "), std::string::npos)
+        << p.messages.messages[0].text;
+    EXPECT_FALSE(fs::exists(browser->XmlPath()));
 }
 
 TEST(DicomdirBrowser, CreateDicomdirBuildsOneOverAFolderAndOpensIt)
@@ -360,12 +366,12 @@ TEST(DicomdirBrowser, SaysWhenTheDicomdirHoldsNoPatientOrRecordsItCannotFollow)
     const Case cases[] = {
         {dicomdirFixture("pydicom/DICOMDIR-empty.dcm"), 9760, {}, ""},
         {dicomdirFixture("pydicom/DICOMDIR-nopatient"), 9760, {}, ""},
+        {dicomdirFixture("tampered/DICOMDIR"), 9761, {"(1): Doe Archibald", "(2): Doe Peter"},
+         ConfFile->LangText(10202).replace(ConfFile->LangText(10202).find("%1"), 2, "../../X")},
         {work.file("LOOP"), 9761, {"(1): CompressedSamples CT1", "(2): CompressedSamples MR1"},
-         "the next-record link of the directory record at offset " + std::to_string(last) +
-             " leads back to the directory record at offset " + std::to_string(first)},
+         ConfFile->LangText(10200)},
         {work.file("OUTSIDE"), 9761, {"(1): CompressedSamples CT1", "(2): CompressedSamples MR1"},
-         "the lower-level link of the directory record at offset " + std::to_string(first) + " leads to offset " +
-             std::to_string(beyond) + ", where no directory record begins"},
+         ConfFile->LangText(10201)},
     };
     for (const Case& c : cases) {
         p.messages.messages.clear();
@@ -376,7 +382,12 @@ TEST(DicomdirBrowser, SaysWhenTheDicomdirHoldsNoPatientOrRecordsItCannotFollow)
         const std::string& said = p.messages.messages[0].text;
         EXPECT_EQ(p.messages.messages[0].kind, MessageKind::Warning);
         EXPECT_TRUE(said.starts_with(ConfFile->LangText(c.text) + " " + c.dicomdir)) << said;
-        EXPECT_NE(said.find(c.line), std::string::npos) << said;
+        // Said in the language of the headline, every line of it: the records are not named by their place in
+        // the file.
+        const std::string lines = said.substr(std::min(said.size(), said.find('\n')));
+        EXPECT_NE(lines.find(c.line), std::string::npos) << said;
+        EXPECT_EQ(lines.find("offset"), std::string::npos) << said;
+        EXPECT_EQ(lines.find("link"), std::string::npos) << said;
     }
     // The first patient of OUTSIDE has no study left.
     EXPECT_EQ(p.current()->JvTreeView->topLevelItem(0)->child(0)->childCount(), 0);

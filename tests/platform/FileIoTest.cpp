@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -83,4 +84,79 @@ TEST(RenameWithoutReplacing, ATakenNameStaysAsItWas)
     EXPECT_EQ(RenameWithoutReplacing(dir.file("made"), dir.file("free")), 0);
     EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"free", "taken"}));
     EXPECT_EQ(readFile(dir.file("free")), "new");
+}
+
+namespace {
+
+// A process number no process has: beyond the largest the system gives.
+long freeProcessNumber()
+{
+    const std::string max = readFile("/proc/sys/kernel/pid_max");
+    return max.empty() ? 99999999 : std::stol(max) + 1;
+}
+
+TemporaryFileOwner changed(TemporaryFileOwner owner, const std::function<void(TemporaryFileOwner&)>& change)
+{
+    change(owner);
+    return owner;
+}
+
+} // namespace
+
+TEST(TemporaryFileNames, SayTheComputerBootProcessTableAndProcessThatMadeThem)
+{
+    const TemporaryFileOwner me = ThisProcessOwner();
+    EXPECT_EQ(me.Pid, ::getpid());
+    const std::string name = TemporaryFileName(me, 7);
+    EXPECT_TRUE(name.starts_with(".kx-" + me.Host + "-")) << name;
+    EXPECT_EQ(TemporaryFileOwnerOf(name), me);
+    // What dcmmkdir adds to the name it was given for a file of its own.
+    EXPECT_EQ(TemporaryFileOwnerOf(name + ".tmp"), me);
+    EXPECT_TRUE(IsTemporaryFileName(".kx-12-3.tmp")); // the earlier form, which names no computer
+    EXPECT_EQ(TemporaryFileOwnerOf(".kx-12-3.tmp")->Computer, "");
+    for (const char* other : {".kx-notes.tmp", ".kx-12-3", "kx-12-3.tmp", ".kx-a-12-3.tmp", ".kx-h-1234567-0badf00d-1-2-3.tmp",
+                              ".kx-h.x-0badf00d-0badf00d-1-2-3.tmp", "IM000001"})
+        EXPECT_FALSE(IsTemporaryFileName(other)) << other;
+}
+
+// One folder holds the temporary files of several computers, boots and tables of processes, as a network folder
+// does: only this computer's of runs that ended go.
+TEST(RemoveStaleTemporaryFiles, RemovesOnlyThisComputersTemporaryFilesOfRunsThatEnded)
+{
+    TempDir dir;
+    const TemporaryFileOwner me = ThisProcessOwner();
+    const long free = freeProcessNumber();
+    auto otherHex = [](std::string hex) { return std::string(hex[0] == '0' ? "1" : "0") + hex.substr(1); };
+    struct Case {
+        const char* what;
+        std::string name;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"this process's", TemporaryFileName(me, 1), false},
+        {"of a process of this computer that runs no more",
+         TemporaryFileName(changed(me, [&](auto& o) { o.Pid = free; }), 2), true},
+        {"of another process of this computer that runs",
+         TemporaryFileName(changed(me, [](auto& o) { o.Pid = ::getppid(); }), 3), false},
+        {"of an earlier boot of this computer",
+         TemporaryFileName(changed(me, [&](auto& o) { o.Boot = otherHex(o.Boot); o.Pid = ::getppid(); }), 4), true},
+        {"of another table of processes of this computer (a container)",
+         TemporaryFileName(changed(me, [&](auto& o) { o.Processes += "1"; o.Pid = free; }), 5), false},
+        {"of another computer",
+         TemporaryFileName(changed(me, [&](auto& o) { o.Computer = otherHex(o.Computer); o.Pid = free; }), 6), false},
+        {"of another computer in another boot",
+         TemporaryFileName(changed(me, [&](auto& o) { o.Computer = otherHex(o.Computer); o.Boot = otherHex(o.Boot); }), 7),
+         false},
+        {"of another host name", TemporaryFileName(changed(me, [&](auto& o) { o.Host += "x"; o.Pid = free; }), 8), false},
+        {"of the earlier form, which names no computer", ".kx-" + std::to_string(free) + "-9.tmp", false},
+        {"a file of the user", "IM000001", false},
+    };
+    int removed = 0;
+    for (const Case& c : cases) {
+        writeFile(dir.file(c.name), "x");
+        removed += c.removed;
+    }
+    EXPECT_EQ(RemoveStaleTemporaryFiles(dir.path()), removed);
+    for (const Case& c : cases)
+        EXPECT_EQ(fs::exists(dir.file(c.name)), !c.removed) << c.what;
 }

@@ -14,10 +14,16 @@
 // record of another type than its level holds (a series holds IMAGE and SR DOCUMENT records) and a record
 // reached a second time (links that run in a circle). An id is the record's number among the records written
 // beside it, from 1; an image's number is its number among the images of its series, from 1; a report's
-// instance number is its record's Instance Number. Values are decoded from the record's Specific Character Set
-// as every header text of the program is (RecordText): without a set as ISO 8859-1, a byte the set does not
-// decode as '?'. The text of an image or report is its Referenced File ID, the values joined by '/'; a record
-// whose file ID is empty or absolute, or has an empty, "." or ".." part is left out.
+// instance number is its record's Instance Number. The texts (PN, LO, SH, ST, LT, UT, UC) are decoded from the
+// record's Specific Character Set as every header text of the program is (RecordText): without a set as ISO
+// 8859-1, a byte the set does not decode as '?'; the other values (codes, dates, numbers, file IDs) are in the
+// default repertoire in every set and are read as they stand. The text of an image or report is its Referenced
+// File ID, the values joined by '/'; a record whose file ID is empty or absolute, or has an empty, "." or ".."
+// part is left out.
+//
+// What cannot be followed is told on standard error, one line each, "W: [KIND] " and the English: "[file-id]"
+// a file ID left out (quoted, as read), "[link-back]" a link to a record already reached, "[link-outside]" a link
+// to where no record begins.
 //
 // Exit codes: 0 the XML is written; 1 a wrong command line; 2 the file cannot be read (dcmdata's exceptions on
 // damaged files included) or is not a DICOMDIR (no XML is written); 3 the XML cannot be written (no file is
@@ -63,8 +69,9 @@ class DicomdirWriter {
 public:
     DicomdirWriter(DcmSequenceOfItems& records, xmlTextWriterPtr xml) : m_xml(xml)
     {
-        for (unsigned long i = 0; i < records.card(); ++i)
-            if (auto* record = dynamic_cast<DcmDirectoryRecord*>(records.getItem(i)))
+        // One walk along the list: getItem(i) would walk it from its start for every record.
+        for (DcmObject* item = records.nextInContainer(nullptr); item; item = records.nextInContainer(item))
+            if (auto* record = dynamic_cast<DcmDirectoryRecord*>(item))
                 m_byOffset.emplace(record->getFileOffset(), record);
     }
 
@@ -113,8 +120,8 @@ private:
              chain(lowerLevel(series), series.getFileOffset(), {{"IMAGE", "image"}, {"SR DOCUMENT", "structuredreport"}})) {
             std::string path = FileIdPath(text(*record, DCM_ReferencedFileID));
             if (!IsSafeRelativePath(path)) {
-                std::fprintf(stderr, "W: record at offset %u: file ID \"%s\" left out\n", record->getFileOffset(),
-                             path.c_str());
+                std::fprintf(stderr, "W: [file-id] \"%s\": the file ID of the record at offset %u is left out\n",
+                             path.c_str(), record->getFileOffset());
                 continue;
             }
             bool image = recordType(*record) == "IMAGE";
@@ -141,13 +148,13 @@ private:
         for (Uint32 offset = first; offset != 0;) {
             auto found = m_byOffset.find(offset);
             if (found == m_byOffset.end()) {
-                std::fprintf(stderr, "W: %s leads to offset %u, where no directory record begins\n",
+                std::fprintf(stderr, "W: [link-outside] %s leads to offset %u, where no directory record begins\n",
                              linkOf(from, owner).c_str(), offset);
                 break;
             }
             DcmDirectoryRecord* record = found->second;
             if (!m_visited.insert(offset).second) {
-                std::fprintf(stderr, "W: %s leads back to the directory record at offset %u\n",
+                std::fprintf(stderr, "W: [link-back] %s leads back to the directory record at offset %u\n",
                              linkOf(from, owner).c_str(), offset);
                 break;
             }
@@ -194,9 +201,26 @@ private:
         return std::string(TrimBlanks(value(record, DCM_DirectoryRecordType)));
     }
 
+    // A value in UTF-8. Only the texts (names, descriptions) are in the record's Specific Character Set; codes,
+    // dates, times, numbers, UIDs and file IDs are in the default repertoire whatever the set, and so is the
+    // backslash between their values, which a set such as ISO_IR 13 reads otherwise in its texts.
     static std::string text(DcmItem& record, const DcmTagKey& key)
     {
-        return RecordText(value(record, key), value(record, DCM_SpecificCharacterSet));
+        DcmElement* element = nullptr;
+        if (record.findAndGetElement(key, element).bad() || !element)
+            return {};
+        return RecordText(value(record, key), IsTextVr(element->ident()) ? value(record, DCM_SpecificCharacterSet)
+                                                                         : std::string_view());
+    }
+
+    static bool IsTextVr(DcmEVR vr)
+    {
+        switch (vr) {
+        case EVR_PN: case EVR_LO: case EVR_SH: case EVR_ST: case EVR_LT: case EVR_UT: case EVR_UC:
+            return true;
+        default:
+            return false;
+        }
     }
 
     void start(const char* element, int id)
