@@ -40,13 +40,14 @@ FrameTiming ReadFrameTiming(const std::string& imageFile)
         TDicomObject header(imageFile, nullptr);
         const std::string xml = NewTemporaryFile(FileNameNoExt(imageFile) + "_timing", ".xml");
         const uint32_t exitCode = header.ConvertToXml(xml);
-        std::string error;
-        const auto elements = exitCode == 0 ? ReadDicomXmlElements(xml, error) : std::nullopt;
+        DicomXmlRead read;
+        if (exitCode == 0)
+            read = ReadDicomXml(xml);
         std::error_code ec;
         fs::remove(xml, ec);
-        if (elements) {
-            timing.CineRate = FindDicomXmlValue(*elements, TagText(tags::CineRate)).value_or("");
-            timing.FrameTime = FindDicomXmlValue(*elements, TagText(tags::FrameTime)).value_or("");
+        if (exitCode == 0 && read.problem == DicomXmlProblem::None) {
+            timing.CineRate = read.entries.Find(TagText(tags::CineRate)).value_or("");
+            timing.FrameTime = read.entries.Find(TagText(tags::FrameTime)).value_or("");
         }
     } catch (const std::exception&) { // no dcm2xml: the header gives nothing
     }
