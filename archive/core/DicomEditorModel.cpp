@@ -359,8 +359,8 @@ bool DicomEditorModel::ReadHeader(bool full)
     std::string xml;
     try {
         xml = NewTemporaryFile("dicomfile", ".xml");
-    } catch (const std::runtime_error& e) {
-        m_loadProblem = e.what();
+    } catch (const std::runtime_error& e) { // the temporary folder takes no file
+        m_loadProblem = UiText(1523, "The header of %1 cannot be read: %2", {m_filePath, e.what()});
         return false;
     }
     // The XML goes when it gave nothing, or when the next read replaces it.

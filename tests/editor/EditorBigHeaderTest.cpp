@@ -101,4 +101,21 @@ TEST_F(EditorBigHeader, ASequenceNestedTooDeepIsToldInTheLanguageNamingTheFileNo
     EXPECT_TRUE(temporaries().empty());
 }
 
+TEST_F(EditorBigHeader, AFullTemporaryFolderIsToldNamingTheFileAndTheFolderNeverTheXml)
+{
+    kxtest::FullFolder full;
+    if (!full.mounted())
+        GTEST_SKIP() << "no file system can be mounted here";
+    conf->SetTemporaryFolder(full.path());
+    const std::string file = editorFixture("flat.dcm");
+    DicomEditorModel model(file, messages);
+    EXPECT_FALSE(model.LoadFile(true));
+    ASSERT_EQ(messages.texts().size(), 1u);
+    const std::string told = messages.texts().front();
+    EXPECT_TRUE(contains(told, file)) << told;
+    EXPECT_TRUE(contains(told, full.path())) << told;
+    EXPECT_FALSE(contains(told, ".xml")) << told;
+    EXPECT_EQ(kxtest::namesIn(full.path()), std::vector<std::string>{"filler"}) << "no empty or cut XML";
+}
+
 } // namespace
