@@ -244,8 +244,16 @@ void TLocalDB::importEach(const std::vector<std::string>& filePaths, bool duplic
     std::vector<XmlConversion> conversions;
     conversions.reserve(filePaths.size());
     for (const std::string& path : filePaths) {
-        XmlConversion& conversion = conversions.emplace_back(TDicomObject::XmlConversionOf(path, importXmlPath(path)));
-        conversion.maxElements = kArchiveMaxElements;
+        const std::string xml = importXmlPath(path);
+        try {
+            conversions.push_back(TDicomObject::XmlConversionOf(path, xml));
+        } catch (...) { // no dcm2xml: the XMLs made for the reads go
+            ::unlink(xml.c_str());
+            for (const XmlConversion& conversion : conversions)
+                ::unlink(conversion.xmlPath.c_str());
+            throw;
+        }
+        conversions.back().maxElements = kArchiveMaxElements;
     }
     // The reads run ahead of the archive's writing, several at once; this thread writes in the files' order.
     HeaderReads reads(std::move(conversions), {.maxEntries = kArchiveMaxElements}, workers);
