@@ -24,6 +24,22 @@ protected:
         std::erase(left, kTemporaryFolderMark);
         return left;
     }
+    // Loads the file, which is refused: the one message, which names the file and holds each of `parts` and
+    // none of `leaks`.
+    std::string refusal(const std::string& file, const std::vector<std::string>& parts,
+        const std::vector<std::string>& leaks)
+    {
+        DicomEditorModel model(file, messages);
+        EXPECT_FALSE(model.LoadFile(true)) << file;
+        EXPECT_EQ(messages.texts().size(), 1u) << file;
+        const std::string told = messages.texts().empty() ? std::string() : messages.texts().front();
+        EXPECT_TRUE(contains(told, file)) << told;
+        for (const std::string& part : parts)
+            EXPECT_TRUE(contains(told, part)) << part << " in " << told;
+        for (const std::string& leak : leaks)
+            EXPECT_FALSE(contains(told, leak)) << leak << " in " << told;
+        return told;
+    }
     bool dcm2xmlRanOn(const std::string& file)
     {
         for (const std::string& line : logLines())
@@ -87,17 +103,10 @@ TEST_F(EditorBigHeader, AReadTheUserCancelsTellsNothingLeavesNothingBehindAndThe
 
 TEST_F(EditorBigHeader, ASequenceNestedTooDeepIsToldInTheLanguageNamingTheFileNotItsXml)
 {
-    const std::string file = big("deep.dcm");
-    DicomEditorModel model(file, messages);
-    EXPECT_FALSE(model.LoadFile(true));
-    ASSERT_EQ(messages.texts().size(), 1u);
-    const std::string told = messages.texts().front();
-    EXPECT_TRUE(contains(told, file)) << told;
-    EXPECT_TRUE(contains(told, ConfFile->LangText(10103))) << told;
-    EXPECT_TRUE(told.starts_with(ConfFile->LangText(1523).substr(0, 20))) << told;
     const std::string temp = ConfFile->ToAbsolutePath(ConfFile->GetTemporaryFolder());
-    for (const std::string& leak : {temp, std::string(".xml"), std::string("Excessive"), std::string("XML_PARSE_HUGE")})
-        EXPECT_FALSE(contains(told, leak)) << told;
+    const std::string told = refusal(big("deep.dcm"), {ConfFile->LangText(10103)},
+        {temp, ".xml", "Excessive", "XML_PARSE_HUGE"});
+    EXPECT_TRUE(told.starts_with(ConfFile->LangText(1523).substr(0, 20))) << told;
     EXPECT_TRUE(temporaries().empty());
 }
 
@@ -107,14 +116,7 @@ TEST_F(EditorBigHeader, AFullTemporaryFolderIsToldNamingTheFileAndTheFolderNever
     if (!full.mounted())
         GTEST_SKIP() << "no file system can be mounted here";
     conf->SetTemporaryFolder(full.path());
-    const std::string file = editorFixture("flat.dcm");
-    DicomEditorModel model(file, messages);
-    EXPECT_FALSE(model.LoadFile(true));
-    ASSERT_EQ(messages.texts().size(), 1u);
-    const std::string told = messages.texts().front();
-    EXPECT_TRUE(contains(told, file)) << told;
-    EXPECT_TRUE(contains(told, full.path())) << told;
-    EXPECT_FALSE(contains(told, ".xml")) << told;
+    refusal(editorFixture("flat.dcm"), {full.path()}, {".xml"});
     EXPECT_EQ(kxtest::namesIn(full.path()), std::vector<std::string>{"filler"}) << "no empty or cut XML";
 }
 
