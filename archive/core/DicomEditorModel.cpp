@@ -2,6 +2,8 @@
 #include "platform/UiText.h"
 
 #include "archive/core/FileMeta.h"
+#include "archive/core/HeaderRead.h"
+#include "frame/core/LogFile.h"
 #include "imagefiles/DicomCharset.h"
 #include "frame/core/ConsoleApp.h"
 #include "frame/core/ConversionError.h"
@@ -523,7 +525,8 @@ bool DicomEditorModel::LoadFile(bool full)
 {
     if (ReadHeader(full))
         return true;
-    m_messages.error(m_loadProblem);
+    if (!m_loadCancelled) // the user stopped it: nothing to tell
+        m_messages.error(m_loadProblem);
     return false;
 }
 
@@ -532,12 +535,18 @@ bool DicomEditorModel::ReadHeader(bool full)
     m_full = full;
     m_loadProblem.clear();
     m_loadCause.clear();
+    m_loadCancelled = false;
+    // Why the read gave no rows: the cause alone, and the sentence that names the file.
+    auto refuse = [this](std::string cause) {
+        m_loadCause = std::move(cause);
+        m_loadProblem = UiText(1523, "The header of %1 cannot be read: %2", {m_filePath, m_loadCause});
+        return false;
+    };
     std::string xml;
     try {
         xml = NewTemporaryFile("dicomfile", ".xml");
-    } catch (const std::runtime_error& e) {
-        m_loadProblem = m_loadCause = e.what();
-        return false;
+    } catch (const std::runtime_error& e) { // the temporary folder takes no file
+        return refuse(e.what());
     }
     // The XML goes when it gave nothing, or when the next read replaces it.
     std::string gone = xml;
@@ -549,37 +558,60 @@ bool DicomEditorModel::ReadHeader(bool full)
                 ::unlink(path.c_str());
         }
     } remove{gone};
-    const uint32_t code = m_dicom.ConvertToXml(xml);
-    std::string error;
-    auto elements = code == 0 ? ReadDicomXmlElements(xml, error) : std::nullopt;
-    if (!elements || elements->empty()) {
-        m_loadCause = unreadable(code, error);
-        m_loadProblem = UiText(1523, "The header of %1 cannot be read: %2", {m_filePath, m_loadCause});
-        return false;
+    XmlConversion conversion = TDicomObject::XmlConversionOf(m_filePath, xml);
+    conversion.maxElements = kEditorMaxElements;
+    HeaderReads reads({std::move(conversion)}, {.maxEntries = kEditorMaxElements}, 1);
+    HeaderRead& read = reads.Take(0, m_waiter.get(), UiText(10106, "Reading the header of %1...", {m_filePath}));
+    uint32_t code = 0;
+    try {
+        code = m_dicom.AdoptXmlConversion(read.conversion);
+    } catch (const EConsoleOutputError& e) {
+        // The temporary folder cannot take the XML (a full disk): the folder, not the XML's own name.
+        return refuse(UiText(10107, "its XML cannot be written into the temporary folder %1 (%2)",
+                             {ConfFile->ToAbsolutePath(ConfFile->GetTemporaryFolder()), e.Reason()}));
+    }
+    if (read.Cancelled()) {
+        m_loadCancelled = true;
+        return refuse(DicomXmlProblemText(DicomXmlProblem::Stopped));
+    }
+    if (code == kTooManyElements) {
+        const HeaderElementCount& counted = read.conversion.counted;
+        const std::string shown = std::to_string(kEditorMaxElements);
+        return refuse(counted.whole ? UiText(10100, "it holds %1 elements, more than the %2 the editor shows",
+                                             {std::to_string(counted.elements), shown})
+                                    : UiText(10108, "it holds more than %1 elements, more than the %2 the editor shows",
+                                             {std::to_string(counted.elements - 1), shown}));
+    }
+    if (code != 0 || read.xml.problem != DicomXmlProblem::None || read.xml.entries.empty()) {
+        if (read.xml.problem != DicomXmlProblem::None)
+            LogFile::instance().add("Header not read: " + m_filePath + ": " + read.conversion.xmlPath + ": " +
+                                    read.xml.parserMessage);
+        return refuse(unreadable(code, DicomXmlProblemText(read.xml)));
     }
     gone = std::exchange(m_xmlPath, xml);
+    const DicomXmlEntries& entries = read.xml.entries;
     std::vector<DicomEditorRow> rows;
-    for (size_t n = 0; n < elements->size(); ++n) {
-        const DicomXmlElement& e = (*elements)[n];
-        if (!full && !e.items.empty())
+    for (size_t n = 0; n < entries.size(); ++n) {
+        if (!full && !entries.topLevel(n))
             continue;
+        DicomXmlElement e = entries.at(n);
         DicomEditorRow& row = rows.emplace_back();
         row.number = std::to_string(n);
         row.group = UpperCase(TagGroup(e.tag));
         row.element = UpperCase(TagElement(e.tag));
-        row.name = e.name;
-        row.value = e.value;
-        row.vr = e.vr;
-        row.vm = e.vm;
-        row.length = e.len;
-        row.items = e.items;
+        row.name = std::move(e.name);
+        row.value = std::move(e.value);
+        row.vr = std::move(e.vr);
+        row.vm = std::move(e.vm);
+        row.length = std::move(e.len);
+        row.items = std::move(e.items);
     }
     m_rows = std::move(rows);
     m_status[1] = "Rows: " + std::to_string(m_rows.size() + 1);
     return true;
 }
 
-std::string DicomEditorModel::unreadable(uint32_t exitCode, const std::string& xmlError) const
+std::string DicomEditorModel::unreadable(uint32_t exitCode, const std::string& xmlProblem) const
 {
     const LogLines& said = *m_dicom.Output();
     auto lastWords = std::find_if(said.rbegin(), said.rend(), [](const std::string& line) { return !TrimBlanks(line).empty(); });
@@ -592,7 +624,7 @@ std::string DicomEditorModel::unreadable(uint32_t exitCode, const std::string& x
     else if (exitCode != 0)
         cause = UiText(1525, "dcm2xml ended with exit code %1", {std::to_string(exitCode)});
     else
-        cause = xmlError.empty() ? UiText(1526, "dcm2xml listed no element") : xmlError;
+        cause = xmlProblem.empty() ? UiText(1526, "dcm2xml listed no element") : xmlProblem;
     // Its transfer syntax, named as the image window names it.
     std::string uid = ReadTransferSyntaxUid(m_filePath);
     for (char& c : uid)

@@ -27,6 +27,7 @@
 // changes, to be mended and saved again. GUI thread only; ConfFile must be set.
 #include "archive/core/DicomDictionaryTable.h"
 #include "archive/core/DicomXml.h"
+#include "frame/core/WorkWaiter.h"
 #include "frame/core/uDicomObject.h"
 
 #include <functional>
@@ -36,6 +37,10 @@
 #include <vector>
 
 class MessageSink;
+
+// The most elements a header the editor shows may hold: a larger one is refused, its count told, before dcm2xml
+// reads it (a million elements would take dcm2xml half a minute, and their rows hundreds of MB).
+inline constexpr uint64_t kEditorMaxElements = kMaxHeaderElements;
 
 enum class EditorRowState { Loaded = 0, Changed = 1, Inserted = 2 };
 
@@ -104,17 +109,25 @@ public:
     const std::string& XmlPath() const { return m_xmlPath; }
 
     // Reads the header into the rows, which it replaces: every element with `full`, else only the elements
-    // outside sequence items. False, the rows kept, when the conversion gave no XML that lists an element, or
-    // when no file can be made in the temporary folder: the user is told why (LoadProblem()).
+    // outside sequence items. False, the rows kept, when the conversion gave no XML that lists an element, when
+    // the header holds more than kEditorMaxElements elements, when no file can be made in the temporary folder
+    // and when the user cancelled the reading: the user is told why (LoadProblem()), unless he cancelled.
+    // The reading runs on a thread of its own, waited for through the waiter (SetWaiter).
     bool LoadFile(bool full);
     // LoadFile without telling the user.
     bool ReadHeader(bool full);
     // Why the last read gave no rows: the file, dcm2xml's words (the first of a flood of messages that made it
-    // stop) and the file's transfer syntax; empty after a read that gave rows.
+    // stop) and the file's transfer syntax, or the count of its elements, or why its XML cannot be read (never
+    // the XML's own path nor the parser's English); empty after a read that gave rows.
     const std::string& LoadProblem() const { return m_loadProblem; }
     // The same without naming the file, for a list that names it already: what dcm2xml said and the transfer
-    // syntax, or why no file could be made in the temporary folder.
+    // syntax, the count of its elements, why its XML cannot be read, or why no file could be made in the
+    // temporary folder.
     const std::string& LoadCause() const { return m_loadCause; }
+    // The last read was cancelled by the user.
+    bool LoadCancelled() const { return m_loadCancelled; }
+    // How the reads wait for dcm2xml and the XML (a window's busy box with its Cancel); none: they block.
+    void SetWaiter(std::unique_ptr<WorkWaiter> waiter) { m_waiter = std::move(waiter); }
     // Drops every row and reads the whole header again.
     bool Reload();
     const std::vector<DicomEditorRow>& Rows() const { return m_rows; }
@@ -202,8 +215,8 @@ private:
     // The job has ended: the rows are read again; returns the message that tells each change dcmodify refused
     // (empty when none was).
     std::string jobEnded();
-    // Why a read gave no rows (LoadCause) from dcm2xml's exit code and the XML reader's error.
-    std::string unreadable(uint32_t exitCode, const std::string& xmlError) const;
+    // Why a read gave no rows (LoadCause) from dcm2xml's exit code and why its XML gave no entries.
+    std::string unreadable(uint32_t exitCode, const std::string& xmlProblem) const;
     // "(0010,0010) PatientName" for messages.
     std::string elementText(const std::string& tagPath) const;
 
@@ -215,6 +228,8 @@ private:
     std::string m_xmlPath;
     std::string m_loadProblem;
     std::string m_loadCause;
+    bool m_loadCancelled = false;
+    std::unique_ptr<WorkWaiter> m_waiter;
     bool m_full = true; // how the rows were loaded last
     bool m_busy = false;
     JobRun m_lastRun;

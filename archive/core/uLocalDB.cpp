@@ -1,6 +1,7 @@
 #include "archive/core/uLocalDB.h"
 
 #include "archive/core/DicomXml.h"
+#include "archive/core/HeaderRead.h"
 #include "frame/core/ConsoleApp.h"
 #include "frame/core/LogFile.h"
 #include "frame/core/TemporaryFolder.h"
@@ -200,6 +201,16 @@ std::string conversionProblem(const TDicomObject& header, const std::string& fil
     return "dcm2xml: " + (header.LastLine().empty() ? filePath : header.LastLine());
 }
 
+// Why a header whose XML gave no entries is not archived: in the user's words, the log naming the XML and the
+// parser's own.
+std::string xmlNotArchived(const std::string& filePath, const std::string& xmlPath, const DicomXmlRead& read)
+{
+    const bool none = read.problem == DicomXmlProblem::None;
+    LogFile::instance().add("Not imported: " + filePath + ": " + xmlPath + ": " +
+                            (none ? std::string("no header element") : read.parserMessage));
+    return notArchived(filePath, none ? UiText(1526, "dcm2xml listed no element") : DicomXmlProblemText(read));
+}
+
 // The XML of one import's header: a name of its own in the temporary folder, so that no other read of a file
 // with the same name (another import of this program or of another on the same folder) writes over it before
 // it is read. When no file can be made there, the file's name: its conversion then fails and tells why.
@@ -222,112 +233,62 @@ struct XmlGone {
 
 int32_t TLocalDB::ImportDicomFile(const std::string& filePath, bool duplicateCheck)
 {
-    TDicomObject header(filePath, nullptr);
-    const std::string xml = importXmlPath(filePath);
-    const XmlGone gone{xml};
-    if (convertHeader(filePath, [&] { return header.ConvertToXml(xml); }) != 0) {
-        LogFile::instance().add("Not imported: " + filePath + ": " + conversionProblem(header, filePath));
-        return -1;
-    }
-    return ImportDicomFile(filePath, xml, duplicateCheck);
+    return ImportDicomFiles({filePath}, duplicateCheck, {}, 1).front();
 }
-
-namespace {
-
-// The conversions of one call of importEach, each into an XML of its own. Workers take the files in order.
-class ConversionPool {
-public:
-    ConversionPool(std::vector<XmlConversion> conversions, unsigned workers) : m_jobs(conversions.size())
-    {
-        for (size_t i = 0; i < m_jobs.size(); ++i)
-            m_jobs[i].conversion = std::move(conversions[i]);
-        for (unsigned w = 0; w < workers; ++w)
-            m_threads.emplace_back([this] { work(); });
-    }
-    ConversionPool(const ConversionPool&) = delete;
-    ConversionPool& operator=(const ConversionPool&) = delete;
-
-    // Waits for the running conversions; the ones not yet started are not run.
-    ~ConversionPool()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_stop = true;
-        }
-        m_changed.notify_all();
-        for (std::thread& t : m_threads)
-            t.join();
-        for (const Job& job : m_jobs)
-            ::unlink(job.conversion.xmlPath.c_str());
-    }
-
-    // Conversion i (taken in order), once it has run.
-    const XmlConversion& result(size_t i)
-    {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_jobs[i].done; });
-        return m_jobs[i].conversion;
-    }
-
-private:
-    struct Job {
-        XmlConversion conversion;
-        bool done = false;
-    };
-
-    void work()
-    {
-        std::unique_lock lock(m_mutex);
-        while (!m_stop && m_next < m_jobs.size()) {
-            Job& job = m_jobs[m_next++];
-            lock.unlock();
-            RunXmlConversion(job.conversion);
-            lock.lock();
-            job.done = true;
-            m_changed.notify_all();
-        }
-    }
-
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::vector<Job> m_jobs;
-    size_t m_next = 0;
-    bool m_stop = false;
-    std::vector<std::thread> m_threads;
-};
-
-} // namespace
 
 void TLocalDB::importEach(const std::vector<std::string>& filePaths, bool duplicateCheck, unsigned workers,
     const std::function<bool(size_t, TImportResult&)>& each)
 {
     if (workers == 0)
         workers = std::max(1u, std::thread::hardware_concurrency());
-    workers = static_cast<unsigned>(std::min<size_t>(workers, filePaths.size()));
-    std::optional<ConversionPool> pool;
-    if (workers > 1) {
-        std::vector<XmlConversion> conversions;
-        conversions.reserve(filePaths.size());
-        for (const std::string& path : filePaths)
-            conversions.push_back(TDicomObject::XmlConversionOf(path, importXmlPath(path)));
-        pool.emplace(std::move(conversions), workers);
+    std::vector<XmlConversion> conversions;
+    conversions.reserve(filePaths.size());
+    for (const std::string& path : filePaths) {
+        const std::string xml = importXmlPath(path);
+        try {
+            conversions.push_back(TDicomObject::XmlConversionOf(path, xml));
+        } catch (...) { // no dcm2xml: the XMLs made for the reads go
+            ::unlink(xml.c_str());
+            for (const XmlConversion& conversion : conversions)
+                ::unlink(conversion.xmlPath.c_str());
+            throw;
+        }
+        conversions.back().maxElements = kArchiveMaxElements;
     }
+    // The reads run ahead of the archive's writing, several at once; this thread writes in the files' order.
+    HeaderReads reads(std::move(conversions), {.maxEntries = kArchiveMaxElements}, workers);
     for (size_t i = 0; i < filePaths.size(); ++i) {
         const std::string& path = filePaths[i];
         TImportResult result;
         try {
             TDicomObject header(path, nullptr);
-            const std::string xml = pool ? pool->result(i).xmlPath : importXmlPath(path);
-            const XmlGone gone{xml};
-            const uint32_t converted = convertHeader(path, [&] {
-                return pool ? header.AdoptXmlConversion(pool->result(i)) : header.ConvertToXml(xml);
-            });
-            if (converted != 0) {
-                const std::string problem = conversionProblem(header, path);
+            HeaderRead& read =
+                reads.Take(i, m_waiter.get(), UiText(10109, "Reading the header of %1 for the archive...", {path}));
+            const XmlGone gone{read.conversion.xmlPath};
+            const uint32_t converted =
+                reads.Cancelled() ? kStoppedByCaller
+                                  : convertHeader(path, [&] { return header.AdoptXmlConversion(read.conversion); });
+            std::string problem;
+            if (converted == kStoppedByCaller || read.Cancelled()) {
+                problem = UiText(10110, "the import was cancelled.");
+            } else if (converted == kTooManyElements) {
+                const HeaderElementCount& counted = read.conversion.counted;
+                const std::string most = std::to_string(kArchiveMaxElements);
+                problem = counted.whole
+                              ? UiText(10111, "its header holds %1 elements, more than the %2 the archive takes.",
+                                    {std::to_string(counted.elements), most})
+                              : UiText(10112, "its header holds more than %1 elements, more than the %2 the archive takes.",
+                                    {std::to_string(counted.elements - 1), most});
+            } else if (converted != 0) {
+                problem = conversionProblem(header, path);
+            } else if (read.xml.problem != DicomXmlProblem::None || read.xml.entries.empty()) {
+                result.Reason = xmlNotArchived(path, read.conversion.xmlPath, read.xml);
+            } else {
+                result = importEntries(path, read.xml.entries, duplicateCheck);
+            }
+            if (!problem.empty()) {
                 LogFile::instance().add("Not imported: " + path + ": " + problem);
                 result.Reason = notArchived(path, problem);
-            } else {
-                result = importXml(path, xml, duplicateCheck);
             }
         } catch (const ImportError& e) {
             result.Reason = e.what();
@@ -406,16 +367,18 @@ int32_t TLocalDB::ImportDicomFile(const std::string& filePath, const std::string
 
 TImportResult TLocalDB::importXml(const std::string& filePath, const std::string& xmlPath, bool duplicateCheck)
 {
-    TImportResult result;
-    std::string error;
-    std::optional<std::vector<DicomXmlElement>> elements = ReadDicomXmlElements(xmlPath, error);
-    if (elements && elements->empty())
-        error = xmlPath + ": no header element";
-    if (!elements || elements->empty()) {
-        LogFile::instance().add("Not imported: " + filePath + ": " + error);
-        result.Reason = notArchived(filePath, error);
+    const DicomXmlRead read = ReadDicomXml(xmlPath, {.maxEntries = kArchiveMaxElements});
+    if (read.problem != DicomXmlProblem::None || read.entries.empty()) {
+        TImportResult result;
+        result.Reason = xmlNotArchived(filePath, xmlPath, read);
         return result;
     }
+    return importEntries(filePath, read.entries, duplicateCheck);
+}
+
+TImportResult TLocalDB::importEntries(const std::string& filePath, const DicomXmlEntries& elements, bool duplicateCheck)
+{
+    std::string error;
     const std::string folder = GetImagesFolderPath();
     auto failed = [&](const std::string& why) {
         LogFile::instance().add("Not imported: " + filePath + ": " + why);
@@ -431,7 +394,7 @@ TImportResult TLocalDB::importXml(const std::string& filePath, const std::string
     bool placedNew = false; // the copy took a name no file had: it goes again when the rows cannot be written
     try {
         SqliteTransaction transaction(m_db);
-        std::string uid = FindDicomXmlValue(*elements, TagText(tags::SopInstanceUid)).value_or("");
+        std::string uid = elements.Find(TagText(tags::SopInstanceUid)).value_or("");
         if (const int32_t archived = FindImageBySopInstanceUid(uid); archived > 0) {
             // An instance archived without its file (gone from the images folder) gets it back.
             const std::string have = ArchivedFilePath(archived);
@@ -460,8 +423,8 @@ TImportResult TLocalDB::importXml(const std::string& filePath, const std::string
         }
         const int32_t imageId = GetOrAddImage(name);
         SqliteStatement insert = m_db.prepare(kInsertAttribute);
-        for (const DicomXmlElement& e : *elements)
-            insertAttribute(m_db, insert, imageId, e);
+        for (size_t i = 0; i < elements.size(); ++i)
+            insertAttribute(m_db, insert, imageId, elements.at(i));
         transaction.commit();
         changed();
         return {TImportResult::Imported, imageId, {}, {}};

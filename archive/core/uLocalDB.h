@@ -4,6 +4,8 @@
 // tbl_iod_attribute row per element of its header as dcm2xml lists it. Every value reaches SQLite bound.
 // Database errors throw SqliteError to the caller. GUI thread only; AppFolder must be set.
 #include "frame/core/SqliteDb.h"
+#include "frame/core/WorkWaiter.h"
+#include "frame/core/uDicomObject.h"
 #include "imageview/engine/uDrawingObject.h"
 #include "imageview/engine/uFiltersObject.h"
 
@@ -58,6 +60,13 @@ struct TImportResult {
     std::exception_ptr Error;
 };
 
+class DicomXmlEntries;
+
+// The most elements the header of an archived image may hold: one row each. A larger header is not archived, its
+// count told, before dcm2xml reads it (it takes dcm2xml some 20 microseconds an element, and the import holds the
+// elements until their rows are written). The header editor shows as many: an image it can show it can archive.
+inline constexpr uint64_t kArchiveMaxElements = kMaxHeaderElements;
+
 // The archive as installed, in the program folder: an archive file found empty is made afresh from it.
 inline constexpr const char* kEmptyArchiveName = "KX_Viewer.empty.s3db";
 
@@ -89,6 +98,11 @@ public:
     int32_t AddAttribute(int32_t imageId, const std::string& tag, const std::string& vr, const std::string& vm,
         const std::string& len, const std::string& name, const std::string& value);
 
+    // How the imports that convert headers wait for dcm2xml and the XML (the windows' busy box with its Cancel);
+    // none: they block. A cancelled import archives nothing more: the file being read and those after it are
+    // not archived, their reason saying so.
+    void SetWaiter(std::unique_ptr<WorkWaiter> waiter) { m_waiter = std::move(waiter); }
+
     // Imports the DICOM file `filePath` whose header dcm2xml wrote to `xmlPath`: copies it into the images
     // folder and writes its row and attribute rows in one transaction. The copy is made whole under a temporary
     // name and renamed into place before the rows are written, so a row never names a missing or cut file; a
@@ -106,8 +120,9 @@ public:
     // elements again to its row.
     int32_t ImportDicomFile(const std::string& filePath, const std::string& xmlPath, bool duplicateCheck);
     // The same after converting the file's header with dcm2xml into the temporary folder; a file that dcm2xml
-    // cannot convert gives -1, and a header that cannot be written there (a full temporary folder) throws
-    // ImportError.
+    // cannot convert gives -1, and so does a header of more than kArchiveMaxElements elements (dcm2xml does
+    // not read it) and an XML that gives no element (or more); a header that cannot be written there (a full
+    // temporary folder) throws ImportError.
     int32_t ImportDicomFile(const std::string& filePath, bool duplicateCheck);
     // Imports several files as ImportDicomFile(path, duplicateCheck) would one after the other: the same
     // results, rows, copies and log lines, every database write on this thread in the files' order. Meanwhile
@@ -229,6 +244,8 @@ private:
     std::string archiveName(const std::string& filePath, const std::string& uid);
     // ImportDicomFile(filePath, xmlPath, duplicateCheck) with its outcome; throws as it does.
     TImportResult importXml(const std::string& filePath, const std::string& xmlPath, bool duplicateCheck);
+    // The same with the header's entries read.
+    TImportResult importEntries(const std::string& filePath, const DicomXmlEntries& elements, bool duplicateCheck);
     // The import of each file in order, its conversion made by one of up to `workers` pooled dcm2xml runs
     // (0: one per core), each result handed to `each` right after; `each` returns false to stop.
     void importEach(const std::vector<std::string>& filePaths, bool duplicateCheck, unsigned workers,
@@ -245,6 +262,7 @@ private:
     void changed();
 
     std::string m_imagesFolderText;
+    std::unique_ptr<WorkWaiter> m_waiter;
     bool m_madeAfresh = false; // before the connection: the file is made afresh before it opens
     SqliteDb m_db;
     std::vector<TFilter> m_filters;

@@ -5,6 +5,7 @@
 #include "frame/core/TemporaryFolder.h"
 #include "frame/core/uDicomObject.h"
 #include "frame/core/uFunctions.h"
+#include "platform/UiText.h"
 
 #include <filesystem>
 #include <unistd.h>
@@ -23,24 +24,27 @@ std::string TLocalDB::ReadArchivedHeaderAgain(const std::string& filePath)
     const std::string xml = NewTemporaryFile("archived", ".xml");
     TDicomObject header(filePath, nullptr);
     std::string error;
-    std::optional<std::vector<DicomXmlElement>> elements;
+    DicomXmlRead read;
     try {
-        if (header.ConvertToXml(xml) == 0)
-            elements = ReadDicomXmlElements(xml, error);
-        else
+        if (header.ConvertToXml(xml) == 0) {
+            read = ReadDicomXml(xml, {.maxEntries = kArchiveMaxElements});
+            error = DicomXmlProblemText(read);
+        } else {
             error = "dcm2xml: " + (header.LastLine().empty() ? filePath : header.LastLine());
+        }
     } catch (...) {
         ::unlink(xml.c_str());
         throw;
     }
     ::unlink(xml.c_str());
-    if (!elements || elements->empty()) {
-        return error.empty() ? filePath + ": no header element" : error;
-    }
+    if (!error.empty() || read.entries.empty())
+        return error.empty() ? filePath + ": " + UiText(1526, "dcm2xml listed no element") : error;
     SqliteTransaction transaction(m_db);
     m_db.prepare("DELETE FROM tbl_iod_attribute WHERE id_iod = ?").bind(1, *imageId).run();
-    for (const DicomXmlElement& e : *elements)
+    for (size_t i = 0; i < read.entries.size(); ++i) {
+        const DicomXmlElement e = read.entries.at(i);
         AddAttribute(*imageId, e.tag, e.vr, e.vm, e.len, e.name, e.value);
+    }
     transaction.commit();
     changed();
     return {};

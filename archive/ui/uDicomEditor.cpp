@@ -6,6 +6,7 @@
 #include "archive/ui/uDicomDictionary.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
+#include "frame/qt/BusyWaiter.h"
 #include "frame/qt/FileDialogs.h"
 #include "frame/qt/ColumnWidths.h"
 #include "frame/qt/OpenWindowList.h"
@@ -20,8 +21,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QAbstractTableModel>
 #include <QStyle>
-#include <QTableWidget>
+#include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -49,11 +51,95 @@ QString qs(const std::string& text)
 
 } // namespace
 
+// The grid's rows, read from the model's rows as the view asks for them. A Value typed into a cell goes to the
+// window (SetValueText), which hands it to the model.
+class EditorGridModel final : public QAbstractTableModel {
+public:
+    EditorGridModel(TDicomEditor& editor, MessageSink& messages) : QAbstractTableModel(&editor), m_editor(editor), m_messages(messages) {}
+
+    int rowCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : static_cast<int>(rows().size());
+    }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : kColumns; }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= rowCount())
+            return {};
+        if (role == Qt::DisplayRole || role == Qt::EditRole)
+            return qs(Text(rows()[index.row()], index.column()));
+        // Odd grid rows (counting the title row as 0) on cream, even ones in the window's colour.
+        if (role == Qt::BackgroundRole && index.row() % 2 == 0)
+            return QBrush(QColor(255, 251, 240));
+        return {};
+    }
+
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        if (!index.isValid() || index.row() >= rowCount())
+            return Qt::NoItemFlags;
+        Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+        if (index.column() == kValueColumn && !rows()[index.row()].Locked())
+            flags |= Qt::ItemIsEditable;
+        return flags;
+    }
+
+    // The end of a cell's editing: the model takes the value or refuses it (and says why).
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override
+    {
+        if (role != Qt::EditRole || index.column() != kValueColumn || !(flags(index) & Qt::ItemIsEditable))
+            return false;
+        runGuarded(&m_messages, CommandName(),
+            [&] { m_editor.SetValueText(index.row(), value.toString()); });
+        return true;
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < kColumns)
+            return QString(kColumnTitles[section]);
+        return {};
+    }
+
+    // The text of a column of a row.
+    static std::string Text(const DicomEditorRow& row, int column)
+    {
+        switch (column) {
+        case 0: return row.number;
+        case 1: return row.group;
+        case 2: return row.element;
+        case 3: return row.name;
+        case 4: return row.value;
+        case 5: return row.vr;
+        case 6: return row.vm;
+        case 7: return row.length;
+        case 8: return row.StateText();
+        default: return {};
+        }
+    }
+
+    // The rows went or came: the view reads them all again.
+    void Reset()
+    {
+        beginResetModel();
+        endResetModel();
+    }
+    void RowChanged(int row) { emit dataChanged(index(row, 0), index(row, kColumns - 1)); }
+
+private:
+    const std::vector<DicomEditorRow>& rows() const { return m_editor.Model().Rows(); }
+
+    TDicomEditor& m_editor;
+    MessageSink& m_messages;
+};
+
 TDicomEditor::TDicomEditor(const std::string& filePath, MessageSink& messages, OpenWindowList* editors, QWidget* parent)
     : QDockWidget(parent), m_messages(messages), m_model(std::make_unique<DicomEditorModel>(filePath, messages)),
       m_editors(editors)
 {
     m_model->JobFinished = [this] { jobFinished(); };
+    m_model->SetWaiter(std::make_unique<BusyWaiter>(this)); // a long read shows its busy box, and can be cancelled
     buildForm();
     FormCreate();
 }
@@ -98,22 +184,21 @@ void TDicomEditor::buildForm()
     ToolBar->addWidget(ToolButtonAnonymize);
     layout->addWidget(ToolBar);
 
-    EditorGrid = new QTableWidget(0, kColumns, panel);
+    EditorGrid = new QTableView(panel);
     EditorGrid->setObjectName("EditorGrid");
+    m_grid = new EditorGridModel(*this, m_messages);
+    EditorGrid->setModel(m_grid);
     EditorGrid->verticalHeader()->hide();
     EditorGrid->verticalHeader()->setDefaultSectionSize(18);
     EditorGrid->verticalHeader()->setMinimumSectionSize(1);
+    EditorGrid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     EditorGrid->setSelectionBehavior(QAbstractItemView::SelectItems);
     EditorGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     EditorGrid->setEditTriggers(kEditTriggers);
-    for (int c = 0; c < kColumns; ++c) {
-        EditorGrid->setHorizontalHeaderItem(c, new QTableWidgetItem(kColumnTitles[c]));
+    for (int c = 0; c < kColumns; ++c)
         SetColumnWidth(*EditorGrid->horizontalHeader(), c, kColumnWidths[c]);
-    }
     EditorGrid->viewport()->installEventFilter(this); // FitColumns
     EditorGrid->setColumnHidden(kStateColumn, true);
-    connectGuarded(m_messages, EditorGrid, &QTableWidget::itemChanged, this, this,
-        [this](QTableWidgetItem* item) { EditorGridSetEditText(item); });
     RowWheel::InstallOn(EditorGrid);
     layout->addWidget(EditorGrid, 1);
     setFocusProxy(EditorGrid);
@@ -158,51 +243,28 @@ void TDicomEditor::SetHints()
 
 // ---- The grid -----------------------------------------------------------------------------------------------
 
-void TDicomEditor::setGridRow(int row, const DicomEditorRow& data)
+void TDicomEditor::setGridRow(int row)
 {
-    const std::string texts[kColumns] = {data.number, data.group, data.element, data.name, data.value, data.vr,
-        data.vm, data.length, data.StateText()};
-    const bool wasFilling = m_filling;
-    m_filling = true;
-    for (int c = 0; c < kColumns; ++c) {
-        QTableWidgetItem* item = EditorGrid->item(row, c);
-        if (!item) {
-            item = new QTableWidgetItem;
-            EditorGrid->setItem(row, c, item);
-        }
-        item->setText(qs(texts[c]));
-        Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-        if (c == kValueColumn && !data.Locked())
-            flags |= Qt::ItemIsEditable;
-        item->setFlags(flags);
-    }
-    EditorGrid->setRowHidden(row, data.hidden);
-    m_filling = wasFilling;
+    if (row < 0 || row >= static_cast<int>(m_model->Rows().size()))
+        return;
+    m_grid->RowChanged(row);
+    EditorGrid->setRowHidden(row, m_model->Rows()[row].hidden);
 }
 
-// Odd grid rows (counting the title row as 0) on cream, even ones in the window's colour.
-void TDicomEditor::colourRows()
+void TDicomEditor::refreshRows()
 {
-    const bool wasFilling = m_filling;
-    m_filling = true;
-    const QBrush cream(QColor(255, 251, 240));
-    for (int row = 0; row < EditorGrid->rowCount(); ++row)
-        for (int c = 0; c < kColumns; ++c)
-            if (QTableWidgetItem* item = EditorGrid->item(row, c))
-                item->setBackground(row % 2 == 0 ? cream : QBrush());
-    m_filling = wasFilling;
+    const int current = CurrentRow();
+    m_grid->Reset();
+    const auto& rows = m_model->Rows();
+    for (int row = 0; row < static_cast<int>(rows.size()); ++row) // the view keeps what it hid through a reset
+        EditorGrid->setRowHidden(row, rows[row].hidden);
+    if (current >= 0 && current < static_cast<int>(rows.size()))
+        SetCurrentRow(current);
 }
 
 void TDicomEditor::fillGrid()
 {
-    m_filling = true;
-    const auto& rows = m_model->Rows();
-    EditorGrid->clearContents();
-    EditorGrid->setRowCount(static_cast<int>(rows.size()));
-    for (int row = 0; row < static_cast<int>(rows.size()); ++row)
-        setGridRow(row, rows[row]);
-    colourRows();
-    m_filling = false;
+    refreshRows();
     showStatus();
 }
 
@@ -214,7 +276,7 @@ void TDicomEditor::showStatus()
 
 int TDicomEditor::RowCount() const
 {
-    return EditorGrid->rowCount() + 1;
+    return m_grid->rowCount() + 1;
 }
 
 QString TDicomEditor::Cells(int column, int row) const
@@ -223,8 +285,7 @@ QString TDicomEditor::Cells(int column, int row) const
         return {};
     if (row == 0)
         return kColumnTitles[column];
-    const QTableWidgetItem* item = EditorGrid->item(row - 1, column);
-    return item ? item->text() : QString();
+    return m_grid->data(m_grid->index(row - 1, column), Qt::DisplayRole).toString();
 }
 
 bool TDicomEditor::RowHidden(int row) const
@@ -234,12 +295,13 @@ bool TDicomEditor::RowHidden(int row) const
 
 int TDicomEditor::CurrentRow() const
 {
-    return EditorGrid->currentRow();
+    const QModelIndex current = EditorGrid->currentIndex();
+    return current.isValid() ? current.row() : -1;
 }
 
 void TDicomEditor::SetCurrentRow(int row)
 {
-    EditorGrid->setCurrentCell(row, kValueColumn);
+    EditorGrid->setCurrentIndex(m_grid->index(row, kValueColumn));
 }
 
 QString TDicomEditor::StatusText(int panel) const
@@ -303,18 +365,10 @@ void TDicomEditor::actToolBarReloadExecute()
     fillGrid();
 }
 
-void TDicomEditor::EditorGridSetEditText(QTableWidgetItem* item)
-{
-    if (m_filling || !item || item->column() != kValueColumn)
-        return;
-    SetValueText(item->row(), item->text());
-}
-
 void TDicomEditor::SetValueText(int row, const QString& value)
 {
     m_model->SetValue(row, value.toStdString());
-    if (row >= 0 && row < static_cast<int>(m_model->Rows().size()))
-        setGridRow(row, m_model->Rows()[row]); // the new length and state, or the old value when refused
+    setGridRow(row); // the new length and state, or the old value when refused
 }
 
 void TDicomEditor::actToolBarDelRowExecute()
@@ -323,12 +377,10 @@ void TDicomEditor::actToolBarDelRowExecute()
     const size_t before = m_model->Rows().size();
     if (!m_model->DeleteRow(row))
         return;
-    if (m_model->Rows().size() < before) {
-        EditorGrid->removeRow(row);
-        colourRows();
-    } else {
+    if (m_model->Rows().size() < before)
+        refreshRows();
+    else
         EditorGrid->setRowHidden(row, true);
-    }
 }
 
 void TDicomEditor::actToolBarInsRowExecute()
@@ -351,9 +403,7 @@ void TDicomEditor::insertPick(const DictionaryPick& pick)
     const int row = m_model->InsertFromDictionary(pick);
     if (row < 0)
         return;
-    EditorGrid->insertRow(row);
-    setGridRow(row, m_model->Rows()[row]);
-    colourRows();
+    refreshRows();
     SetCurrentRow(row);
 }
 

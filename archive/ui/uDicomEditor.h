@@ -10,7 +10,8 @@
 //
 // The grid: one title row, then one row per element; columns 0 number, 1 Group, 2 Element, 3 Name, 4 Value,
 // 5 VR, 6 VM, 7 Length, 8 state (hidden). Deleted rows are hidden. Rows of the groups 0000 and 0002 cannot be
-// edited.
+// edited. The grid is a view of the model's rows: it holds no copy of them, so a header of a hundred thousand
+// elements costs the window no more than the model.
 #include "archive/core/DicomEditorModel.h"
 #include "imagefiles/DicomTags.h"
 
@@ -27,11 +28,11 @@ class OpenWindowList;
 class QAction;
 class QLabel;
 class QMenu;
-class QTableWidget;
-class QTableWidgetItem;
+class QTableView;
 class QToolBar;
 class QToolButton;
 class DictionaryPicks;
+class EditorGridModel;
 class TDicomDictionary;
 
 class TDicomEditor : public QDockWidget {
@@ -86,7 +87,7 @@ public:
     // editor makes a floating one itself.
     std::function<TDicomDictionary*(QWidget* owner)> MakeDictionary;
 
-    QTableWidget* EditorGrid = nullptr;
+    QTableView* EditorGrid = nullptr;
     QToolBar* ToolBar = nullptr;
     QAction* actToolBarReload = nullptr;
     QAction* actToolBarSave = nullptr;
@@ -115,17 +116,18 @@ private:
     // A pick of the dictionary as an inserted row.
     void insertPick(const DictionaryPick& pick);
     void fillGrid();
-    void setGridRow(int row, const DicomEditorRow& data);
-    void colourRows();
+    // The grid shows the model's rows again (after rows came or went), deleted ones hidden.
+    void refreshRows();
+    // Row `row` shows the model's row anew.
+    void setGridRow(int row);
     void showStatus();
     void jobStarted(bool started);
     void jobFinished();
-    void EditorGridSetEditText(QTableWidgetItem* item);
 
     MessageSink& m_messages;
     std::unique_ptr<DicomEditorModel> m_model;
     QPointer<OpenWindowList> m_editors;
     std::array<QLabel*, 3> m_statusPanels{};
     DictionaryPicks* m_picks = nullptr;
-    bool m_filling = false;
+    EditorGridModel* m_grid = nullptr;
 };

@@ -170,8 +170,31 @@ std::string LocateConsoleApp(const std::string& programName)
     return path;
 }
 
+void ConsoleStop::Request()
+{
+    std::lock_guard lock(m_mutex);
+    m_requested = true;
+    if (m_child)
+        m_child->requestStop();
+}
+
+bool ConsoleStop::Requested() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_requested;
+}
+
+void ConsoleStop::Attach(ChildProcess* child)
+{
+    std::lock_guard lock(m_mutex);
+    m_child = child;
+    if (child && m_requested)
+        child->requestStop();
+}
+
 uint32_t RunConsoleApp(const std::string& programName, const std::vector<std::string>& parameters,
-    std::vector<std::string>* output, const ConsoleLineEvent& onLine, const std::string& stdoutFile, size_t maxLines)
+    std::vector<std::string>* output, const ConsoleLineEvent& onLine, const std::string& stdoutFile, size_t maxLines,
+    ConsoleStop* stop)
 {
     CommandLine command{LocateConsoleApp(programName)};
     command.insert(command.end(), parameters.begin(), parameters.end());
@@ -181,6 +204,16 @@ uint32_t RunConsoleApp(const std::string& programName, const std::vector<std::st
     ChildProcess child;
     if (int error = child.start(command, file ? OutputCapture::Separate : OutputCapture::Stdout))
         throw EConsoleAppError(std::strerror(error));
+    struct Attached {
+        ConsoleStop* stop;
+        ~Attached()
+        {
+            if (stop)
+                stop->Attach(nullptr);
+        }
+    } attached{stop};
+    if (stop)
+        stop->Attach(&child);
 
     LineAssembler lines(output, onLine, child.pid());
     std::vector<char> block(file ? kFileBlock : kReadBlock);
@@ -198,11 +231,11 @@ uint32_t RunConsoleApp(const std::string& programName, const std::vector<std::st
             child.requestStop();
         }
     }
-    if (flooded) {
+    if (flooded || (stop && stop->Requested())) {
         child.wait();
         if (file)
             file->drop();
-        return kOutputFlood;
+        return flooded ? kOutputFlood : kStoppedByCaller;
     }
     std::optional<ExitStatus> status = child.wait(kExitWait);
     lines.finish();

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <sys/types.h>
@@ -38,6 +39,26 @@ private:
 inline constexpr uint32_t kStillActive = 259;
 // What RunConsoleApp returns for a program it stopped because it wrote more lines than the caller allows.
 inline constexpr uint32_t kOutputFlood = 260;
+// What RunConsoleApp returns for a program stopped through its ConsoleStop.
+inline constexpr uint32_t kStoppedByCaller = 261;
+
+class ChildProcess;
+
+// Stops a program that RunConsoleApp runs on another thread (a user's Cancel): Request() from any thread stops
+// the program (as a flood does: SIGINT, then SIGTERM and SIGKILL to its process group), or, when none runs yet,
+// the next one the moment it starts.
+class ConsoleStop {
+public:
+    void Request();
+    bool Requested() const;
+    // RunConsoleApp's: the program now running; none.
+    void Attach(ChildProcess* child);
+
+private:
+    mutable std::mutex m_mutex;
+    ChildProcess* m_child = nullptr;
+    bool m_requested = false;
+};
 
 // The absolute path of the program RunConsoleApp runs for `programName`: found in the program folder, then on
 // PATH; ".exe" may be given and is dropped. Throws EConsoleAppError for a name with an extension other than .exe
@@ -54,10 +75,11 @@ std::string LocateConsoleApp(const std::string& programName);
 // line. With `stdoutFile` the program's standard output goes into that file, made or emptied, byte for byte,
 // and the lines are those of its standard error instead. With `maxLines`, a program that writes more lines
 // than that is stopped (SIGINT, then SIGTERM and SIGKILL, to its process group) and the call returns
-// kOutputFlood; its `stdoutFile`, cut, is gone then.
+// kOutputFlood; its `stdoutFile`, cut, is gone then. A program stopped through `stop` returns kStoppedByCaller, its
+// `stdoutFile` gone as well.
 // Throws EConsoleAppError as LocateConsoleApp does, EConsoleOutputError for a `stdoutFile` that cannot be written
 // ("Could not write %s: " and the system's message; when a write fails midway, as on a full disk, this comes once the program has
 // ended and the cut file is gone) and, with the system's message, when the program cannot be started.
 uint32_t RunConsoleApp(const std::string& programName, const std::vector<std::string>& parameters,
     std::vector<std::string>* output, const ConsoleLineEvent& onLine = {}, const std::string& stdoutFile = {},
-    size_t maxLines = 0);
+    size_t maxLines = 0, ConsoleStop* stop = nullptr);

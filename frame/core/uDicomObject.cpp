@@ -15,7 +15,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <span>
 #include <unistd.h>
 
@@ -87,20 +89,37 @@ constexpr size_t kMaxHeaderMessages = 10000;
 constexpr std::string_view kNoCharacterSet = "SpecificCharacterSet (0008,0005) element absent";
 
 // Takes out of dcm2xml's XML the Specific Character Set element it added to the data set for `+Ca`: the first
-// one of the data set, which stands on a line of its own. False when the file cannot be read or written.
+// one of the data set, which stands on a line of its own. The XML is copied line by line beside itself and takes
+// its place whole. False when the file cannot be read or written.
 bool dropAddedCharacterSet(const std::string& xmlPath)
 {
-    std::optional<std::string> xml = ReadWholeFile(xmlPath);
-    if (!xml)
+    std::ifstream in(xmlPath, std::ios::binary);
+    if (!in)
         return false;
-    const size_t dataSet = xml->find("<data-set");
-    const size_t added = dataSet == std::string::npos ? dataSet : xml->find("\n<element tag=\"0008,0005\"", dataSet);
-    if (added == std::string::npos)
-        return true;
-    const size_t end = xml->find('\n', added + 1);
-    xml->erase(added, end == std::string::npos ? std::string::npos : end - added);
-    std::string error;
-    return WriteFileAtomically(xmlPath, std::span(reinterpret_cast<const uint8_t*>(xml->data()), xml->size()), error);
+    const std::string copy = TemporaryNameBeside(xmlPath);
+    bool written = false;
+    {
+        std::ofstream out(copy, std::ios::binary | std::ios::trunc);
+        bool dataSet = false, dropped = false;
+        std::string line;
+        while (out && std::getline(in, line)) {
+            if (dataSet && !dropped && line.starts_with("<element tag=\"0008,0005\"")) {
+                dropped = true;
+                continue;
+            }
+            dataSet = dataSet || line.find("<data-set") != std::string::npos;
+            out << line;
+            if (!in.eof())
+                out << '\n';
+        }
+        out.flush();
+        written = out.good() && in.eof();
+    }
+    if (!written || std::rename(copy.c_str(), xmlPath.c_str()) != 0) {
+        ::unlink(copy.c_str());
+        return false;
+    }
+    return true;
 }
 
 // One run of the command; its messages (standard error) into the conversion's output. dcm2xml writes the XML
@@ -112,8 +131,12 @@ uint32_t runDcm2xml(XmlConversion& c, const ::CommandLine& command)
     ::unlink(c.xmlPath.c_str());
     c.output.clear();
     return RunConsoleApp(command.front(), {command.begin() + 1, command.end()}, &c.output,
-        [&c](pid_t, const std::string& line) { c.lastLine = line; }, c.xmlPath, kMaxHeaderMessages);
+        [&c](pid_t, const std::string& line) { c.lastLine = line; }, c.xmlPath, kMaxHeaderMessages, c.stop.get());
 }
+
+// The walk that counts a header's elements goes on to a hundred times the bound, so that the user hears how many
+// there are; past that, that there are more.
+constexpr uint64_t kCountBeyondBound = 100;
 
 } // namespace
 
@@ -125,10 +148,21 @@ void SetChangedFileHandler(ChangedFileHandler handler)
 void RunXmlConversion(XmlConversion& c)
 {
     try {
+        if (c.maxElements > 0) {
+            const uint64_t stopAfter = c.maxElements > UINT64_MAX / kCountBeyondBound ? UINT64_MAX
+                                                                                      : c.maxElements * kCountBeyondBound;
+            const std::optional<HeaderElementCount> counted = CountHeaderElements(c.dicomPath, stopAfter);
+            if (counted && counted->elements > c.maxElements) {
+                ::unlink(c.xmlPath.c_str()); // no older file's XML is taken for this one's
+                c.counted = *counted;
+                c.exitCode = kTooManyElements;
+                return;
+            }
+        }
         c.exitCode = runDcm2xml(c, c.command);
         const bool noSet = std::any_of(c.output.begin(), c.output.end(),
             [](const std::string& line) { return line.find(kNoCharacterSet) != std::string::npos; });
-        if (c.exitCode != 0 && c.exitCode != kOutputFlood && noSet) {
+        if (c.exitCode != 0 && c.exitCode != kOutputFlood && c.exitCode != kStoppedByCaller && noSet) {
             c.assumingLatin1 = c.command;
             c.assumingLatin1.insert(c.assumingLatin1.begin() + 1, {"+Ca", "latin-1"});
             c.exitCode = runDcm2xml(c, c.assumingLatin1);
@@ -188,6 +222,8 @@ XmlConversion TDicomObject::XmlConversionOf(const std::string& fileName, const s
 uint32_t TDicomObject::AdoptXmlConversion(const XmlConversion& c)
 {
     *m_output = c.output;
+    if (c.exitCode == kTooManyElements)
+        return c.exitCode; // dcm2xml did not run
     const std::string into = " > " + QuoteCommandLine({c.xmlPath}); // the XML comes on its standard output
     m_commandLine = QuoteCommandLine(c.command) + into;
     LogFile::instance().add(m_commandLine);

@@ -9,6 +9,8 @@
 // dcmodify never changes the user's file itself: it changes a copy beside it, which takes the file's place by a
 // rename only once every change has been made (see StartActionThread); the file is never seen half written, and
 // a kill at any moment leaves it as it was or whole with the change.
+#include "frame/core/ConsoleApp.h"
+#include "frame/core/HeaderElementCount.h"
 #include "frame/core/uActionThread.h"
 #include "frame/core/uLogWindow.h"
 
@@ -30,16 +32,30 @@
 //
 // A conversion (or a dump) whose messages flood (more than ten thousand: data that is no header) is stopped and
 // ends with kOutputFlood; its messages are kept within the runner's bound.
+//
+// dcm2xml takes some 20 microseconds and 250 bytes for each element it lists: a caller that bounds what it reads
+// gives `maxElements`, and a file whose header holds more (CountHeaderElements, a walk of a fraction of a second)
+// is not converted: dcm2xml does not run, the exit code is kTooManyElements and `counted` says how many there are.
+// `stop` ends a conversion from another thread (a user's Cancel): dcm2xml is stopped, or not started, and the
+// exit code is kStoppedByCaller. Neither leaves an XML.
 struct XmlConversion {
     ::CommandLine command; // the program's path, then the arguments; its standard output goes into xmlPath
     ::CommandLine assumingLatin1; // the second run, when there was one
     std::string dicomPath;
     std::string xmlPath;
+    uint64_t maxElements = 0; // 0: any number
     uint32_t exitCode = 0;
+    HeaderElementCount counted; // kTooManyElements: the count
     LogLines output; // dcm2xml's messages (its standard error)
     std::string lastLine;
     std::exception_ptr error; // what the run threw (dcm2xml not found or not startable)
+    std::shared_ptr<ConsoleStop> stop = std::make_shared<ConsoleStop>();
 };
+// The exit code of a conversion not made because the header holds more elements than its `maxElements`.
+inline constexpr uint32_t kTooManyElements = 262;
+// The most elements of a header that the program has dcm2xml read for the header editor and the archive:
+// 250,000 take dcm2xml some 5 seconds and 70 MB, and the editor's rows some 180 MB.
+inline constexpr uint64_t kMaxHeaderElements = 250000;
 void RunXmlConversion(XmlConversion& conversion);
 
 // One change of a file by dcmodify: `tag` as ModifyTag takes it; `value` for Modify and Insert only. An insert

@@ -8,6 +8,7 @@
 #include "frame/core/uActionThread.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
+#include "frame/qt/BusyWaiter.h"
 #include "frame/qt/OpenWindowList.h"
 #include "frame/qt/ScreenFit.h"
 #include "frame/ui/QtGuiDispatcher.h"
@@ -79,6 +80,7 @@ void TMainForm::FormCreate()
     ConfFile->LoadLanguage();
     try {
         m_localDb = std::make_unique<TLocalDB>(ConfFile->GetLocalDbImagesFolder(), "KX_Viewer.s3db");
+        m_localDb->SetWaiter(std::make_unique<BusyWaiter>(this)); // a long import shows its busy box, and can be cancelled
         if (m_localDb->MadeAfresh())
             Messages().information(UiText(9828, "The archive %1 was an empty file: it has been made afresh, with no image.",
                                           {AppFolder + "KX_Viewer.s3db"}));

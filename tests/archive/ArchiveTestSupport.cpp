@@ -5,6 +5,9 @@
 #include "frame/core/uLogWindow.h"
 #include "tests/runners/JobTestSupport.h"
 
+#include <chrono>
+#include <thread>
+
 namespace kxtest {
 
 void ProgramFolderTest::SetUp()
@@ -47,6 +50,22 @@ int xmlElementCount(const std::string& xmlFile)
     CommandResult r = run({"xmllint", "--xpath", "count(/*//element)", xmlFile});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     return std::stoi(r.out);
+}
+
+void CancellingWaiter::Wait(WaitedWork& work, const std::string& what)
+{
+    ++waits;
+    told = what;
+    work.Cancel();
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!work.Finished() && std::chrono::steady_clock::now() < bound)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(work.Finished()) << "the cancelled work did not end within a minute: " << what;
+}
+
+int dumpedElementCount(const std::string& bigHeader)
+{
+    return std::stoi(readFile(fixture("headers/big/" + bigHeader + ".count")));
 }
 
 } // namespace kxtest

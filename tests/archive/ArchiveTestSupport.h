@@ -3,6 +3,7 @@
 // program's own (AppFolder, ConfFile, the log file), with an empty archive and its images and temporary folders,
 // and the values of DICOM files as dcmdump reads them.
 #include "frame/core/SqliteDb.h"
+#include "frame/core/WorkWaiter.h"
 #include "frame/core/uConfigFile.h"
 #include "tests/common/TestSupport.h"
 
@@ -31,5 +32,16 @@ protected:
 std::string dumpValue(const std::string& file, const std::string& tag);
 // The number of "element" entries below the document element, as xmllint counts them.
 int xmlElementCount(const std::string& xmlFile);
+
+// A user who presses Cancel the moment a piece of work shows its busy state: cancels it and waits for its end
+// (a minute at most: the test fails beyond).
+struct CancellingWaiter final : WorkWaiter {
+    void Wait(WaitedWork& work, const std::string& what) override;
+    int waits = 0;
+    std::string told; // what the last work said it was doing
+};
+
+// The elements of a file as dcmdump counts them (headers/big/NAME.count, made with the test files).
+int dumpedElementCount(const std::string& bigHeader);
 
 } // namespace kxtest

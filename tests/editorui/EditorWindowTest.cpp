@@ -55,13 +55,14 @@ TEST(EditorWindow, TheGridShowsEachElementWithOnlyValuesEditable)
     const int name = gridRow(editor, "0010", "0010");
     EXPECT_EQ(editor.Cells(1, name) + "," + editor.Cells(2, name) + " " + editor.Cells(4, name), "0010,0010 Rossi^Anna");
     EXPECT_EQ(editor.Cells(8, name), "0");
+    const QAbstractItemModel& grid = *editor.EditorGrid->model();
     for (int c = 0; c < 9; ++c)
-        EXPECT_EQ(bool(editor.EditorGrid->item(name - 1, c)->flags() & Qt::ItemIsEditable), c == 4) << c;
+        EXPECT_EQ(bool(grid.flags(grid.index(name - 1, c)) & Qt::ItemIsEditable), c == 4) << c;
     const int meta = gridRow(editor, "0002", "0010");
-    EXPECT_FALSE(editor.EditorGrid->item(meta - 1, 4)->flags() & Qt::ItemIsEditable);
+    EXPECT_FALSE(grid.flags(grid.index(meta - 1, 4)) & Qt::ItemIsEditable);
     // Odd grid rows on cream.
-    EXPECT_EQ(editor.EditorGrid->item(0, 3)->background().color(), QColor(255, 251, 240));
-    EXPECT_EQ(editor.EditorGrid->item(1, 3)->background().style(), Qt::NoBrush);
+    EXPECT_EQ(grid.data(grid.index(0, 3), Qt::BackgroundRole).value<QBrush>().color(), QColor(255, 251, 240));
+    EXPECT_EQ(grid.data(grid.index(1, 3), Qt::BackgroundRole).value<QBrush>().style(), Qt::NoBrush);
 
     EXPECT_EQ(editor.StatusText(0), "Filesize: 0.625kb");
     EXPECT_EQ(editor.StatusText(1), "Rows: " + QString::number(rows + 1));
@@ -80,10 +81,11 @@ TEST(EditorWindow, AnEditShowsTheNewLengthAndARefusedOneTheOldValue)
     TDicomEditor editor(kxtest::fixture("editor/nested.dcm"), program.messages);
     ASSERT_TRUE(editor.LoadFile(true));
     const int row = gridRow(editor, "0010", "0020");
-    editor.EditorGrid->item(row - 1, 4)->setText("ABCDE"); // as the cell's editor ends
+    QAbstractItemModel& grid = *editor.EditorGrid->model();
+    grid.setData(grid.index(row - 1, 4), "ABCDE"); // as the cell's editor ends
     EXPECT_EQ(editor.Cells(7, row), "6");
     EXPECT_EQ(editor.Cells(8, row), "1");
-    editor.EditorGrid->item(row - 1, 4)->setText("日本");
+    grid.setData(grid.index(row - 1, 4), "日本");
     EXPECT_EQ(editor.Cells(4, row), "ABCDE");
     EXPECT_EQ(program.messages.messages.size(), 1u);
 }

@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScrollBar>
+#include <QTableView>
 #include <QTableWidget>
 #include <QWheelEvent>
 
@@ -53,7 +54,7 @@ TEST(WindowList, TheHeaderEditorsGridScrollsDownWithTheWheel)
     form->Action("actToolsEditor")->trigger();
     TDicomEditor* editor = form->GetActiveDicomEditor();
     ASSERT_NE(editor, nullptr);
-    auto* grid = editor->findChild<QTableWidget*>("EditorGrid");
+    auto* grid = editor->findChild<QTableView*>("EditorGrid");
     ASSERT_NE(grid, nullptr);
     auto turn = [&] {
         const QPointF at(grid->viewport()->width() / 2.0, grid->viewport()->height() / 2.0);
@@ -69,7 +70,7 @@ TEST(WindowList, TheHeaderEditorsGridScrollsDownWithTheWheel)
     EXPECT_GT(grid->verticalScrollBar()->value(), 0);
     EXPECT_EQ(grid->horizontalScrollBar()->value(), 0);
     // Narrow and tall enough for every row: the wheel leaves the columns where they are.
-    grid->setFixedSize(250, 40 + 19 * grid->rowCount());
+    grid->setFixedSize(250, 40 + 19 * grid->model()->rowCount());
     kxtest::serveUntil([&] { return grid->verticalScrollBar()->maximum() == 0; }, 5);
     ASSERT_GT(grid->horizontalScrollBar()->maximum(), 0) << "columns wider than the grid";
     turn();
