@@ -10,6 +10,7 @@
 #include "frame/core/uMessages.h"
 #include "frame/qt/FileDialogs.h"
 #include "frame/qt/FormPanel.h"
+#include "frame/qt/LangText.h"
 #include "imageview/ui/ToolWindowActivity.h"
 #include "imageview/ui/uDicomImage.h"
 #include "platform/MessageSink.h"
@@ -39,14 +40,10 @@
 
 namespace {
 
-std::string langText(int id)
+// The texts the measurement steps ask for by the numbers they name (EchoSteps, EchoMeasurements).
+std::string stepText(int id)
 {
     return ConfFile ? ConfFile->LangText(id) : std::string();
-}
-
-QString qtext(int id)
-{
-    return QString::fromStdString(langText(id));
 }
 
 QString qs(const std::string& s)
@@ -67,7 +64,7 @@ TEchocardiographic::TEchocardiographic(MessageSink& messages, TDicomImage* image
     setObjectName("Echocardiographic");
     setAttribute(Qt::WA_DeleteOnClose); // every use of the command makes a new one
     buildForm();
-    m_steps = std::make_unique<EchoSteps>(static_cast<EchoWindow&>(*this), &langText, image, QStringToPath(fileName));
+    m_steps = std::make_unique<EchoSteps>(static_cast<EchoWindow&>(*this), &stepText, image, QStringToPath(fileName));
     watchBoundImage();
     SetCaption(image ? fileName : QString());
     SetMainPanelEnabled(OpenImageCount > 0);
@@ -101,19 +98,21 @@ void TEchocardiographic::buildForm()
         const char* name;
         QStyle::StandardPixmap icon;
         int hint;
+        const char* english;
         void (TEchocardiographic::*run)();
     };
     const Command commands[] = {
-        {"actStop", QStyle::SP_MediaStop, 2400, &TEchocardiographic::actStopExecute},
-        {"actPrint", QStyle::SP_FileDialogDetailedView, 2401, &TEchocardiographic::actPrintExecute},
-        {"actSave", QStyle::SP_DialogSaveButton, 2402, &TEchocardiographic::actSaveExecute},
-        {"actTrash", QStyle::SP_TrashIcon, 2404, &TEchocardiographic::actTrashExecute},
-        {"actAlign", QStyle::SP_ArrowLeft, 2403, &TEchocardiographic::actAlignExecute},
+        {"actStop", QStyle::SP_MediaStop, 2400, "Stop the measurement", &TEchocardiographic::actStopExecute},
+        {"actPrint", QStyle::SP_FileDialogDetailedView, 2401, "Print the report", &TEchocardiographic::actPrintExecute},
+        {"actSave", QStyle::SP_DialogSaveButton, 2402, "Save the report", &TEchocardiographic::actSaveExecute},
+        {"actTrash", QStyle::SP_TrashIcon, 2404, "Clear the report and the drawings",
+         &TEchocardiographic::actTrashExecute},
+        {"actAlign", QStyle::SP_ArrowLeft, 2403, "Move the panel", &TEchocardiographic::actAlignExecute},
     };
     for (const Command& c : commands) {
         auto* action = new QAction(style()->standardIcon(c.icon), QString(), this);
         action->setObjectName(c.name);
-        action->setToolTip(qtext(c.hint));
+        action->setToolTip(LangQText(c.hint, c.english));
         connectGuarded(m_messages, action, &QAction::triggered, this, action, c.run);
         ToolBarCommands->addAction(action);
     }
@@ -123,7 +122,7 @@ void TEchocardiographic::buildForm()
     ToolBarModality->setObjectName("ToolBarModality");
     cmbModality = new QComboBox(ToolBarModality);
     cmbModality->setObjectName("cmbModality");
-    cmbModality->addItems({qtext(302), qtext(306), qtext(312)});
+    cmbModality->addItems({LangQText(302, "M-mode"), LangQText(306, "B-mode"), LangQText(312, "Doppler")});
     ToolBarModality->addWidget(cmbModality);
     upper->addWidget(ToolBarModality);
 
@@ -150,7 +149,7 @@ void TEchocardiographic::buildForm()
     buttons->addStretch();
     bmodeRows->addLayout(buttons);
     auto* frames = new QHBoxLayout;
-    lblSlices = new QLabel(qtext(322), bmode);
+    lblSlices = new QLabel(LangQText(322, "Frame"), bmode);
     lblSlices->setObjectName("lblSlices");
     hscrollSlices2 = new QScrollBar(Qt::Horizontal, bmode);
     hscrollSlices2->setObjectName("hscrollSlices2");
@@ -162,7 +161,7 @@ void TEchocardiographic::buildForm()
     frames->addWidget(hscrollSlices2, 1);
     frames->addWidget(lblSliceNumber);
     bmodeRows->addLayout(frames);
-    chkSimpson = new QCheckBox(qtext(311), bmode);
+    chkSimpson = new QCheckBox(LangQText(311, "Show the Simpson discs"), bmode);
     chkSimpson->setObjectName("chkSimpson");
     bmodeRows->addWidget(chkSimpson);
 
@@ -212,7 +211,7 @@ void TEchocardiographic::buildForm()
 
 QPushButton* TEchocardiographic::measurementButton(QWidget* panel, const char* name, int kind)
 {
-    auto* button = new QPushButton(qs(EchoButtonCaption(kind, &langText)), panel);
+    auto* button = new QPushButton(qs(EchoButtonCaption(kind, &stepText)), panel);
     button->setObjectName(name);
     connectGuarded(m_messages, button, &QPushButton::clicked, this, button, [this, kind] { m_steps->Start(kind); });
     return button;
@@ -272,7 +271,7 @@ void TEchocardiographic::HandleMouseUp()
 void TEchocardiographic::SetCaption(const QString& fileName)
 {
     const QString name = QFileInfo(fileName).fileName();
-    setWindowTitle(name.isEmpty() ? qtext(2405) : name);
+    setWindowTitle(name.isEmpty() ? LangQText(2405, "Echocardiographic measurements") : name);
 }
 
 void TEchocardiographic::SetMainPanelEnabled(bool enabled)

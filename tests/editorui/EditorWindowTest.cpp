@@ -107,7 +107,8 @@ TEST(EditorWindow, AValueItsElementCannotHoldIsRefusedAndTheCellShowsItsValueAga
         program.messages.messages.clear();
         const int row = gridRow(editor, c.group, c.element);
         const QString old = editor.Cells(4, row);
-        editor.EditorGrid->item(row - 1, 4)->setText(c.value); // as the cell's editor ends
+        QAbstractItemModel& grid = *editor.EditorGrid->model();
+        grid.setData(grid.index(row - 1, 4), c.value); // as the cell's editor ends
         EXPECT_EQ(editor.Cells(4, row), old);
         EXPECT_EQ(editor.Cells(8, row), "0");
         ASSERT_EQ(program.messages.messages.size(), 1u);

@@ -17,7 +17,7 @@ using Texts = std::vector<std::string>;
 
 // The sources of the preferences dialog, the export of the active image, of the network, archive, editor,
 // DICOMDIR, dictionary, video, organizer and batch windows, and of the image-operation window, the preview basket,
-// the manual calibration and the drawing chronology.
+// the manual calibration, the drawing chronology and the echocardiography window.
 const char* const kWindowSources[] = {
     "frame/ui/uPreference.cpp", "frame/ui/uPreference.h", "frame/ui/MAIN_export.cpp",
     "archive/ui/uNetDicomWindow.cpp", "archive/ui/uNetDicomWindow.h", "archive/ui/uNetDicomWindow_jobs.cpp",
@@ -30,7 +30,7 @@ const char* const kWindowSources[] = {
     "archive/ui/uOrganize.cpp", "archive/ui/uOrganize.h", "archive/ui/OrganizePanel.cpp", "archive/ui/OrganizePanel.h",
     "archive/ui/BatchWindow.cpp", "archive/ui/BatchWindow.h",
     "imageview/ui/uGraphicFilters.cpp", "imageview/ui/uPreview.cpp", "imageview/ui/uCalibrationX.cpp",
-    "imageview/ui/uDrawingChronology.cpp",
+    "imageview/ui/uDrawingChronology.cpp", "imageview/ui/uEchocardiographic.cpp",
 };
 
 bool isWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
