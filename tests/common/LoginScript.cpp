@@ -39,7 +39,7 @@ void LoginScript::tell(const std::string& line)
 void LoginScript::typeText(QWidget* box, const QString& text)
 {
     for (QChar c : text) {
-        const int key = c.unicode() < 0x80 && c.isLetterOrNumber() ? c.toUpper().unicode() : Qt::Key_unknown;
+        const int key = c.unicode() < 0x80 && c.isLetterOrNumber() ? c.toUpper().unicode() : int(Qt::Key_unknown);
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
         QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
         QApplication::sendEvent(box, &press);
