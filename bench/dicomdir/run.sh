@@ -25,11 +25,9 @@ PYEOF
 import copy
 import sys
 import pydicom
-import pydicom.dicomdir
 from pydicom.sequence import Sequence
+import dicomdirlinks
 
-# The offsets are set here: the records are read and written as plain data sets.
-pydicom.dicomdir.DicomDir.parse_records = lambda self: None
 n = int(sys.argv[1])
 ds = pydicom.dcmread("one/DICOMDIR")
 template = list(ds.DirectoryRecordSequence)
@@ -48,18 +46,7 @@ ds.DirectoryRecordSequence = Sequence(records)
 # Record 4i is patient i: its next is patient i + 1, below it its study, series and image.
 links = [(4 * (k // 4 + 1) if k % 4 == 0 and k // 4 + 1 < n else None, k + 1 if k % 4 < 3 else None)
          for k in range(len(records))]
-out = f"p{n}/DICOMDIR"
-for _ in range(2):  # the second pass writes the offsets of the positions the first gave
-    ds.save_as(out)
-    pos = [r.seq_item_tell for r in pydicom.dcmread(out).DirectoryRecordSequence]
-    at = lambda k: pos[k] if k is not None else 0
-    for r, (following, lower) in zip(records, links):
-        r.OffsetOfTheNextDirectoryRecord = at(following)
-        r.OffsetOfReferencedLowerLevelDirectoryEntity = at(lower)
-    ds.OffsetOfTheFirstDirectoryRecordOfTheRootDirectoryEntity = pos[0]
-    ds.OffsetOfTheLastDirectoryRecordOfTheRootDirectoryEntity = pos[4 * (n - 1)]
-ds.save_as(out)
-assert [r.seq_item_tell for r in pydicom.dcmread(out).DirectoryRecordSequence] == pos
+dicomdirlinks.save(ds, records, links, (0, 4 * (n - 1)), f"p{n}/DICOMDIR")
 PYEOF
   done
 }
