@@ -48,15 +48,16 @@ public:
     // Up to `size` bytes of the XML as the parser is to read it; 0 at its end.
     int read(char* buffer, int size)
     {
-        while (m_out.size() - m_outAt < static_cast<size_t>(size) && !m_done)
-            more();
-        const size_t n = std::min(m_out.size() - m_outAt, static_cast<size_t>(size));
-        std::memcpy(buffer, m_out.data() + m_outAt, n);
-        m_outAt += n;
-        if (m_outAt == m_out.size()) {
-            m_out.clear();
+        // What the parser took last time goes: what is held stays about a block, never the whole XML.
+        if (m_outAt) {
+            m_out.erase(0, m_outAt);
             m_outAt = 0;
         }
+        while (m_out.size() < static_cast<size_t>(size) && !m_done)
+            more();
+        const size_t n = std::min(m_out.size(), static_cast<size_t>(size));
+        std::memcpy(buffer, m_out.data(), n);
+        m_outAt = n;
         return static_cast<int>(n);
     }
 
