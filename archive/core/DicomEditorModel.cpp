@@ -560,7 +560,7 @@ bool DicomEditorModel::ReadHeader(bool full)
     } remove{gone};
     XmlConversion conversion = TDicomObject::XmlConversionOf(m_filePath, xml);
     conversion.maxElements = kEditorMaxElements;
-    HeaderReads reads({std::move(conversion)}, {.maxEntries = kEditorMaxElements}, 1);
+    HeaderReads reads({std::move(conversion)}, 1);
     HeaderRead& read = reads.Take(0, m_waiter.get(), UiText(10106, "Reading the header of %1...", {m_filePath}));
     uint32_t code = 0;
     try {
@@ -570,22 +570,26 @@ bool DicomEditorModel::ReadHeader(bool full)
         return refuse(UiText(10107, "its XML cannot be written into the temporary folder %1 (%2)",
                              {ConfFile->ToAbsolutePath(ConfFile->GetTemporaryFolder()), e.Reason()}));
     }
-    if (read.Cancelled()) {
+    const HeaderReadOutcome outcome = read.Outcome();
+    const std::string shown = std::to_string(kEditorMaxElements);
+    switch (outcome.end) {
+    case HeaderReadEnd::Read:
+        break;
+    case HeaderReadEnd::Cancelled:
         m_loadCancelled = true;
         return refuse(DicomXmlProblemText(DicomXmlProblem::Stopped));
-    }
-    if (code == kTooManyElements) {
-        const HeaderElementCount& counted = read.conversion.counted;
-        const std::string shown = std::to_string(kEditorMaxElements);
-        return refuse(counted.whole ? UiText(10100, "it holds %1 elements, more than the %2 the editor shows",
-                                             {std::to_string(counted.elements), shown})
-                                    : UiText(10108, "it holds more than %1 elements, more than the %2 the editor shows",
-                                             {std::to_string(counted.elements - 1), shown}));
-    }
-    if (code != 0 || read.xml.problem != DicomXmlProblem::None || read.xml.entries.empty()) {
+    case HeaderReadEnd::TooManyElements:
+        return refuse(UiText(10100, "it holds %1 elements, more than the %2 the editor shows",
+                             {std::to_string(outcome.count), shown}));
+    case HeaderReadEnd::MoreElementsThan:
+        return refuse(UiText(10108, "it holds more than %1 elements, more than the %2 the editor shows",
+                             {std::to_string(outcome.count), shown}));
+    case HeaderReadEnd::XmlUnread:
         if (read.xml.problem != DicomXmlProblem::None)
             LogFile::instance().add("Header not read: " + m_filePath + ": " + read.conversion.xmlPath + ": " +
                                     read.xml.parserMessage);
+        [[fallthrough]];
+    case HeaderReadEnd::ConversionFailed:
         return refuse(unreadable(code, DicomXmlProblemText(read.xml)));
     }
     gone = std::exchange(m_xmlPath, xml);

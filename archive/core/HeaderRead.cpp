@@ -7,6 +7,22 @@ bool HeaderRead::Cancelled() const
     return conversion.exitCode == kStoppedByCaller || xml.problem == DicomXmlProblem::Stopped;
 }
 
+HeaderReadOutcome HeaderRead::Outcome() const
+{
+    if (Cancelled())
+        return {HeaderReadEnd::Cancelled};
+    if (conversion.exitCode == kTooManyElements) {
+        const HeaderElementCount& counted = conversion.counted;
+        return counted.whole ? HeaderReadOutcome{HeaderReadEnd::TooManyElements, counted.elements}
+                             : HeaderReadOutcome{HeaderReadEnd::MoreElementsThan, counted.elements - 1};
+    }
+    if (conversion.exitCode != 0)
+        return {HeaderReadEnd::ConversionFailed};
+    if (xml.problem != DicomXmlProblem::None || xml.entries.empty())
+        return {HeaderReadEnd::XmlUnread};
+    return {HeaderReadEnd::Read};
+}
+
 // Read i as the waiter sees it.
 class HeaderReads::Waited final : public WaitedWork {
 public:
@@ -23,10 +39,8 @@ private:
     size_t m_i;
 };
 
-HeaderReads::HeaderReads(std::vector<XmlConversion> conversions, DicomXmlReadOptions options, unsigned workers)
-    : m_options(options), m_jobs(conversions.size())
+HeaderReads::HeaderReads(std::vector<XmlConversion> conversions, unsigned workers) : m_jobs(conversions.size())
 {
-    m_options.stop = &m_cancelled;
     for (size_t i = 0; i < m_jobs.size(); ++i)
         m_jobs[i].read.conversion = std::move(conversions[i]);
     workers = std::max(1u, std::min(workers, static_cast<unsigned>(m_jobs.size())));
@@ -77,7 +91,7 @@ void HeaderReads::run(HeaderRead& read)
     RunXmlConversion(c);
     if (c.error || c.exitCode != 0)
         return;
-    read.xml = ReadDicomXml(c.xmlPath, m_options);
+    read.xml = ReadDicomXml(c.xmlPath, {.maxEntries = static_cast<size_t>(c.maxElements), .stop = &m_cancelled});
 }
 
 HeaderRead& HeaderReads::Take(size_t i, WorkWaiter* waiter, const std::string& what)

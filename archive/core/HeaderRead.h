@@ -17,19 +17,34 @@
 #include <thread>
 #include <vector>
 
-// What one read came to.
+// How one read ended; each reader tells the user in words of its own.
+enum class HeaderReadEnd {
+    Read,             // the entries are there
+    Cancelled,        // dcm2xml stopped, or the XML's read, or the read never begun
+    TooManyElements,  // not converted: the header holds `count` elements, more than the reader's bound
+    MoreElementsThan, // not converted: the header holds more than `count` elements (the count stopped there)
+    ConversionFailed, // dcm2xml ended with an exit code other than 0
+    XmlUnread,        // the XML gave no entries: its problem, or none listed
+};
+struct HeaderReadOutcome {
+    HeaderReadEnd end = HeaderReadEnd::Read;
+    uint64_t count = 0; // TooManyElements, MoreElementsThan: the number of elements told
+};
+
 struct HeaderRead {
     XmlConversion conversion; // kTooManyElements: the header was not converted (conversion.counted)
     DicomXmlRead xml;         // after a conversion that ended well: the entries, or why its XML gave none
     // The reading was cancelled before it ended (dcm2xml stopped, or the XML's read, or never begun).
     bool Cancelled() const;
+    // How the read ended, in this order: cancelled, too many elements, dcm2xml failed, the XML unread, read.
+    HeaderReadOutcome Outcome() const;
 };
 
 class HeaderReads {
 public:
-    // One read per conversion (XmlConversionOf, with the reader's maxElements), each XML read with `options`
-    // (its stop is the reads' own), on up to `workers` threads.
-    HeaderReads(std::vector<XmlConversion> conversions, DicomXmlReadOptions options, unsigned workers);
+    // One read per conversion (XmlConversionOf, with the reader's maxElements), on up to `workers` threads. Each
+    // XML is read to no more entries than its conversion's maxElements.
+    HeaderReads(std::vector<XmlConversion> conversions, unsigned workers);
     // Cancels what still runs and waits for it; the XMLs of the reads not taken are deleted.
     ~HeaderReads();
     HeaderReads(const HeaderReads&) = delete;
@@ -53,7 +68,6 @@ private:
     void work();
     void run(HeaderRead& read);
 
-    DicomXmlReadOptions m_options;
     std::atomic<bool> m_cancelled{false};
     std::mutex m_mutex;
     std::condition_variable m_changed;

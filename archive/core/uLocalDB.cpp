@@ -256,7 +256,7 @@ void TLocalDB::importEach(const std::vector<std::string>& filePaths, bool duplic
         conversions.back().maxElements = kArchiveMaxElements;
     }
     // The reads run ahead of the archive's writing, several at once; this thread writes in the files' order.
-    HeaderReads reads(std::move(conversions), {.maxEntries = kArchiveMaxElements}, workers);
+    HeaderReads reads(std::move(conversions), workers);
     for (size_t i = 0; i < filePaths.size(); ++i) {
         const std::string& path = filePaths[i];
         TImportResult result;
@@ -265,26 +265,35 @@ void TLocalDB::importEach(const std::vector<std::string>& filePaths, bool duplic
             HeaderRead& read =
                 reads.Take(i, m_waiter.get(), UiText(10109, "Reading the header of %1 for the archive...", {path}));
             const XmlGone gone{read.conversion.xmlPath};
-            const uint32_t converted =
-                reads.Cancelled() ? kStoppedByCaller
-                                  : convertHeader(path, [&] { return header.AdoptXmlConversion(read.conversion); });
+            // Once the import is cancelled, no file is archived, not even one whose read had ended.
+            HeaderReadOutcome outcome{HeaderReadEnd::Cancelled};
+            if (!reads.Cancelled()) {
+                convertHeader(path, [&] { return header.AdoptXmlConversion(read.conversion); });
+                outcome = read.Outcome();
+            }
+            const std::string most = std::to_string(kArchiveMaxElements);
             std::string problem;
-            if (converted == kStoppedByCaller || read.Cancelled()) {
+            switch (outcome.end) {
+            case HeaderReadEnd::Cancelled:
                 problem = UiText(10110, "the import was cancelled.");
-            } else if (converted == kTooManyElements) {
-                const HeaderElementCount& counted = read.conversion.counted;
-                const std::string most = std::to_string(kArchiveMaxElements);
-                problem = counted.whole
-                              ? UiText(10111, "its header holds %1 elements, more than the %2 the archive takes.",
-                                    {std::to_string(counted.elements), most})
-                              : UiText(10112, "its header holds more than %1 elements, more than the %2 the archive takes.",
-                                    {std::to_string(counted.elements - 1), most});
-            } else if (converted != 0) {
+                break;
+            case HeaderReadEnd::TooManyElements:
+                problem = UiText(10111, "its header holds %1 elements, more than the %2 the archive takes.",
+                    {std::to_string(outcome.count), most});
+                break;
+            case HeaderReadEnd::MoreElementsThan:
+                problem = UiText(10112, "its header holds more than %1 elements, more than the %2 the archive takes.",
+                    {std::to_string(outcome.count), most});
+                break;
+            case HeaderReadEnd::ConversionFailed:
                 problem = conversionProblem(header, path);
-            } else if (read.xml.problem != DicomXmlProblem::None || read.xml.entries.empty()) {
+                break;
+            case HeaderReadEnd::XmlUnread:
                 result.Reason = xmlNotArchived(path, read.conversion.xmlPath, read.xml);
-            } else {
+                break;
+            case HeaderReadEnd::Read:
                 result = importEntries(path, read.xml.entries, duplicateCheck);
+                break;
             }
             if (!problem.empty()) {
                 LogFile::instance().add("Not imported: " + path + ": " + problem);
