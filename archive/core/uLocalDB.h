@@ -203,9 +203,9 @@ public:
     // fails, is no result: RetrieveProblems() names it with its medium and why. Throws SearchOperatorError
     // for an unknown operator, SqliteError for a database error.
     int32_t Search();
-    // The number of hits a search over `filters` finds now, as Search counts them; the filters, the result list
-    // and the backup media are left alone. Throws as Search does.
-    int32_t CountHits(const std::vector<TFilter>& filters);
+    // The number of hits a search over the filters finds now, as Search counts them; the result list and the
+    // backup media are left alone. Throws as Search does.
+    int32_t CountHits();
     const std::vector<std::string>& Results() const { return m_results; }
     // The images of the last search that were not retrieved from the medium the user chose, one text each.
     const std::vector<std::string>& RetrieveProblems() const { return m_retrieveProblems; }

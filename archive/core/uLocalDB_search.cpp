@@ -107,9 +107,9 @@ SqliteStatement TLocalDB::searchStatement(const std::vector<TFilter>& filters)
     return q;
 }
 
-int32_t TLocalDB::CountHits(const std::vector<TFilter>& filters)
+int32_t TLocalDB::CountHits()
 {
-    SqliteStatement q = searchStatement(filters);
+    SqliteStatement q = searchStatement(m_filters);
     int32_t hits = 0;
     while (q.step())
         ++hits;

@@ -241,17 +241,14 @@ void TDatabase::actToolBarSearchExecute()
         return;
     }
     archive->ClearFilters();
-    m_searched.reset(); // a search that fails leaves no count to follow
-    std::vector<TFilter> filters;
+    m_searched = false; // a search that fails leaves no count to follow
     for (int r = 0; r < StdFilterGrid->rowCount(); ++r) {
         const QString value = StdFilterGrid->Cell(r, TFilterGrid::ColValue);
         if (value.isEmpty())
             continue;
-        TFilter filter{StdFilterGrid->Cell(r, TFilterGrid::ColGroup).toStdString(),
+        archive->AddFilter(StdFilterGrid->Cell(r, TFilterGrid::ColGroup).toStdString(),
             StdFilterGrid->Cell(r, TFilterGrid::ColElement).toStdString(),
-            StdFilterGrid->Cell(r, TFilterGrid::ColOperator).toStdString(), value.toStdString()};
-        archive->AddFilter(filter.Group, filter.Element, filter.Operator, filter.Value);
-        filters.push_back(std::move(filter));
+            StdFilterGrid->Cell(r, TFilterGrid::ColOperator).toStdString(), value.toStdString());
     }
     SetStatus(0, {});
     int32_t hits = 0;
@@ -266,7 +263,7 @@ void TDatabase::actToolBarSearchExecute()
         RetrieverDuringSearch during(*archive, std::move(retrieve));
         hits = archive->Search();
     }
-    m_searched = std::move(filters);
+    m_searched = true;
     if (archive != m_watched) {
         m_watch = archive->WatchChanges([this] { ArchiveChanged(); });
         m_watched = archive;
@@ -303,7 +300,7 @@ void TDatabase::CountAgain()
 {
     TLocalDB* archive = m_hooks.archive ? m_hooks.archive() : nullptr;
     if (archive && archive == m_watched && m_searched)
-        ShowHitCount(archive->CountHits(*m_searched));
+        ShowHitCount(archive->CountHits());
 }
 
 void TDatabase::ShowResults(TLocalDB& archive)

@@ -13,9 +13,7 @@
 #include <QDockWidget>
 
 #include <functional>
-#include <optional>
 #include <string>
-#include <vector>
 
 class DictionaryPicks;
 class MessageSink;
@@ -113,7 +111,7 @@ private:
     Hooks m_hooks;
     QLabel* m_status[2] = {nullptr, nullptr};
     DictionaryPicks* m_picks = nullptr;
-    std::optional<std::vector<TFilter>> m_searched; // the filters of the last search that was made
+    bool m_searched = false; // the last search was made: the archive holds its filters
     TLocalDB* m_watched = nullptr;   // the archive whose changes the count follows
     TLocalDB::ChangeHandle m_watch;
     bool m_countPending = false;
