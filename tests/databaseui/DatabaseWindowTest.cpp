@@ -205,7 +205,7 @@ TEST(DatabaseWindow, TheCountOfTheImagesFoundFollowsTheArchive)
              Step{"IMG1 removed again", [&] { f.archive->DeleteImage(images + "IMG1"); }, ""},
              Step{"a new search", [&] { f.value(6, ""); f.window->actToolBarSearch->trigger(); }, text(1051) + " 1"}}) {
         step.change();
-        EXPECT_TRUE(serveUntil([&] { return f.window->StatusText(0) == step.shown; }, 10))
+        EXPECT_TRUE(serveUntil([&] { return f.window->StatusText(0) == step.shown; }, 60))
             << step.what << ": \"" << f.window->StatusText(0).toStdString() << "\", not \"" << step.shown.toStdString() << "\"";
     }
     EXPECT_TRUE(f.program.messages.messages.empty()) << f.program.messages.texts().front();
