@@ -1,11 +1,14 @@
 #include "tests/archive/ArchiveTestSupport.h"
 
 #include "frame/core/LogFile.h"
+#include "frame/core/TemporaryFolder.h"
 #include "frame/core/uFunctions.h"
 #include "frame/core/uLogWindow.h"
 #include "tests/runners/JobTestSupport.h"
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 namespace kxtest {
@@ -63,9 +66,37 @@ void CancellingWaiter::Wait(WaitedWork& work, const std::string& what)
     ASSERT_TRUE(work.Finished()) << "the cancelled work did not end within a minute: " << what;
 }
 
+bool contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+std::string bigHeader(const std::string& name)
+{
+    return fixture("headers/big/" + name);
+}
+
+uint64_t dumpedElementCountOf(const std::string& dicomFile)
+{
+    return std::stoull(readFile(std::filesystem::path(dicomFile).replace_extension(".count")));
+}
+
 int dumpedElementCount(const std::string& bigHeader)
 {
-    return std::stoi(readFile(fixture("headers/big/" + bigHeader + ".count")));
+    return static_cast<int>(dumpedElementCountOf(kxtest::bigHeader(bigHeader + ".dcm")));
+}
+
+std::vector<std::string> temporaries()
+{
+    std::vector<std::string> left = namesIn(ConfFile->ToAbsolutePath(ConfFile->GetTemporaryFolder()));
+    std::erase(left, kTemporaryFolderMark);
+    return left;
+}
+
+bool dcm2xmlRanOn(const std::string& file, const std::vector<std::string>& lines)
+{
+    return std::any_of(lines.begin(), lines.end(),
+        [&](const std::string& line) { return contains(line, "dcm2xml") && contains(line, file); });
 }
 
 } // namespace kxtest

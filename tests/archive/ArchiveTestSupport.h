@@ -8,8 +8,10 @@
 #include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace kxtest {
 
@@ -41,7 +43,19 @@ struct CancellingWaiter final : WorkWaiter {
     std::string told; // what the last work said it was doing
 };
 
-// The elements of a file as dcmdump counts them (headers/big/NAME.count, made with the test files).
+// Whether `part` is in `text`.
+bool contains(const std::string& text, const std::string& part);
+
+// A test file of large headers (headers/big/NAME).
+std::string bigHeader(const std::string& name);
+// The elements of a test file as dcmdump counts them (NAME.count beside NAME.dcm, made with the test files).
+uint64_t dumpedElementCountOf(const std::string& dicomFile);
+// The same of a file of large headers: headers/big/NAME.dcm.
 int dumpedElementCount(const std::string& bigHeader);
+
+// The files the reads of headers left in the program's temporary folder (its mark aside).
+std::vector<std::string> temporaries();
+// Whether the log's `lines` tell of dcm2xml run on `file`.
+bool dcm2xmlRanOn(const std::string& file, const std::vector<std::string>& lines);
 
 } // namespace kxtest

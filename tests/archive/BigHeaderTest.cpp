@@ -223,23 +223,11 @@ std::string xmlOf(const std::string& dicom)
     return fs::path(dicom).replace_extension(".xml");
 }
 
-std::string big(const std::string& name)
-{
-    return fixture("headers/big/" + name);
-}
-
-bool contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
+using kxtest::bigHeader;
+using kxtest::contains;
+using kxtest::temporaries;
 
 // ---- Counting a header's elements straight from its file ---------------------------------------------------
-
-// The data elements of a test file as dcmdump lists them (NAME.count beside it): DCMTK's parser, as dcm2xml's.
-uint64_t dumpedElements(const std::string& dicom)
-{
-    return std::stoull(kxtest::readFile(fs::path(dicom).replace_extension(".count")));
-}
 
 TEST(HeaderElementCount, EveryLayoutCountsTheElementsDcmtkLists)
 {
@@ -247,17 +235,18 @@ TEST(HeaderElementCount, EveryLayoutCountsTheElementsDcmtkLists)
         const std::optional<HeaderElementCount> counted = CountHeaderElements(file, UINT64_MAX);
         ASSERT_TRUE(counted) << file;
         EXPECT_TRUE(counted->whole) << file;
-        EXPECT_EQ(counted->elements, dumpedElements(file)) << file;
+        EXPECT_EQ(counted->elements, kxtest::dumpedElementCountOf(file)) << file; // DCMTK's parser, as dcm2xml's
     }
 }
 
 TEST(HeaderElementCount, LargeHeadersCountAsDcmdumpCountsThemAndTheWalkStopsPastItsLimit)
 {
     for (const char* name : {"over", "over-deflated", "slow", "deep"}) {
-        const std::optional<HeaderElementCount> counted = CountHeaderElements(big(std::string(name) + ".dcm"), UINT64_MAX);
+        const std::string file = bigHeader(std::string(name) + ".dcm");
+        const std::optional<HeaderElementCount> counted = CountHeaderElements(file, UINT64_MAX);
         ASSERT_TRUE(counted) << name;
         EXPECT_EQ(counted->elements, static_cast<uint64_t>(kxtest::dumpedElementCount(name))) << name;
-        const std::optional<HeaderElementCount> stopped = CountHeaderElements(big(std::string(name) + ".dcm"), 100);
+        const std::optional<HeaderElementCount> stopped = CountHeaderElements(file, 100);
         ASSERT_TRUE(stopped) << name;
         EXPECT_FALSE(stopped->whole) << name;
         EXPECT_EQ(stopped->elements, 101u) << name;
@@ -385,13 +374,6 @@ protected:
         return q.intAt(0);
     }
     std::vector<std::string> images() { return kxtest::namesIn(folder.folder() + "images"); }
-    // The files the reads left in the temporary folder (its mark aside).
-    std::vector<std::string> temporaries()
-    {
-        std::vector<std::string> left = kxtest::namesIn(ConfFile->ToAbsolutePath(ConfFile->GetTemporaryFolder()));
-        std::erase(left, kTemporaryFolderMark);
-        return left;
-    }
 
     std::unique_ptr<TLocalDB> db;
 };
@@ -418,7 +400,7 @@ TEST_F(BigHeaderImport, TheStoredRowsAreThoseOfTheWholeDocumentReadingForEveryLa
 
 TEST_F(BigHeaderImport, AHeaderOfMoreElementsThanTheArchiveTakesIsNotArchivedAndItsCountIsTold)
 {
-    const std::string file = big("over.dcm");
+    const std::string file = bigHeader("over.dcm");
     const TImportResult imported = db->ImportFile(file, true);
     EXPECT_EQ(imported.Kind, TImportResult::NotArchived);
     for (const std::string& part : {file, std::to_string(kxtest::dumpedElementCount("over")),
@@ -428,9 +410,7 @@ TEST_F(BigHeaderImport, AHeaderOfMoreElementsThanTheArchiveTakesIsNotArchivedAnd
     EXPECT_EQ(count("SELECT COUNT(*) FROM tbl_iod_attribute"), 0);
     EXPECT_TRUE(images().empty());
     EXPECT_TRUE(temporaries().empty());
-    // dcm2xml was not run on it.
-    for (const std::string& line : logLines())
-        EXPECT_FALSE(contains(line, "dcm2xml") && contains(line, file)) << line;
+    EXPECT_FALSE(kxtest::dcm2xmlRanOn(file, logLines()));
     // The same through the import of the XML's path.
     EXPECT_EQ(db->ImportDicomFile(file, true), -1);
 }
@@ -440,7 +420,8 @@ TEST_F(BigHeaderImport, ACancelledImportArchivesNothingAndLeavesNothingBehind)
     auto waiter = std::make_unique<kxtest::CancellingWaiter>();
     kxtest::CancellingWaiter& cancelling = *waiter;
     db->SetWaiter(std::move(waiter));
-    const std::vector<std::string> files = {big("slow.dcm"), fixture("archive/ct.dcm"), fixture("editor/nested.dcm")};
+    const std::vector<std::string> files = {
+        bigHeader("slow.dcm"), fixture("archive/ct.dcm"), fixture("editor/nested.dcm")};
     const std::vector<TImportResult> results = db->ImportFiles(files, true, {}, 2);
     EXPECT_GE(cancelling.waits, 1);
     EXPECT_TRUE(contains(cancelling.told, files[0])) << cancelling.told;
@@ -460,7 +441,7 @@ TEST_F(BigHeaderImport, ACancelledImportArchivesNothingAndLeavesNothingBehind)
 
 TEST_F(BigHeaderImport, AHeaderNestedTooDeepIsNotArchivedAndToldInTheLanguageNamingTheFile)
 {
-    const std::string file = big("deep.dcm");
+    const std::string file = bigHeader("deep.dcm");
     const TImportResult imported = db->ImportFile(file, true);
     EXPECT_EQ(imported.Kind, TImportResult::NotArchived);
     EXPECT_TRUE(contains(imported.Reason, file)) << imported.Reason;

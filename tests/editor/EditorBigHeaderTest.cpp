@@ -1,29 +1,20 @@
 // The header editor's reading of large, deep and cancelled headers: what it refuses, and how it tells it.
 #include "archive/core/DicomEditorModel.h"
-#include "frame/core/TemporaryFolder.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
+#include "tests/archive/ArchiveTestSupport.h"
 #include "tests/editor/EditorTestSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-bool contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
+using kxtest::bigHeader;
+using kxtest::contains;
+using kxtest::temporaries;
 
 class EditorBigHeader : public kxtest::EditorTest {
 protected:
-    static std::string big(const std::string& name) { return kxtest::fixture("headers/big/" + name); }
-    // The files the reads left in the temporary folder (its mark aside).
-    static std::vector<std::string> temporaries()
-    {
-        std::vector<std::string> left = kxtest::namesIn(ConfFile->ToAbsolutePath(ConfFile->GetTemporaryFolder()));
-        std::erase(left, kTemporaryFolderMark);
-        return left;
-    }
     // Loads the file, which is refused: the one message, which names the file and holds each of `parts` and
     // none of `leaks`.
     std::string refusal(const std::string& file, const std::vector<std::string>& parts,
@@ -40,21 +31,13 @@ protected:
             EXPECT_FALSE(contains(told, leak)) << leak << " in " << told;
         return told;
     }
-    bool dcm2xmlRanOn(const std::string& file)
-    {
-        for (const std::string& line : logLines())
-            if (contains(line, "dcm2xml") && contains(line, file))
-                return true;
-        return false;
-    }
-
     kxtest::RecordingMessageSink messages;
 };
 
 TEST_F(EditorBigHeader, AHeaderOfMoreElementsThanTheEditorShowsIsRefusedWithItsCountBeforeDcm2xmlReadsIt)
 {
     for (const char* name : {"over", "over-deflated"}) {
-        const std::string file = big(std::string(name) + ".dcm");
+        const std::string file = bigHeader(std::string(name) + ".dcm");
         DicomEditorModel model(file, messages);
         EXPECT_FALSE(model.LoadFile(true)) << name;
         EXPECT_TRUE(model.Rows().empty()) << name;
@@ -64,7 +47,7 @@ TEST_F(EditorBigHeader, AHeaderOfMoreElementsThanTheEditorShowsIsRefusedWithItsC
         for (const std::string& part : {file, std::to_string(kxtest::dumpedElementCount(name)),
                  std::to_string(kEditorMaxElements)})
             EXPECT_TRUE(contains(told, part)) << part << " in " << told;
-        EXPECT_FALSE(dcm2xmlRanOn(file)) << name;
+        EXPECT_FALSE(kxtest::dcm2xmlRanOn(file, logLines())) << name;
         EXPECT_FALSE(model.ReadHeader(false)) << name; // the batch tools' read too
         EXPECT_TRUE(temporaries().empty()) << name;
         messages.messages.clear();
@@ -73,7 +56,7 @@ TEST_F(EditorBigHeader, AHeaderOfMoreElementsThanTheEditorShowsIsRefusedWithItsC
 
 TEST_F(EditorBigHeader, AHeaderJustUnderTheBoundShowsEveryElement)
 {
-    const std::string file = big("slow.dcm");
+    const std::string file = bigHeader("slow.dcm");
     DicomEditorModel model(file, messages);
     ASSERT_TRUE(model.LoadFile(true)) << model.LoadProblem();
     EXPECT_EQ(model.Rows().size(), static_cast<size_t>(kxtest::dumpedElementCount("slow")));
@@ -83,7 +66,7 @@ TEST_F(EditorBigHeader, AHeaderJustUnderTheBoundShowsEveryElement)
 
 TEST_F(EditorBigHeader, AReadTheUserCancelsTellsNothingLeavesNothingBehindAndTheEditorGoesOn)
 {
-    const std::string file = big("slow.dcm");
+    const std::string file = bigHeader("slow.dcm");
     DicomEditorModel model(file, messages);
     auto waiter = std::make_unique<kxtest::CancellingWaiter>();
     kxtest::CancellingWaiter& cancelling = *waiter;
@@ -104,7 +87,7 @@ TEST_F(EditorBigHeader, AReadTheUserCancelsTellsNothingLeavesNothingBehindAndThe
 TEST_F(EditorBigHeader, ASequenceNestedTooDeepIsToldInTheLanguageNamingTheFileNotItsXml)
 {
     const std::string temp = ConfFile->ToAbsolutePath(ConfFile->GetTemporaryFolder());
-    const std::string told = refusal(big("deep.dcm"), {ConfFile->LangText(10103)},
+    const std::string told = refusal(bigHeader("deep.dcm"), {ConfFile->LangText(10103)},
         {temp, ".xml", "Excessive", "XML_PARSE_HUGE"});
     EXPECT_TRUE(told.starts_with(ConfFile->LangText(1523).substr(0, 20))) << told;
     EXPECT_TRUE(temporaries().empty());

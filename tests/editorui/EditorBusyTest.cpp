@@ -2,6 +2,7 @@
 #include "archive/ui/uDicomEditor.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
+#include "tests/archive/ArchiveTestSupport.h"
 #include "tests/editorui/EditorUiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -51,7 +52,7 @@ TEST(EditorBusy, ALongReadShowsItsBusyBoxWhoseCancelStopsItAndTheEditorGoesOn)
     EXPECT_EQ(busyBox(), nullptr);
     // Read again, not cancelled: every element.
     ASSERT_TRUE(editor.LoadFile(true)) << editor.Model().LoadProblem();
-    EXPECT_EQ(editor.RowCount(), std::stoi(kxtest::readFile(kxtest::fixture("headers/big/slow.count"))) + 1);
+    EXPECT_EQ(editor.RowCount(), kxtest::dumpedElementCount("slow") + 1);
     EXPECT_EQ(busyBox(), nullptr);
 }
 
