@@ -154,8 +154,7 @@ void decodeValues(std::vector<DicomXmlElement>& elements)
 }
 
 // Depth is bounded by the parser's own nesting limit. `items` holds the items `parent` lies in.
-void collect(const xmlNode* parent, std::vector<DicomXmlItem>& items, DicomXmlScope scope,
-    std::vector<DicomXmlElement>& elements)
+void collect(const xmlNode* parent, std::vector<DicomXmlItem>& items, std::vector<DicomXmlElement>& elements)
 {
     for (const xmlNode* c = parent->children; c; c = c->next) {
         if (c->type != XML_ELEMENT_NODE)
@@ -169,20 +168,18 @@ void collect(const xmlNode* parent, std::vector<DicomXmlItem>& items, DicomXmlSc
             e.name = XmlAttribute(c, "name");
             e.value = bytesOf(XmlText(c));
             e.items = items;
-            collect(c, items, scope, elements);
+            collect(c, items, elements);
         } else if (IsXmlElement(c, "sequence")) {
-            if (scope == DicomXmlScope::TopLevel)
-                continue;
             int item = 0;
             for (const xmlNode* i = c->children; i; i = i->next) {
                 if (!IsXmlElement(i, "item"))
                     continue;
                 items.push_back({XmlAttribute(c, "tag"), item++});
-                collect(i, items, scope, elements);
+                collect(i, items, elements);
                 items.pop_back();
             }
         } else {
-            collect(c, items, scope, elements);
+            collect(c, items, elements);
         }
     }
 }
@@ -199,12 +196,61 @@ std::vector<DicomXmlElement> read(const std::string& path)
     if (!doc)
         return elements;
     std::vector<DicomXmlItem> items;
-    collect(xmlDocGetRootElement(doc.get()), items, DicomXmlScope::All, elements);
+    collect(xmlDocGetRootElement(doc.get()), items, elements);
     decodeValues(elements);
     return elements;
 }
 
 } // namespace whole
+
+// ---- The values of the headers in a character set as DCMTK decodes them: dcm2xml's XML with every value
+// turned into UTF-8 (NAME.utf8.xml, made with the test files by dcm2xml +U8), a reading that owes nothing to ours.
+namespace dcmtk {
+
+struct Element {
+    std::string tag;
+    std::string vr;
+    std::string value;
+};
+
+void collect(const xmlNode* parent, std::vector<Element>& elements)
+{
+    for (const xmlNode* c = parent->children; c; c = c->next) {
+        if (c->type != XML_ELEMENT_NODE)
+            continue;
+        if (IsXmlElement(c, "element"))
+            elements.push_back({XmlAttribute(c, "tag"), XmlAttribute(c, "vr"), XmlText(c)});
+        else
+            collect(c, elements); // sequences and their items, in the file's order
+    }
+}
+
+// The elements of the XML in the order of the file, none when it cannot be read. Its values are UTF-8, whatever
+// its declaration says (of a file that declares no set, dcm2xml declares the set it was told to assume).
+std::vector<Element> read(const std::string& utf8Xml)
+{
+    std::string text = ReadWholeFile(utf8Xml).value_or("");
+    EXPECT_TRUE(text.starts_with("<?xml")) << utf8Xml;
+    text.replace(0, text.find("?>") + 2, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+    std::string error;
+    XmlDocument doc = ReadXmlText(text, utf8Xml, error);
+    EXPECT_TRUE(doc) << utf8Xml << ": " << error;
+    std::vector<Element> elements;
+    if (doc)
+        collect(xmlDocGetRootElement(doc.get()), elements);
+    return elements;
+}
+
+// The value representations of text that the character set applies to.
+bool isText(const std::string& vr)
+{
+    for (const char* text : {"PN", "LO", "SH", "ST", "LT", "UT", "UC"})
+        if (vr == text)
+            return true;
+    return false;
+}
+
+} // namespace dcmtk
 
 // The test files of every layout that dcm2xml reads: NAME.dcm with its XML NAME.xml beside it.
 std::vector<std::string> layouts()
@@ -269,8 +315,8 @@ class DicomXmlStreamTest : public kxtest::ProgramFolderTest {};
 
 TEST_F(DicomXmlStreamTest, EveryEntryReadsAsTheWholeDocumentReadsIt)
 {
-    std::vector<std::string> files = layouts();
-    files.push_back(fixture("headers/layouts/escapes.dcm"));
+    const std::vector<std::string> files = layouts();
+    ASSERT_TRUE(std::ranges::count(files, fixture("headers/layouts/escapes.dcm"))) << "the file of escapes";
     for (const std::string& file : files) {
         const std::vector<DicomXmlElement> want = whole::read(xmlOf(file));
         const DicomXmlRead read = ReadDicomXml(xmlOf(file));
@@ -396,6 +442,42 @@ TEST_F(BigHeaderImport, TheStoredRowsAreThoseOfTheWholeDocumentReadingForEveryLa
                                    e.value})) << file << " " << i;
         }
     }
+}
+
+TEST_F(BigHeaderImport, TheStoredTextsOfEveryCharacterSetSayWhatDcmtkDecodesThemTo)
+{
+    // DCMTK converts nothing in ISO 2022 IR 87 (JIS X 0208) through the C library's iconv: the Japanese files, and
+    // chrSQEncoding, whose item declares it, have no XML of DCMTK's decoding.
+    const std::vector<std::string> undecodedByDcmtk = {"charset-chrH31", "charset-chrH32", "charset-chrJapMulti",
+        "charset-chrJapMultiExplicitIR6", "charset-chrSQEncoding", "charset-chrSQEncoding1"};
+    int compared = 0;
+    for (const std::string& file : layouts()) {
+        const std::string name = fs::path(file).stem().string();
+        if (!name.starts_with("charset-"))
+            continue;
+        const std::string utf8 = fs::path(file).replace_extension(".utf8.xml").string();
+        if (!fs::exists(utf8)) {
+            EXPECT_TRUE(std::ranges::count(undecodedByDcmtk, name)) << "DCMTK did not decode " << file;
+            continue;
+        }
+        std::vector<dcmtk::Element> want = dcmtk::read(utf8);
+        // A file that declares no set is read as ISO 8859-1, and dcm2xml lists the set it was told to assume,
+        // which the archive does not keep: it lists only what the file holds.
+        if (kxtest::dumpValue(file, "0008,0005").empty())
+            std::erase_if(want, [](const dcmtk::Element& e) { return whole::isCharsetTag(e.tag); });
+        const TImportResult imported = db->ImportFile(file, false);
+        ASSERT_EQ(imported.Kind, TImportResult::Imported) << file << ": " << imported.Reason;
+        const auto rows = rowsOf(imported.ImageId);
+        ASSERT_EQ(rows.size(), want.size()) << file;
+        for (size_t i = 0; i < want.size(); ++i) {
+            EXPECT_EQ(rows[i][0] + "," + rows[i][1], TagGroup(want[i].tag) + "," + TagElement(want[i].tag)) << file;
+            if (dcmtk::isText(want[i].vr)) {
+                EXPECT_EQ(rows[i][6], want[i].value) << file << " " << want[i].tag;
+            }
+        }
+        ++compared;
+    }
+    EXPECT_GE(compared, 10);
 }
 
 TEST_F(BigHeaderImport, AHeaderOfMoreElementsThanTheArchiveTakesIsNotArchivedAndItsCountIsTold)
