@@ -497,6 +497,24 @@ TEST_F(BigHeaderImport, AHeaderOfMoreElementsThanTheArchiveTakesIsNotArchivedAnd
     EXPECT_EQ(db->ImportDicomFile(file, true), -1);
 }
 
+TEST_F(BigHeaderImport, AnArchivedFileChangedIntoAHeaderOfTooManyElementsIsRefusedWithItsCountBeforeDcm2xmlReadsIt)
+{
+    const TImportResult imported = db->ImportFile(fixture("archive/ct.dcm"), true);
+    ASSERT_EQ(imported.Kind, TImportResult::Imported) << imported.Reason;
+    const auto before = rowsOf(imported.ImageId);
+    ASSERT_FALSE(before.empty());
+    // The archived file is replaced, as a change of it interrupted and finished at the next start leaves it.
+    const std::string archived = (fs::path(db->GetImagesFolderPath()) / images().front()).string();
+    fs::copy_file(bigHeader("over.dcm"), archived, fs::copy_options::overwrite_existing);
+    const std::string why = db->ReadArchivedHeaderAgain(archived);
+    for (const std::string& part : {std::to_string(kxtest::dumpedElementCount("over")),
+             std::to_string(kArchiveMaxElements)})
+        EXPECT_TRUE(contains(why, part)) << part << " in " << why;
+    EXPECT_FALSE(kxtest::dcm2xmlRanOn(archived, logLines()));
+    EXPECT_EQ(rowsOf(imported.ImageId), before) << "the archive keeps the rows it had";
+    EXPECT_TRUE(temporaries().empty());
+}
+
 TEST_F(BigHeaderImport, ACancelledImportArchivesNothingAndLeavesNothingBehind)
 {
     auto waiter = std::make_unique<kxtest::CancellingWaiter>();
