@@ -113,7 +113,8 @@ void TMediaBurn::BeginRun(bool automatic)
     m_oneFilePerInstance = false;
     m_notInDicomdir.clear();
     m_leftOff.clear();
-    m_host.runStarted();
+    // The main window shows that discs are being made; an automatic run's also keeps its burn command off.
+    SendMessageToMain(WM_BURN_STARTED, automatic ? 0 : 1);
 }
 
 void TMediaBurn::BurnDisks(const std::vector<std::string>& paths)

@@ -10,8 +10,8 @@
 // TMediaBurn is the run without its window. The authoring dialog holds one and shows what it reports through
 // TMediaBurnHost; the automatic runs (the archive backup at start, the network window after a receiving session)
 // go through the same dialog, hidden, with StartAutomaticRun. Each step starts from the end of the job before it
-// (WM_JOB_FINISHED), on the GUI thread. When a run ends well, or an automatic run ends at all, the main window
-// gets WM_BURN_FINISHED (and closes the dialog).
+// (WM_JOB_FINISHED), on the GUI thread. The main window gets WM_BURN_STARTED as every run begins and, when a run
+// ends well or an automatic run ends at all, WM_BURN_FINISHED (and closes the dialog).
 #include "archive/core/IsoSpace.h"
 #include "archive/core/uMediaBurnConstant.h"
 #include "archive/core/uMediaBurnDevice.h"
@@ -121,8 +121,6 @@ public:
     virtual void progress(int position) = 0;
     // The write progress: while on, TimerTick is due every `intervalMs` milliseconds.
     virtual void writeTimer(bool on, int intervalMs) = 0;
-    // A run starts.
-    virtual void runStarted() {}
     // The run ended; `message` says why when it did not succeed, and what the user was warned of at the end of
     // one that did (empty when nothing): the files that are on no medium (TMediaBurn::LeftOff) and those that
     // are not in their medium's DICOMDIR, each with why. Called before WM_BURN_FINISHED is sent.
