@@ -216,9 +216,6 @@ public:
     // level, two files it would give one Joliet name (both named). The file is named by its path (genisoimage
     // gives a name on the disc). Empty when no line does.
     std::string RefusedFile(int k, const LogLines& lines) const;
-    // The files of medium k that genisoimage, as its output `lines` say, left out of the image it made (a file it
-    // could not read or look at, or of a kind it does not take), each with its line.
-    std::vector<TLeftOff> FilesLeftOutOfImage(int k, const LogLines& lines) const;
     CommandLine CdrecordCommand(int m) const;
     // Milliseconds per step of the write progress of medium m (from 1).
     int WriteTimerInterval(int m) const;
@@ -274,6 +271,9 @@ private:
     bool Split(const std::vector<Candidate>& files);
     // A run begins: nothing of the last one is left, and the host hears of it.
     void BeginRun(bool automatic);
+    // The files of medium k that genisoimage, as its output `lines` say, left out of the image it made (a file it
+    // could not read or look at, or of a kind it does not take), each with its line.
+    std::vector<TLeftOff> FilesLeftOutOfImage(int k, const LogLines& lines) const;
     // The files of medium k that genisoimage left out go from the medium, and are named.
     void DropFilesLeftOutOfImage(int k);
     // What the user is told at the end of a run that made its media, beside a failure: the files left off, then

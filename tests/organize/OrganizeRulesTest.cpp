@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <system_error>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -146,11 +147,22 @@ TEST(OrganizeApply, ChecksInOrder)
 
 namespace {
 
-std::vector<SourceFile> files(std::initializer_list<const char*> names)
+// Each name a walk listed, with why it could not be reached (empty for a file found).
+using Listed = std::vector<std::pair<std::string, std::string>>;
+
+Listed listed(const std::vector<FoundFile>& found)
 {
-    std::vector<SourceFile> out;
+    Listed out;
+    for (const FoundFile& f : found)
+        out.emplace_back(f.name, f.unreachable);
+    return out;
+}
+
+Listed files(std::initializer_list<const char*> names)
+{
+    Listed out;
     for (const char* name : names)
-        out.push_back({name, {}});
+        out.emplace_back(name, "");
     return out;
 }
 
@@ -164,8 +176,8 @@ TEST(OrganizeSourceFiles, ListsTheFilesBelowTheFolderOrOnlyItsOwn)
     for (const char* f : {"s/z", "s/a", "s/b/y", "s/b/c/x", "s/.hidden/h"})
         kxtest::writeFile(dir.file(f), "x");
     fs::create_directory_symlink(dir.file("s/b"), dir.file("s/link"));
-    EXPECT_EQ(OrganizeSourceFiles(dir.file("s"), true), files({"a", "z", "b/y", "b/c/x"}));
-    EXPECT_EQ(OrganizeSourceFiles(dir.file("s/"), false), files({"a", "z"}));
+    EXPECT_EQ(listed(OrganizeSourceFiles(dir.file("s"), true)), files({"a", "z", "b/y", "b/c/x"}));
+    EXPECT_EQ(listed(OrganizeSourceFiles(dir.file("s/"), false)), files({"a", "z"}));
 }
 
 TEST(OrganizeSourceFiles, FoldersPastTheLongestPathAreWalkedAndWhatCannotBeReadIsNamed)
@@ -176,10 +188,10 @@ TEST(OrganizeSourceFiles, FoldersPastTheLongestPathAreWalkedAndWhatCannotBeReadI
     kxtest::DeepFolders deep(dir.file("s"));
     deep.writeFile("IM", "x");
     ASSERT_GT(dir.file("s/" + deep.relative() + "IM").size(), size_t(PATH_MAX));
-    EXPECT_EQ(OrganizeSourceFiles(dir.file("s"), true), files({"a", (deep.relative() + "IM").c_str()}));
+    EXPECT_EQ(listed(OrganizeSourceFiles(dir.file("s"), true)), files({"a", (deep.relative() + "IM").c_str()}));
     const std::string gone = std::error_code(ENOENT, std::generic_category()).message();
-    EXPECT_EQ(OrganizeSourceFiles(dir.file("none"), true),
-              (std::vector<SourceFile>{{"", "the folder cannot be read: " + gone + "."}}));
+    EXPECT_EQ(listed(OrganizeSourceFiles(dir.file("none"), true)),
+              (Listed{{"", "the folder cannot be read: " + gone + "."}}));
 }
 
 // One walk serves every search of a folder (FindFiles, the organizer's sources, the DICOMDIR's files): folders
@@ -203,7 +215,8 @@ TEST(FilesBelow, EverySearchWalksPastTheLongestPathAlike)
     std::vector<std::string> found;
     EXPECT_EQ(FindFiles(dir.file("s"), "*.dcm", true, dir.file("s"), found), 4);
     EXPECT_EQ(found, (std::vector<std::string>{"a.dcm", "link.dcm", "b/c.dcm", deepFile}));
-    EXPECT_EQ(OrganizeSourceFiles(dir.file("s"), true), files({"a.dcm", "link.dcm", "pipe", "b/c.dcm", deepFile.c_str()}));
+    EXPECT_EQ(listed(OrganizeSourceFiles(dir.file("s"), true)),
+              files({"a.dcm", "link.dcm", "pipe", "b/c.dcm", deepFile.c_str()}));
     EXPECT_EQ(FilesBelow(dir.file("s"), {true, true}),
               (std::vector<FoundFile>{{"a.dcm", "", true}, {"link.dcm", "", false}, {"pipe", "", false},
                                       {".hidden/h.dcm", "", true}, {"b/c.dcm", "", true}, {deepFile, "", true}}));
