@@ -350,7 +350,8 @@ std::vector<std::string> asUnprivilegedUser(std::vector<std::string> command, co
         return command;
     for (const std::string& folder : folders)
         EXPECT_EQ(run({"chmod", "-R", "a+rwX", folder}).exitCode, 0) << folder;
-    command.insert(command.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+    command.insert(command.begin(),
+        {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--pdeathsig", "KILL"});
     return command;
 }
 
@@ -380,8 +381,15 @@ TEST(DiscProbe, EveryFileLeftOffTheMediumIsNamedWithWhyAndTheRunIsNotWhole)
     writeFile(src.file("secret.dcm"), "x");
     ::chmod(src.file("secret.dcm").c_str(), 0);
 
-    CommandResult r = run(command);
-    EXPECT_EQ(r.exitCode, 3) << r.out << r.err;
+    // Bounded: a run that opened the pipe would wait for a writer for ever. Its standard error goes into a file of
+    // its own, so that the output holds only what it printed.
+    TempDir errors;
+    const std::string errorFile = errors.file("err");
+    command.insert(command.begin(), {"sh", "-c", "exec \"$@\" 2>\"$0\"", errorFile});
+    const KilledRun r = runKilledAfter(command, std::chrono::minutes(2),
+        {.fromChild = "", .fromState = {}, .descendantsToo = true, .atKill = {}});
+    EXPECT_FALSE(r.killed) << "no end within 2 minutes: " << r.out << readFile(errorFile);
+    EXPECT_EQ(r.exitCode, 3) << r.out << readFile(errorFile);
     const std::string result = resultLine(r.out);
     EXPECT_THAT(result, testing::StartsWith("RESULT incomplete: " + shippedText("10153", {"4"}))) << r.out;
     const std::string log = readFile(pf.file("kx_disc.log"));

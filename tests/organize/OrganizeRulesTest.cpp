@@ -6,13 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <system_error>
+#include <thread>
 #include <utility>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -212,6 +218,22 @@ TEST(FilesBelow, EverySearchWalksPastTheLongestPathAlike)
     const std::string deepFile = deep.relative() + "IM.dcm";
     ASSERT_GT(dir.file("s/" + deepFile).size(), size_t(PATH_MAX));
 
+    // A walk that opened the pipe would wait for a writer for ever: after a minute writers come and go, so that
+    // such a walk reads its end and the test fails instead of hanging.
+    const std::string pipe = dir.file("s/pipe");
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool walked = false;
+    std::thread watchdog([&] {
+        std::unique_lock lock(mutex);
+        if (changed.wait_for(lock, std::chrono::minutes(1), [&] { return walked; }))
+            return;
+        ADD_FAILURE() << "the walks did not end within a minute";
+        while (!changed.wait_for(lock, std::chrono::milliseconds(100), [&] { return walked; }))
+            if (const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); fd >= 0)
+                ::close(fd);
+    });
+
     std::vector<std::string> found;
     EXPECT_EQ(FindFiles(dir.file("s"), "*.dcm", true, dir.file("s"), found), 4);
     EXPECT_EQ(found, (std::vector<std::string>{"a.dcm", "link.dcm", "b/c.dcm", deepFile}));
@@ -220,6 +242,12 @@ TEST(FilesBelow, EverySearchWalksPastTheLongestPathAlike)
     EXPECT_EQ(FilesBelow(dir.file("s"), {true, true}),
               (std::vector<FoundFile>{{"a.dcm", "", true}, {"link.dcm", "", false}, {"pipe", "", false},
                                       {".hidden/h.dcm", "", true}, {"b/c.dcm", "", true}, {deepFile, "", true}}));
+    {
+        const std::lock_guard lock(mutex);
+        walked = true;
+    }
+    changed.notify_all();
+    watchdog.join();
 }
 
 // ---- The catalogue ----------------------------------------------------------------------------------------

@@ -35,7 +35,8 @@ std::string heldImageBuilder(const std::string& ready, const std::string& go)
            "[ -n \"$out\" ] || exec genisoimage \"$@\"\n"
            "exec 3>>\"$out\"\n"
            "touch '" + ready + "'\n"
-           "genisoimage \"$@\" | { while [ ! -e '" + go + "' ]; do sleep 0.01; done; cat; } >&3\n";
+           "genisoimage \"$@\" |\n"
+           "  { for i in $(seq 12000); do [ -e '" + go + "' ] && break; sleep 0.01; done; cat; } >&3\n";
 }
 
 std::string resultLine(const std::string& out)
@@ -98,8 +99,8 @@ TEST(SharedFolder, BuildsIntoOneFolderFromTwoProcessTablesLeaveEachOthersImageAl
         {"a second workstation builds its image there",
          [&](const std::string& folder, const std::string& programFolder) {
              // Its own process number is 1; the first build's, some 60 or more, is free in its process table.
-             std::vector<std::string> second = {"unshare", "-pf", "--mount-proc", kxDisc, programFolder, "iso",
-                                                "--no-dicomdir", "--no-autorun", "--label", "Second", folder};
+             std::vector<std::string> second = {"unshare", "-pf", "--kill-child", "--mount-proc", kxDisc, programFolder,
+                                                "iso", "--no-dicomdir", "--no-autorun", "--label", "Second", folder};
              second.insert(second.end(), files.begin(), files.end());
              const kxtest::CommandResult r = kxtest::run(second);
              EXPECT_EQ(resultLine(r.out), "RESULT ok") << r.out << r.err;
@@ -122,13 +123,16 @@ TEST(SharedFolder, BuildsIntoOneFolderFromTwoProcessTablesLeaveEachOthersImageAl
         fs::permissions(first.file("mkisofs"), fs::perms::owner_all);
 
         // The first build runs as a process some sixty numbers into a process table of its own.
-        std::vector<std::string> command = {"unshare", "-pf", "--mount-proc", "bash", "-c",
+        std::vector<std::string> command = {"unshare", "-pf", "--kill-child", "--mount-proc", "bash", "-c",
                                             "for i in $(seq 60); do /bin/true; done; \"$0\" \"$@\"; exit $?", kxDisc,
                                             first.path(), "iso", "--no-dicomdir", "--no-autorun", "--label", "First",
                                             shared.path()};
         command.insert(command.end(), files.begin(), files.end());
-        std::future<kxtest::CommandResult> firstRun =
-            std::async(std::launch::async, [command] { return kxtest::run(command); });
+        // Bounded, so that a failed wait below cannot hold the test in the future's end.
+        std::future<kxtest::KilledRun> firstRun = std::async(std::launch::async, [command] {
+            return kxtest::runKilledAfter(command, 120s,
+                                          {.fromChild = "", .fromState = {}, .descendantsToo = true, .atKill = {}});
+        });
         const auto until = std::chrono::steady_clock::now() + 120s;
         while (!fs::exists(ready) && firstRun.wait_for(1ms) != std::future_status::ready &&
                std::chrono::steady_clock::now() < until) {
@@ -142,9 +146,10 @@ TEST(SharedFolder, BuildsIntoOneFolderFromTwoProcessTablesLeaveEachOthersImageAl
         c.meanwhile(shared.path(), second.path());
         kxtest::writeFile(go, "");
         ASSERT_EQ(firstRun.wait_for(120s), std::future_status::ready) << "the first build did not end within 120 s";
-        const kxtest::CommandResult r = firstRun.get();
+        const kxtest::KilledRun r = firstRun.get();
+        EXPECT_FALSE(r.killed) << r.out;
         if (c.firstMade) {
-            EXPECT_EQ(resultLine(r.out), "RESULT ok") << r.out << r.err;
+            EXPECT_EQ(resultLine(r.out), "RESULT ok") << r.out;
             expectWholeImage(shared.file("First.iso"), names, "the first build");
         } else {
             // Told as what it is, not as the image builder's last words (its count of what it wrote).
