@@ -37,14 +37,6 @@ std::vector<std::string> isoPaths(const std::string& out)
     return paths;
 }
 
-std::string resultLine(const std::string& out)
-{
-    for (const auto& l : linesOf(out))
-        if (l.starts_with("RESULT "))
-            return l;
-    return {};
-}
-
 // Three files of 600 KiB: three media of 1 MiB.
 std::vector<std::string> threeMedia(const TempDir& dir)
 {
@@ -135,19 +127,6 @@ TEST(DiscProbe, AnIsoImageWithTheViewerFromTheCommandLine)
 }
 
 namespace {
-
-// The size of an ISO image as its primary volume descriptor gives it, in bytes.
-int64_t volumeBytes(const std::string& iso)
-{
-    int64_t blocks = -1, blockSize = -1;
-    for (const auto& line : linesOf(run({"isoinfo", "-d", "-i", iso}).out)) {
-        if (line.starts_with("Volume size is: "))
-            blocks = std::stoll(line.substr(16));
-        if (line.starts_with("Logical block size is: "))
-            blockSize = std::stoll(line.substr(23));
-    }
-    return blocks * blockSize;
-}
 
 // The regular files of an image, read back through Rock Ridge as a mounted disc shows them: path below the
 // root -> content.
@@ -292,12 +271,6 @@ TEST(DiscProbe, EveryFileOnTheMediumIsInItsDicomdirOrNamedWithItsReason)
 }
 
 namespace {
-
-// A text of the program's language, filled.
-std::string shippedText(const char* id, std::initializer_list<std::string_view> args = {})
-{
-    return FillTextArgs(ShippedTexts("Lang01").at(id), args);
-}
 
 // The names in the folder that are neither hidden nor ISO images whose size is the volume's size (an image cut
 // short by a kill is one of them), and the hidden ones.

@@ -3,8 +3,8 @@
 // `unshare -pf --mount-proc`, which needs root): a process number that runs in one may be free in the other, as
 // on two computers. The first run's image is held at a known moment by the image builder of its program folder,
 // which runs genisoimage itself but lets the image's bytes into the file only when the test says so.
-#include "frame/core/ShippedTexts.h"
 #include "tests/common/TestSupport.h"
+#include "tests/disc/DiscTestSupport.h"
 #include "tests/runners/JobTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -39,33 +39,16 @@ std::string heldImageBuilder(const std::string& ready, const std::string& go)
            "  { for i in $(seq 12000); do [ -e '" + go + "' ] && break; sleep 0.01; done; cat; } >&3\n";
 }
 
-std::string resultLine(const std::string& out)
-{
-    for (const std::string& line : kxtest::linesOf(out))
-        if (line.starts_with("RESULT "))
-            return line;
-    return {};
-}
-
 // Whether the file holds the whole image its volume descriptor describes, and every file given.
 void expectWholeImage(const std::string& iso, const std::vector<std::string>& names, const std::string& when)
 {
-    const std::string info = kxtest::run({"isoinfo", "-d", "-i", iso}).out;
-    const size_t at = info.find("Volume size is: ");
-    ASSERT_NE(at, std::string::npos) << when << ": " << iso << "\n" << info;
+    const int64_t bytes = kxtest::volumeBytes(iso);
+    ASSERT_GT(bytes, 0) << when << ": " << iso << "\n" << kxtest::run({"isoinfo", "-d", "-i", iso}).out;
     std::error_code ec;
-    EXPECT_EQ(static_cast<uintmax_t>(std::stoll(info.substr(at + 16))) * 2048, fs::file_size(iso, ec)) << when;
+    EXPECT_EQ(static_cast<uintmax_t>(bytes), fs::file_size(iso, ec)) << when;
     const std::string listing = kxtest::run({"isoinfo", "-R", "-f", "-i", iso}).out;
     for (const std::string& name : names)
         EXPECT_NE(listing.find("/" + name + "\n"), std::string::npos) << when << ": " << name << "\n" << listing;
-}
-
-// A text of the shipped Italian language files; empty when they have none of that number.
-std::string shipped(const std::string& id)
-{
-    const auto& texts = ShippedTexts("Lang01");
-    const auto at = texts.find(id);
-    return at == texts.end() ? std::string() : at->second;
 }
 
 std::vector<std::string> temporaryFilesIn(const std::string& folder)
@@ -103,7 +86,7 @@ TEST(SharedFolder, BuildsIntoOneFolderFromTwoProcessTablesLeaveEachOthersImageAl
                                                 "iso", "--no-dicomdir", "--no-autorun", "--label", "Second", folder};
              second.insert(second.end(), files.begin(), files.end());
              const kxtest::CommandResult r = kxtest::run(second);
-             EXPECT_EQ(resultLine(r.out), "RESULT ok") << r.out << r.err;
+             EXPECT_EQ(kxtest::resultLine(r.out), "RESULT ok") << r.out << r.err;
              expectWholeImage(folder + "/Second.iso", names, "the second build");
          },
          true},
@@ -149,13 +132,13 @@ TEST(SharedFolder, BuildsIntoOneFolderFromTwoProcessTablesLeaveEachOthersImageAl
         const kxtest::KilledRun r = firstRun.get();
         EXPECT_FALSE(r.killed) << r.out;
         if (c.firstMade) {
-            EXPECT_EQ(resultLine(r.out), "RESULT ok") << r.out;
+            EXPECT_EQ(kxtest::resultLine(r.out), "RESULT ok") << r.out;
             expectWholeImage(shared.file("First.iso"), names, "the first build");
         } else {
             // Told as what it is, not as the image builder's last words (its count of what it wrote).
-            const std::string line = resultLine(r.out);
-            EXPECT_TRUE(line.starts_with("RESULT failed: " + shipped("5080"))) << r.out;
-            const std::string gone = shipped("10210");
+            const std::string line = kxtest::resultLine(r.out);
+            EXPECT_TRUE(line.starts_with("RESULT failed: " + kxtest::shippedText("5080"))) << r.out;
+            const std::string gone = kxtest::shippedText("10210");
             ASSERT_FALSE(gone.empty());
             EXPECT_NE(line.find(gone.substr(0, gone.find("%1"))), std::string::npos) << line;
             EXPECT_EQ(line.find("extents written"), std::string::npos) << line;
