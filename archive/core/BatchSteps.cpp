@@ -4,8 +4,10 @@
 
 #include "archive/core/uOrganizeDB.h"
 #include "imagefiles/DicomTags.h"
+#include "imagefiles/RandomAccessFile.h"
 #include "frame/core/uFunctions.h"
 #include "platform/FileIo.h"
+#include "platform/OpenDatabases.h"
 #include "platform/UiText.h"
 
 #include <cerrno>
@@ -14,7 +16,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,6 +38,12 @@ BatchFileResult stopped()
 std::string pathTooLong(const std::string& path)
 {
     return UiText(9217, "the path %1 is longer than the system allows.", {path});
+}
+
+// Said of a source file, which the list names at the head of the line.
+std::string ownPathTooLong()
+{
+    return UiText(10157, "its path is longer than the system allows.");
 }
 
 std::string cannotRead(int code)
@@ -180,21 +187,41 @@ std::string frameRefusal(const ConversionEngine& engine, const std::string& path
 
 } // namespace
 
-std::string UnreadableSourceReason(const std::string& path)
+std::string OpenSourceFile(const std::string& path, RandomAccessFile& file, struct stat* status)
 {
     if (path.size() >= PATH_MAX)
-        return pathTooLong(path);
+        return ownPathTooLong();
     // Looked at before it is opened: opening a pipe or a device may wait for ever, or do something.
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
-        return errno == ENAMETOOLONG ? pathTooLong(path) : cannotRead(errno);
+        return errno == ENAMETOOLONG ? ownPathTooLong() : cannotRead(errno);
     if (!S_ISREG(st.st_mode))
         return UiText(9787, "it is no file but a folder, a device, a pipe or a socket.");
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
-        return cannotRead(errno);
-    ::close(fd);
+    if (std::string why = OpenFoundFile(path, file); !why.empty())
+        return why;
+    if (status)
+        *status = st;
     return {};
+}
+
+std::string OpenFoundFile(const std::string& path, RandomAccessFile& file)
+{
+    errno = 0;
+    if (file.open(path))
+        return {};
+    // A database this process holds can be read, but only through SQLite (OpenDatabases.h): it stays unopened.
+    if (IsOpenDatabaseFile(path))
+        return {};
+    if (errno == ENAMETOOLONG)
+        return ownPathTooLong();
+    // Opened, but found no plain file: it was put in place of the one found meanwhile.
+    return errno != 0 ? cannotRead(errno) : UiText(9787, "it is no file but a folder, a device, a pipe or a socket.");
+}
+
+std::string UnreadableSourceReason(const std::string& path)
+{
+    RandomAccessFile file;
+    return OpenSourceFile(path, file);
 }
 
 BatchFileResult OrganizeFile(const std::string& path, HeaderSource& header, const OrganizeRun& run,

@@ -15,7 +15,9 @@
 #include <vector>
 
 class MessageReceiver;
+class RandomAccessFile;
 class TOrganizeDB;
+struct stat;
 
 // The header of one file, as a hidden header editor reads it.
 class HeaderSource {
@@ -57,8 +59,15 @@ struct BatchFileResult {
 
 // Why the file cannot be read as a source, in a text of the skipped list; empty when it can: it is gone, the
 // system refuses it (its permissions, a path longer than the system allows) or it is no regular file (a
-// folder, a device, a pipe, a socket, which are never opened).
+// folder, a device, a pipe, a socket, which are never opened). The list names the file: the reason does not.
 std::string UnreadableSourceReason(const std::string& path);
+// The same, with the file then open in `file` (opened once; a database this process holds is left unopened) and,
+// when `status` is given, what it was found to be.
+std::string OpenSourceFile(const std::string& path, RandomAccessFile& file, struct stat* status = nullptr);
+// Opens into `file` a file that a walk of its folder found to be a plain file (FoundFile::plain), without looking
+// at it again; else says why it cannot be read, as UnreadableSourceReason does. A database this process holds is
+// readable but left unopened (OpenDatabases.h).
+std::string OpenFoundFile(const std::string& path, RandomAccessFile& file);
 
 struct OrganizeRun {
     OrganizeTemplate naming;

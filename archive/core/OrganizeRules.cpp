@@ -237,10 +237,7 @@ bool SameFolder(const std::string& a, const std::string& b)
     return comparable(a) == comparable(b);
 }
 
-std::vector<SourceFile> OrganizeSourceFiles(const std::string& folder, bool subfolders)
+std::vector<FoundFile> OrganizeSourceFiles(const std::string& folder, bool subfolders)
 {
-    std::vector<SourceFile> files;
-    for (FoundFile& found : FilesBelow(folder, {subfolders, false}))
-        files.push_back({std::move(found.name), std::move(found.unreachable)});
-    return files;
+    return FilesBelow(folder, {subfolders, false});
 }

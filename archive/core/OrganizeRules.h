@@ -8,6 +8,7 @@
 // '\', control character (NUL, a tab, a line feed ...) and character Windows forbids in names (* ? < > | : ")
 // becomes the substitute text, a name that is then "." or ".." becomes the unknown text, and a name longer than
 // a file system takes (255 bytes) is shortened.
+#include "frame/core/uFunctions.h"
 #include "imagefiles/DicomTags.h"
 
 #include <functional>
@@ -109,14 +110,8 @@ std::optional<ApplyRefusal> CheckOrganizeApply(const std::string& source, const 
 // The two name one folder: compared made absolute, with links and "." and ".." resolved as far as they exist.
 bool SameFolder(const std::string& a, const std::string& b);
 
-// A file below a source folder, named relative to it; or what the walk there could not reach, with why: a
+// The files below the folder as FilesBelow walks it (hidden folders left out), names relative to it; with
+// `subfolders` off only the folder's own files. What cannot be reached is listed in its place with its reason: a
 // folder it could not read (named with a trailing '/'; the source folder itself is "") or an entry it could not
 // look at (gone meanwhile).
-struct SourceFile {
-    std::string name;
-    std::string unreachable; // empty for a file to work on
-    bool operator==(const SourceFile&) const = default;
-};
-// The files below the folder as FilesBelow walks it (hidden folders left out), names relative to it; with
-// `subfolders` off only the folder's own files. What cannot be reached is listed in its place with its reason.
-std::vector<SourceFile> OrganizeSourceFiles(const std::string& folder, bool subfolders);
+std::vector<FoundFile> OrganizeSourceFiles(const std::string& folder, bool subfolders);

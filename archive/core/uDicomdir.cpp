@@ -16,7 +16,6 @@
 #include "imagefiles/RandomAccessFile.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdio>
 #include <cerrno>
 #include <cstring>
@@ -99,7 +98,11 @@ bool IsDicomFileIdPath(std::string_view path)
 
 bool IsPart10DicomFile(const std::string& path)
 {
-    const RandomAccessFile file(path); // opens no database of ours (RandomAccessFile.h)
+    return IsPart10DicomFile(RandomAccessFile(path)); // opens no database of ours (RandomAccessFile.h)
+}
+
+bool IsPart10DicomFile(const RandomAccessFile& file)
+{
     uint8_t magic[4] = {};
     return file.readAt(128, magic) == 4 && std::string_view(reinterpret_cast<const char*>(magic), 4) == "DICM";
 }
@@ -403,12 +406,12 @@ TDicomdir::FilesFound TDicomdir::DicomFilesBelow(const std::string& folder)
         const std::string name = fs::path(entry.name).filename().string();
         if (!entry.plain || strcasecmp(name.c_str(), "DICOMDIR") == 0 || IsTemporaryFileName(name))
             continue;
+        // Opened once, as the walk found it: one too deep for the longest path the system takes is named with why.
         const std::string path = top + entry.name;
-        if (path.size() >= PATH_MAX) // the walk reaches it, but neither a reader nor dcmmkdir can open it
-            found.Unreachable.push_back({path, UiText(10157, "its path is longer than the system allows.")});
-        else if (std::string why = UnreadableSourceReason(path); !why.empty())
+        RandomAccessFile file;
+        if (std::string why = OpenFoundFile(path, file); !why.empty())
             found.Unreachable.push_back({path, std::move(why)});
-        else if (IsPart10DicomFile(path))
+        else if (IsPart10DicomFile(file))
             found.Files.push_back(path);
     }
     std::sort(found.Files.begin(), found.Files.end());

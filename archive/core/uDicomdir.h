@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+class RandomAccessFile;
+
 // ---- Files under DICOM file IDs ------------------------------------------------------------------------------
 // A DICOMDIR refers to its files by file IDs: up to eight parts, each 1 to 8 of A-Z, 0-9 and '_', relative to the
 // DICOMDIR's folder. Files whose names are no IDs go in through links named by IDs.
@@ -22,6 +24,7 @@ bool IsDicomFileIdPart(std::string_view name);
 bool IsDicomFileIdPath(std::string_view path);
 // A DICOM file with its meta information: "DICM" at byte 128.
 bool IsPart10DicomFile(const std::string& path);
+bool IsPart10DicomFile(const RandomAccessFile& file);
 
 // An ID for each file: its `proposed` name upper-cased when that is an ID part not yet taken, else the next free
 // "IMnnnnnn". The proposed names are served first, so no file loses its own name to a number. Every ID given

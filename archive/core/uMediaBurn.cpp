@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <set>
+#include <string_view>
 #include <system_error>
 
 #include <fcntl.h>
@@ -113,7 +114,8 @@ void TMediaBurn::BeginRun(bool automatic)
     m_oneFilePerInstance = false;
     m_notInDicomdir.clear();
     m_leftOff.clear();
-    m_host.runStarted();
+    // The main window shows that discs are being made; an automatic run's also keeps its burn command off.
+    SendMessageToMain(WM_BURN_STARTED, automatic ? 0 : 1);
 }
 
 void TMediaBurn::BurnDisks(const std::vector<std::string>& paths)
@@ -403,13 +405,24 @@ std::string TMediaBurn::RefusedFile(int k, const LogLines& lines) const
     std::vector<std::string> groups;
     for (const std::string& line : lines) {
         if (sameJoliet.Match(line, groups)) {
-            // "A and B": the two files of the medium whose paths make it, whatever " and " the paths hold.
-            if (k >= 0 && k < static_cast<int>(m_media.size()))
-                for (const TMediumFile& a : m_media[static_cast<size_t>(k)].Files)
-                    for (const TMediumFile& b : m_media[static_cast<size_t>(k)].Files)
-                        if (&a != &b && groups[1] == a.Path + " and " + b.Path)
-                            return UiText(10152, "genisoimage gives the files %1 and %2 the same Joliet name, which "
-                                "keeps the first 64 characters of a name without long Joliet names.", {a.Path, b.Path});
+            // "A and B": the two files of the medium whose paths make it, whatever " and " the paths hold. Each
+            // path that begins the line with " and " after it is looked up with the rest, not every pair built.
+            if (k >= 0 && k < static_cast<int>(m_media.size())) {
+                const std::vector<TMediumFile>& files = m_media[static_cast<size_t>(k)].Files;
+                std::multiset<std::string_view> paths;
+                for (const TMediumFile& f : files)
+                    paths.insert(f.Path);
+                const std::string_view pair = groups[1];
+                constexpr std::string_view kAnd = " and ";
+                for (const TMediumFile& a : files) {
+                    if (!pair.starts_with(a.Path) || !pair.substr(a.Path.size()).starts_with(kAnd))
+                        continue;
+                    const std::string_view b = pair.substr(a.Path.size() + kAnd.size());
+                    if (paths.count(b) > (b == a.Path ? 1u : 0u)) // another file than a
+                        return UiText(10152, "genisoimage gives the files %1 and %2 the same Joliet name, which "
+                            "keeps the first 64 characters of a name without long Joliet names.", {a.Path, b});
+                }
+            }
             return std::string(TrimBlanks(line));
         }
         if (badName.Match(line, groups)) {

@@ -10,8 +10,8 @@
 // TMediaBurn is the run without its window. The authoring dialog holds one and shows what it reports through
 // TMediaBurnHost; the automatic runs (the archive backup at start, the network window after a receiving session)
 // go through the same dialog, hidden, with StartAutomaticRun. Each step starts from the end of the job before it
-// (WM_JOB_FINISHED), on the GUI thread. When a run ends well, or an automatic run ends at all, the main window
-// gets WM_BURN_FINISHED (and closes the dialog).
+// (WM_JOB_FINISHED), on the GUI thread. The main window gets WM_BURN_STARTED as every run begins and, when a run
+// ends well or an automatic run ends at all, WM_BURN_FINISHED (and closes the dialog).
 #include "archive/core/IsoSpace.h"
 #include "archive/core/uMediaBurnConstant.h"
 #include "archive/core/uMediaBurnDevice.h"
@@ -121,8 +121,6 @@ public:
     virtual void progress(int position) = 0;
     // The write progress: while on, TimerTick is due every `intervalMs` milliseconds.
     virtual void writeTimer(bool on, int intervalMs) = 0;
-    // A run starts.
-    virtual void runStarted() {}
     // The run ended; `message` says why when it did not succeed, and what the user was warned of at the end of
     // one that did (empty when nothing): the files that are on no medium (TMediaBurn::LeftOff) and those that
     // are not in their medium's DICOMDIR, each with why. Called before WM_BURN_FINISHED is sent.
@@ -218,9 +216,6 @@ public:
     // level, two files it would give one Joliet name (both named). The file is named by its path (genisoimage
     // gives a name on the disc). Empty when no line does.
     std::string RefusedFile(int k, const LogLines& lines) const;
-    // The files of medium k that genisoimage, as its output `lines` say, left out of the image it made (a file it
-    // could not read or look at, or of a kind it does not take), each with its line.
-    std::vector<TLeftOff> FilesLeftOutOfImage(int k, const LogLines& lines) const;
     CommandLine CdrecordCommand(int m) const;
     // Milliseconds per step of the write progress of medium m (from 1).
     int WriteTimerInterval(int m) const;
@@ -276,6 +271,9 @@ private:
     bool Split(const std::vector<Candidate>& files);
     // A run begins: nothing of the last one is left, and the host hears of it.
     void BeginRun(bool automatic);
+    // The files of medium k that genisoimage, as its output `lines` say, left out of the image it made (a file it
+    // could not read or look at, or of a kind it does not take), each with its line.
+    std::vector<TLeftOff> FilesLeftOutOfImage(int k, const LogLines& lines) const;
     // The files of medium k that genisoimage left out go from the medium, and are named.
     void DropFilesLeftOutOfImage(int k);
     // What the user is told at the end of a run that made its media, beside a failure: the files left off, then

@@ -10,6 +10,7 @@
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "imagefiles/HeaderFields.h"
+#include "imagefiles/RandomAccessFile.h"
 #include "platform/Numbers.h"
 #include "platform/ProcessRunner.h"
 #include "platform/SystemCodePage.h"
@@ -370,18 +371,17 @@ bool TMediaBurn::Split(const std::vector<Candidate>& files)
     };
 
     std::vector<std::string> tooLarge;
-    m_leftOff.clear();
     // Each file goes on once: by its identity on the file system, and with OneFilePerInstance by its instance.
     std::set<std::pair<dev_t, ino_t>> placedFiles;
     std::set<std::string> placedInstances;
     for (const Candidate& file : files) {
-        // A graft list is made of lines: a path with a line break cannot be in one.
+        // A graft list is made of lines: a path with a line break cannot be in one. A file is looked at and
+        // opened once, here.
+        RandomAccessFile opened;
+        struct stat st {};
         std::string why = file.path.find_first_of("\r\n") != std::string::npos
             ? UiText(10150, "its path holds a line break, which the list of files genisoimage reads cannot carry.")
-            : UnreadableSourceReason(file.path);
-        struct stat st {};
-        if (why.empty() && ::stat(file.path.c_str(), &st) != 0) // gone meanwhile
-            why = UiText(9786, "the file cannot be read: %1.", {std::generic_category().message(errno)});
+            : OpenSourceFile(file.path, opened, &st);
         if (!why.empty()) {
             m_leftOff.push_back({absolutePath(file.path), std::move(why)});
             continue;
@@ -395,7 +395,7 @@ bool TMediaBurn::Split(const std::vector<Candidate>& files)
                 continue;
         }
         const auto size = static_cast<int64_t>(st.st_size);
-        const bool dicom = Options.IncludeDicomdir && IsPart10DicomFile(path);
+        const bool dicom = Options.IncludeDicomdir && IsPart10DicomFile(opened);
         TMediumFile placed;
         TIsoSpace after = empty;
         int64_t bytes = tryOn(path, size, dicom, placed, after);

@@ -183,7 +183,7 @@ void TBatchWindow::ListSourceFiles()
 {
     const std::string folder = SourceFolder();
     WaitCursor busy;
-    m_files = folder.empty() ? std::vector<SourceFile>() : OrganizeSourceFiles(folder, IncludeSubfolders());
+    m_files = folder.empty() ? std::vector<FoundFile>() : OrganizeSourceFiles(folder, IncludeSubfolders());
     lblFileCount->setText(folder.empty() ? QString() : QString::number(m_files.size()));
 }
 
@@ -286,7 +286,7 @@ void TBatchWindow::TimerTimer()
         return;
     }
     m_ready = false;
-    const SourceFile& source = m_files[m_index];
+    const FoundFile& source = m_files[m_index];
     const std::string path = SourceFolder() + source.name;
     BatchFileResult result;
     try {

@@ -42,7 +42,7 @@ public:
     std::string SourceFolder() const;
     std::string DestinationFolder() const;
     // The source files, relative to the source folder, with what could not be reached there.
-    const std::vector<SourceFile>& SourceFiles() const { return m_files; }
+    const std::vector<FoundFile>& SourceFiles() const { return m_files; }
 
     // Apply: the checks, each refusal a warning with the focus on its edit; then the run starts.
     void ApplyClick();
@@ -121,7 +121,7 @@ private:
     Text m_doneText;
     QVBoxLayout* m_middle = nullptr;
     QBoxLayout* m_sourceRow = nullptr;
-    std::vector<SourceFile> m_files;
+    std::vector<FoundFile> m_files;
     size_t m_index = 0;
     int m_done = 0;
     int m_skipped = 0;

@@ -130,8 +130,7 @@ void TDicomdirLocal::LoadDicomdir()
     m_root.reset();
     std::string error;
     runGuarded(m_messages, {}, [&] {
-        m_xmlPath = DicomdirXmlPath(m_dicomdirPath);
-        m_dicomdir.SetXmlPath(m_xmlPath);
+        m_dicomdir.SetXmlPath(DicomdirXmlPath(m_dicomdirPath));
         m_root = LoadDicomdirTree(m_dicomdir, error);
     });
     BuildTree();

@@ -52,7 +52,7 @@ public:
     const std::string& BaseFolder() const { return m_baseFolder; }
     // The XML the last reading had written (a file of the temporary folder of that reading alone, deleted once
     // read); empty before the first.
-    const std::string& XmlPath() const { return m_xmlPath; }
+    const std::string& XmlPath() const { return m_dicomdir.XmlPath(); }
     // The tree read last; none before reading and when reading failed.
     const DicomdirNode* Root() const { return m_root.get(); }
     // The node the user selected last; none when none is.
@@ -94,7 +94,6 @@ private:
     BasketProvider m_basket;
     std::string m_dicomdirPath;
     std::string m_baseFolder;
-    std::string m_xmlPath;
     TDicomdir m_dicomdir;
     std::unique_ptr<DicomdirNode> m_root;
     const DicomdirNode* m_selected = nullptr;

@@ -544,11 +544,6 @@ void TMediaBurnForm::writeTimer(bool on, int intervalMs)
         Timer->stop();
 }
 
-void TMediaBurnForm::runStarted()
-{
-    emit runBegun();
-}
-
 void TMediaBurnForm::runEnded(bool succeeded, const std::string& message)
 {
     SetRunning(false);

@@ -104,8 +104,6 @@ public:
     QAction* actCreateIso = nullptr;
 
 signals:
-    // A run begins.
-    void runBegun();
     // A run ended: `message` is why it failed, or what the user was warned of at the end of one that did not (the
     // files on no medium, Run().LeftOff(), and those not in a DICOMDIR; empty when nothing). Comes before the main
     // window hears WM_BURN_FINISHED.
@@ -118,7 +116,6 @@ protected:
 private:
     // TMediaBurnHost
     void memoLine(const std::string& text) override;
-    void runStarted() override;
     void progress(int position) override;
     void writeTimer(bool on, int intervalMs) override;
     void runEnded(bool succeeded, const std::string& message) override;

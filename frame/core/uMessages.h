@@ -38,7 +38,7 @@ enum WindowMessage : uint32_t {
     WM_SELECT_NO_TOOL = 0x81C3,
     WM_USER_ACTIVITY = 0x81C4,
     WM_BURN_FINISHED = 0x81F4,
-    WM_BURN_STARTED = 0x81F5,
+    WM_BURN_STARTED = 0x81F5, // wParam 1: a run in the window the burn command shows; 0: an automatic run
     WM_BURN_BUTTON_ENABLE = 0x81F6,
     WM_SHOW_NET_DICOM = 0x8258,
     WM_WINDOW_CHANGED = 0x8320,

@@ -155,8 +155,8 @@ public:
     // A new authoring window for an automatic run (the archive backup, the network window), not shown; none
     // while another exists. See TMediaBurnForm for the run's calls.
     TMediaBurnForm* NewMediaBurnWindow();
-    // The authoring window over the basket (none: an automatic run's), not shown; status panel 0 follows each
-    // of its runs: begun, made (every file on a disc, or not) or failed.
+    // The authoring window over the basket (none: an automatic run's), not shown; status panel 0 follows the end
+    // of each of its runs: made (every file on a disc, or not) or failed. Their start is WM_BURN_STARTED's.
     TMediaBurnForm* MakeMediaBurnWindow(const TPreview* basket);
     // How the authoring windows run the recorder program (tests); empty: cdrecord.
     using RecorderRunner = std::function<int(const std::vector<std::string>& arguments, std::string& output)>;
@@ -261,6 +261,7 @@ public:
 
 private:
     static void WMPrintQueueAdded(TMainForm& form, intptr_t index);
+    static void WMBurnStarted(TMainForm& form, intptr_t inShownWindow);
     void PrintQueueToPrinter();
     void PrintQueueToPreview();
     void PrintQueueToFile();
@@ -358,7 +359,6 @@ private:
     void WMImageDeactivated();
     void CloseActiveHeaderEditor();
     void WMBurnFinished();
-    void WMBurnStarted();
     void WMBurnButtonEnable();
     // DICOMDIR browsers (MAIN_dicomdir.cpp).
     void WMOpenDicomdir();

@@ -23,8 +23,6 @@ TMediaBurnForm* TMainForm::MakeMediaBurnWindow(const TPreview* basket)
 {
     auto* burn = new TMediaBurnForm(Messages(), basket, this, m_recorderRunner);
     burn->setAttribute(Qt::WA_DeleteOnClose);
-    connectGuarded(burn, &TMediaBurnForm::runBegun, this, burn,
-                   [this] { SetStatusText(0, LangQText(5077, "Making the discs...")); });
     connectGuarded(burn, &TMediaBurnForm::runFinished, this, burn, [this, burn](bool succeeded) {
         const size_t leftOff = burn->Run().LeftOff().size();
         if (!succeeded)
@@ -45,11 +43,13 @@ void TMainForm::WMBurnFinished()
         m_mediaBurn->close();
 }
 
-// An automatic run begins.
-void TMainForm::WMBurnStarted()
+// A run begins: one the user started in the window the burn command shows (`inShownWindow`), or an automatic
+// one, which also keeps the command off until its end.
+void TMainForm::WMBurnStarted(TMainForm& form, intptr_t inShownWindow)
 {
-    SetMediaBurnEnabled(false);
-    SetStatusText(0, LangQText(5077, "Making the discs..."));
+    if (!inShownWindow)
+        form.SetMediaBurnEnabled(false);
+    form.SetStatusText(0, LangQText(5077, "Making the discs..."));
 }
 
 void TMainForm::WMBurnButtonEnable()

@@ -69,7 +69,6 @@ bool TMainForm::CheckArchiveThreshold()
     if (!TryParseInt32(m_localDb->GetNextMediaId(), firstMedium))
         firstMedium = 1;
     run.FirstMediumNumber = firstMedium;
-    SendMessageToMain(WM_BURN_STARTED);
     TMediaBurnForm* burn = NewMediaBurnWindow();
     if (!burn)
         return false;

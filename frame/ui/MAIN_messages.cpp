@@ -92,7 +92,7 @@ const TMainForm::MessageRow TMainForm::kMessageTable[] = {
     {WM_SELECT_NO_TOOL, &TMainForm::SelectNoTool},
     {WM_USER_ACTIVITY, &TMainForm::WMUserActivity},
     {WM_BURN_FINISHED, &TMainForm::WMBurnFinished},
-    {WM_BURN_STARTED, &TMainForm::WMBurnStarted},
+    {WM_BURN_STARTED, nullptr, &TMainForm::WMBurnStarted},
     {WM_BURN_BUTTON_ENABLE, &TMainForm::WMBurnButtonEnable},
     {WM_SHOW_NET_DICOM, &TMainForm::WMShowNetDicom},
     {WM_WINDOW_CHANGED, &TMainForm::WMWindowLevelChanged},

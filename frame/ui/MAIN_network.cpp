@@ -43,7 +43,6 @@ void TMainForm::NetworkDiscRun(const std::string& folder, const std::vector<std:
         Messages().error(e.what());
         return;
     }
-    SendMessageToMain(WM_BURN_STARTED);
     if (TMediaBurnForm* burn = NewMediaBurnWindow())
         burn->StartAutomaticRun(run, folder, names);
 }

@@ -601,11 +601,8 @@ TEST_F(LocalDbTest, AFileWithoutRowsIsTakenOverByTheNextImportOfItsFile)
 
 TEST_F(LocalDbTest, TheArchiveRemovesTheTemporaryCopiesOfProgramsThatNoLongerRun)
 {
-    // A process number no process has: beyond the largest the system gives.
     TemporaryFileOwner ended = ThisProcessOwner();
-    ended.Pid = kxtest::readFile("/proc/sys/kernel/pid_max").empty()
-                    ? 99999999
-                    : std::stol(kxtest::readFile("/proc/sys/kernel/pid_max")) + 1;
+    ended.Pid = kxtest::freeProcessNumber();
     const std::string gone = TemporaryFileName(ended, 4);
     const std::string mine = TemporaryFileName(ThisProcessOwner(), 9999);
     for (const std::string& name : {gone, mine, std::string(".kx-notes.tmp"), std::string("kept.dcm")})

@@ -214,6 +214,12 @@ std::string readFile(const std::string& path)
     return ReadWholeFile(path).value_or(std::string());
 }
 
+long freeProcessNumber()
+{
+    const std::string max = readFile("/proc/sys/kernel/pid_max");
+    return max.empty() ? 99999999 : std::stol(max) + 1;
+}
+
 void writeFile(const std::string& path, const std::string& content)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -92,6 +92,8 @@ std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& content);
 // The names in a folder, hidden ones included, sorted.
 std::vector<std::string> namesIn(const std::string& folder);
+// A process number no process has: beyond the largest the system gives.
+long freeProcessNumber();
 // The POSIX record locks this process holds on the file, as /proc/locks lists them; 0 for a missing file.
 int PosixLocksOn(const std::string& path);
 // The bytes of a file this process holds POSIX record locks on: [start, end], end -1 up to the end of the file.

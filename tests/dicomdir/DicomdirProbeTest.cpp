@@ -95,7 +95,7 @@ TEST(KxDicomdirProbe, TwoRunsOnOneProgramFolderEachReadTheirOwnDicomdir)
     kxtest::TempDir work;
     const std::string loop = "for i in $(seq 15); do \"$0\" \"$1\" tree \"$2\" > \"$3.now\" 2>&1 && "
                              "cmp -s \"$3\" \"$3.now\" || { cat \"$3.now\"; exit 1; }; done";
-    std::vector<std::future<kxtest::CommandResult>> runs;
+    std::vector<std::future<kxtest::KilledRun>> runs;
     for (const char* dicomdir : {"made/DICOMDIR", "pydicom/DICOMDIR"}) {
         const std::string want = work.file(std::string(dicomdir).substr(0, std::string(dicomdir).find('/')));
         const kxtest::CommandResult alone = probe(pf, {"tree", dicomdirFixture(dicomdir)});
@@ -103,12 +103,17 @@ TEST(KxDicomdirProbe, TwoRunsOnOneProgramFolderEachReadTheirOwnDicomdir)
         kxtest::writeFile(want, alone.out + alone.err);
         const std::vector<std::string> command = {"sh", "-c", loop, kxtest::binDir() + "/kx_dicomdir", pf.path(),
                                                   dicomdirFixture(dicomdir), want};
-        runs.push_back(std::async(std::launch::async, [command] { return kxtest::run(command); }));
+        // Bounded, so that a failed wait below cannot hold the test in the future's end.
+        runs.push_back(std::async(std::launch::async, [command] {
+            return kxtest::runKilledAfter(command, std::chrono::minutes(5),
+                                          {.fromChild = "", .fromState = {}, .descendantsToo = true, .atKill = {}});
+        }));
     }
     for (auto& run : runs) {
         ASSERT_EQ(run.wait_for(std::chrono::minutes(5)), std::future_status::ready) << "no end within 5 minutes";
-        const kxtest::CommandResult r = run.get();
-        EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+        const kxtest::KilledRun r = run.get();
+        EXPECT_FALSE(r.killed) << r.out;
+        EXPECT_EQ(r.exitCode, 0) << r.out;
     }
     for (const std::string& name : kxtest::namesIn(pf.file("temp")))
         EXPECT_FALSE(name.ends_with(".XML")) << name;

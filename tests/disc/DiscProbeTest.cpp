@@ -37,14 +37,6 @@ std::vector<std::string> isoPaths(const std::string& out)
     return paths;
 }
 
-std::string resultLine(const std::string& out)
-{
-    for (const auto& l : linesOf(out))
-        if (l.starts_with("RESULT "))
-            return l;
-    return {};
-}
-
 // Three files of 600 KiB: three media of 1 MiB.
 std::vector<std::string> threeMedia(const TempDir& dir)
 {
@@ -135,19 +127,6 @@ TEST(DiscProbe, AnIsoImageWithTheViewerFromTheCommandLine)
 }
 
 namespace {
-
-// The size of an ISO image as its primary volume descriptor gives it, in bytes.
-int64_t volumeBytes(const std::string& iso)
-{
-    int64_t blocks = -1, blockSize = -1;
-    for (const auto& line : linesOf(run({"isoinfo", "-d", "-i", iso}).out)) {
-        if (line.starts_with("Volume size is: "))
-            blocks = std::stoll(line.substr(16));
-        if (line.starts_with("Logical block size is: "))
-            blockSize = std::stoll(line.substr(23));
-    }
-    return blocks * blockSize;
-}
 
 // The regular files of an image, read back through Rock Ridge as a mounted disc shows them: path below the
 // root -> content.
@@ -293,12 +272,6 @@ TEST(DiscProbe, EveryFileOnTheMediumIsInItsDicomdirOrNamedWithItsReason)
 
 namespace {
 
-// A text of the program's language, filled.
-std::string shippedText(const char* id, std::initializer_list<std::string_view> args = {})
-{
-    return FillTextArgs(ShippedTexts("Lang01").at(id), args);
-}
-
 // The names in the folder that are neither hidden nor ISO images whose size is the volume's size (an image cut
 // short by a kill is one of them), and the hidden ones.
 std::vector<std::string> partialImages(const std::string& folder)
@@ -350,7 +323,8 @@ std::vector<std::string> asUnprivilegedUser(std::vector<std::string> command, co
         return command;
     for (const std::string& folder : folders)
         EXPECT_EQ(run({"chmod", "-R", "a+rwX", folder}).exitCode, 0) << folder;
-    command.insert(command.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+    command.insert(command.begin(),
+        {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--pdeathsig", "KILL"});
     return command;
 }
 
@@ -380,8 +354,15 @@ TEST(DiscProbe, EveryFileLeftOffTheMediumIsNamedWithWhyAndTheRunIsNotWhole)
     writeFile(src.file("secret.dcm"), "x");
     ::chmod(src.file("secret.dcm").c_str(), 0);
 
-    CommandResult r = run(command);
-    EXPECT_EQ(r.exitCode, 3) << r.out << r.err;
+    // Bounded: a run that opened the pipe would wait for a writer for ever. Its standard error goes into a file of
+    // its own, so that the output holds only what it printed.
+    TempDir errors;
+    const std::string errorFile = errors.file("err");
+    command.insert(command.begin(), {"sh", "-c", "exec \"$@\" 2>\"$0\"", errorFile});
+    const KilledRun r = runKilledAfter(command, std::chrono::minutes(2),
+        {.fromChild = "", .fromState = {}, .descendantsToo = true, .atKill = {}});
+    EXPECT_FALSE(r.killed) << "no end within 2 minutes: " << r.out << readFile(errorFile);
+    EXPECT_EQ(r.exitCode, 3) << r.out << readFile(errorFile);
     const std::string result = resultLine(r.out);
     EXPECT_THAT(result, testing::StartsWith("RESULT incomplete: " + shippedText("10153", {"4"}))) << r.out;
     const std::string log = readFile(pf.file("kx_disc.log"));

@@ -1,6 +1,8 @@
 #include "tests/disc/DiscTestSupport.h"
 
+#include "frame/core/ShippedTexts.h"
 #include "platform/ProcessRunner.h"
+#include "platform/UiText.h"
 #include "tests/common/TestSupport.h"
 #include "tests/runners/JobTestSupport.h"
 
@@ -12,6 +14,31 @@
 #include <thread>
 
 namespace kxtest {
+
+std::string resultLine(const std::string& out)
+{
+    for (const auto& l : linesOf(out))
+        if (l.starts_with("RESULT "))
+            return l;
+    return {};
+}
+
+int64_t volumeBytes(const std::string& iso)
+{
+    int64_t blocks = -1, blockSize = -1;
+    for (const auto& line : linesOf(run({"isoinfo", "-d", "-i", iso}).out)) {
+        if (line.starts_with("Volume size is: "))
+            blocks = std::stoll(line.substr(16));
+        if (line.starts_with("Logical block size is: "))
+            blockSize = std::stoll(line.substr(23));
+    }
+    return blocks * blockSize;
+}
+
+std::string shippedText(const char* id, std::initializer_list<std::string_view> args)
+{
+    return FillTextArgs(ShippedTexts("Lang01").at(id), args);
+}
 
 const char* const kScanBusOutput =
     "Cdrecord-ProDVD-Clone 2.01.01a03 (x86_64-unknown-linux-gnu) Copyright (C) 1995-2006 Joerg Schilling\n"

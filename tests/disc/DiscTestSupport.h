@@ -5,11 +5,22 @@
 
 #include <condition_variable>
 #include <memory>
+#include <cstdint>
+#include <initializer_list>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kxtest {
+
+// The line of kx_disc's output that says how its run went ("RESULT ..."); empty when it has none.
+std::string resultLine(const std::string& out);
+// The size of an ISO image as its primary volume descriptor gives it (its blocks of its logical block size), in
+// bytes; negative when isoinfo finds none.
+int64_t volumeBytes(const std::string& iso);
+// A text of the program's shipped Italian language files, filled.
+std::string shippedText(const char* id, std::initializer_list<std::string_view> args = {});
 
 // -scanbus: the disk 0,0,0, the DVD writer 1,0,0, the CD-ROM reader 1,1,0 and empty slots.
 extern const char* const kScanBusOutput;

@@ -160,6 +160,54 @@ TEST(MediaBurnForm, FailingScansWarnAndLeaveOnlyIsoImages)
     EXPECT_TRUE(form.actCreateIso->isEnabled());
 }
 
+namespace {
+
+// Runs the burn command over the basket: the window's ISO command makes the images in `folder`, once `setUp` has
+// set the window's options. `begun` is called as the run has started, `ended` as it ends; the window is closed
+// after a run that failed, and by a watchdog after two minutes (a failure). False when no window came.
+bool createIsoImages(TMainForm& main, const std::string& folder,
+    const std::function<void(TMediaBurnForm&)>& setUp = {}, const std::function<void(TMediaBurnForm&)>& begun = {},
+    const std::function<void(bool)>& ended = {})
+{
+    bool seen = false;
+    // The window is modal: the test works in it from inside its event loop.
+    QTimer::singleShot(0, [&] {
+        auto* burn = qobject_cast<TMediaBurnForm*>(QApplication::activeModalWidget());
+        if (!burn)
+            burn = main.MediaBurnWindow();
+        seen = burn != nullptr;
+        if (!burn)
+            return;
+        QObject::connect(burn, &TMediaBurnForm::runFinished, [&, burn](bool succeeded) {
+            if (ended)
+                ended(succeeded);
+            if (!succeeded)
+                QTimer::singleShot(0, burn, [burn] { burn->close(); });
+        });
+        burn->chkIncludeDicomdir->setChecked(false);
+        burn->chkAutorun->setChecked(false);
+        if (setUp)
+            setUp(*burn);
+        burn->CreateIsoImagesIn(folder);
+        if (begun)
+            begun(*burn);
+    });
+    // A run that never ends fails the test instead of holding it: its window goes.
+    QObject watch;
+    QTimer::singleShot(120000, &watch, [&main] {
+        ADD_FAILURE() << "the run did not end within 120 s";
+        if (QWidget* window = QApplication::activeModalWidget())
+            window->close();
+        else if (TMediaBurnForm* burn = main.MediaBurnWindow())
+            burn->close();
+    });
+    main.Action("actMenuToolsMediaBurn")->trigger(); // returns when the window has closed
+    EXPECT_TRUE(QTest::qWaitFor([&] { return main.MediaBurnWindow() == nullptr; }, 60000)) << "the window goes";
+    return seen;
+}
+
+} // namespace
+
 TEST(MediaBurnForm, TheBurnCommandMakesAnIsoOfTheBasketAndTheEndClosesTheWindow)
 {
     MainProgram program;
@@ -169,25 +217,12 @@ TEST(MediaBurnForm, TheBurnCommandMakesAnIsoOfTheBasketAndTheEndClosesTheWindow)
     ASSERT_NE(PreviewBasket(), nullptr);
     PreviewBasket()->AddFiles(basketFiles(), "");
     TempDir out;
-    bool seen = false;
     std::string failure;
-    // The window is modal: the test works in it from inside its event loop.
-    QTimer::singleShot(0, [&] {
-        auto* burn = qobject_cast<TMediaBurnForm*>(QApplication::activeModalWidget());
-        if (!burn)
-            burn = form->MediaBurnWindow();
-        seen = burn != nullptr;
-        if (!burn)
-            return;
-        burn->chkIncludeDicomdir->setChecked(false);
-        burn->chkAutorun->setChecked(false);
-        burn->m_szLabel->setText("Basket");
-        burn->CreateIsoImagesIn(out.path());
-        if (!burn->Run().Running())
-            failure = burn->txtOutput->toPlainText().toStdString();
-    });
-    form->Action("actMenuToolsMediaBurn")->trigger(); // returns when the window has closed
-    ASSERT_TRUE(seen);
+    ASSERT_TRUE(createIsoImages(*form, out.path(), [](TMediaBurnForm& burn) { burn.m_szLabel->setText("Basket"); },
+        [&](TMediaBurnForm& burn) {
+            if (!burn.Run().Running())
+                failure = burn.txtOutput->toPlainText().toStdString();
+        }));
     EXPECT_EQ(failure, "");
     EXPECT_TRUE(fs::exists(out.file("Basket.iso")));
     std::string listing = run({"isoinfo", "-R", "-f", "-i", out.file("Basket.iso")}).out;
@@ -308,36 +343,6 @@ void fillBasket(const std::vector<std::string>& files)
     ASSERT_EQ(PreviewBasket()->FileList(), files);
 }
 
-// Runs the burn command over the basket: the window's ISO command makes the images in `folder`. `begun` and
-// `ended` are called as the run starts and ends; the window is closed after a run that failed.
-void createIsoImages(TMainForm& main, const std::string& folder, const std::function<void()>& begun = {},
-    const std::function<void(bool)>& ended = {})
-{
-    bool seen = false;
-    QTimer::singleShot(0, [&] {
-        auto* burn = qobject_cast<TMediaBurnForm*>(QApplication::activeModalWidget());
-        seen = burn != nullptr;
-        if (!burn)
-            return;
-        QObject::connect(burn, &TMediaBurnForm::runBegun, [&] {
-            if (begun)
-                begun();
-        });
-        QObject::connect(burn, &TMediaBurnForm::runFinished, [&, burn](bool succeeded) {
-            if (ended)
-                ended(succeeded);
-            if (!succeeded)
-                QTimer::singleShot(0, burn, [burn] { burn->close(); });
-        });
-        burn->chkIncludeDicomdir->setChecked(false);
-        burn->chkAutorun->setChecked(false);
-        burn->CreateIsoImagesIn(folder);
-    });
-    main.Action("actMenuToolsMediaBurn")->trigger(); // returns when the window has closed
-    EXPECT_TRUE(seen);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return main.MediaBurnWindow() == nullptr; }, 10000)) << "the window goes";
-}
-
 // The main window over the program, with the recorded machine's recorder, and its basket.
 std::unique_ptr<TMainForm> startWithBasket(MainProgram& program)
 {
@@ -361,7 +366,7 @@ TEST(MediaBurnForm, TheFilesLeftOffARunAreNamedInOneBoxAtItsEnd)
     const std::string kept = fixture("disc/awkward/a/img.dcm");
     fillBasket({kept, gone});
     fs::remove(gone);
-    createIsoImages(*form, out.path());
+    ASSERT_TRUE(createIsoImages(*form, out.path()));
 
     const std::string named = gone + ": " + FillTextArgs(ConfFile->LangText(9786),
         {std::generic_category().message(ENOENT)});
@@ -391,10 +396,11 @@ TEST(MediaBurnForm, TheStatusSaysHowEachRunGoes)
     for (const auto& c : std::vector<Case>{{"made", {fixture("disc/awkward/a/img.dcm")}, true, 5078},
              {"failed", {bad}, false, 10155}, {"made again", {fixture("disc/awkward/a/img.dcm")}, true, 5078}}) {
         SCOPED_TRACE(c.what);
-        QString atStart, atEnd;
+        QString atStart;
         bool succeeded = !c.succeeds;
         fillBasket(c.files);
-        createIsoImages(*form, out.path(), [&] { atStart = form->StatusText(0); }, [&](bool ok) { succeeded = ok; });
+        ASSERT_TRUE(createIsoImages(*form, out.path(), {}, [&](TMediaBurnForm&) { atStart = form->StatusText(0); },
+            [&](bool ok) { succeeded = ok; }));
         EXPECT_EQ(succeeded, c.succeeds);
         EXPECT_EQ(atStart, text(5077));
         EXPECT_EQ(form->StatusText(0), text(c.status));

@@ -6,12 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <system_error>
+#include <thread>
+#include <utility>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -146,11 +153,22 @@ TEST(OrganizeApply, ChecksInOrder)
 
 namespace {
 
-std::vector<SourceFile> files(std::initializer_list<const char*> names)
+// Each name a walk listed, with why it could not be reached (empty for a file found).
+using Listed = std::vector<std::pair<std::string, std::string>>;
+
+Listed listed(const std::vector<FoundFile>& found)
 {
-    std::vector<SourceFile> out;
+    Listed out;
+    for (const FoundFile& f : found)
+        out.emplace_back(f.name, f.unreachable);
+    return out;
+}
+
+Listed files(std::initializer_list<const char*> names)
+{
+    Listed out;
     for (const char* name : names)
-        out.push_back({name, {}});
+        out.emplace_back(name, "");
     return out;
 }
 
@@ -164,8 +182,8 @@ TEST(OrganizeSourceFiles, ListsTheFilesBelowTheFolderOrOnlyItsOwn)
     for (const char* f : {"s/z", "s/a", "s/b/y", "s/b/c/x", "s/.hidden/h"})
         kxtest::writeFile(dir.file(f), "x");
     fs::create_directory_symlink(dir.file("s/b"), dir.file("s/link"));
-    EXPECT_EQ(OrganizeSourceFiles(dir.file("s"), true), files({"a", "z", "b/y", "b/c/x"}));
-    EXPECT_EQ(OrganizeSourceFiles(dir.file("s/"), false), files({"a", "z"}));
+    EXPECT_EQ(listed(OrganizeSourceFiles(dir.file("s"), true)), files({"a", "z", "b/y", "b/c/x"}));
+    EXPECT_EQ(listed(OrganizeSourceFiles(dir.file("s/"), false)), files({"a", "z"}));
 }
 
 TEST(OrganizeSourceFiles, FoldersPastTheLongestPathAreWalkedAndWhatCannotBeReadIsNamed)
@@ -176,10 +194,10 @@ TEST(OrganizeSourceFiles, FoldersPastTheLongestPathAreWalkedAndWhatCannotBeReadI
     kxtest::DeepFolders deep(dir.file("s"));
     deep.writeFile("IM", "x");
     ASSERT_GT(dir.file("s/" + deep.relative() + "IM").size(), size_t(PATH_MAX));
-    EXPECT_EQ(OrganizeSourceFiles(dir.file("s"), true), files({"a", (deep.relative() + "IM").c_str()}));
+    EXPECT_EQ(listed(OrganizeSourceFiles(dir.file("s"), true)), files({"a", (deep.relative() + "IM").c_str()}));
     const std::string gone = std::error_code(ENOENT, std::generic_category()).message();
-    EXPECT_EQ(OrganizeSourceFiles(dir.file("none"), true),
-              (std::vector<SourceFile>{{"", "the folder cannot be read: " + gone + "."}}));
+    EXPECT_EQ(listed(OrganizeSourceFiles(dir.file("none"), true)),
+              (Listed{{"", "the folder cannot be read: " + gone + "."}}));
 }
 
 // One walk serves every search of a folder (FindFiles, the organizer's sources, the DICOMDIR's files): folders
@@ -200,13 +218,36 @@ TEST(FilesBelow, EverySearchWalksPastTheLongestPathAlike)
     const std::string deepFile = deep.relative() + "IM.dcm";
     ASSERT_GT(dir.file("s/" + deepFile).size(), size_t(PATH_MAX));
 
+    // A walk that opened the pipe would wait for a writer for ever: after a minute writers come and go, so that
+    // such a walk reads its end and the test fails instead of hanging.
+    const std::string pipe = dir.file("s/pipe");
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool walked = false;
+    std::thread watchdog([&] {
+        std::unique_lock lock(mutex);
+        if (changed.wait_for(lock, std::chrono::minutes(1), [&] { return walked; }))
+            return;
+        ADD_FAILURE() << "the walks did not end within a minute";
+        while (!changed.wait_for(lock, std::chrono::milliseconds(100), [&] { return walked; }))
+            if (const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); fd >= 0)
+                ::close(fd);
+    });
+
     std::vector<std::string> found;
     EXPECT_EQ(FindFiles(dir.file("s"), "*.dcm", true, dir.file("s"), found), 4);
     EXPECT_EQ(found, (std::vector<std::string>{"a.dcm", "link.dcm", "b/c.dcm", deepFile}));
-    EXPECT_EQ(OrganizeSourceFiles(dir.file("s"), true), files({"a.dcm", "link.dcm", "pipe", "b/c.dcm", deepFile.c_str()}));
+    EXPECT_EQ(listed(OrganizeSourceFiles(dir.file("s"), true)),
+              files({"a.dcm", "link.dcm", "pipe", "b/c.dcm", deepFile.c_str()}));
     EXPECT_EQ(FilesBelow(dir.file("s"), {true, true}),
               (std::vector<FoundFile>{{"a.dcm", "", true}, {"link.dcm", "", false}, {"pipe", "", false},
                                       {".hidden/h.dcm", "", true}, {"b/c.dcm", "", true}, {deepFile, "", true}}));
+    {
+        const std::lock_guard lock(mutex);
+        walked = true;
+    }
+    changed.notify_all();
+    watchdog.join();
 }
 
 // ---- The catalogue ----------------------------------------------------------------------------------------

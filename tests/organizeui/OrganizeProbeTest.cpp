@@ -358,7 +358,7 @@ TEST(KxBatchOrganize, EverySourceThatCannotBeReachedIsNamedWithItsReason)
               (std::vector<std::string>{"skipped " + src + "/BROKEN.dcm: " + FillTextArgs(langText(9786), {gone}),
                                         "copied " + src + "/IMA.dcm -> " + dst + "/ROE JANE/HEAD/CT/IMA",
                                         "skipped " + src + "/PIPE.dcm: " + langText(9787),
-                                        "skipped " + deepFile + ": " + FillTextArgs(langText(9217), {deepFile}),
+                                        "skipped " + deepFile + ": " + langText(10157),
                                         "RESULT copied=1 skipped=3"}))
         << r.out;
     EXPECT_EQ(r.out.find("MESSAGE: "), std::string::npos) << r.out;

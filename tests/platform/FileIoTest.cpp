@@ -88,13 +88,6 @@ TEST(RenameWithoutReplacing, ATakenNameStaysAsItWas)
 
 namespace {
 
-// A process number no process has: beyond the largest the system gives.
-long freeProcessNumber()
-{
-    const std::string max = readFile("/proc/sys/kernel/pid_max");
-    return max.empty() ? 99999999 : std::stol(max) + 1;
-}
-
 TemporaryFileOwner changed(TemporaryFileOwner owner, const std::function<void(TemporaryFileOwner&)>& change)
 {
     change(owner);
@@ -125,7 +118,7 @@ TEST(RemoveStaleTemporaryFiles, RemovesOnlyThisComputersTemporaryFilesOfRunsThat
 {
     TempDir dir;
     const TemporaryFileOwner me = ThisProcessOwner();
-    const long free = freeProcessNumber();
+    const long free = kxtest::freeProcessNumber();
     auto otherHex = [](std::string hex) { return std::string(hex[0] == '0' ? "1" : "0") + hex.substr(1); };
     struct Case {
         const char* what;

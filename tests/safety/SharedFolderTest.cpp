@@ -3,8 +3,8 @@
 // `unshare -pf --mount-proc`, which needs root): a process number that runs in one may be free in the other, as
 // on two computers. The first run's image is held at a known moment by the image builder of its program folder,
 // which runs genisoimage itself but lets the image's bytes into the file only when the test says so.
-#include "frame/core/ShippedTexts.h"
 #include "tests/common/TestSupport.h"
+#include "tests/disc/DiscTestSupport.h"
 #include "tests/runners/JobTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -35,36 +35,20 @@ std::string heldImageBuilder(const std::string& ready, const std::string& go)
            "[ -n \"$out\" ] || exec genisoimage \"$@\"\n"
            "exec 3>>\"$out\"\n"
            "touch '" + ready + "'\n"
-           "genisoimage \"$@\" | { while [ ! -e '" + go + "' ]; do sleep 0.01; done; cat; } >&3\n";
-}
-
-std::string resultLine(const std::string& out)
-{
-    for (const std::string& line : kxtest::linesOf(out))
-        if (line.starts_with("RESULT "))
-            return line;
-    return {};
+           "genisoimage \"$@\" |\n"
+           "  { for i in $(seq 12000); do [ -e '" + go + "' ] && break; sleep 0.01; done; cat; } >&3\n";
 }
 
 // Whether the file holds the whole image its volume descriptor describes, and every file given.
 void expectWholeImage(const std::string& iso, const std::vector<std::string>& names, const std::string& when)
 {
-    const std::string info = kxtest::run({"isoinfo", "-d", "-i", iso}).out;
-    const size_t at = info.find("Volume size is: ");
-    ASSERT_NE(at, std::string::npos) << when << ": " << iso << "\n" << info;
+    const int64_t bytes = kxtest::volumeBytes(iso);
+    ASSERT_GT(bytes, 0) << when << ": " << iso << "\n" << kxtest::run({"isoinfo", "-d", "-i", iso}).out;
     std::error_code ec;
-    EXPECT_EQ(static_cast<uintmax_t>(std::stoll(info.substr(at + 16))) * 2048, fs::file_size(iso, ec)) << when;
+    EXPECT_EQ(static_cast<uintmax_t>(bytes), fs::file_size(iso, ec)) << when;
     const std::string listing = kxtest::run({"isoinfo", "-R", "-f", "-i", iso}).out;
     for (const std::string& name : names)
         EXPECT_NE(listing.find("/" + name + "\n"), std::string::npos) << when << ": " << name << "\n" << listing;
-}
-
-// A text of the shipped Italian language files; empty when they have none of that number.
-std::string shipped(const std::string& id)
-{
-    const auto& texts = ShippedTexts("Lang01");
-    const auto at = texts.find(id);
-    return at == texts.end() ? std::string() : at->second;
 }
 
 std::vector<std::string> temporaryFilesIn(const std::string& folder)
@@ -98,11 +82,11 @@ TEST(SharedFolder, BuildsIntoOneFolderFromTwoProcessTablesLeaveEachOthersImageAl
         {"a second workstation builds its image there",
          [&](const std::string& folder, const std::string& programFolder) {
              // Its own process number is 1; the first build's, some 60 or more, is free in its process table.
-             std::vector<std::string> second = {"unshare", "-pf", "--mount-proc", kxDisc, programFolder, "iso",
-                                                "--no-dicomdir", "--no-autorun", "--label", "Second", folder};
+             std::vector<std::string> second = {"unshare", "-pf", "--kill-child", "--mount-proc", kxDisc, programFolder,
+                                                "iso", "--no-dicomdir", "--no-autorun", "--label", "Second", folder};
              second.insert(second.end(), files.begin(), files.end());
              const kxtest::CommandResult r = kxtest::run(second);
-             EXPECT_EQ(resultLine(r.out), "RESULT ok") << r.out << r.err;
+             EXPECT_EQ(kxtest::resultLine(r.out), "RESULT ok") << r.out << r.err;
              expectWholeImage(folder + "/Second.iso", names, "the second build");
          },
          true},
@@ -122,13 +106,16 @@ TEST(SharedFolder, BuildsIntoOneFolderFromTwoProcessTablesLeaveEachOthersImageAl
         fs::permissions(first.file("mkisofs"), fs::perms::owner_all);
 
         // The first build runs as a process some sixty numbers into a process table of its own.
-        std::vector<std::string> command = {"unshare", "-pf", "--mount-proc", "bash", "-c",
+        std::vector<std::string> command = {"unshare", "-pf", "--kill-child", "--mount-proc", "bash", "-c",
                                             "for i in $(seq 60); do /bin/true; done; \"$0\" \"$@\"; exit $?", kxDisc,
                                             first.path(), "iso", "--no-dicomdir", "--no-autorun", "--label", "First",
                                             shared.path()};
         command.insert(command.end(), files.begin(), files.end());
-        std::future<kxtest::CommandResult> firstRun =
-            std::async(std::launch::async, [command] { return kxtest::run(command); });
+        // Bounded, so that a failed wait below cannot hold the test in the future's end.
+        std::future<kxtest::KilledRun> firstRun = std::async(std::launch::async, [command] {
+            return kxtest::runKilledAfter(command, 120s,
+                                          {.fromChild = "", .fromState = {}, .descendantsToo = true, .atKill = {}});
+        });
         const auto until = std::chrono::steady_clock::now() + 120s;
         while (!fs::exists(ready) && firstRun.wait_for(1ms) != std::future_status::ready &&
                std::chrono::steady_clock::now() < until) {
@@ -142,15 +129,16 @@ TEST(SharedFolder, BuildsIntoOneFolderFromTwoProcessTablesLeaveEachOthersImageAl
         c.meanwhile(shared.path(), second.path());
         kxtest::writeFile(go, "");
         ASSERT_EQ(firstRun.wait_for(120s), std::future_status::ready) << "the first build did not end within 120 s";
-        const kxtest::CommandResult r = firstRun.get();
+        const kxtest::KilledRun r = firstRun.get();
+        EXPECT_FALSE(r.killed) << r.out;
         if (c.firstMade) {
-            EXPECT_EQ(resultLine(r.out), "RESULT ok") << r.out << r.err;
+            EXPECT_EQ(kxtest::resultLine(r.out), "RESULT ok") << r.out;
             expectWholeImage(shared.file("First.iso"), names, "the first build");
         } else {
             // Told as what it is, not as the image builder's last words (its count of what it wrote).
-            const std::string line = resultLine(r.out);
-            EXPECT_TRUE(line.starts_with("RESULT failed: " + shipped("5080"))) << r.out;
-            const std::string gone = shipped("10210");
+            const std::string line = kxtest::resultLine(r.out);
+            EXPECT_TRUE(line.starts_with("RESULT failed: " + kxtest::shippedText("5080"))) << r.out;
+            const std::string gone = kxtest::shippedText("10210");
             ASSERT_FALSE(gone.empty());
             EXPECT_NE(line.find(gone.substr(0, gone.find("%1"))), std::string::npos) << line;
             EXPECT_EQ(line.find("extents written"), std::string::npos) << line;

@@ -80,8 +80,9 @@ public:
         int id = 0;
         for (DcmDirectoryRecord* patient : chain(first, 0, {{"PATIENT", "patient"}})) {
             start("patient", ++id);
-            attribute("patient_name", text(*patient, DCM_PatientName));
-            attribute("patient_id", text(*patient, DCM_PatientID));
+            const std::string set = characterSet(*patient);
+            attribute("patient_name", text(*patient, DCM_PatientName, set));
+            attribute("patient_id", text(*patient, DCM_PatientID, set));
             writeStudies(*patient);
             end();
         }
@@ -93,9 +94,10 @@ private:
         int id = 0;
         for (DcmDirectoryRecord* study : chain(lowerLevel(patient), patient.getFileOffset(), {{"STUDY", "study"}})) {
             start("study", ++id);
-            attribute("date", text(*study, DCM_StudyDate));
-            attribute("time", text(*study, DCM_StudyTime));
-            attribute("description", text(*study, DCM_StudyDescription));
+            const std::string set = characterSet(*study);
+            attribute("date", text(*study, DCM_StudyDate, set));
+            attribute("time", text(*study, DCM_StudyTime, set));
+            attribute("description", text(*study, DCM_StudyDescription, set));
             writeSeries(*study);
             end();
         }
@@ -106,8 +108,9 @@ private:
         int id = 0;
         for (DcmDirectoryRecord* series : chain(lowerLevel(study), study.getFileOffset(), {{"SERIES", "series"}})) {
             start("series", ++id);
-            attribute("modality", text(*series, DCM_Modality));
-            attribute("series_number", text(*series, DCM_SeriesNumber));
+            const std::string set = characterSet(*series);
+            attribute("modality", text(*series, DCM_Modality, set));
+            attribute("series_number", text(*series, DCM_SeriesNumber, set));
             writeFiles(*series);
             end();
         }
@@ -118,7 +121,8 @@ private:
         int id = 0, images = 0;
         for (DcmDirectoryRecord* record :
              chain(lowerLevel(series), series.getFileOffset(), {{"IMAGE", "image"}, {"SR DOCUMENT", "structuredreport"}})) {
-            std::string path = FileIdPath(text(*record, DCM_ReferencedFileID));
+            const std::string set = characterSet(*record);
+            std::string path = FileIdPath(text(*record, DCM_ReferencedFileID, set));
             if (!IsSafeRelativePath(path)) {
                 std::fprintf(stderr, "W: [file-id] \"%s\": the file ID of the record at offset %u is left out\n",
                              path.c_str(), record->getFileOffset());
@@ -132,7 +136,7 @@ private:
             if (image)
                 attribute("image_number", std::to_string(++images));
             else
-                attribute("instance_number", text(*record, DCM_InstanceNumber));
+                attribute("instance_number", text(*record, DCM_InstanceNumber, set));
             check(xmlTextWriterWriteString(m_xml, BAD_CAST path.c_str()));
             end();
         }
@@ -189,28 +193,38 @@ private:
         return offset;
     }
 
-    static std::string value(DcmItem& record, const DcmTagKey& key)
+    static std::string value(DcmElement& element)
     {
         OFString text;
-        record.findAndGetOFStringArray(key, text);
+        element.getOFStringArray(text);
         return std::string(text.c_str(), text.length());
     }
+
+    static std::string value(DcmItem& record, const DcmTagKey& key)
+    {
+        DcmElement* element = nullptr;
+        if (record.findAndGetElement(key, element).bad() || !element)
+            return {};
+        return value(*element);
+    }
+
+    // The record's Specific Character Set, read once for all its values.
+    static std::string characterSet(DcmItem& record) { return value(record, DCM_SpecificCharacterSet); }
 
     static std::string recordType(DcmItem& record)
     {
         return std::string(TrimBlanks(value(record, DCM_DirectoryRecordType)));
     }
 
-    // A value in UTF-8. Only the texts (names, descriptions) are in the record's Specific Character Set; codes,
-    // dates, times, numbers, UIDs and file IDs are in the default repertoire whatever the set, and so is the
-    // backslash between their values, which a set such as ISO_IR 13 reads otherwise in its texts.
-    static std::string text(DcmItem& record, const DcmTagKey& key)
+    // A value in UTF-8. Only the texts (names, descriptions) are in the record's Specific Character Set
+    // (`characterSet`); codes, dates, times, numbers, UIDs and file IDs are in the default repertoire whatever the
+    // set, and so is the backslash between their values, which a set such as ISO_IR 13 reads otherwise in its texts.
+    static std::string text(DcmItem& record, const DcmTagKey& key, std::string_view characterSet)
     {
         DcmElement* element = nullptr;
         if (record.findAndGetElement(key, element).bad() || !element)
             return {};
-        return RecordText(value(record, key), IsTextVr(element->ident()) ? value(record, DCM_SpecificCharacterSet)
-                                                                         : std::string_view());
+        return RecordText(value(*element), IsTextVr(element->ident()) ? characterSet : std::string_view());
     }
 
     static bool IsTextVr(DcmEVR vr)
