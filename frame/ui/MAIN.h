@@ -390,7 +390,8 @@ private:
     Toggled ToggleToolWindow(ToolWindow kind);
     // The user sees the window: it is shown, and not a tab behind another.
     bool SeenByUser(const QWidget* window) const;
-    // The commands that show and hide a tool window are check buttons, pressed while the user sees their window.
+    // The commands that show and hide a tool window (check buttons in the command table) are pressed while the user
+    // sees their window.
     void ConnectToolWindowCommands();
     void ShowToolWindowStates();
     void FollowToolWindowStates();
