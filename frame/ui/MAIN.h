@@ -49,6 +49,9 @@ public:
     // `messages` hears what the window tells the user, from the start-up on; none: message boxes.
     explicit TMainForm(QWidget* parent = nullptr, MessageSink* messages = nullptr);
     ~TMainForm() override;
+    // The program's icon (in the program folder) becomes every window's that has none of its own: the main window,
+    // the image windows, the tool windows, the dialogs and message boxes, also those before the main window.
+    static void SetProgramIcon();
 
     QMdiArea* mdiArea() const { return m_mdi; }
 

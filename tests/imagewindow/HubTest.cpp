@@ -183,6 +183,7 @@ TEST_F(MainWindowHub, EveryWindowShowsTheProgramsIcon)
 {
     const QImage icon(QString::fromStdString(AppFolder + "KX_Viewer.ico"));
     ASSERT_FALSE(icon.isNull()) << "the program's icon reads";
+    TMainForm::SetProgramIcon(); // as the program's start sets it
     auto showsIt = [&](const QIcon& shown) {
         return shown.pixmap(icon.size()).toImage().convertToFormat(QImage::Format_ARGB32) ==
                icon.convertToFormat(QImage::Format_ARGB32);
