@@ -31,6 +31,7 @@ class QToolButton;
 class QUrl;
 class QtGuiDispatcher;
 class TAboutBox;
+class TDicomDictionary;
 class TDicomEditor;
 class TDicomImage;
 class TGraphicFilters;
@@ -408,6 +409,8 @@ private:
     QWidget* ShowToolWindow(ToolWindow kind);
     QWidget* MakeToolWindow(ToolWindow kind);
     QWidget* MakeDatabaseWindow();
+    // The dictionary a window's insert picks from: the open one or a new one, docked and in front.
+    TDicomDictionary* DictionaryFor(QWidget* owner);
     // Presses the no-tool button and leaves the active image, if any, with no tool.
     void SelectNoTool();
     // Runs a command of the active image window; `noTool` leaves it with no tool first.

@@ -19,6 +19,15 @@ TDicomEditor* TMainForm::GetActiveDicomEditor() const
     return active ? qobject_cast<TDicomEditor*>(m_headerEditors->FirstWithCaption(active->windowTitle())) : nullptr;
 }
 
+// The docked dictionary, reused while it is open, shown as the front tab for the window that inserts from it.
+TDicomDictionary* TMainForm::DictionaryFor(QWidget* owner)
+{
+    auto* dictionary = qobject_cast<TDicomDictionary*>(ShowToolWindow(ToolWindow::DataDictionary));
+    if (dictionary)
+        dictionary->SetOwner(owner);
+    return dictionary;
+}
+
 TDicomEditor* TMainForm::CurrentHeaderEditor() const
 {
     return qobject_cast<TDicomEditor*>(m_headerEditors->Current());
@@ -45,12 +54,7 @@ TDicomEditor* TMainForm::OpenHeaderEditor(const std::string& path, bool tellRefu
     }
     editor->hide();
     // The dictionary an editor opens for an insert is the main window's, docked.
-    editor->MakeDictionary = [this](QWidget* owner) {
-        auto* dictionary = qobject_cast<TDicomDictionary*>(NewToolWindow(ToolWindow::DataDictionary));
-        if (dictionary)
-            dictionary->SetOwner(owner);
-        return dictionary;
-    };
+    editor->MakeDictionary = [this](QWidget* owner) { return DictionaryFor(owner); };
     m_headerEditors->Append(editor);
     try {
         editor->LoadFile(true, tellRefusal); // a file dcm2xml cannot read leaves the editor empty
