@@ -262,6 +262,27 @@ std::string ToolController::unitY() const
     return LengthUnit(m_calibration ? m_calibration->PhysicalUnitsY : "", pixelHeight());
 }
 
+// A line's unit follows from its extents as the status bar's length does (a vertical line measures only down, a
+// horizontal one only across); an area's is the square of the one unit.
+std::string ToolController::valueUnit(const TDrawObject& record, const std::string& unitX, const std::string& unitY)
+{
+    switch (record.Kind) {
+    case itAngle: return std::string(kDegreeSign);
+    case itPolygon:
+    case itFreehand: return AreaUnit(unitX, unitY);
+    case itLineVer:
+    case itLineVerAxis: return unitY;
+    case itLineHor:
+    case itLineHorAxis: return unitX;
+    case itLine: return SegmentUnit(unitX, unitY, record.Line.Right - record.Line.Left, record.Line.Bottom - record.Line.Top);
+    case itLine2:
+        return record.Line2 ? SegmentUnit(unitX, unitY, record.Line2->GetX2() - record.Line2->GetX1(),
+                                  record.Line2->GetY2() - record.Line2->GetY1())
+                            : std::string();
+    default: return {};
+    }
+}
+
 void ToolController::ShowLineExtents()
 {
     m_host.showStatus(7, MeasuredText("hor: ", LastLineHor, unitX()));
@@ -329,7 +350,7 @@ void ToolController::drawLive(int32_t kind, const PictureRect& image)
     });
 }
 
-// The measured length beside the end the pointer holds, in the colour of KX_Preview's patient block.
+// The measured length with its unit beside the end the pointer holds, in the colour of KX_Preview's patient block.
 void ToolController::lengthLabel(DrawingCanvas& canvas, PixelPoint imageEnd) const
 {
     const PixelPoint end = toCanvas(imageEnd);
@@ -338,7 +359,8 @@ void ToolController::lengthLabel(DrawingCanvas& canvas, PixelPoint imageEnd) con
     font.Color = m_engine.DCMoverlayColor;
     canvas.setBrushClear();
     canvas.setFont(font);
-    canvas.textOut(end.X + 4, end.Y + 4, FormatMeasuredValue(m_engine.DCMlineMM));
+    canvas.textOut(end.X + 4, end.Y + 4,
+        MeasuredText("", m_engine.DCMlineMM, SegmentUnit(unitX(), unitY(), LastLineHor, LastLineVer)));
 }
 
 void ToolController::drawRecord(DrawingCanvas& canvas, const TDrawObject& record, bool offscreen) const
@@ -484,6 +506,7 @@ void ToolController::AddDrawObject(bool force)
         record->Color = DCMshapeColor;
         record->Kind = Tool();
         const bool growing = tool.fillRecord(*record);
+        record->Unit = valueUnit(*record, unitX(), unitY());
         // The selected record is the one of the frame shown, also when copies for the other frames follow.
         SelectedDraw = GetDrawObjectCount();
         appendRecord(record);
@@ -506,7 +529,9 @@ void ToolController::updateSelectedValue()
     const std::optional<double> value = current().measuredValue();
     if (!value)
         return;
-    DrawList[SelectedDraw]->Value = *value;
+    TDrawObject& record = *DrawList[SelectedDraw];
+    record.Value = *value;
+    record.Unit = valueUnit(record, unitX(), unitY());
     m_host.selectedValueChanged(*value);
 }
 
