@@ -105,7 +105,9 @@ public:
     void OpenDicomdirBrowser(const std::string& path, const std::string& baseFolder);
 
     // --- header editors (MAIN_editor.cpp) ------------------------------------------------------------------
-    // The header editor of the active image window: the first one captioned with its path; none when none.
+    // The header editor of an image window: the first one captioned with its path; none when none.
+    TDicomEditor* HeaderEditorOf(const TDicomImage& image) const;
+    // The header editor of the active image window; none when none.
     TDicomEditor* GetActiveDicomEditor() const;
     // The editor the tools read: the last opened or chosen one, or the active image's; none when none.
     TDicomEditor* CurrentHeaderEditor() const;

@@ -13,10 +13,15 @@
 #include <algorithm>
 #include <filesystem>
 
+TDicomEditor* TMainForm::HeaderEditorOf(const TDicomImage& image) const
+{
+    return qobject_cast<TDicomEditor*>(m_headerEditors->FirstWithCaption(image.windowTitle()));
+}
+
 TDicomEditor* TMainForm::GetActiveDicomEditor() const
 {
     TDicomImage* active = ActiveImage();
-    return active ? qobject_cast<TDicomEditor*>(m_headerEditors->FirstWithCaption(active->windowTitle())) : nullptr;
+    return active ? HeaderEditorOf(*active) : nullptr;
 }
 
 // The docked dictionary, reused while it is open, shown as the front tab for the window that inserts from it.
