@@ -285,8 +285,13 @@ std::string ToolController::valueUnit(const TDrawObject& record, const std::stri
 
 void ToolController::ShowLineExtents()
 {
-    m_host.showStatus(7, MeasuredText("hor: ", LastLineHor, unitX()));
-    m_host.showStatus(8, MeasuredText("ver: ", LastLineVer, unitY()));
+    ShowLineExtents(unitX(), unitY());
+}
+
+void ToolController::ShowLineExtents(const std::string& unitX, const std::string& unitY)
+{
+    m_host.showStatus(7, MeasuredText("hor: ", LastLineHor, unitX));
+    m_host.showStatus(8, MeasuredText("ver: ", LastLineVer, unitY));
 }
 
 void ToolController::showReading(Reading reading, double value)
@@ -305,9 +310,11 @@ void ToolController::showPointerTexts(PixelPoint image)
 {
     const double x0 = m_calibration ? m_calibration->RegionMinX0 : 0;
     const double y0 = m_calibration ? m_calibration->RegionMinY0 : 0;
-    m_host.showStatus(3, MeasuredText("x: ", pixelWidth() * (image.X - x0), unitX()));
-    m_host.showStatus(4, MeasuredText("y: ", pixelHeight() * (image.Y - y0), unitY()));
-    ShowLineExtents();
+    // Worked out once for each move of the pointer.
+    const std::string x = unitX(), y = unitY();
+    m_host.showStatus(3, MeasuredText("x: ", pixelWidth() * (image.X - x0), x));
+    m_host.showStatus(4, MeasuredText("y: ", pixelHeight() * (image.Y - y0), y));
+    ShowLineExtents(x, y);
 }
 
 // ---- Painting -----------------------------------------------------------------------------------------------
