@@ -170,6 +170,7 @@ TEST_F(ImageTools, EveryReadingShowsItsUnitWholeInItsPanel)
     ASSERT_EQ(image->DCMimageHt(), 1024);
     Mouse mouse(image);
     auto* bar = image->findChild<PanelStatusBar*>("StatusBar");
+    ASSERT_NE(bar, nullptr);
     const QPoint corners[] = {{2, 2}, {250, 2}, {250, 1000}, {2, 1000}};
     struct Step {
         const char* what;

@@ -171,6 +171,7 @@ TEST_F(MainWindowHub, AnImageOpenedOverAMaximisedOneHasItsOwnSizeOnceRestored)
     EXPECT_EQ(second->size(), fitted) << "restored to " << second->width() << " x " << second->height() << ", not "
                                       << fitted.width() << " x " << fitted.height();
     auto* box = second->widget()->findChild<QScrollArea*>("ScrollBox");
+    ASSERT_NE(box, nullptr);
     EXPECT_FALSE(box->horizontalScrollBar()->isVisible());
     EXPECT_FALSE(box->verticalScrollBar()->isVisible());
     // Maximised and restored again, it keeps that size.

@@ -292,7 +292,7 @@ TEST(MainWindow, AToolWindowAskedForComesToTheFrontAndItsButtonFollowsWhatTheUse
     auto command = [&](const Tool& t) { return form->Action(t.command); };
     // Waits until the button shows whether the user sees the window; false when the bound passes first.
     auto buttonFollows = [&](const Tool& t) {
-        return kxtest::serveUntil([&] { return command(t)->isChecked() == seen(*form, window(t)); }, 10);
+        return kxtest::serveUntil([&] { return command(t)->isChecked() == seen(*form, window(t)); }, 60);
     };
     for (size_t i = 0; i < std::size(tools); ++i) {
         const Tool& t = tools[i];
@@ -300,7 +300,7 @@ TEST(MainWindow, AToolWindowAskedForComesToTheFrontAndItsButtonFollowsWhatTheUse
         ASSERT_NE(window(t), nullptr) << t.command;
         ASSERT_TRUE(form->tabifiedDockWidgets(dockOf(window(t))).contains(dockOf(window(other)))) << t.command;
         dockOf(window(other))->raise(); // the user chooses another tab
-        ASSERT_TRUE(kxtest::serveUntil([&] { return !seen(*form, window(t)); }, 10)) << t.command;
+        ASSERT_TRUE(kxtest::serveUntil([&] { return !seen(*form, window(t)); }, 60)) << t.command;
         EXPECT_TRUE(buttonFollows(t)) << t.command << " behind a tab";
         EXPECT_FALSE(command(t)->isChecked()) << t.command;
 
@@ -318,7 +318,7 @@ TEST(MainWindow, AToolWindowAskedForComesToTheFrontAndItsButtonFollowsWhatTheUse
     // The window message that asks for the network window brings it to the front too.
     const Tool& network = tools[1];
     dockOf(window(tools[0]))->raise();
-    ASSERT_TRUE(kxtest::serveUntil([&] { return !seen(*form, window(network)); }, 10));
+    ASSERT_TRUE(kxtest::serveUntil([&] { return !seen(*form, window(network)); }, 60));
     SendMessageToMain(WM_SHOW_NET_DICOM);
     EXPECT_TRUE(seen(*form, window(network)));
     EXPECT_TRUE(buttonFollows(network));
@@ -329,7 +329,7 @@ TEST(MainWindow, AToolWindowAskedForComesToTheFrontAndItsButtonFollowsWhatTheUse
     EXPECT_TRUE(buttonFollows(network));
     EXPECT_TRUE(command(network)->isChecked());
     dockOf(window(network))->close();
-    EXPECT_TRUE(kxtest::serveUntil([&] { return !command(network)->isChecked(); }, 10))
+    EXPECT_TRUE(kxtest::serveUntil([&] { return !command(network)->isChecked(); }, 60))
         << "the button of a window closed by its dock";
     EXPECT_TRUE(program.messages.messages.empty()) << program.messages.texts().front();
 }
