@@ -88,6 +88,7 @@ int main(int argc, char** argv)
     conf.LoadLanguage();
 
     GuardedApplication app(argc, argv);
+    TMainForm::SetProgramIcon(); // the boxes of the start-up show it too
     std::setlocale(LC_NUMERIC, "C"); // numbers are read and written with '.'
     QApplication::setApplicationName("KX_Viewer");
     InstallQtTranslations(app); // Qt's dialogs and buttons in the program's language

@@ -3,6 +3,7 @@
 
 #include "imagefiles/DicomCharset.h"
 #include "imagefiles/DicomTags.h"
+#include "imagefiles/DicomVr.h"
 #include "imagefiles/HeaderFields.h"
 #include "imagefiles/WindowedFile.h"
 #include "imagefiles/dicom_descriptions.h"
@@ -22,17 +23,19 @@ namespace {
 constexpr size_t kHeaderTextCap = 50000;
 constexpr std::string_view kGePrivateSyntax = "1.2.840.113619.5.2";
 
-// Value representations whose length is a 32-bit word after two reserved bytes; the others have a 16-bit length.
-constexpr char kLongVrs[][2] = {{'O', 'B'}, {'O', 'D'}, {'O', 'F'}, {'O', 'L'}, {'O', 'V'}, {'O', 'W'}, {'S', 'Q'},
-                                {'S', 'V'}, {'U', 'C'}, {'U', 'N'}, {'U', 'R'}, {'U', 'T'}, {'U', 'V'}};
-constexpr char kShortVrs[][2] = {{'A', 'E'}, {'A', 'S'}, {'A', 'T'}, {'C', 'S'}, {'D', 'A'}, {'D', 'S'}, {'D', 'T'},
-                                 {'F', 'L'}, {'F', 'D'}, {'I', 'S'}, {'L', 'O'}, {'L', 'T'}, {'P', 'N'}, {'S', 'H'},
-                                 {'S', 'L'}, {'S', 'S'}, {'S', 'T'}, {'T', 'M'}, {'U', 'I'}, {'U', 'L'}, {'U', 'S'}};
-
-template <size_t N>
-bool spells(const char (&vrs)[N][2], uint8_t first, uint8_t second)
+// Whether two bytes of an element, in the order given, spell a VR with a four-byte length, or one with a two-byte
+// length.
+bool spellsLongVr(uint8_t first, uint8_t second)
 {
-    return std::any_of(std::begin(vrs), std::end(vrs), [&](const char* vr) { return vr[0] == first && vr[1] == second; });
+    const char letters[2] = {static_cast<char>(first), static_cast<char>(second)};
+    return VrHasLongLength(std::string_view(letters, 2));
+}
+
+bool spellsShortVr(uint8_t first, uint8_t second)
+{
+    const char letters[2] = {static_cast<char>(first), static_cast<char>(second)};
+    const std::string_view vr(letters, 2);
+    return IsKnownVr(vr) && !VrHasLongLength(vr);
 }
 
 uint16_t swapBytes(uint32_t v)
@@ -259,14 +262,14 @@ bool DicomWalk::readElementHeader()
             if (m_explicitVR && w == 13) {
                 length = 10;
                 found = false;
-            } else if (spells(kLongVrs, b0, b1) || spells(kLongVrs, b3, b2)) {
+            } else if (spellsLongVr(b0, b1) || spellsLongVr(b3, b2)) {
                 uint32_t longLength = 0;
                 if (!m_file.readLong(m_data.LittleEndian == 1, longLength))
                     return false;
                 length = longLength;
-            } else if (spells(kShortVrs, b0, b1)) {
+            } else if (spellsShortVr(b0, b1)) {
                 length = m_data.LittleEndian == 1 ? (w >> 16) : swapBytes(w >> 16);
-            } else if (spells(kShortVrs, b3, b2)) {
+            } else if (spellsShortVr(b3, b2)) {
                 length = m_data.LittleEndian == 1 ? b0 * 256 + b1 : b1 * 256 + b0;
             } else {
                 found = false;

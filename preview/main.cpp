@@ -9,6 +9,7 @@
 int main(int argc, char** argv)
 {
     GuardedApplication app(argc, argv); // what a command lets escape becomes a message
+    QApplication::setWindowIcon(TMainForm::ProgramIcon()); // every window's, the message boxes' too
     std::setlocale(LC_NUMERIC, "C");
     QApplication::setApplicationName("Tavro Image Preview");
     QtMessageSink messages;

@@ -1,6 +1,7 @@
 #include "archive/core/DicomdirReferences.h"
 
 #include "archive/core/DicomdirFileId.h"
+#include "imagefiles/DicomVr.h"
 
 #include <cstdint>
 #include <fstream>
@@ -18,15 +19,6 @@ uint16_t word(const std::string& data, size_t at)
 uint32_t longWord(const std::string& data, size_t at)
 {
     return static_cast<uint32_t>(word(data, at)) | static_cast<uint32_t>(word(data, at + 2)) << 16;
-}
-
-// The value representations whose length takes four bytes after two reserved ones.
-bool longLength(std::string_view vr)
-{
-    for (std::string_view v : {"OB", "OD", "OF", "OL", "OV", "OW", "SQ", "SV", "UC", "UN", "UR", "UT", "UV"})
-        if (vr == v)
-            return true;
-    return false;
 }
 
 } // namespace
@@ -74,7 +66,7 @@ std::optional<std::vector<std::string>> DicomdirReferencedFiles(const std::strin
             return std::nullopt;
         uint32_t length = 0;
         size_t header = 8;
-        if (longLength(vr)) {
+        if (VrHasLongLength(vr)) {
             if (data.size() - at < 12)
                 return std::nullopt;
             length = longWord(data, at + 8);

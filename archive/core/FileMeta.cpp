@@ -1,5 +1,6 @@
 #include "archive/core/FileMeta.h"
 
+#include "imagefiles/DicomVr.h"
 #include "imagefiles/WindowedFile.h"
 
 // The file meta information: 128 bytes of preamble, "DICM", then group 0002 in explicit VR little endian.
@@ -24,7 +25,7 @@ std::string ReadFileMetaValue(const std::string& path, DicomTag tag)
         file.readInto(vr, 2);
         file.readWord(true, shortLength);
         uint32_t length = shortLength;
-        if ((vr == "OB" || vr == "OW" || vr == "OF" || vr == "SQ" || vr == "UT" || vr == "UN")
+        if (VrHasLongLength(vr)
             && !file.readLong(true, length))
             return {};
         if (length > kMaxValue || !file.fits(length))

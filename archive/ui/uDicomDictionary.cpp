@@ -169,14 +169,19 @@ TDicomDictionary* TDicomDictionary::Current()
 TDicomDictionary* TDicomDictionary::OpenForPicks(QWidget* owner, MessageSink& messages,
     const std::function<TDicomDictionary*(QWidget*)>& make)
 {
-    if (TDicomDictionary* dictionary = Current()) {
+    TDicomDictionary* dictionary = make ? make(owner) : Current();
+    if (dictionary) {
         dictionary->ClearPick();
         dictionary->SetOwner(owner);
+        if (!make) {
+            dictionary->show();
+            dictionary->raise();
+        }
         return dictionary;
     }
     if (make)
-        return make(owner);
-    auto* dictionary = new TDicomDictionary(messages, owner, owner->window());
+        return nullptr;
+    dictionary = new TDicomDictionary(messages, owner, owner->window());
     dictionary->setFloating(true);
     dictionary->show();
     return dictionary;

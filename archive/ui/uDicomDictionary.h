@@ -83,8 +83,9 @@ public:
 
     // The dictionary window made last, while it is open; none otherwise.
     static TDicomDictionary* Current();
-    // The dictionary a window inserts from: the current one, handed to `owner` with its pick cleared, or else a
-    // new one made by `make` when given, or floating; none when `make` makes none.
+    // The dictionary a window inserts from, handed to `owner` with its pick cleared: the one `make` gives when
+    // given (the host's own, reused or new, shown in front); else the current one, brought to the front, or a
+    // new floating one. None when `make` gives none.
     static TDicomDictionary* OpenForPicks(QWidget* owner, MessageSink& messages,
         const std::function<TDicomDictionary*(QWidget*)>& make);
 

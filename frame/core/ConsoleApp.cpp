@@ -164,7 +164,13 @@ std::string LocateConsoleApp(const std::string& programName)
     std::string ext = LowerExtension(programName);
     if (!ext.empty() && ext != ".exe" && ext != ".com")
         throw EConsoleAppError(programName + " has invalid file extension");
-    std::string path = FindProgram(programName);
+    // The program folder the program runs over comes first: the executable's own, unless a copy was set up for
+    // the program (a test's).
+    std::string path;
+    if (!AppFolder.empty() && programName.find('/') == std::string::npos)
+        path = FindProgram(AppFolder + programName);
+    if (path.empty())
+        path = FindProgram(programName);
     if (path.empty())
         throw EConsoleAppError("Could not find file " + programName);
     return path;

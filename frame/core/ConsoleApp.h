@@ -60,8 +60,8 @@ private:
     bool m_requested = false;
 };
 
-// The absolute path of the program RunConsoleApp runs for `programName`: found in the program folder, then on
-// PATH; ".exe" may be given and is dropped. Throws EConsoleAppError for a name with an extension other than .exe
+// The absolute path of the program RunConsoleApp runs for `programName`: found in the program folder (AppFolder,
+// then the executable's folder), then on PATH; ".exe" may be given and is dropped. Throws EConsoleAppError for a name with an extension other than .exe
 // or .com ("%s has invalid file extension") and for a program not found ("Could not find file %s").
 std::string LocateConsoleApp(const std::string& programName);
 

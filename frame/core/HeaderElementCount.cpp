@@ -1,5 +1,6 @@
 #include "frame/core/HeaderElementCount.h"
 
+#include "imagefiles/DicomVr.h"
 #include "imagefiles/WindowedFile.h"
 
 #include <zlib.h>
@@ -181,21 +182,6 @@ bool isLetter(uint8_t c)
     return c >= 'A' && c <= 'Z';
 }
 
-// The VRs whose length takes four bytes after two reserved ones.
-bool hasLongLength(std::string_view vr)
-{
-    static constexpr std::string_view kLong[] = {"OB", "OD", "OF", "OL", "OV", "OW", "SQ", "SV", "UC", "UN", "UR",
-        "UT", "UV"};
-    return std::find(std::begin(kLong), std::end(kLong), vr) != std::end(kLong);
-}
-
-bool isKnownVr(std::string_view vr)
-{
-    static constexpr std::string_view kShort[] = {"AE", "AS", "AT", "CS", "DA", "DS", "DT", "FD", "FL", "IS", "LO",
-        "LT", "PN", "SH", "SL", "SS", "ST", "TM", "UI", "UL", "US"};
-    return hasLongLength(vr) || std::find(std::begin(kShort), std::end(kShort), vr) != std::end(kShort);
-}
-
 uint32_t number(const uint8_t* bytes, int count, bool littleEndian)
 {
     return static_cast<uint32_t>(NumberFromBytes(bytes, count, littleEndian));
@@ -332,9 +318,9 @@ private:
             if (!m_bytes.read(code, 2))
                 return true;
             vr.assign(reinterpret_cast<const char*>(code), 2);
-            if (!isKnownVr(vr))
+            if (!IsKnownVr(vr))
                 return false; // DCMTK's guess of its length is not ours to make
-            if (hasLongLength(vr)) {
+            if (VrHasLongLength(vr)) {
                 uint8_t reserved[2];
                 if (!m_bytes.read(reserved, 2) || !readLength(4, level.littleEndian, length))
                     return true;

@@ -24,6 +24,11 @@
 #include <QMdiArea>
 #include <QScreen>
 
+void TMainForm::SetProgramIcon()
+{
+    QApplication::setWindowIcon(QIcon(PathToQString(AppFolder + "KX_Viewer.ico")));
+}
+
 TMainForm::TMainForm(QWidget* parent, MessageSink* messages)
     : QMainWindow(parent), m_ownMessages(std::make_unique<QtMessageSink>(this)),
       m_messages(messages ? messages : m_ownMessages.get()),
@@ -31,9 +36,6 @@ TMainForm::TMainForm(QWidget* parent, MessageSink* messages)
 {
     setObjectName("MainForm");
     setWindowTitle("KX_Viewer");
-    // The program's icon is every window's that has none of its own: the image windows, the tool windows, the
-    // dialogs and message boxes.
-    QApplication::setWindowIcon(QIcon(PathToQString(AppFolder + "KX_Viewer.ico")));
     m_printQueue = std::make_unique<TPrintQueue>();
     m_lastPrint = std::make_unique<std::vector<PrintedPicture>>();
     m_mdi = new QMdiArea(this);

@@ -31,6 +31,7 @@ class QToolButton;
 class QUrl;
 class QtGuiDispatcher;
 class TAboutBox;
+class TDicomDictionary;
 class TDicomEditor;
 class TDicomImage;
 class TGraphicFilters;
@@ -49,6 +50,9 @@ public:
     // `messages` hears what the window tells the user, from the start-up on; none: message boxes.
     explicit TMainForm(QWidget* parent = nullptr, MessageSink* messages = nullptr);
     ~TMainForm() override;
+    // The program's icon (in the program folder) becomes every window's that has none of its own: the main window,
+    // the image windows, the tool windows, the dialogs and message boxes, also those before the main window.
+    static void SetProgramIcon();
 
     QMdiArea* mdiArea() const { return m_mdi; }
 
@@ -101,7 +105,9 @@ public:
     void OpenDicomdirBrowser(const std::string& path, const std::string& baseFolder);
 
     // --- header editors (MAIN_editor.cpp) ------------------------------------------------------------------
-    // The header editor of the active image window: the first one captioned with its path; none when none.
+    // The header editor of an image window: the first one captioned with its path; none when none.
+    TDicomEditor* HeaderEditorOf(const TDicomImage& image) const;
+    // The header editor of the active image window; none when none.
     TDicomEditor* GetActiveDicomEditor() const;
     // The editor the tools read: the last opened or chosen one, or the active image's; none when none.
     TDicomEditor* CurrentHeaderEditor() const;
@@ -390,7 +396,8 @@ private:
     Toggled ToggleToolWindow(ToolWindow kind);
     // The user sees the window: it is shown, and not a tab behind another.
     bool SeenByUser(const QWidget* window) const;
-    // The commands that show and hide a tool window are check buttons, pressed while the user sees their window.
+    // The commands that show and hide a tool window (check buttons in the command table) are pressed while the user
+    // sees their window.
     void ConnectToolWindowCommands();
     void ShowToolWindowStates();
     void FollowToolWindowStates();
@@ -404,6 +411,8 @@ private:
     QWidget* ShowToolWindow(ToolWindow kind);
     QWidget* MakeToolWindow(ToolWindow kind);
     QWidget* MakeDatabaseWindow();
+    // The dictionary a window's insert picks from: the open one or a new one, docked and in front.
+    TDicomDictionary* DictionaryFor(QWidget* owner);
     // Presses the no-tool button and leaves the active image, if any, with no tool.
     void SelectNoTool();
     // Runs a command of the active image window; `noTool` leaves it with no tool first.

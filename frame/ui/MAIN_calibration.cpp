@@ -37,7 +37,7 @@ void takeDeltas(TDicomImage& image)
 
 HeaderTagRows TMainForm::HeaderRowsOf(const TDicomImage& image) const
 {
-    auto* editor = qobject_cast<TDicomEditor*>(m_headerEditors->FirstWithCaption(image.windowTitle()));
+    const TDicomEditor* editor = HeaderEditorOf(image);
     return editor ? HeaderTagRowsOf(editor->Model()) : HeaderTagRows();
 }
 

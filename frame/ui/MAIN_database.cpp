@@ -34,12 +34,7 @@ QWidget* TMainForm::MakeDatabaseWindow()
     hooks.archive = [this] { return LocalDB(); };
     hooks.basket = [this] { return ShowPreviewBasket(); };
     // The dictionary the search opens for an insert is the main window's, docked.
-    hooks.makeDictionary = [this](QWidget* owner) {
-        auto* dictionary = qobject_cast<TDicomDictionary*>(NewToolWindow(ToolWindow::DataDictionary));
-        if (dictionary)
-            dictionary->SetOwner(owner);
-        return dictionary;
-    };
+    hooks.makeDictionary = [this](QWidget* owner) { return DictionaryFor(owner); };
     hooks.remoteSearch = [this](const std::string& patientName, const std::string& patientId) {
         RemotePatientSearch(patientName, patientId);
     };

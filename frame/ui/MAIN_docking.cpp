@@ -233,7 +233,6 @@ void TMainForm::ConnectToolWindowCommands()
     for (const ToolWindowRow& row : kToolWindows)
         if (row.toggle)
             if (QAction* command = act(row.toggle)) {
-                command->setCheckable(true);
                 // After the command's own handler: its button shows what the command did, also when it did nothing.
                 connectGuarded(command, &QAction::triggered, this, command, [this] { ShowToolWindowStates(); });
             }

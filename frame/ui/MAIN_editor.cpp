@@ -13,10 +13,24 @@
 #include <algorithm>
 #include <filesystem>
 
+TDicomEditor* TMainForm::HeaderEditorOf(const TDicomImage& image) const
+{
+    return qobject_cast<TDicomEditor*>(m_headerEditors->FirstWithCaption(image.windowTitle()));
+}
+
 TDicomEditor* TMainForm::GetActiveDicomEditor() const
 {
     TDicomImage* active = ActiveImage();
-    return active ? qobject_cast<TDicomEditor*>(m_headerEditors->FirstWithCaption(active->windowTitle())) : nullptr;
+    return active ? HeaderEditorOf(*active) : nullptr;
+}
+
+// The docked dictionary, reused while it is open, shown as the front tab for the window that inserts from it.
+TDicomDictionary* TMainForm::DictionaryFor(QWidget* owner)
+{
+    auto* dictionary = qobject_cast<TDicomDictionary*>(ShowToolWindow(ToolWindow::DataDictionary));
+    if (dictionary)
+        dictionary->SetOwner(owner);
+    return dictionary;
 }
 
 TDicomEditor* TMainForm::CurrentHeaderEditor() const
@@ -45,12 +59,7 @@ TDicomEditor* TMainForm::OpenHeaderEditor(const std::string& path, bool tellRefu
     }
     editor->hide();
     // The dictionary an editor opens for an insert is the main window's, docked.
-    editor->MakeDictionary = [this](QWidget* owner) {
-        auto* dictionary = qobject_cast<TDicomDictionary*>(NewToolWindow(ToolWindow::DataDictionary));
-        if (dictionary)
-            dictionary->SetOwner(owner);
-        return dictionary;
-    };
+    editor->MakeDictionary = [this](QWidget* owner) { return DictionaryFor(owner); };
     m_headerEditors->Append(editor);
     try {
         editor->LoadFile(true, tellRefusal); // a file dcm2xml cannot read leaves the editor empty

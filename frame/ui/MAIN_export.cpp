@@ -133,7 +133,7 @@ std::optional<MovieResult> makeImageMovie(TMainForm& form, TDicomImage& image, M
 // its timing from the settings when they ask for the header's.
 FrameTiming loadedFrameTiming(TMainForm& form, const TDicomImage& image, bool headerAsked)
 {
-    const auto* editor = qobject_cast<const TDicomEditor*>(form.HeaderEditors().FirstWithCaption(image.windowTitle()));
+    const TDicomEditor* editor = form.HeaderEditorOf(image);
     if (editor && !editor->Model().Rows().empty())
         return FrameTimingOf([editor](const std::string& group, const std::string& element) {
             return editor->GetTagValue(group, element);

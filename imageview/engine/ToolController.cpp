@@ -262,10 +262,36 @@ std::string ToolController::unitY() const
     return LengthUnit(m_calibration ? m_calibration->PhysicalUnitsY : "", pixelHeight());
 }
 
+// A line's unit follows from its extents as the status bar's length does (a vertical line measures only down, a
+// horizontal one only across); an area's is the square of the one unit.
+std::string ToolController::valueUnit(const TDrawObject& record, const std::string& unitX, const std::string& unitY)
+{
+    switch (record.Kind) {
+    case itAngle: return std::string(kDegreeSign);
+    case itPolygon:
+    case itFreehand: return AreaUnit(unitX, unitY);
+    case itLineVer:
+    case itLineVerAxis: return unitY;
+    case itLineHor:
+    case itLineHorAxis: return unitX;
+    case itLine: return SegmentUnit(unitX, unitY, record.Line.Right - record.Line.Left, record.Line.Bottom - record.Line.Top);
+    case itLine2:
+        return record.Line2 ? SegmentUnit(unitX, unitY, record.Line2->GetX2() - record.Line2->GetX1(),
+                                  record.Line2->GetY2() - record.Line2->GetY1())
+                            : std::string();
+    default: return {};
+    }
+}
+
 void ToolController::ShowLineExtents()
 {
-    m_host.showStatus(7, MeasuredText("hor: ", LastLineHor, unitX()));
-    m_host.showStatus(8, MeasuredText("ver: ", LastLineVer, unitY()));
+    ShowLineExtents(unitX(), unitY());
+}
+
+void ToolController::ShowLineExtents(const std::string& unitX, const std::string& unitY)
+{
+    m_host.showStatus(7, MeasuredText("hor: ", LastLineHor, unitX));
+    m_host.showStatus(8, MeasuredText("ver: ", LastLineVer, unitY));
 }
 
 void ToolController::showReading(Reading reading, double value)
@@ -284,9 +310,11 @@ void ToolController::showPointerTexts(PixelPoint image)
 {
     const double x0 = m_calibration ? m_calibration->RegionMinX0 : 0;
     const double y0 = m_calibration ? m_calibration->RegionMinY0 : 0;
-    m_host.showStatus(3, MeasuredText("x: ", pixelWidth() * (image.X - x0), unitX()));
-    m_host.showStatus(4, MeasuredText("y: ", pixelHeight() * (image.Y - y0), unitY()));
-    ShowLineExtents();
+    // Worked out once for each move of the pointer.
+    const std::string x = unitX(), y = unitY();
+    m_host.showStatus(3, MeasuredText("x: ", pixelWidth() * (image.X - x0), x));
+    m_host.showStatus(4, MeasuredText("y: ", pixelHeight() * (image.Y - y0), y));
+    ShowLineExtents(x, y);
 }
 
 // ---- Painting -----------------------------------------------------------------------------------------------
@@ -329,7 +357,7 @@ void ToolController::drawLive(int32_t kind, const PictureRect& image)
     });
 }
 
-// The measured length beside the end the pointer holds, in the colour of KX_Preview's patient block.
+// The measured length with its unit beside the end the pointer holds, in the colour of KX_Preview's patient block.
 void ToolController::lengthLabel(DrawingCanvas& canvas, PixelPoint imageEnd) const
 {
     const PixelPoint end = toCanvas(imageEnd);
@@ -338,7 +366,8 @@ void ToolController::lengthLabel(DrawingCanvas& canvas, PixelPoint imageEnd) con
     font.Color = m_engine.DCMoverlayColor;
     canvas.setBrushClear();
     canvas.setFont(font);
-    canvas.textOut(end.X + 4, end.Y + 4, FormatMeasuredValue(m_engine.DCMlineMM));
+    canvas.textOut(end.X + 4, end.Y + 4,
+        MeasuredText("", m_engine.DCMlineMM, SegmentUnit(unitX(), unitY(), LastLineHor, LastLineVer)));
 }
 
 void ToolController::drawRecord(DrawingCanvas& canvas, const TDrawObject& record, bool offscreen) const
@@ -484,6 +513,7 @@ void ToolController::AddDrawObject(bool force)
         record->Color = DCMshapeColor;
         record->Kind = Tool();
         const bool growing = tool.fillRecord(*record);
+        record->Unit = valueUnit(*record, unitX(), unitY());
         // The selected record is the one of the frame shown, also when copies for the other frames follow.
         SelectedDraw = GetDrawObjectCount();
         appendRecord(record);
@@ -506,7 +536,9 @@ void ToolController::updateSelectedValue()
     const std::optional<double> value = current().measuredValue();
     if (!value)
         return;
-    DrawList[SelectedDraw]->Value = *value;
+    TDrawObject& record = *DrawList[SelectedDraw];
+    record.Value = *value;
+    record.Unit = valueUnit(record, unitX(), unitY());
     m_host.selectedValueChanged(*value);
 }
 

@@ -262,6 +262,10 @@ private:
     // pixel spacing, or pixels when the spacing is 1.
     std::string unitX() const;
     std::string unitY() const;
+    // ShowLineExtents with the units worked out already.
+    void ShowLineExtents(const std::string& unitX, const std::string& unitY);
+    // The unit of a record's value, the image's units across and down being unitX and unitY.
+    static std::string valueUnit(const TDrawObject& record, const std::string& unitX, const std::string& unitY);
     void showPointerTexts(PixelPoint image);
 
     // Paints with the drawing colour.

@@ -1,5 +1,6 @@
 #include "imageview/engine/uDrawingObject.h"
 
+#include "imageview/engine/ImageTools.h"
 #include "platform/Numbers.h"
 
 #include <utility>
@@ -49,6 +50,7 @@ void TDrawObject::Assign(const TDrawObject& source)
     Color = source.Color;
     Kind = source.Kind;
     Value = source.Value;
+    Unit = source.Unit;
     if (const DrawRect* rect = source.KindRect())
         *KindRect() = *rect;
     Line2 = Kind == itLine2 ? CopyOf(source.Line2) : nullptr;
@@ -81,5 +83,7 @@ std::string DrawObjectValueText(const TDrawObject& record)
 {
     if (record.Kind == itText)
         return record.Annotation ? record.Annotation->GetText() : std::string();
-    return FormatMeasuredValue(record.Value);
+    if (record.Unit.empty() && record.Kind == itAngle)
+        return MeasuredText("", record.Value, kDegreeSign);
+    return MeasuredText("", record.Value, record.Unit);
 }

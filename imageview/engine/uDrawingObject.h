@@ -83,6 +83,9 @@ public:
     std::shared_ptr<TiAngle> Angle;
     std::shared_ptr<TiAnnotation> Annotation;
     double Value = 0; // length, absolute area or angle; 0 for masks and texts
+    // The unit of Value as the image's calibration gave it when the drawing was measured ("mm", "mm²", "°"); none
+    // for masks and texts. The archive keeps only the value: a record loaded from it has none.
+    std::string Unit;
 };
 
 using DrawObjectList = std::vector<std::shared_ptr<TDrawObject>>;
@@ -104,5 +107,6 @@ DrawObjectList CopyToOtherFrames(const TDrawObject& record, int32_t frameCount);
 
 // Measured values as the chronology and the status bar show them: four significant digits, two decimals.
 std::string FormatMeasuredValue(double value);
-// The value a record is listed with: a text drawing's text, otherwise its measured value.
+// The value a record is listed with: a text drawing's text, otherwise its measured value with its unit (an
+// angle's degree sign also without one).
 std::string DrawObjectValueText(const TDrawObject& record);

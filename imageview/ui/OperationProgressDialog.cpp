@@ -1,30 +1,16 @@
 #include "imageview/ui/OperationProgressDialog.h"
 
-#include "frame/core/uConfigFile.h"
-#include "frame/core/uFunctions.h"
-#include "imageview/qt/ConnectGuarded.h"
+#include "frame/qt/BusyWaiter.h"
 #include "frame/qt/LangText.h"
 #include "imageview/qt/CineTimer.h"
 
 #include <QAction>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QKeyEvent>
 #include <QProgressDialog>
-#include <QTimer>
 
-#include <chrono>
 #include <optional>
-#include <thread>
 
 namespace {
-
-// An operation that ends within this time shows no dialog and runs no event loop.
-constexpr auto kQuickOperation = std::chrono::milliseconds(150);
-// How long an operation may run before its progress shows, and how often the bar moves.
-constexpr int kShowAfterMs = 400;
-constexpr int kPollMs = 30;
-constexpr int kSteps = 1000;
 
 // The keys of a command, pressed in the progress box, trigger it.
 class CommandKeys final : public QObject {
@@ -56,36 +42,16 @@ void OperationProgressDialog::Wait(OperationJob& job, bool cancellable)
     std::optional<CinePlayer::Hold> hold;
     if (m_player)
         hold.emplace(m_player->Held());
-    const auto quickEnd = std::chrono::steady_clock::now() + kQuickOperation;
-    while (!job.Finished() && std::chrono::steady_clock::now() < quickEnd)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    if (job.Finished())
-        return;
-    QProgressDialog dialog(LangQText(9350, "Processing the image..."), cancellable ? LangQText(9351, "Cancel") : QString(), 0, kSteps, m_parent);
-    dialog.setWindowTitle(LangQText(9352, "Image change"));
-    dialog.setWindowModality(Qt::ApplicationModal);
-    dialog.setMinimumDuration(kShowAfterMs);
-    dialog.setAutoClose(false);
-    dialog.setAutoReset(false);
+    ProgressBoxWork calls;
+    calls.finished = [&job] { return job.Finished(); };
+    calls.progress = [&job] { return job.Progress(); };
+    if (cancellable)
+        calls.cancel = [&job] { job.Cancel(); };
+    calls.waitForStop = false; // the operation is joined below
     CommandKeys pause(PauseAction);
-    dialog.installEventFilter(&pause);
-    QEventLoop loop;
-    QTimer poll;
-    poll.setInterval(kPollMs);
-    connectGuarded(&poll, &QTimer::timeout, &loop, &dialog, [&] {
-        if (job.Finished()) {
-            loop.quit();
-            return;
-        }
-        dialog.setValue(static_cast<int>(job.Progress() * kSteps));
+    WaitInProgressBox(calls, m_parent, LangQText(9350, "Processing the image..."), [&pause](QProgressDialog& dialog) {
+        dialog.setWindowTitle(LangQText(9352, "Image change"));
+        dialog.installEventFilter(&pause);
     });
-    connectGuarded(&dialog, &QProgressDialog::canceled, &loop, &dialog, [&] {
-        if (cancellable) {
-            job.Cancel();
-            loop.quit();
-        }
-    });
-    poll.start();
-    loop.exec();
     job.Join();
 }

@@ -25,7 +25,12 @@ void PanelStatusBar::setPanelText(int panel, const QString& text)
         return;
     m_texts[static_cast<size_t>(panel)] = text;
     int& width = m_widths[static_cast<size_t>(panel)];
-    width += std::max(0, fontMetrics().horizontalAdvance(text) - textArea(0, width).width());
+    // A text of no more characters than the panel holds of the font's widest one fits without measuring it: the
+    // readings that change at each move of the pointer.
+    const QFontMetrics metrics = fontMetrics();
+    const int room = textArea(0, width).width();
+    if (static_cast<qsizetype>(room / std::max(1, metrics.maxWidth())) < text.size())
+        width += std::max(0, metrics.horizontalAdvance(text) - room);
     update();
 }
 

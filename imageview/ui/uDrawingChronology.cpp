@@ -3,6 +3,7 @@
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
 #include "frame/core/uMessages.h"
+#include "imageview/engine/ImageTools.h"
 #include "imageview/qt/ConnectGuarded.h"
 #include "imageview/ui/NewestFirstGrid.h"
 #include "imageview/ui/ToolWindowActivity.h"
@@ -144,10 +145,15 @@ void TDrawingChronology::DeleteRow(int row)
     RenumberGrid(*m_grid, ColNumber);
 }
 
+// With the unit of the row's record, while it is there.
 void TDrawingChronology::SetSelectedValue(double value)
 {
-    if (m_selectedRow >= 1 && m_selectedRow < RowCount())
-        m_grid->item(m_selectedRow - 1, ColValue)->setText(QString::fromStdString(FormatMeasuredValue(value)));
+    if (m_selectedRow < 1 || m_selectedRow >= RowCount())
+        return;
+    auto* cell = static_cast<const TChronoGridCell*>(m_grid->item(m_selectedRow - 1, ColNumber));
+    const std::shared_ptr<const TDrawObject> record = cell->Record.lock();
+    m_grid->item(m_selectedRow - 1, ColValue)
+        ->setText(QString::fromStdString(MeasuredText("", value, record ? record->Unit : std::string())));
 }
 
 void TDrawingChronology::ClearGrid()

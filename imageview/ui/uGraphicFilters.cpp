@@ -358,12 +358,7 @@ void TGraphicFilters::initLanguage()
              {"btnChronoDelRow", 7218, "Delete the operation", true},
              {"btnChronoEmpty", 7219, "Delete all the operations", true},
              {"ToolButtonHistoLinear", 7220, "Linear scale", true},
-             {"ToolButtonHistoLog", 7221, "Logarithmic scale", true},
-             {"ToolButtonStretchHisto", FilterOperationTextId(foStretchHisto), FilterOperationEnglish(foStretchHisto), true},
-             {"ToolButtonEqualizeLuminance", FilterOperationTextId(foEqualizeLuminance),
-              FilterOperationEnglish(foEqualizeLuminance), true},
-             {"ToolButtonEqualizeColor", FilterOperationTextId(foEqualizeColor), FilterOperationEnglish(foEqualizeColor),
-              true}}) {
+             {"ToolButtonHistoLog", 7221, "Logarithmic scale", true}}) {
         QWidget* w = findChild<QWidget*>(c.name);
         const QString text = LangQText(c.id, c.english);
         if (!w)
@@ -375,6 +370,12 @@ void TGraphicFilters::initLanguage()
         else if (auto* label = qobject_cast<QLabel*>(w))
             label->setText(text);
     }
+    // The histogram page's operations are named in their hints.
+    for (auto [name, code] : {std::pair{"ToolButtonStretchHisto", int(foStretchHisto)},
+             std::pair{"ToolButtonEqualizeLuminance", int(foEqualizeLuminance)},
+             std::pair{"ToolButtonEqualizeColor", int(foEqualizeColor)}})
+        if (QWidget* w = findChild<QWidget*>(name))
+            w->setToolTip(QString::fromStdString(operationName(code)));
     for (QToolButton* b : findChildren<QToolButton*>()) {
         const QVariant code = b->property("operation");
         if (code.isValid()) {

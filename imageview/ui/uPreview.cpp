@@ -32,8 +32,6 @@
 
 namespace {
 
-// What an import came to, with its three counts.
-
 QPointer<TPreview>& basketInstance()
 {
     static QPointer<TPreview> basket;

@@ -116,11 +116,15 @@ TMainForm::~TMainForm()
     Timer->stop();
 }
 
+QIcon TMainForm::ProgramIcon()
+{
+    return DrawnIcon(kGlyphWindow);
+}
+
 void TMainForm::buildForm()
 {
     setObjectName("MainForm");
     setWindowTitle("Tavro Image Preview 1.2.1.0");
-    setWindowIcon(DrawnIcon(kGlyphWindow));
     setPalette(blackPalette(palette()));
     setAutoFillBackground(true);
     QFont font("Tahoma");

@@ -10,6 +10,7 @@
 #include "preview/ui/StripControls.h"
 #include "preview/ui/kaDicom.h"
 
+#include <QIcon>
 #include <QString>
 #include <QWidget>
 
@@ -28,6 +29,8 @@ public:
     // `argument` is the command line's image file or folder; empty for none.
     TMainForm(MessageSink& messages, const QString& argument, QWidget* parent = nullptr);
     ~TMainForm() override;
+    // The program's icon: every window's that has none of its own (the program sets it for all at its start).
+    static QIcon ProgramIcon();
 
     // ---- The form's components --------------------------------------------------------------------------
     TkaDicom* kaDicom = nullptr;

@@ -46,6 +46,7 @@ TEST(RegionSwitch, PictureOperationsDrawingsAndTheArchiveStayInStep)
     EXPECT_EQ(image->StatusText(8), "ver: 10.00 cm/sec");
     EXPECT_EQ(image->StatusText(5), "L: 10.00 cm/sec") << "a vertical line's length is a velocity";
     auto* bar = image->findChild<PanelStatusBar*>("StatusBar");
+    ASSERT_NE(bar, nullptr);
     for (int panel : {3, 4, 5, 7, 8})
         EXPECT_TRUE(bar->showsWhole(panel)) << panel << ": \"" << image->StatusText(panel).toStdString() << "\" is cut";
     ASSERT_EQ(image->GetDrawObjectCount(), 1);

@@ -136,9 +136,10 @@ TEST(DrawingRecords, EachKindIsListedUnderItsName)
 
 TEST(DrawingRecords, ListedValueIsTheMeasurementOrTheText)
 {
+    // Without a unit of its own (loaded from the archive, which keeps none) an angle still has its degree sign.
     struct Case { int32_t kind; double value; const char* text; };
     for (auto c : std::initializer_list<Case>{{itPolygon, 123.456, "123.50"}, {itLine, 2.5, "2.50"}, {itShape, 0, "0.00"},
-                                              {itAngle, 359.996, "360.00"}, {itFreehand, 12345.6, "1.235E4"},
+                                              {itAngle, 359.996, "360.00°"}, {itFreehand, 12345.6, "1.235E4"},
                                               {itText, 7, "LV"}}) {
         auto r = recordOf(c.kind);
         r->Value = c.value;
@@ -147,6 +148,22 @@ TEST(DrawingRecords, ListedValueIsTheMeasurementOrTheText)
     TDrawObject textWithoutAnnotation;
     textWithoutAnnotation.Kind = itText;
     EXPECT_EQ(DrawObjectValueText(textWithoutAnnotation), "");
+}
+
+TEST(DrawingRecords, ListedValueHasTheUnitOfItsRecordAndCopiesKeepIt)
+{
+    struct Case { int32_t kind; double value; const char* unit; const char* text; };
+    for (auto c : std::initializer_list<Case>{{itLine, 2.5, "mm", "2.50 mm"}, {itPolygon, 123.456, "cm²", "123.50 cm²"},
+                                              {itLineVer, 10, "cm/sec", "10.00 cm/sec"}, {itAngle, 45, "°", "45.00°"},
+                                              {itText, 0, "", "LV"}}) {
+        auto r = recordOf(c.kind);
+        r->Value = c.value;
+        r->Unit = c.unit;
+        EXPECT_EQ(DrawObjectValueText(*r), c.text) << c.kind;
+        TDrawObject copy;
+        copy.Assign(*r);
+        EXPECT_EQ(DrawObjectValueText(copy), c.text) << c.kind;
+    }
 }
 
 TEST(DrawingRecords, RecordObjectInUseOutlivesItsRemovalFromTheList)

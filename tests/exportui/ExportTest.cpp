@@ -204,15 +204,14 @@ TEST(ExportActiveImage, MoviesTakeTheTimingOfTheHeaderTheImageWasOpenedWith)
     EXPECT_EQ(swf->rate, 30 * 256);
     EXPECT_TRUE(program.messages.messages.empty()) << program.messages.texts().front();
 
-    // A dcm2xml that reads nothing while the image opens: its window has no header to read the timing from.
-    fs::create_directory(out.file("bin"));
-    kxtest::writeFile(out.file("bin/dcm2xml"), "#!/bin/sh\necho 'dcm2xml: cannot read the file' >&2\nexit 1\n");
-    fs::permissions(out.file("bin/dcm2xml"), fs::perms::owner_all);
-    const std::string path = std::getenv("PATH");
-    setenv("PATH", (out.file("bin") + ":" + path).c_str(), 1);
+    // A dcm2xml that reads nothing while the image opens: its window has no header to read the timing from. In
+    // the program folder, found before the one on PATH (which the program's worker threads read meanwhile).
+    const std::string fake = AppFolder + "dcm2xml";
+    kxtest::writeFile(fake, "#!/bin/sh\necho 'dcm2xml: cannot read the file' >&2\nexit 1\n");
+    fs::permissions(fake, fs::perms::owner_all);
     const std::string unread = fixture("export/cine.dcm"); // Cine Rate 30
     const int opened = form->OpenImageFile(unread);
-    setenv("PATH", path.c_str(), 1);
+    fs::remove(fake);
     ASSERT_EQ(opened, 0);
     program.messages.messages.clear();
     program.answerWith(out.file("unread.avi"));

@@ -1,5 +1,6 @@
-// The named tags and the texts the command lines and the archive take from them.
+// The named tags, the texts the command lines and the archive take from them, and the value representations.
 #include "imagefiles/DicomTags.h"
+#include "imagefiles/DicomVr.h"
 
 #include <gtest/gtest.h>
 
@@ -28,4 +29,21 @@ TEST(DicomTags, ASwitchOverAFilesElementsTakesThemAsCaseLabels)
     static_assert(uint32_t(tags::TransferSyntaxUid) == 0x00020010u);
     EXPECT_TRUE((DicomTag{0x0008, 0x0018} == tags::SopInstanceUid));
     EXPECT_FALSE((DicomTag{0x0008, 0x0016} == tags::SopInstanceUid));
+}
+
+TEST(DicomVrs, EveryReaderTakesTheSameLengthsOfTheValueRepresentations)
+{
+    for (const char* vr : {"OB", "OD", "OF", "OL", "OV", "OW", "SQ", "SV", "UC", "UN", "UR", "UT", "UV"}) {
+        EXPECT_TRUE(VrHasLongLength(vr)) << vr;
+        EXPECT_TRUE(IsKnownVr(vr)) << vr;
+    }
+    for (const char* vr : {"AE", "AS", "AT", "CS", "DA", "DS", "DT", "FD", "FL", "IS", "LO", "LT", "PN", "SH", "SL",
+             "SS", "ST", "TM", "UI", "UL", "US"}) {
+        EXPECT_FALSE(VrHasLongLength(vr)) << vr;
+        EXPECT_TRUE(IsKnownVr(vr)) << vr;
+    }
+    for (const char* other : {"", "O", "ob", "XX", "OBX", "  "}) {
+        EXPECT_FALSE(VrHasLongLength(other)) << other;
+        EXPECT_FALSE(IsKnownVr(other)) << other;
+    }
 }

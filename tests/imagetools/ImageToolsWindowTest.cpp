@@ -149,7 +149,7 @@ TEST_F(ImageTools, DistanceLineMeasuresInMillimetresAtEveryZoom)
     // Each drawing is a row of the chronology, the newest at the top.
     ASSERT_EQ(chronology.RowCount(), 3);
     EXPECT_EQ(chronology.CellText(1, 1), QString::fromStdString(ConfFile->LangText(810)));
-    EXPECT_EQ(chronology.CellText(3, 1), "25.00");
+    EXPECT_EQ(chronology.CellText(3, 1), "25.00 mm") << "listed with its unit";
 }
 
 TEST_F(ImageTools, PointerPositionIsReadInImagePixels)
@@ -170,6 +170,7 @@ TEST_F(ImageTools, EveryReadingShowsItsUnitWholeInItsPanel)
     ASSERT_EQ(image->DCMimageHt(), 1024);
     Mouse mouse(image);
     auto* bar = image->findChild<PanelStatusBar*>("StatusBar");
+    ASSERT_NE(bar, nullptr);
     const QPoint corners[] = {{2, 2}, {250, 2}, {250, 1000}, {2, 1000}};
     struct Step {
         const char* what;
@@ -249,7 +250,7 @@ TEST_F(ImageTools, PolygonOfFourClicksLeavesOneRecordOfItsFinalArea)
     EXPECT_EQ(image->DrawList[0]->Polygon->GetPointCount(), 5);
     EXPECT_DOUBLE_EQ(image->DCMarea(), 400);
     ASSERT_EQ(chronology.RowCount(), 2);
-    EXPECT_EQ(chronology.CellText(3, 1), "400.00");
+    EXPECT_EQ(chronology.CellText(3, 1), "400.00 mm²");
 
     // The right button takes the nearest vertex along: (60, 60) to (80, 60) makes a trapezoid of 2000 pixels.
     mouse.press({62, 62}, Qt::RightButton);
@@ -259,7 +260,7 @@ TEST_F(ImageTools, PolygonOfFourClicksLeavesOneRecordOfItsFinalArea)
     ASSERT_EQ(image->GetDrawObjectCount(), 1);
     EXPECT_DOUBLE_EQ(image->DrawList[0]->Value, 500);
     EXPECT_EQ(chronology.RowCount(), 2);
-    EXPECT_EQ(chronology.CellText(3, 1), "500.00");
+    EXPECT_EQ(chronology.CellText(3, 1), "500.00 mm²") << "the changed value keeps its unit";
     EXPECT_EQ(sent(WM_IMAGE_MOUSE_DOWN), 0u); // drawing tools say nothing on a press
 
     // Delete takes the dragged vertex away: the triangle left has half the square.
@@ -361,7 +362,7 @@ TEST_F(ImageTools, TwoPointLineIsRecordedOnceAndMeasuredAsItsEndMoves)
     mouse.release({40, 10}, Qt::RightButton);
     ASSERT_EQ(image->GetDrawObjectCount(), 1);
     EXPECT_DOUBLE_EQ(image->DrawList[0]->Value, 15);
-    EXPECT_EQ(chronology.CellText(3, 1), "15.00");
+    EXPECT_EQ(chronology.CellText(3, 1), "15.00 mm");
 }
 
 TEST_F(ImageTools, MaskRecordsItsRectangleAndFillsIt)

@@ -106,7 +106,7 @@ TEST_F(DrawingChronologyTest, ListsDrawingsNewestFirstAndSelectsTheOldest)
     EXPECT_EQ(column(0), (Texts{"3", "2", "1"}));
     EXPECT_EQ(column(1), (Texts{T(819), T(812), T(810)}));
     EXPECT_EQ(column(2), (Texts{"1", "2", "1"}));
-    EXPECT_EQ(column(3), (Texts{"90.00", "100.00", "25.00"}));
+    EXPECT_EQ(column(3), (Texts{"90.00°", "100.00", "25.00"})) << "records without a unit; an angle has its sign";
     EXPECT_EQ(chronology.CurrentRow(), 3);
     EXPECT_EQ(hub.sent, (std::vector<Sent>{{WM_CHRONOLOGY_SELECT, 0}}));
     EXPECT_EQ(chronology.GetSelectedKind(), itLine);

@@ -171,6 +171,7 @@ TEST_F(MainWindowHub, AnImageOpenedOverAMaximisedOneHasItsOwnSizeOnceRestored)
     EXPECT_EQ(second->size(), fitted) << "restored to " << second->width() << " x " << second->height() << ", not "
                                       << fitted.width() << " x " << fitted.height();
     auto* box = second->widget()->findChild<QScrollArea*>("ScrollBox");
+    ASSERT_NE(box, nullptr);
     EXPECT_FALSE(box->horizontalScrollBar()->isVisible());
     EXPECT_FALSE(box->verticalScrollBar()->isVisible());
     // Maximised and restored again, it keeps that size.
@@ -183,6 +184,7 @@ TEST_F(MainWindowHub, EveryWindowShowsTheProgramsIcon)
 {
     const QImage icon(QString::fromStdString(AppFolder + "KX_Viewer.ico"));
     ASSERT_FALSE(icon.isNull()) << "the program's icon reads";
+    TMainForm::SetProgramIcon(); // as the program's start sets it
     auto showsIt = [&](const QIcon& shown) {
         return shown.pixmap(icon.size()).toImage().convertToFormat(QImage::Format_ARGB32) ==
                icon.convertToFormat(QImage::Format_ARGB32);

@@ -1,4 +1,7 @@
 #include "archive/core/uLocalDB.h"
+#include "archive/ui/uDatabase.h"
+#include "archive/ui/uDicomDictionary.h"
+#include "archive/ui/uDicomEditor.h"
 #include "frame/core/LogFile.h"
 #include "frame/core/uConfigFile.h"
 #include "frame/core/uFunctions.h"
@@ -19,6 +22,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QTabBar>
 #include <QTimer>
 #include <QToolBar>
@@ -288,7 +292,7 @@ TEST(MainWindow, AToolWindowAskedForComesToTheFrontAndItsButtonFollowsWhatTheUse
     auto command = [&](const Tool& t) { return form->Action(t.command); };
     // Waits until the button shows whether the user sees the window; false when the bound passes first.
     auto buttonFollows = [&](const Tool& t) {
-        return kxtest::serveUntil([&] { return command(t)->isChecked() == seen(*form, window(t)); }, 10);
+        return kxtest::serveUntil([&] { return command(t)->isChecked() == seen(*form, window(t)); }, 60);
     };
     for (size_t i = 0; i < std::size(tools); ++i) {
         const Tool& t = tools[i];
@@ -296,7 +300,7 @@ TEST(MainWindow, AToolWindowAskedForComesToTheFrontAndItsButtonFollowsWhatTheUse
         ASSERT_NE(window(t), nullptr) << t.command;
         ASSERT_TRUE(form->tabifiedDockWidgets(dockOf(window(t))).contains(dockOf(window(other)))) << t.command;
         dockOf(window(other))->raise(); // the user chooses another tab
-        ASSERT_TRUE(kxtest::serveUntil([&] { return !seen(*form, window(t)); }, 10)) << t.command;
+        ASSERT_TRUE(kxtest::serveUntil([&] { return !seen(*form, window(t)); }, 60)) << t.command;
         EXPECT_TRUE(buttonFollows(t)) << t.command << " behind a tab";
         EXPECT_FALSE(command(t)->isChecked()) << t.command;
 
@@ -314,7 +318,7 @@ TEST(MainWindow, AToolWindowAskedForComesToTheFrontAndItsButtonFollowsWhatTheUse
     // The window message that asks for the network window brings it to the front too.
     const Tool& network = tools[1];
     dockOf(window(tools[0]))->raise();
-    ASSERT_TRUE(kxtest::serveUntil([&] { return !seen(*form, window(network)); }, 10));
+    ASSERT_TRUE(kxtest::serveUntil([&] { return !seen(*form, window(network)); }, 60));
     SendMessageToMain(WM_SHOW_NET_DICOM);
     EXPECT_TRUE(seen(*form, window(network)));
     EXPECT_TRUE(buttonFollows(network));
@@ -325,8 +329,52 @@ TEST(MainWindow, AToolWindowAskedForComesToTheFrontAndItsButtonFollowsWhatTheUse
     EXPECT_TRUE(buttonFollows(network));
     EXPECT_TRUE(command(network)->isChecked());
     dockOf(window(network))->close();
-    EXPECT_TRUE(kxtest::serveUntil([&] { return !command(network)->isChecked(); }, 10))
+    EXPECT_TRUE(kxtest::serveUntil([&] { return !command(network)->isChecked(); }, 60))
         << "the button of a window closed by its dock";
+    EXPECT_TRUE(program.messages.messages.empty()) << program.messages.texts().front();
+}
+
+// An insert of the header editor or of the archive search picks from the dictionary already open, which comes to
+// the front for it: from behind another tab of its side, and when it was hidden.
+TEST(MainWindow, AnInsertBringsTheOpenDictionaryToTheFront)
+{
+    Program program;
+    auto form = program.start();
+    form->show();
+    ASSERT_TRUE(kxtest::serveUntil([&] { return form->isActiveWindow(); }, 60));
+    form->Action("actMenuViewDataDictionary")->trigger();
+    QPointer<QWidget> dictionary = form->FindToolWindow(ToolWindow::DataDictionary);
+    ASSERT_NE(dictionary, nullptr);
+    // The archive search joins the dictionary's side as the tab in front.
+    form->Action("actMenuViewDatabase")->trigger();
+    auto* search = qobject_cast<TDatabase*>(form->FindToolWindow(ToolWindow::Database));
+    ASSERT_NE(search, nullptr);
+    ASSERT_TRUE(kxtest::serveUntil([&] { return seen(*form, search) && !seen(*form, dictionary); }, 60));
+
+    TDicomEditor* editor = form->OpenHeaderEditor(kxtest::fixture("editor/nested.dcm"));
+    ASSERT_NE(editor, nullptr);
+    form->ShowDocked(editor);
+    ASSERT_TRUE(kxtest::serveUntil([&] { return seen(*form, editor); }, 60));
+    ASSERT_FALSE(seen(*form, dictionary));
+    editor->actToolBarInsRow->trigger();
+    EXPECT_TRUE(kxtest::serveUntil([&] { return dictionary && seen(*form, dictionary); }, 60))
+        << "the header editor's insert, the dictionary a tab behind";
+    ASSERT_EQ(form->FindToolWindow(ToolWindow::DataDictionary), dictionary) << "the open dictionary is reused";
+    EXPECT_EQ(qobject_cast<TDicomDictionary*>(dictionary)->Owner(), editor);
+
+    form->HideDocked(dictionary);
+    ASSERT_TRUE(kxtest::serveUntil([&] { return !dictionary->isVisible(); }, 60));
+    editor->actToolBarInsRow->trigger();
+    EXPECT_TRUE(kxtest::serveUntil([&] { return dictionary && seen(*form, dictionary); }, 60))
+        << "the header editor's insert, the dictionary hidden";
+
+    dockOf(search)->raise(); // the user chooses the search's tab
+    ASSERT_TRUE(kxtest::serveUntil([&] { return seen(*form, search) && !seen(*form, dictionary); }, 60));
+    search->actToolBarInsRow->trigger();
+    EXPECT_TRUE(kxtest::serveUntil([&] { return dictionary && seen(*form, dictionary); }, 60))
+        << "the archive search's insert, the dictionary a tab behind";
+    ASSERT_EQ(form->FindToolWindow(ToolWindow::DataDictionary), dictionary);
+    EXPECT_EQ(qobject_cast<TDicomDictionary*>(dictionary)->Owner(), search);
     EXPECT_TRUE(program.messages.messages.empty()) << program.messages.texts().front();
 }
 

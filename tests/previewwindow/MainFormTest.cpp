@@ -9,6 +9,8 @@
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
@@ -60,6 +62,20 @@ protected:
         form->btnOpenFileClick();
     }
 };
+
+TEST_F(MainFormTest, EveryWindowShowsTheProgramsIcon)
+{
+    QApplication::setWindowIcon(TMainForm::ProgramIcon()); // as the program's start sets it
+    const QImage icon = TMainForm::ProgramIcon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_FALSE(icon.isNull());
+    auto showsIt = [&](const QIcon& shown) {
+        return shown.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32) == icon;
+    };
+    QWidget box; // a window of the program with no parent: a message box, shown before the main window too
+    EXPECT_TRUE(showsIt(box.windowIcon())) << "a window of its own";
+    start(preview("disc"));
+    EXPECT_TRUE(showsIt(form->windowIcon())) << "the main window";
+}
 
 TEST_F(MainFormTest, AFolderOpensItsFirstImageInNameOrderQuietly)
 {

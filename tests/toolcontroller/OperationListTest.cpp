@@ -5,6 +5,7 @@
 #include "tests/toolcontroller/ToolControllerSupport.h"
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 using namespace tooltest;
@@ -87,9 +88,13 @@ TEST(OperationList, ItsJobGateHoldsItsOwnJobsAlone)
     Operations held, free;
     GateWaiter waiter;
     held.list.SetWaiter(&waiter);
+    // A minute at most, so that a waiter that never opens fails the test instead of hanging it.
     held.list.SetJobGate([&waiter] {
-        while (!waiter.open)
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (!waiter.open && std::chrono::steady_clock::now() < deadline)
             std::this_thread::yield();
+        if (!waiter.open)
+            ADD_FAILURE() << "the waiter never opened the gate";
     });
     EXPECT_EQ(free.list.Apply({foInvertColor, 0, 0}), OperationOutcome::Applied) << "another list's jobs start at once";
     EXPECT_EQ(held.list.Apply({foInvertColor, 0, 0}), OperationOutcome::Applied);

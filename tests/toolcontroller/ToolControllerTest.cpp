@@ -142,8 +142,25 @@ std::vector<Want> drawEveryTool(ToolBench& b, const RegionValues& r)
     return want;
 }
 
+// The unit a record of the kind drawn by drawEveryTool is listed with: a length's as the status bar reads it, an
+// area's the square of the one unit, none across two units.
+std::string unitOf(int kind, const RegionValues& r)
+{
+    const std::string both = r.ux == r.uy ? r.ux : "";
+    switch (kind) {
+    case itLine: return both;
+    case itLineVer: return r.uy;
+    case itLineHor:
+    case itLine2: return r.ux;
+    case itPolygon:
+    case itFreehand: return both.empty() ? "" : both + "²";
+    case itAngle: return "°";
+    default: return "";
+    }
+}
+
 void expectRecords(const DrawObjectList& list, const std::vector<Want>& want, const RegionValues& r, int zoom,
-                   const std::string& where, double tolerance)
+                   const std::string& where, double tolerance, bool withUnits = true)
 {
     ASSERT_EQ(list.size(), want.size()) << where;
     for (size_t i = 0; i < want.size(); ++i) {
@@ -158,6 +175,7 @@ void expectRecords(const DrawObjectList& list, const std::vector<Want>& want, co
         EXPECT_EQ(geometryOf(got), points) << what;
         if (w.value >= 0) {
             EXPECT_NEAR(got.Value, w.value, tolerance * std::max(1.0, w.value)) << what;
+            EXPECT_EQ(got.Unit, withUnits ? unitOf(w.kind, r) : "") << what;
         }
         if (w.keepsZoom) {
             EXPECT_NEAR(zoomOf(got), zoom, 1e-9) << what;
@@ -183,14 +201,14 @@ TEST(ToolController, EveryToolStoresImagePixelsAndMeasuresRightAtEveryZoomInBoth
             EXPECT_EQ(b.host.rows, int(want.size())) << where << ": one chronology row each";
 
             // The archive gives the same drawings back (values to its seven significant digits), but for the
-            // text, which it does not keep.
+            // text, which it does not keep, and the units.
             ++imageId;
             ASSERT_TRUE(archive.SaveDrawObjects(imageId, b.tools.DrawList));
             DrawObjectList loaded;
             ASSERT_TRUE(archive.LoadDrawObjects(imageId, loaded));
             std::vector<Want> stored = want;
             stored.erase(stored.begin() + 8);
-            expectRecords(loaded, stored, r, zoom, where + " from the archive", 1e-6);
+            expectRecords(loaded, stored, r, zoom, where + " from the archive", 1e-6, false);
         }
 }
 
@@ -311,6 +329,11 @@ TEST(ToolController, KxPreviewsToolsKeepNoRecordAndTellNoOne)
     EXPECT_TRUE(tools.DrawList.empty());
     EXPECT_TRUE(host.notices.empty());
     EXPECT_EQ(host.rows, 0);
-    // The length beside the line's end, in the colour of the patient block.
-    EXPECT_EQ(host.canvas.only("text"), std::vector<std::string>{"text 44 54 " + FormatMeasuredValue(tools.LineMM())});
+    // The length with its unit beside the line's end, in the colour of the patient block: the unit of its
+    // extents across and down, as the status bar reads them.
+    const std::string hor = host.status[7], ver = host.status[8];
+    const std::string unit = hor.substr(hor.rfind(' ') + 1);
+    ASSERT_EQ(hor, MeasuredText("hor: ", tools.LastLineHor, unit));
+    ASSERT_EQ(ver, MeasuredText("ver: ", tools.LastLineVer, unit));
+    EXPECT_EQ(host.canvas.only("text"), std::vector<std::string>{"text 44 54 " + MeasuredText("", tools.LineMM(), unit)});
 }
